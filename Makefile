@@ -1,0 +1,42 @@
+# Entry points: `make test` (install what is missing, build, run every test),
+# `make run` (a headless match, once it exists), `make test-sanitize`, `make bench`.
+BUILD      ?= build/release
+BUILD_SAN  ?= build/sanitize
+JOBS       ?= $(shell nproc)
+CMAKE_GEN  := -G Ninja
+
+.PHONY: all deps build build-sanitize test test-sanitize run bench clean
+
+all: build
+
+deps:
+	@bash tools/install-deps.sh
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc
+
+$(BUILD_SAN)/build.ninja:
+	cmake -S . -B $(BUILD_SAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_BENCH=OFF \
+	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-sanitize: deps $(BUILD_SAN)/build.ninja
+	cmake --build $(BUILD_SAN) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-sanitize: build-sanitize
+	cd $(BUILD_SAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+run: build
+	@if [ -x $(BUILD)/tools/qelsim ]; then $(BUILD)/tools/qelsim run --seats 1 2 3 4; \
+	else echo "The headless match is not built yet; see README.md for what there is to run."; fi
+
+bench: build
+	@for b in $(BUILD)/bench/qel_bench*; do [ -x "$$b" ] && "$$b"; done; true
+
+clean:
+	rm -rf build
