@@ -365,7 +365,7 @@ UNIT_SKILL_DEFS = {
     "AssassinateDebuff": dict(Duration=L(1, 1.25, 1.5), BuffStun=1),
     "Hex": dict(CD=2, Duration=L(2, 2.5, 3), Radius=5, BuffStun=2, BuffDisarm=1, BuffMute=1),
     "BerserkersCall": dict(CD=3, Duration=L(2, 2.5, 3), Radius=2, BuffPhysicResist=L(0.3, 0.4, 0.5)),
-    "ManaBreak": dict(P=[("ManaReduce", L(10, 15, 20)), ("HpReduce", L(0.5, 0.6, 0.7))]),
+    "ManaBreak": dict(P=[("ManaReduce", L(10, 15, 20)), ("HpReduce", L(1.0, 1.5, 2.0))]),
     "ShurikenToss": dict(CD=2, Damage=L((90, 110), (160, 190), (250, 290)), DamageType=MAG, Radius=5,
                          BulletConfig="ammo_shuriken", P=[("BounceCount", L(3, 4, 5)), ("BounceRadius", 3)]),
     "ShurikenTossDebuff": dict(Duration=0.5, BuffStun=1),
