@@ -1,0 +1,116 @@
+// The folder check of qeltables: each table loaded through the configuration library, its
+// load error and every error logged while loading reported with table, row and column.
+#include "tools/qeltables/Check.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+
+#include "config/ConfigLibInterface.h"
+#include "config/DataDefine.h"
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string>& GameTableNames() {
+  static const std::vector<std::string> names = {
+      "tAccountLv", "tAvatar",     "tItems",      "tLeague",   "tLeagueReward", "tModelAmmo",
+      "tModelHero", "tModelSkill", "tModelTower", "tModelUnit", "tPayment",      "tPlayer",
+      "tPlayerLv",  "tRound",      "tSkill",      "tSynergy",  "tUnit"};
+  return names;
+}
+
+std::string FormatProblem(const TableProblem& p) {
+  std::string s = p.m_Table;
+  if (p.m_Row >= 0) s += ", row " + std::to_string(p.m_Row) + " (source line " + std::to_string(p.m_Row + 2) + ")";
+  if (p.m_Column >= 0) {
+    s += ", column " + std::to_string(p.m_Column);
+    const std::string name = DataDefine::ColumnName(p.m_Table, p.m_Column);
+    if (!name.empty()) s += " " + name;
+  }
+  return s + ": " + p.m_Message;
+}
+
+namespace {
+
+std::optional<std::vector<std::uint8_t>> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Loads one table by name through the library.
+void LoadOne(ConfigLibInterface& c, const std::string& name) {
+  if (name == "tAccountLv") c.GetTableAccountLv();
+  else if (name == "tAvatar") c.GetTableAvatar();
+  else if (name == "tItems") c.GetTableItem();
+  else if (name == "tLeague") c.GetTableLeague();
+  else if (name == "tLeagueReward") c.GetTableLeagueReward();
+  else if (name == "tModelAmmo") c.GetTableModelAmmoData();
+  else if (name == "tModelHero") c.GetTableModelHeroData();
+  else if (name == "tModelSkill") c.GetTableModelSkillData();
+  else if (name == "tModelTower") c.GetTableModelTowerData();
+  else if (name == "tModelUnit") c.GetTableModelUnitData();
+  else if (name == "tPayment") c.GetTablePayment();
+  else if (name == "tPlayer") c.GetTablePlayer();
+  else if (name == "tPlayerLv") c.GetTablePlayerLv();
+  else if (name == "tRound") c.GetTableRound();
+  else if (name == "tSkill") c.GetTableSkill();
+  else if (name == "tSynergy") c.GetTableSynergy();
+  else if (name == "tUnit") c.GetTableUnit();
+}
+
+}  // namespace
+
+int RunCheck(const std::string& dir, const TableKey& key, std::ostream& out, std::ostream& err) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    err << "qeltables: cannot read folder " << dir << "\n";
+    return 2;
+  }
+  ProblemList problems;
+  std::string current;
+  ConfigLibInterface::Reset();
+  ConfigLibInterface& config = ConfigLibInterface::Instance();
+  config.SetTableKey(key);
+  config.SetBytesHandler([&dir](const std::string& name) { return ReadFile(fs::path(dir) / name); });
+  config.RegisterDebugHandler(nullptr, nullptr, [&](const std::string& msg) { problems.Add(current, -1, -1, msg); });
+
+  bool allLoaded = true;
+  for (const std::string& name : GameTableNames()) {
+    current = name;
+    if (!fs::is_regular_file(fs::path(dir) / name, ec)) {
+      problems.Add(name, -1, -1, "table file is missing");
+      allLoaded = false;
+      continue;
+    }
+    try {
+      LoadOne(config, name);
+    } catch (const TableLoadError& e) {
+      problems.Add(name, e.Row(), e.Column(), e.Detail());
+      allLoaded = false;
+    } catch (const std::exception& e) {
+      problems.Add(name, -1, -1, e.what());
+      allLoaded = false;
+    }
+  }
+  if (allLoaded) {
+    current = "data set";
+    try {
+      CheckDataSet(config, problems);
+    } catch (const std::exception& e) {
+      problems.Add("data set", -1, -1, std::string("check stopped: ") + e.what());
+    }
+  }
+  ConfigLibInterface::Instance().RegisterDebugHandler(nullptr, nullptr, nullptr);
+  ConfigLibInterface::Reset();
+
+  for (const TableProblem& p : problems.All()) out << FormatProblem(p) << "\n";
+  if (problems.Empty()) {
+    out << "ok: " << GameTableNames().size() << " tables in " << dir << "\n";
+    return 0;
+  }
+  out << problems.All().size() << " problem(s) in " << dir << "\n";
+  return 1;
+}

@@ -1,0 +1,42 @@
+// The folder check of qeltables: loads every table through the configuration library and
+// collects each problem with its table, row and column.
+#pragma once
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "config/TEA.h"
+
+class ConfigLibInterface;
+
+struct TableProblem {
+  std::string m_Table;
+  int m_Row = -1;     // zero-based data row, -1 when not in one row
+  int m_Column = -1;  // zero-based column, -1 when not in one column
+  std::string m_Message;
+};
+
+class ProblemList {
+ public:
+  void Add(const std::string& table, int row, int column, const std::string& message) {
+    m_Problems.push_back({table, row, column, message});
+  }
+  const std::vector<TableProblem>& All() const { return m_Problems; }
+  bool Empty() const { return m_Problems.empty(); }
+
+ private:
+  std::vector<TableProblem> m_Problems;
+};
+
+// The seventeen table files of the game.
+const std::vector<std::string>& GameTableNames();
+
+// Checks that run across tables once every table of the data set has loaded (DataSetCheck.cpp).
+void CheckDataSet(ConfigLibInterface& config, ProblemList& problems);
+
+// Checks the folder; prints one line per problem to out. Returns 0 when good, 1 with problems,
+// 2 when the folder cannot be read.
+int RunCheck(const std::string& dir, const TableKey& key, std::ostream& out, std::ostream& err);
+
+// "tUnit, row 3 (source line 5), column 18 AtkPhysicPower: ..."
+std::string FormatProblem(const TableProblem& p);
