@@ -1,0 +1,69 @@
+// Components: behaviour attached to an object, with lifecycle hooks the engine calls in its
+// frame order, routines and delayed calls. Subclass and override the hooks.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Ref.h"
+#include "platform/scene/Routine.h"
+
+namespace plat {
+
+class Engine;
+class GameObject;
+class Transform;
+
+class Component : public Object {
+ public:
+  ~Component() override = default;
+  GameObject& GetGameObject() const { return *m_GameObject; }
+  Transform& GetTransform() const;
+  Engine& GetEngine() const;
+
+  bool Enabled() const { return m_Enabled; }
+  void SetEnabled(bool enabled);
+  // Enabled, on an object active in its hierarchy, and not being destroyed.
+  bool IsActiveAndEnabled() const { return m_Live; }
+
+  // Runs the routine at once up to its first wait. It ends when it returns, when stopped, or when
+  // its object is deactivated or destroyed. Refused (with a warning) on an inactive object.
+  void StartRoutine(std::string name, Routine routine);
+  void StopRoutine(std::string_view name);
+  void StopAllRoutines();
+
+  // Calls `call` in the first frame whose scaled time is at least `delay` seconds on.
+  // Cancelled with the component.
+  void Invoke(std::string name, float delay, std::function<void()> call);
+  void CancelInvoke(std::string_view name);
+  void CancelInvoke();
+  bool IsInvoking(std::string_view name) const;
+
+ protected:
+  Component() = default;
+  // Lifecycle, in the engine's frame order. Create runs once the object is first active (inside
+  // AddComponent or instantiate for active objects), followed by Enable.
+  virtual void OnCreate() {}
+  virtual void OnEnable() {}
+  virtual void OnStart() {}  // the first frame after creation in which it is active and enabled
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}  // only for components whose OnCreate ran
+
+ private:
+  friend class Engine;
+  friend class GameObject;
+  GameObject* m_GameObject = nullptr;
+  bool m_Enabled = true;
+  bool m_Created = false;
+  bool m_Started = false;
+  bool m_Live = false;  // OnEnable ran and OnDisable has not
+  bool m_Dying = false;
+  bool m_Registered = false;  // takes part in the frame's hooks
+  std::int64_t m_CreatedFrame = 0;
+  std::size_t m_Slot = 0;
+};
+
+}  // namespace plat
