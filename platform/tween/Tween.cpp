@@ -1,0 +1,274 @@
+// Tween timing, sequences, the runner and the transform, colour and path tweens.
+#include "platform/tween/Tween.h"
+
+#include <algorithm>
+
+#include "platform/scene/Engine.h"
+
+namespace plat {
+
+// [SECTION] Tween
+
+Tween::Tween(Ref<Component> target, float duration)
+    : m_Target(target), m_HasTarget(static_cast<bool>(target)), m_Duration(duration > 0 ? duration : 0) {}
+Tween::~Tween() = default;
+
+Tween& Tween::OnComplete(std::function<void()> call) {
+  m_OnComplete = std::move(call);
+  return *this;
+}
+
+Tween& Tween::SetEase(EaseFunction ease) {
+  m_Ease = std::move(ease);
+  return *this;
+}
+
+void Tween::Kill(bool complete) {
+  if (m_Done) return;
+  if (complete && !TargetGone()) {
+    if (!m_Begun) {
+      m_Begun = true;
+      Begin();
+    }
+    m_Elapsed = m_Duration;
+    Apply(m_Ease ? m_Ease(1) : 1);
+    Finish();
+    return;
+  }
+  m_Done = true;
+}
+
+void Tween::Finish() {
+  m_Done = true;
+  if (m_OnComplete) {
+    auto call = std::move(m_OnComplete);
+    Engine::SafeCall(call);
+  }
+}
+
+float Tween::Advance(float dt) {
+  if (m_Done) return dt;
+  if (TargetGone()) {
+    m_Done = true;  // no callback: there is nothing left to tween
+    return dt;
+  }
+  if (!m_Begun) {
+    m_Begun = true;
+    Begin();
+  }
+  m_Elapsed += dt;
+  const float left = m_Elapsed - m_Duration;
+  const float t = m_Duration > 0 ? Clamp01(m_Elapsed / m_Duration) : 1.0f;
+  Apply(m_Ease ? m_Ease(t) : t);
+  if (left < 0) return -1;
+  m_Elapsed = m_Duration;
+  Finish();
+  return left;
+}
+
+// [SECTION] Sequence
+
+Sequence& Sequence::Append(Tween& tween) {
+  Step s;
+  if (Engine* e = tween.Target() ? &tween.Target()->GetEngine() : Engine::Current())
+    s.m_Tween = e->Service<TweenRunner>().Take(tween);
+  if (s.m_Tween) m_Steps.push_back(std::move(s));
+  return *this;
+}
+
+Sequence& Sequence::AppendInterval(float seconds) {
+  Step s;
+  s.m_Interval = seconds > 0 ? seconds : 0;
+  m_Steps.push_back(std::move(s));
+  return *this;
+}
+
+Sequence& Sequence::AppendCallback(std::function<void()> call) {
+  Step s;
+  s.m_Call = std::move(call);
+  m_Steps.push_back(std::move(s));
+  return *this;
+}
+
+float Sequence::Advance(float dt) {
+  if (IsDone()) return dt;
+  float left = dt;
+  while (m_At < m_Steps.size()) {
+    Step& s = m_Steps[m_At];
+    if (s.m_Tween) {
+      left = s.m_Tween->Advance(left);
+      if (left < 0) return -1;
+    } else if (s.m_Call) {
+      auto call = s.m_Call;
+      Engine::SafeCall(call);
+    } else {
+      if (m_IntervalLeft < 0) m_IntervalLeft = s.m_Interval;
+      m_IntervalLeft -= left;
+      if (m_IntervalLeft > 0) return -1;
+      left = -m_IntervalLeft;
+      m_IntervalLeft = -1;
+    }
+    ++m_At;
+  }
+  Kill(true);
+  return left;
+}
+
+// [SECTION] Runner
+
+TweenRunner::TweenRunner(Engine& engine) : m_Engine(engine) {
+  engine.AddSystem(FramePhase::Timers, [this] { Tick(); });
+}
+
+void TweenRunner::Adopt(std::unique_ptr<Tween> t) {
+  t->m_MadeInFrame = m_Engine.Time().FrameCount();
+  m_Tweens.push_back(std::move(t));
+}
+
+std::unique_ptr<Tween> TweenRunner::Take(Tween& tween) {
+  for (auto& t : m_Tweens)
+    if (t.get() == &tween) return std::move(t);
+  return nullptr;
+}
+
+void TweenRunner::KillTarget(const Component& target, bool complete) {
+  for (std::size_t i = 0; i < m_Tweens.size(); ++i)
+    if (m_Tweens[i] && m_Tweens[i]->Target() == &target) m_Tweens[i]->Kill(complete);
+}
+
+std::size_t TweenRunner::RunningCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(m_Tweens.begin(), m_Tweens.end(), [](const auto& t) { return t && !t->IsDone(); }));
+}
+
+void TweenRunner::Tick() {
+  const float dt = m_Engine.Time().DeltaTime();
+  const std::int64_t frame = m_Engine.Time().FrameCount();
+  // Completion callbacks may add tweens; those wait for the next frame.
+  for (std::size_t i = 0, n = m_Tweens.size(); i < n; ++i) {
+    Tween* t = m_Tweens[i].get();
+    if (!t || t->IsDone() || t->m_MadeInFrame >= frame) continue;
+    t->Advance(dt);
+  }
+  std::erase_if(m_Tweens, [](const auto& t) { return !t || t->IsDone(); });
+}
+
+// [SECTION] Concrete tweens
+
+namespace {
+template <class T>
+Tween& AddValue(Component& target, std::function<T()> get, std::function<void(const T&)> set, T to, float d,
+                typename ValueTween<T>::Lerp lerp) {
+  return target.GetEngine().Service<TweenRunner>().Add<ValueTween<T>>(Ref<Component>(&target), std::move(get),
+                                                                       std::move(set), to, d, std::move(lerp));
+}
+
+class PathTween : public Tween {
+ public:
+  PathTween(Transform& t, std::vector<Vec3> points, float d, int samples)
+      : Tween(Ref<Component>(&t), d), m_Transform(&t), m_Points(std::move(points)), m_Samples(samples) {}
+
+ protected:
+  void Begin() override {
+    std::vector<Vec3> all{m_Transform->Position()};
+    all.insert(all.end(), m_Points.begin(), m_Points.end());
+    m_Line = SamplePath(all, m_Samples);
+    m_Lengths.assign(m_Line.size(), 0);
+    for (std::size_t i = 1; i < m_Line.size(); ++i)
+      m_Lengths[i] = m_Lengths[i - 1] + Vec3::Distance(m_Line[i - 1], m_Line[i]);
+  }
+  void Apply(float t) override {
+    if (m_Line.empty()) return;
+    const float goal = m_Lengths.back() * t;
+    std::size_t i = 1;
+    while (i < m_Line.size() && m_Lengths[i] < goal) ++i;
+    if (i >= m_Line.size()) {
+      m_Transform->SetPosition(m_Line.back());
+      return;
+    }
+    const float seg = m_Lengths[i] - m_Lengths[i - 1];
+    const float f = seg > 0 ? (goal - m_Lengths[i - 1]) / seg : 1.0f;
+    m_Transform->SetPosition(Vec3::Lerp(m_Line[i - 1], m_Line[i], f));
+  }
+
+ private:
+  Transform* m_Transform;
+  std::vector<Vec3> m_Points, m_Line;
+  std::vector<float> m_Lengths;
+  int m_Samples;
+};
+}  // namespace
+
+std::vector<Vec3> SamplePath(const std::vector<Vec3>& p, int samplesPerSegment) {
+  if (p.size() < 2) return p;
+  const int n = std::max(samplesPerSegment, 1);
+  std::vector<Vec3> out{p.front()};
+  for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+    const Vec3 p0 = p[i == 0 ? 0 : i - 1], p1 = p[i], p2 = p[i + 1], p3 = p[i + 2 < p.size() ? i + 2 : i + 1];
+    for (int k = 1; k <= n; ++k) {
+      const float t = static_cast<float>(k) / static_cast<float>(n), t2 = t * t, t3 = t2 * t;
+      out.push_back((p1 * 2.0f + (p2 - p0) * t + (p0 * 2.0f - p1 * 5.0f + p2 * 4.0f - p3) * t2 +
+                     (p1 * 3.0f - p0 - p2 * 3.0f + p3) * t3) *
+                    0.5f);
+    }
+  }
+  return out;
+}
+
+Tween& MoveTo(Transform& t, Vec3 to, float d) {
+  return AddValue<Vec3>(t, [&t] { return t.Position(); }, [&t](const Vec3& v) { t.SetPosition(v); }, to, d,
+                        &Vec3::Lerp);
+}
+
+Tween& MoveLocalTo(Transform& t, Vec3 to, float d) {
+  return AddValue<Vec3>(t, [&t] { return t.LocalPosition(); }, [&t](const Vec3& v) { t.SetLocalPosition(v); }, to,
+                        d, &Vec3::Lerp);
+}
+
+Tween& RotateTo(Transform& t, Quat to, float d) {
+  return AddValue<Quat>(t, [&t] { return t.Rotation(); }, [&t](const Quat& q) { t.SetRotation(q); }, to, d,
+                        [](const Quat& a, const Quat& b, float f) { return Quat::Slerp(a, b, f); });
+}
+
+Tween& ScaleTo(Transform& t, Vec3 to, float d) {
+  return AddValue<Vec3>(t, [&t] { return t.LocalScale(); }, [&t](const Vec3& v) { t.SetLocalScale(v); }, to, d,
+                        &Vec3::Lerp);
+}
+
+Tween& PathTo(Transform& t, std::vector<Vec3> points, float d, int samplesPerSegment) {
+  return t.GetEngine().Service<TweenRunner>().Add<PathTween>(t, std::move(points), d, samplesPerSegment);
+}
+
+Tween& FloatTo(Component& target, std::function<float()> get, std::function<void(float)> set, float to, float d) {
+  return AddValue<float>(target, std::move(get), [set = std::move(set)](const float& v) { set(v); }, to, d,
+                         [](const float& a, const float& b, float f) { return Lerp(a, b, f); });
+}
+
+Tween& Vec2To(Component& target, std::function<Vec2()> get, std::function<void(Vec2)> set, Vec2 to, float d) {
+  return AddValue<Vec2>(target, std::move(get), [set = std::move(set)](const Vec2& v) { set(v); }, to, d,
+                        &Vec2::Lerp);
+}
+
+Tween& ColorTo(Component& target, std::function<Color()> get, std::function<void(Color)> set, Color to, float d) {
+  return AddValue<Color>(target, std::move(get), [set = std::move(set)](const Color& v) { set(v); }, to, d,
+                         &Color::Lerp);
+}
+
+Tween& AlphaTo(Component& target, std::function<Color()> get, std::function<void(Color)> set, float to, float d) {
+  auto getAlpha = [get] { return get().a; };
+  auto setAlpha = [get, set](const float& a) {
+    Color c = get();
+    c.a = a;
+    set(c);
+  };
+  return AddValue<float>(target, getAlpha, setAlpha, to, d,
+                         [](const float& a, const float& b, float f) { return Lerp(a, b, f); });
+}
+
+Sequence& NewSequence(Engine& engine) { return engine.Service<TweenRunner>().Add<Sequence>(); }
+
+void KillTweens(Component& target, bool complete) {
+  target.GetEngine().Service<TweenRunner>().KillTarget(target, complete);
+}
+
+}  // namespace plat
