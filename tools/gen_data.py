@@ -141,11 +141,11 @@ CLASS_BULLET = {"Ranger": "ammo_arrow", "Mage": "ammo_magic", "Shaman": "ammo_sh
 
 # Neutral monsters: id, race/class specs, type, range, HP, mean attack, interval, skill, hp damage
 MONSTERS = [
-    (10001, ["Beast"], WARRIOR, 1.0, 280, 22, 1.2, None, 1),
-    (10011, ["Beast"], WARRIOR, 1.0, 380, 30, 1.1, None, 1),
-    (10012, ["Undead"], HUNTER, 3.0, 300, 28, 1.3, None, 1),
-    (10021, ["Beast"], WARRIOR, 1.0, 600, 42, 1.1, None, 1),
-    (10022, ["Undead"], HUNTER, 3.0, 450, 40, 1.3, None, 1),
+    (10001, ["Beast"], WARRIOR, 1.0, 200, 16, 1.2, None, 1),
+    (10011, ["Beast"], WARRIOR, 1.0, 300, 24, 1.1, None, 1),
+    (10012, ["Undead"], HUNTER, 3.0, 240, 22, 1.3, None, 1),
+    (10021, ["Beast"], WARRIOR, 1.0, 480, 34, 1.1, None, 1),
+    (10022, ["Undead"], HUNTER, 3.0, 380, 32, 1.3, None, 1),
     (10031, ["Troll"], WARRIOR, 1.0, 900, 60, 1.1, None, 2),
     (10032, ["Troll"], HUNTER, 3.0, 700, 55, 1.3, None, 2),
     (10041, ["Beast"], WARRIOR, 1.0, 1300, 80, 1.0, None, 2),

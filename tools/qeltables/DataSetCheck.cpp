@@ -287,14 +287,14 @@ class Checker {
 public:
     explicit Checker(const DataSet& data) : m_Data(data) {}
 
-    std::vector<std::string> Run() {
+    std::vector<DataSetProblem> Run() {
         for (const char* name : kTableNames) {
-            if (!m_Data.m_Tables.count(name)) Problem(std::string(name) + ": table source missing");
+            if (!m_Data.m_Tables.count(name)) Problem(name, -1, "", "table source missing");
         }
         for (const auto& [name, table] : m_Data.m_Tables) {
             for (size_t r = 0; r < table.m_Rows.size(); ++r)
                 if (table.m_Rows[r].size() != table.m_Header.size())
-                    Problem(Where(name, r, "") + "has " + std::to_string(table.m_Rows[r].size()) + " cells, the header " +
+                    Problem(name, r, "", "has " + std::to_string(table.m_Rows[r].size()) + " cells, the header " +
                             std::to_string(table.m_Header.size()));
         }
         IndexSkills();
@@ -318,7 +318,7 @@ public:
 
 private:
     const DataSet& m_Data;
-    std::vector<std::string> m_Problems;
+    std::vector<DataSetProblem> m_Problems;
 
     std::map<std::pair<int, int>, SkillRow> m_Skills;      // (skill id, level) -> row
     std::map<int, size_t> m_SynergyRows;                    // synergy id -> row
@@ -329,12 +329,19 @@ private:
     std::map<std::string, std::map<ScriptRole, std::string>> m_Scripts;  // script -> role -> who names it
     std::map<std::string, std::set<int>> m_UnitScriptSkills;  // unit script -> skill ids of its units
 
-    void Problem(const std::string& text) { m_Problems.push_back(text); }
-
-    static std::string Where(const std::string& table, size_t row, const std::string& column) {
-        std::string s = table + " line " + std::to_string(row + 2);
-        if (!column.empty()) s += ", column " + column;
-        return s + ": ";
+    // A problem of a table (row -1 for the whole table, column name "" for the whole row) or a script.
+    void Problem(const std::string& table, long row, const std::string& column, const std::string& message) {
+        int col = -1;
+        auto it = m_Data.m_Tables.find(table);
+        if (!column.empty() && it != m_Data.m_Tables.end()) {
+            const auto& h = it->second.m_Header;
+            auto pos = std::find(h.begin(), h.end(), column);
+            if (pos != h.end()) col = static_cast<int>(pos - h.begin());
+        }
+        m_Problems.push_back({table, static_cast<int>(row), col, message});
+    }
+    void ProblemCol(const std::string& table, long row, size_t column, const std::string& message) {
+        m_Problems.push_back({table, static_cast<int>(row), static_cast<int>(column), message});
     }
 
     const DataSetTable* Table(const char* name) const {
@@ -359,7 +366,7 @@ private:
         out = 0;
         if (s.empty()) return true;
         if (!ParseInt32(s, out) || (sixteenBit && (out < -32768 || out > 32767))) {
-            Problem(Where(table, row, ColumnName(t, col)) + "'" + s + "' is not a " +
+            ProblemCol(table, row, col, "'" + s + "' is not a " +
                     (sixteenBit ? "16-bit" : "32-bit") + " integer");
             out = 0;
             return false;
@@ -373,7 +380,7 @@ private:
         out = 0;
         if (s.empty()) return true;
         if (!ParseNumber(s, out)) {
-            Problem(Where(table, row, ColumnName(t, col)) + "'" + s + "' is not a number");
+            ProblemCol(table, row, col, "'" + s + "' is not a number");
             out = 0;
             return false;
         }
@@ -395,7 +402,7 @@ private:
             int id = 0, lv = 0;
             if (!Int("tSkill", r, SkillCol::SkillId, id) || !Int("tSkill", r, SkillCol::Lv, lv)) continue;
             if (m_Skills.count({id, lv})) {
-                Problem(Where("tSkill", r, "Lv") + "skill " + std::to_string(id) + " level " + std::to_string(lv) +
+                Problem("tSkill", r, "Lv", "skill " + std::to_string(id) + " level " + std::to_string(lv) +
                         " occurs twice (the later row is skipped when loaded)");
                 continue;
             }
@@ -406,13 +413,13 @@ private:
                 size_t eq = c.find('=');
                 if (eq == std::string::npos || eq == 0) {
                     if (!c.empty())
-                        Problem(Where("tSkill", r, ColumnName(*t, SkillCol::Param1 + p)) + "'" + c +
+                        ProblemCol("tSkill", r, SkillCol::Param1 + p, "'" + c +
                                 "' is not name=value (ignored when loaded)");
                     continue;
                 }
                 std::string name = c.substr(0, eq);
                 if (row.m_Params.count(name)) {
-                    Problem(Where("tSkill", r, ColumnName(*t, SkillCol::Param1 + p)) + "parameter " + name +
+                    ProblemCol("tSkill", r, SkillCol::Param1 + p, "parameter " + name +
                             " occurs twice in the row");
                     continue;
                 }
@@ -429,7 +436,7 @@ private:
             int id = 0;
             if (!Int("tSynergy", r, SynergyCol::Id, id)) continue;
             if (m_SynergyRows.count(id)) {
-                Problem(Where("tSynergy", r, "SynergyId") + "synergy " + std::to_string(id) + " occurs twice");
+                Problem("tSynergy", r, "SynergyId", "synergy " + std::to_string(id) + " occurs twice");
                 continue;
             }
             m_SynergyRows[id] = r;
@@ -450,7 +457,7 @@ private:
             int id = 0;
             if (!Int("tItems", r, ItemCol::Id, id, true)) continue;
             if (m_Items.count(id)) {
-                Problem(Where("tItems", r, "Id") + "item " + std::to_string(id) + " occurs twice");
+                Problem("tItems", r, "Id", "item " + std::to_string(id) + " occurs twice");
                 continue;
             }
             m_Items[id] = r;
@@ -478,7 +485,7 @@ private:
                                size_t(UnitCol::PlayerHpDamage)})
                 Int("tUnit", r, col, scratch, true);
             if (!m_UnitLevels[id].insert(level).second)
-                Problem(Where("tUnit", r, "Level") + "unit " + std::to_string(id) + " has level " +
+                Problem("tUnit", r, "Level", "unit " + std::to_string(id) + " has level " +
                         std::to_string(level) + " twice");
             if (level == 1 && weight >= 1) inPool[id] = true;
 
@@ -486,13 +493,13 @@ private:
             for (const std::string& part : Split(spec, ",")) {
                 int s = 0;
                 if (!ParseInt32(part, s)) {
-                    Problem(Where("tUnit", r, "Spec") + "'" + spec + "' is not a comma-separated list of synergies");
+                    Problem("tUnit", r, "Spec", "'" + spec + "' is not a comma-separated list of synergies");
                     break;
                 }
                 if (!m_SynergyRows.count(s & 0xff))
-                    Problem(Where("tUnit", r, "Spec") + "synergy " + std::to_string(s) + " has no row in tSynergy");
+                    Problem("tUnit", r, "Spec", "synergy " + std::to_string(s) + " has no row in tSynergy");
             }
-            if (type < 0 || type > 2) Problem(Where("tUnit", r, "UnitType") + "unit type " + std::to_string(type) + " is not 0, 1 or 2");
+            if (type < 0 || type > 2) Problem("tUnit", r, "UnitType", "unit type " + std::to_string(type) + " is not 0, 1 or 2");
 
             double range = 0, speed = 0, interval = 0, afterRun = 0, hp = 0;
             Float("tUnit", r, UnitCol::AtkRange, range);
@@ -503,44 +510,44 @@ private:
             CheckLowHigh(r, UnitCol::AtkPhysicPower);
             bool ranged = type == 1 || (type == 2 && range > 0);
             if (ranged && range <= 1)
-                Problem(Where("tUnit", r, "AtkRange") + "a ranged unit needs a range above 1, has " + Num(range));
+                Problem("tUnit", r, "AtkRange", "a ranged unit needs a range above 1, has " + Num(range));
             if (ranged && speed <= 0)
-                Problem(Where("tUnit", r, "BulletSpeed") + "a ranged unit needs a bullet speed above 0");
-            if (interval <= 0) Problem(Where("tUnit", r, "AtkInterval") + "attack interval must be above 0");
-            if (afterRun <= 0) Problem(Where("tUnit", r, "AfterRun") + "movement step time must be above 0");
-            if (hp <= 0) Problem(Where("tUnit", r, "HP") + "hit points must be above 0");
+                Problem("tUnit", r, "BulletSpeed", "a ranged unit needs a bullet speed above 0");
+            if (interval <= 0) Problem("tUnit", r, "AtkInterval", "attack interval must be above 0");
+            if (afterRun <= 0) Problem("tUnit", r, "AfterRun", "movement step time must be above 0");
+            if (hp <= 0) Problem("tUnit", r, "HP", "hit points must be above 0");
 
             if (skill != 0 && (skill < 1001 || skill > 1041)) {
-                Problem(Where("tUnit", r, "SkillId") + "skill " + std::to_string(skill) + " is not a unit skill (1001-1041)");
+                Problem("tUnit", r, "SkillId", "skill " + std::to_string(skill) + " is not a unit skill (1001-1041)");
             } else if (skill != 0) {
                 Require(skill, level, "tUnit line " + std::to_string(r + 2));
                 if (NeedsRanged(skill) && !ranged)
-                    Problem(Where("tUnit", r, "SkillId") + "skill " + std::to_string(skill) + " needs a ranged unit");
+                    Problem("tUnit", r, "SkillId", "skill " + std::to_string(skill) + " needs a ranged unit");
                 if (skill == 1001 && ranged) {
                     auto it = m_Skills.find({skill, level});
                     double radius = 0;
                     if (it != m_Skills.end()) Float("tSkill", it->second.m_Row, SkillCol::Radius, radius);
                     if (radius <= 1)
-                        Problem(Where("tUnit", r, "SkillId") + "a ranged BladeFury unit needs a skill radius above 1");
+                        Problem("tUnit", r, "SkillId", "a ranged BladeFury unit needs a skill radius above 1");
                 }
             }
 
             const std::string& config = Cell(*t, r, UnitCol::Config);
             if (config.empty()) {
-                Problem(Where("tUnit", r, "Config") + "names no step script");
+                Problem("tUnit", r, "Config", "names no step script");
             } else {
                 NameScript(config, ScriptRole::Unit, "tUnit line " + std::to_string(r + 2));
                 m_UnitScriptSkills[config].insert(skill);
             }
             const std::string& bullet = Cell(*t, r, UnitCol::BulletConfig);
             if (!bullet.empty()) NameScript(bullet, ScriptRole::Ammo, "tUnit line " + std::to_string(r + 2));
-            else if (ranged) Problem(Where("tUnit", r, "BulletConfig") + "a ranged unit needs a projectile script");
+            else if (ranged) Problem("tUnit", r, "BulletConfig", "a ranged unit needs a projectile script");
         }
         for (const auto& [id, pool] : inPool) {
             if (!pool) continue;
             for (int lv = 1; lv <= 3; ++lv)
                 if (!m_UnitLevels[id].count(lv))
-                    Problem("tUnit: card " + std::to_string(id) + " has no row for star level " + std::to_string(lv));
+                    Problem("tUnit", -1, "", "card " + std::to_string(id) + " has no row for star level " + std::to_string(lv));
         }
     }
 
@@ -550,7 +557,7 @@ private:
         std::vector<std::string> p = Split(s, "#");
         double v = 0;
         bool ok = (p[0].empty() || ParseNumber(p[0], v)) && (p.size() < 2 || p[1].empty() || ParseNumber(p[1], v));
-        if (!ok) Problem(Where("tUnit", r, ColumnName(t, col)) + "'" + s + "' is not low#high");
+        if (!ok) ProblemCol("tUnit", r, col, "'" + s + "' is not low#high");
     }
 
     // --- player levels and card pools ---------------------------------------------------------
@@ -559,7 +566,7 @@ private:
         const DataSetTable* t = Table("tPlayerLv");
         if (!t) return;
         if (t->m_Rows.empty()) {
-            Problem("tPlayerLv: has no rows");
+            Problem("tPlayerLv", -1, "", "has no rows");
             return;
         }
         std::set<int> qualities;
@@ -578,16 +585,16 @@ private:
             for (int q = 1; q <= 5; ++q) {
                 int w = 0;
                 Int("tPlayerLv", r, LvCol::Quality1Drop + q - 1, w);
-                if (w < 0) Problem(Where("tPlayerLv", r, ColumnName(*t, LvCol::Quality1Drop + q - 1)) + "negative weight");
+                if (w < 0) ProblemCol("tPlayerLv", r, LvCol::Quality1Drop + q - 1, "negative weight");
                 if (w > 0) qualities.insert(q);
                 sum += std::max(w, 0);
             }
-            if (sum <= 0) Problem(Where("tPlayerLv", r, "Quality1Drop") + "the five quality weights add up to 0");
+            if (sum <= 0) Problem("tPlayerLv", r, "Quality1Drop", "the five quality weights add up to 0");
             if (chess < 1 || chess > kMaxBoardUnits)
-                Problem(Where("tPlayerLv", r, "Chesses") + "board size " + std::to_string(chess) + " is not 1 to " +
+                Problem("tPlayerLv", r, "Chesses", "board size " + std::to_string(chess) + " is not 1 to " +
                         std::to_string(kMaxBoardUnits));
         }
-        if (lowestExp != 0) Problem(Where("tPlayerLv", lowestRow, "Exp") + "the first level must begin at experience 0");
+        if (lowestExp != 0) Problem("tPlayerLv", lowestRow, "Exp", "the first level must begin at experience 0");
 
         const DataSetTable* units = Table("tUnit");
         if (!units) return;
@@ -601,7 +608,7 @@ private:
                 found = level == 1 && weight >= 1 && quality == q;
             }
             if (!found)
-                Problem("tPlayerLv: card quality " + std::to_string(q) +
+                Problem("tPlayerLv", -1, "", "card quality " + std::to_string(q) +
                         " has a positive weight but tUnit has no level-1 card of that quality with a weight");
         }
     }
@@ -617,7 +624,7 @@ private:
             Int("tSynergy", r, SynergyCol::Id, id);
             Int("tSynergy", r, SynergyCol::Type, type);
             Int("tSynergy", r, SynergyCol::SkillId, skill);
-            if (type != 1 && type != 2) Problem(Where("tSynergy", r, "SynergyType") + "kind must be 1 or 2");
+            if (type != 1 && type != 2) Problem("tSynergy", r, "SynergyType", "kind must be 1 or 2");
             int active = 0;
             for (int k = 0; k < 3; ++k) {
                 int count = 0;
@@ -630,20 +637,20 @@ private:
                 for (const std::string& v : parts) {
                     double d = 0;
                     if (!ParseNumber(v, d)) {
-                        Problem(Where("tSynergy", r, ColumnName(*t, col)) + "tier value '" + vals + "' is not numbers separated by '|'");
+                        ProblemCol("tSynergy", r, col, "tier value '" + vals + "' is not numbers separated by '|'");
                         break;
                     }
                 }
                 if (id == 2 && parts.size() < 2)
-                    Problem(Where("tSynergy", r, ColumnName(*t, col)) + "the Assassin tier needs chance|scale");
+                    ProblemCol("tSynergy", r, col, "the Assassin tier needs chance|scale");
             }
             auto fixed = fixedSkill.find(id);
             if (fixed != fixedSkill.end() && skill != fixed->second)
-                Problem(Where("tSynergy", r, "SkillId") + "synergy " + std::to_string(id) + " must carry skill " +
+                Problem("tSynergy", r, "SkillId", "synergy " + std::to_string(id) + " must carry skill " +
                         std::to_string(fixed->second));
             if (skill != 0) {
                 if (skill < 2000 || skill > 2014)
-                    Problem(Where("tSynergy", r, "SkillId") + "skill " + std::to_string(skill) + " is not a synergy skill (2000-2014)");
+                    Problem("tSynergy", r, "SkillId", "skill " + std::to_string(skill) + " is not a synergy skill (2000-2014)");
                 for (int lv = 1; lv <= active; ++lv) Require(skill, lv, "tSynergy line " + std::to_string(r + 2));
             }
         }
@@ -665,11 +672,11 @@ private:
                 Float("tItems", r, col, d);
             }
             if (self > 3000) {
-                if (self > 3006) Problem(Where("tItems", r, "SelfSkill") + "skill " + std::to_string(self) + " is not an item skill (3001-3006)");
+                if (self > 3006) Problem("tItems", r, "SelfSkill", "skill " + std::to_string(self) + " is not an item skill (3001-3006)");
                 Require(self, 1, "tItems line " + std::to_string(r + 2));
             }
             if (spec > 0 && !m_SynergyRows.count(spec & 0xff))
-                Problem(Where("tItems", r, "AdditionalSpec") + "synergy " + std::to_string(spec) + " has no row in tSynergy");
+                Problem("tItems", r, "AdditionalSpec", "synergy " + std::to_string(spec) + " has no row in tSynergy");
         }
     }
 
@@ -702,7 +709,7 @@ private:
             Int("tRound", r, RoundCol::ItemIfDrop, drop, true);
             Float("tRound", r, RoundCol::MaxRoundTime, maxTime);
             if (rounds.count(round)) {
-                Problem(Where("tRound", r, "Round") + "round " + std::to_string(round) + " occurs twice");
+                Problem("tRound", r, "Round", "round " + std::to_string(round) + " occurs twice");
                 continue;
             }
             rounds[round] = r;
@@ -716,18 +723,18 @@ private:
                 if (w > 0 && drop > 0) tiers.insert(k + 1);
                 sum += std::max(w, 0);
             }
-            if (drop > 0 && sum <= 0) Problem(Where("tRound", r, "Quality1Drop") + "a round with drops needs a positive tier weight");
+            if (drop > 0 && sum <= 0) Problem("tRound", r, "Quality1Drop", "a round with drops needs a positive tier weight");
             if (pick != 0 && pick <= 10)
-                Problem(Where("tRound", r, "TimePickUpCard") + "preparation time must be 0 or above 10 seconds");
-            if (maxTime <= 3) Problem(Where("tRound", r, "MaxRoundTime") + "battle time-out must be above 3 seconds");
+                Problem("tRound", r, "TimePickUpCard", "preparation time must be 0 or above 10 seconds");
+            if (maxTime <= 3) Problem("tRound", r, "MaxRoundTime", "battle time-out must be above 3 seconds");
             if (round == kLastRound && (neutral || damage <= 0))
-                Problem(Where("tRound", r, "Opponent") + "the last round must be a player round with damage above 0");
+                Problem("tRound", r, "Opponent", "the last round must be a player round with damage above 0");
         }
         for (int round = 1; round <= kLastRound; ++round)
-            if (!rounds.count(round)) Problem("tRound: round " + std::to_string(round) + " has no row");
+            if (!rounds.count(round)) Problem("tRound", -1, "", "round " + std::to_string(round) + " has no row");
         for (int tier : tiers)
             if (ItemsOfTier(tier) < 3)
-                Problem("tItems: item tier " + std::to_string(tier) + " is dropped by tRound but has fewer than 3 items with a weight");
+                Problem("tItems", -1, "", "item tier " + std::to_string(tier) + " is dropped by tRound but has fewer than 3 items with a weight");
     }
 
     void CheckMonsters(size_t r, const std::string& opp) {
@@ -738,19 +745,19 @@ private:
             int x = 0, z = 0, id = 0;
             if (parts.size() != 2 || xz.size() != 2 || !ParseInt32(xz[0], x) || !ParseInt32(xz[1], z) ||
                 !ParseInt32(parts[1], id)) {
-                Problem(Where("tRound", r, "Opponent") + "monster '" + entry + "' is not x,z|unitId");
+                Problem("tRound", r, "Opponent", "monster '" + entry + "' is not x,z|unitId");
                 continue;
             }
             if (x < 0 || x > 5 || z < 0 || z > 3)
-                Problem(Where("tRound", r, "Opponent") + "monster tile " + std::to_string(x) + "," + std::to_string(z) +
+                Problem("tRound", r, "Opponent", "monster tile " + std::to_string(x) + "," + std::to_string(z) +
                         " is outside the monster half (x 0-5, z 0-3)");
             if (!tiles.insert({x, z}).second)
-                Problem(Where("tRound", r, "Opponent") + "two monsters on tile " + std::to_string(x) + "," + std::to_string(z));
+                Problem("tRound", r, "Opponent", "two monsters on tile " + std::to_string(x) + "," + std::to_string(z));
             if (id <= kNeutralIdFloor)
-                Problem(Where("tRound", r, "Opponent") + "monster " + std::to_string(id) + " is not a neutral id (above 10000)");
+                Problem("tRound", r, "Opponent", "monster " + std::to_string(id) + " is not a neutral id (above 10000)");
             auto it = m_UnitLevels.find(id);
             if (it == m_UnitLevels.end() || !it->second.count(1))
-                Problem(Where("tRound", r, "Opponent") + "monster " + std::to_string(id) + " has no level-1 row in tUnit");
+                Problem("tRound", r, "Opponent", "monster " + std::to_string(id) + " has no level-1 row in tUnit");
         }
     }
 
@@ -777,7 +784,7 @@ private:
         m_Required.insert(secondary.begin(), secondary.end());
         for (const auto& [key, who] : m_Required)
             if (!m_Skills.count(key))
-                Problem("tSkill: skill " + std::to_string(key.first) + " has no row for level " +
+                Problem("tSkill", -1, "", "skill " + std::to_string(key.first) + " has no row for level " +
                         std::to_string(key.second) + " (asked for by " + who + ")");
     }
 
@@ -814,16 +821,15 @@ private:
 
     bool ParamNumber(const SkillRow& row, int skill, int level, const char* name, bool integer, double& out) {
         auto it = row.m_Params.find(name);
-        std::string where = Where("tSkill", row.m_Row, "Param1") + "skill " + std::to_string(skill) + " level " +
-                            std::to_string(level) + ": parameter " + name;
+        std::string where = "skill " + std::to_string(skill) + " level " + std::to_string(level) + ": parameter " + name;
         if (it == row.m_Params.end()) {
-            Problem(where + " is missing");
+            Problem("tSkill", static_cast<long>(row.m_Row), "Param1", where + " is missing");
             return false;
         }
         int n = 0;
         bool ok = integer ? ParseInt32(it->second, n) : ParseNumber(it->second, out);
         if (integer) out = n;
-        if (!ok) Problem(where + " = '" + it->second + "' is not " + (integer ? "an integer" : "a number"));
+        if (!ok) Problem("tSkill", static_cast<long>(row.m_Row), "Param1", where + " = '" + it->second + "' is not " + (integer ? "an integer" : "a number"));
         return ok;
     }
 
@@ -845,16 +851,16 @@ private:
                 std::vector<std::string> p = Split(dmg, "#");
                 double lo = 0, hi = 0;
                 if (p.size() < 2 || !ParseNumber(p[0], lo) || !ParseNumber(p[1], hi))
-                    Problem(Where("tSkill", r, "Damage") + "'" + dmg + "' is not low#high or null");
+                    Problem("tSkill", r, "Damage", "'" + dmg + "' is not low#high or null");
             }
-            if (type < 0 || type > 3) Problem(Where("tSkill", r, "DamageType") + "damage element must be 0 to 3");
+            if (type < 0 || type > 3) Problem("tSkill", r, "DamageType", "damage element must be 0 to 3");
             if (skill >= 1001 && skill <= 1041 && radius > 0 && radius <= 1)
-                Problem(Where("tSkill", r, "Radius") + "a unit skill radius must be 0 or above 1 (it serves as a shooting range)");
+                Problem("tSkill", r, "Radius", "a unit skill radius must be 0 or above 1 (it serves as a shooting range)");
             const std::string& bullet = Cell(*t, r, SkillCol::BulletConfig);
             if (!bullet.empty() && m_Required.count(key))
                 NameScript(bullet, ScriptRole::Ammo, "tSkill line " + std::to_string(r + 2));
             for (const auto& [name, value] : row.m_Params)
-                if (value.empty()) Problem(Where("tSkill", r, "Param1") + "parameter " + name + " has no value");
+                if (value.empty()) Problem("tSkill", r, "Param1", "parameter " + name + " has no value");
             if (!m_Required.count(key)) continue;
 
             std::map<std::string, double> p;
@@ -868,15 +874,15 @@ private:
                     ParamNumber(row, skill, level, optional, false, v);
                 }
             if (skill == 1031 && p.count("Duration1") && p.count("Duration2") && !(p["Duration1"] + 0.05 < p["Duration2"]))
-                Problem(Where("tSkill", r, "Param1") + "CallDown needs Duration1 + 0.05 < Duration2");
+                Problem("tSkill", r, "Param1", "CallDown needs Duration1 + 0.05 < Duration2");
             if (skill == 10240 && p.count("DurationMin") && p.count("DurationMax") && p["DurationMin"] > p["DurationMax"])
-                Problem(Where("tSkill", r, "Param1") + "DurationMin is above DurationMax");
+                Problem("tSkill", r, "Param1", "DurationMin is above DurationMax");
             if (skill == 2000) {
-                if (cd != 10) Problem(Where("tSkill", r, "CD") + "the Templar protection period must be 10");
-                if (duration <= 0) Problem(Where("tSkill", r, "Duration") + "the Templar protection needs a duration above 0");
+                if (cd != 10) Problem("tSkill", r, "CD", "the Templar protection period must be 10");
+                if (duration <= 0) Problem("tSkill", r, "Duration", "the Templar protection needs a duration above 0");
             }
             if (skill == 3006 && p.count("ItemId") && !m_Items.count(static_cast<int>(p["ItemId"])))
-                Problem(Where("tSkill", r, "Param1") + "orb aura item " + Num(p["ItemId"]) + " has no row in tItems");
+                Problem("tSkill", r, "Param1", "orb aura item " + Num(p["ItemId"]) + " has no row in tItems");
         }
     }
 
@@ -888,10 +894,10 @@ private:
             for (size_t r = 0; r < t->m_Rows.size(); ++r) {
                 int lv = 0;
                 Int("tLeague", r, 0, lv);
-                if (!leagues.insert(lv).second) Problem(Where("tLeague", r, "LeagueLv") + "league " + std::to_string(lv) + " occurs twice");
+                if (!leagues.insert(lv).second) Problem("tLeague", r, "LeagueLv", "league " + std::to_string(lv) + " occurs twice");
             }
             for (int lv = 1; lv <= 8; ++lv)
-                if (!leagues.count(lv)) Problem("tLeague: league " + std::to_string(lv) + " has no row");
+                if (!leagues.count(lv)) Problem("tLeague", -1, "", "league " + std::to_string(lv) + " has no row");
         }
         if (const DataSetTable* t = Table("tLeagueReward")) {
             std::set<std::string> keys;
@@ -900,12 +906,12 @@ private:
                 Int("tLeagueReward", r, 0, lv);
                 Int("tLeagueReward", r, 1, rank);
                 std::string key = std::to_string(lv) + "_" + std::to_string(rank);
-                if (!keys.insert(key).second) Problem(Where("tLeagueReward", r, "Rank") + "reward " + key + " occurs twice");
+                if (!keys.insert(key).second) Problem("tLeagueReward", r, "Rank", "reward " + key + " occurs twice");
             }
             for (int lv = 1; lv <= 8; ++lv)
                 for (int rank = 1; rank <= 8; ++rank)
                     if (!keys.count(std::to_string(lv) + "_" + std::to_string(rank)))
-                        Problem("tLeagueReward: league " + std::to_string(lv) + " rank " + std::to_string(rank) + " has no row");
+                        Problem("tLeagueReward", -1, "", "league " + std::to_string(lv) + " rank " + std::to_string(rank) + " has no row");
         }
         if (const DataSetTable* t = Table("tAvatar")) {
             std::set<int> ids;
@@ -914,15 +920,15 @@ private:
                 int idx = 0, reward = 0;
                 Int("tAvatar", r, 0, idx);
                 Int("tAvatar", r, 3, reward);
-                if (!ids.insert(idx).second) Problem(Where("tAvatar", r, "AvatarIdx") + "avatar " + std::to_string(idx) + " occurs twice");
+                if (!ids.insert(idx).second) Problem("tAvatar", r, "AvatarIdx", "avatar " + std::to_string(idx) + " occurs twice");
                 if (reward == 10) ++firstGift;
             }
-            if (firstGift != 1) Problem("tAvatar: exactly one avatar must have RewardType 10 (the first gift), found " + std::to_string(firstGift));
+            if (firstGift != 1) Problem("tAvatar", -1, "", "exactly one avatar must have RewardType 10 (the first gift), found " + std::to_string(firstGift));
         }
         if (const DataSetTable* t = Table("tPlayer"))
-            if (t->m_Rows.empty()) Problem("tPlayer: needs at least one row (an empty table file logs a size error)");
+            if (t->m_Rows.empty()) Problem("tPlayer", -1, "", "needs at least one row (an empty table file logs a size error)");
         if (const DataSetTable* t = Table("tAccountLv"))
-            if (t->m_Rows.empty()) Problem("tAccountLv: has no rows");
+            if (t->m_Rows.empty()) Problem("tAccountLv", -1, "", "has no rows");
     }
 
     void CheckModels() {
@@ -932,7 +938,7 @@ private:
             if (!t) continue;
             for (size_t r = 0; r < t->m_Rows.size(); ++r) {
                 const std::string& key = Cell(*t, r, 0);
-                if (!keys[name].insert(key).second) Problem(Where(name, r, "Name") + "model key " + key + " occurs twice");
+                if (!keys[name].insert(key).second) Problem(name, r, "Name", "model key " + key + " occurs twice");
             }
         }
         const DataSetTable* units = Table("tUnit");
@@ -940,7 +946,7 @@ private:
         for (size_t r = 0; r < units->m_Rows.size(); ++r) {
             const std::string& card = Cell(*units, r, UnitCol::Card);
             if (!card.empty() && !keys["tModelUnit"].count(card))
-                Problem(Where("tUnit", r, "Card") + "card " + card + " has no model in tModelUnit");
+                Problem("tUnit", r, "Card", "card " + card + " has no model in tModelUnit");
         }
     }
 
@@ -951,24 +957,31 @@ private:
         return skill != 1006 && skill != 1016 && skill != 1022 && skill != 1025 && skill != 1035 && skill != 1036;
     }
 
+    void Parse(const std::string& name, const std::string& text, std::map<std::string, StepScript>& parsed) {
+        std::vector<std::string> errors;
+        StepScript s;
+        bool ok = ParseStepScript(text, s, errors);
+        for (const std::string& e : errors) Problem("script " + name, -1, "", e);
+        if (ok) parsed[name] = s;
+    }
+
     void CheckScripts() {
         std::map<std::string, StepScript> parsed;
-        for (const auto& [name, text] : m_Data.m_Steps) {
-            std::vector<std::string> errors;
-            StepScript s;
-            bool ok = ParseStepScript(text, s, errors);
-            for (const std::string& e : errors) Problem("script " + name + ": " + e);
-            if (ok) parsed[name] = s;
-        }
+        for (const auto& [name, text] : m_Data.m_Steps) Parse(name, text, parsed);
         for (const auto& [name, roles] : m_Scripts) {
             std::string who = roles.begin()->second;
             if (!ValidScriptName(name)) {
-                Problem("script '" + name + "' (named by " + who + "): a script name may hold letters, digits, '_', '-' and '.' only");
+                Problem("script '" + name + "'", -1, "", "a script name may hold letters, digits, '_', '-' and '.' only (named by " + who + ")");
                 continue;
             }
             if (!m_Data.m_Steps.count(name)) {
-                Problem("script " + name + " (named by " + who + ") does not exist");
-                continue;
+                std::optional<std::string> text;
+                if (m_Data.m_StepLoader) text = m_Data.m_StepLoader(name);
+                if (!text) {
+                    Problem("script " + name, -1, "", "does not exist (named by " + who + ")");
+                    continue;
+                }
+                Parse(name, *text, parsed);
             }
             auto it = parsed.find(name);
             if (it == parsed.end()) continue;
@@ -996,24 +1009,24 @@ private:
 
     void NeedLoop(const std::string& name, const StepScript& s, int state) {
         if (CountCommand(s, state, kCmdLoop) == 0)
-            Problem("script " + name + ": state " + std::to_string(state) + " must last and holds no Loop step");
+            Problem("script " + name, -1, "", "state " + std::to_string(state) + " must last and holds no Loop step");
     }
 
     void CheckUnitScript(const std::string& name, const StepScript& s) {
         NeedLoop(name, s, kStateAtkEnd);
         NeedLoop(name, s, kStateStun);
         if (CountCommand(s, kStateAtk, kCmdUpdateAI) == 0)
-            Problem("script " + name + ": the attack state " + std::to_string(kStateAtk) + " holds no UpdateAI step, so the unit never hits");
+            Problem("script " + name, -1, "", "the attack state " + std::to_string(kStateAtk) + " holds no UpdateAI step, so the unit never hits");
         if (CountCommand(s, kStateAtk, kCmdLoop) != 0)
-            Problem("script " + name + ": the attack state " + std::to_string(kStateAtk) + " must end and holds a Loop step");
+            Problem("script " + name, -1, "", "the attack state " + std::to_string(kStateAtk) + " must end and holds a Loop step");
         bool oneHit = false;
         for (int skill : m_UnitScriptSkills[name]) oneHit = oneHit || CastsWithOneHit(skill);
         int hits = CountCommand(s, kStateSkill1, kCmdUpdateAI);
         if (oneHit && hits != 1)
-            Problem("script " + name + ": the cast state " + std::to_string(kStateSkill1) + " must hold exactly one UpdateAI step, holds " +
+            Problem("script " + name, -1, "", "the cast state " + std::to_string(kStateSkill1) + " must hold exactly one UpdateAI step, holds " +
                     std::to_string(hits));
         if (oneHit && CountCommand(s, kStateSkill1, kCmdLoop) != 0)
-            Problem("script " + name + ": the cast state " + std::to_string(kStateSkill1) + " must not loop (a second hit fizzles the cast)");
+            Problem("script " + name, -1, "", "the cast state " + std::to_string(kStateSkill1) + " must not loop (a second hit fizzles the cast)");
     }
 };
 
@@ -1068,7 +1081,20 @@ void LoadDataSet(const std::string& tablesDir, const std::string& stepsDir, Data
     if (ec) problems.push_back("step scripts: cannot read the folder " + stepsDir);
 }
 
-std::vector<std::string> CheckDataSet(const DataSet& data) { return Checker(data).Run(); }
+std::vector<DataSetProblem> CheckDataSet(const DataSet& data) { return Checker(data).Run(); }
+
+std::string FormatDataSetProblem(const DataSet& data, const DataSetProblem& p) {
+    std::string s = p.m_Table;
+    if (p.m_Row >= 0) s += " line " + std::to_string(p.m_Row + 2);
+    if (p.m_Column >= 0) {
+        auto it = data.m_Tables.find(p.m_Table);
+        const std::vector<std::string>* header = it == data.m_Tables.end() ? nullptr : &it->second.m_Header;
+        size_t col = static_cast<size_t>(p.m_Column);
+        s += ", column " + (header && col < header->size() && !(*header)[col].empty() ? (*header)[col]
+                                                                                      : std::to_string(col));
+    }
+    return s + ": " + p.m_Message;
+}
 
 int CheckDataSetDir(const std::string& dir, std::vector<std::string>& problems) {
     fs::path base(dir);
@@ -1081,8 +1107,7 @@ int CheckDataSetDir(const std::string& dir, std::vector<std::string>& problems) 
     size_t before = problems.size();
     DataSet data;
     LoadDataSet(tables.string(), steps.string(), data, problems);
-    std::vector<std::string> found = CheckDataSet(data);
-    problems.insert(problems.end(), found.begin(), found.end());
+    for (const DataSetProblem& p : CheckDataSet(data)) problems.push_back(FormatDataSetProblem(data, p));
     return static_cast<int>(problems.size() - before);
 }
 

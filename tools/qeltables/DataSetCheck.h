@@ -2,7 +2,9 @@
 // in the other, every row the match rules will ask for exists, and every step script parses and loops where it must.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,20 @@ struct DataSetTable {
 };
 
 // A whole data set: the tables by name ("tUnit", ...) and the step scripts by name ("levelBrain", ...).
+// A script named by a table but not in m_Steps is asked of m_StepLoader when one is set.
 struct DataSet {
     std::map<std::string, DataSetTable> m_Tables;
     std::map<std::string, std::string> m_Steps;
+    std::function<std::optional<std::string>(const std::string& name)> m_StepLoader;
+};
+
+// One problem: a table ("tUnit") with its zero-based data row and column (-1 when the problem is not
+// in one row or column), or a script ("script levelBrain", row and column -1).
+struct DataSetProblem {
+    std::string m_Table;
+    int m_Row = -1;
+    int m_Column = -1;
+    std::string m_Message;
 };
 
 // Reads <tablesDir>/<name>.tsv for every table of the game and <stepsDir>/<name>.txt for every script
@@ -28,8 +41,11 @@ void LoadDataSet(const std::string& tablesDir, const std::string& stepsDir, Data
 // Splits one tab-separated source line into cells, undoing the \t, \n and \\ escapes.
 std::vector<std::string> SplitSourceLine(const std::string& line);
 
-// All problems of the data set, each naming the table, its source line and column, or the script.
-std::vector<std::string> CheckDataSet(const DataSet& data);
+// All problems of the data set.
+std::vector<DataSetProblem> CheckDataSet(const DataSet& data);
+
+// "tUnit line 7, column SkillId: ..." (the line of the TSV source), "tRound: ..." or "script x: ...".
+std::string FormatDataSetProblem(const DataSet& data, const DataSetProblem& problem);
 
 // Checks the data set of a data folder: tables in DIR/tables and scripts in DIR/steps when DIR/tables
 // exists, else tables in DIR and scripts in DIR/../steps. Appends every problem to `problems` and

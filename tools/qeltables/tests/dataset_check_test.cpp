@@ -34,6 +34,12 @@ std::string Joined(const std::vector<std::string>& lines) {
     return s;
 }
 
+std::string Report(const DataSet& d) {
+    std::string s;
+    for (const auto& p : qeltables::CheckDataSet(d)) s += qeltables::FormatDataSetProblem(d, p) + "\n";
+    return s;
+}
+
 // Index of the first row whose cells at the given columns equal the given texts.
 size_t FindRow(const DataSetTable& t, std::vector<std::pair<size_t, std::string>> match) {
     for (size_t r = 0; r < t.m_Rows.size(); ++r) {
@@ -58,8 +64,7 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
 }  // namespace
 
 TEST(DataSetCheck, ShippedDataSetIsClean) {
-    std::vector<std::string> problems = qeltables::CheckDataSet(Shipped());
-    EXPECT_TRUE(problems.empty()) << Joined(problems);
+    EXPECT_EQ(Report(Shipped()), "");
     EXPECT_EQ(Shipped().m_Tables.size(), 17u);
 }
 
@@ -143,7 +148,7 @@ TEST(DataSetCheck, ReportsEachKindOfFault) {
          },
          "CallDown needs Duration1 + 0.05 < Duration2"},
         {"missing script", [](DataSet& d) { d.m_Steps.erase("unit_1001"); },
-         "script unit_1001 (named by tUnit line 2) does not exist"},
+         "script unit_1001: does not exist (named by tUnit line 2)"},
         {"script that does not parse", [](DataSet& d) { d.m_Steps["ammo_arrow"] = "8;c:2:x,t:1:0"; },
          "script ammo_arrow: state 8 step 0, parameter c: integer value 'x' does not parse"},
         {"level Standby without Loop",
@@ -164,10 +169,27 @@ TEST(DataSetCheck, ReportsEachKindOfFault) {
     for (const Case& c : cases) {
         DataSet broken = Shipped();
         c.m_Break(broken);
-        std::string report = Joined(qeltables::CheckDataSet(broken));
+        std::string report = Report(broken);
         EXPECT_NE(report.find(c.m_Expected), std::string::npos)
             << c.m_Name << ": expected \"" << c.m_Expected << "\" in\n" << report;
     }
+}
+
+TEST(DataSetCheck, AsksTheLoaderForScriptsNotInTheFolder) {
+    DataSet d = Shipped();
+    const std::string text = d.m_Steps.at("unit_1001");
+    d.m_Steps.erase("unit_1001");
+    std::vector<std::string> asked;
+    d.m_StepLoader = [&](const std::string& name) -> std::optional<std::string> {
+        asked.push_back(name);
+        if (name == "unit_1001") return text;
+        return std::nullopt;
+    };
+    EXPECT_EQ(Report(d), "");
+    EXPECT_EQ(asked, std::vector<std::string>{"unit_1001"});
+    d.m_StepLoader = [](const std::string&) -> std::optional<std::string> { return "10;c:2:0,t:1:0"; };
+    std::string report = Report(d);
+    EXPECT_NE(report.find("script unit_1001: the attack state 10 holds no UpdateAI step"), std::string::npos) << report;
 }
 
 TEST(DataSetCheck, ScriptGrammarFaults) {
@@ -185,12 +207,12 @@ TEST(DataSetCheck, ScriptGrammarFaults) {
     for (const auto& [text, expected] : cases) {
         DataSet d = Shipped();
         d.m_Steps["skillBrain"] = text;
-        std::string report = Joined(qeltables::CheckDataSet(d));
+        std::string report = Report(d);
         EXPECT_NE(report.find(expected), std::string::npos) << text << "\n" << report;
     }
     DataSet d = Shipped();
     d.m_Steps["skillBrain"] = "2;c:2:0,t:1:0,ok:3: TRUE ,v:6:1*2.5*0*9";
-    EXPECT_TRUE(qeltables::CheckDataSet(d).empty()) << Joined(qeltables::CheckDataSet(d));
+    EXPECT_EQ(Report(d), "");
 }
 
 TEST(DataSetCheck, ReadsSourcesFromADataFolder) {
@@ -213,7 +235,7 @@ TEST(DataSetCheck, ReadsSourcesFromADataFolder) {
     problems.clear();
     EXPECT_EQ(qeltables::CheckDataSetDir(dir.string(), problems), 2) << Joined(problems);
     std::string report = Joined(problems);
-    EXPECT_NE(report.find("script playerBrain (named by the players) does not exist"), std::string::npos) << report;
+    EXPECT_NE(report.find("script playerBrain: does not exist (named by the players)"), std::string::npos) << report;
     EXPECT_NE(report.find("tAvatar: table source missing"), std::string::npos) << report;
     fs::remove_all(dir);
 }
