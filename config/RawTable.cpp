@@ -222,9 +222,11 @@ void RawTable::ReadPlain(const std::string& tableName, const std::vector<std::ui
       pos += static_cast<std::size_t>(length);
     }
   }
+  // Zero rows or zero columns make a table without rows (never rows of nothing but empty cells,
+  // whose count the file alone would set).
   _data = std::move(data);
-  _nRows = rows;
-  _nColumns = columns;
+  _nRows = cells == 0 ? 0 : rows;
+  _nColumns = cells == 0 ? 0 : columns;
 }
 
 const std::string& RawTable::GetStr(int row, int column) const {

@@ -94,10 +94,13 @@ TEST(TablePlainLayer, ZeroCountsLogAndGiveAnEmptyGrid) {
   std::vector<std::string> logs;
   ConfigLib::DebugUtils::m_LogHandler = [&](const std::string& m) { logs.push_back(m); };
   const RawTable raw = ReadPlainOk(Counts(0, 5));
+  const RawTable noColumns = ReadPlainOk(Counts(0x7FFFFFFF, 0));  // no rows, not 2^31 empty ones
   ConfigLib::DebugUtils::m_LogHandler = nullptr;
   EXPECT_EQ(raw.Rows(), 0);
-  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(noColumns.Rows(), 0);
+  ASSERT_EQ(logs.size(), 2u);
   EXPECT_EQ(logs[0], "Error reading tablesize Rows is 0 and _nColumns is 5.");
+  EXPECT_EQ(logs[1], "Error reading tablesize Rows is 2147483647 and _nColumns is 0.");
 }
 
 TEST(TablePlainLayer, BadFilesFailCleanly) {

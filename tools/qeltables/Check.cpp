@@ -10,6 +10,8 @@
 
 #include "config/ConfigLibInterface.h"
 #include "config/DataDefine.h"
+#include "config/TableTsv.h"
+#include "tools/qeltables/DataSetCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -74,13 +76,21 @@ int RunCheck(const std::string& dir, const TableKey& key, std::ostream& out, std
   ConfigLibInterface::Reset();
   ConfigLibInterface& config = ConfigLibInterface::Instance();
   config.SetTableKey(key);
-  config.SetBytesHandler([&dir](const std::string& name) { return ReadFile(fs::path(dir) / name); });
+  config.SetBytesHandler([&dir, &key](const std::string& name) -> std::optional<std::vector<std::uint8_t>> {
+    if (auto bytes = ReadFile(fs::path(dir) / name)) return bytes;
+    const auto source = ReadFile(fs::path(dir) / (name + ".tsv"));
+    if (!source) return std::nullopt;
+    TsvTable tsv;
+    std::string error;
+    if (!ParseTsv(std::string(source->begin(), source->end()), tsv, error)) throw std::runtime_error(name + ".tsv: " + error);
+    return EncodeTableFile(tsv.m_Rows, tsv.m_Columns, tsv.m_Cells, key);
+  });
   config.RegisterDebugHandler(nullptr, nullptr, [&](const std::string& msg) { problems.Add(current, -1, -1, msg); });
 
   bool allLoaded = true;
   for (const std::string& name : GameTableNames()) {
     current = name;
-    if (!fs::is_regular_file(fs::path(dir) / name, ec)) {
+    if (!fs::is_regular_file(fs::path(dir) / name, ec) && !fs::is_regular_file(fs::path(dir) / (name + ".tsv"), ec)) {
       problems.Add(name, -1, -1, "table file is missing");
       allLoaded = false;
       continue;
@@ -95,22 +105,27 @@ int RunCheck(const std::string& dir, const TableKey& key, std::ostream& out, std
       allLoaded = false;
     }
   }
-  if (allLoaded) {
-    current = "data set";
+  // Cross-table checks work on the TSV sources; they run when the folder holds them.
+  bool hasSources = false;
+  for (const std::string& name : GameTableNames()) hasSources |= fs::is_regular_file(fs::path(dir) / (name + ".tsv"), ec);
+  std::vector<std::string> dataSetProblems;
+  if (allLoaded && hasSources) {
     try {
-      CheckDataSet(config, problems);
+      qeltables::CheckDataSetDir(dir, dataSetProblems);
     } catch (const std::exception& e) {
-      problems.Add("data set", -1, -1, std::string("check stopped: ") + e.what());
+      dataSetProblems.push_back(std::string("data set check stopped: ") + e.what());
     }
   }
   ConfigLibInterface::Instance().RegisterDebugHandler(nullptr, nullptr, nullptr);
   ConfigLibInterface::Reset();
 
   for (const TableProblem& p : problems.All()) out << FormatProblem(p) << "\n";
-  if (problems.Empty()) {
+  for (const std::string& p : dataSetProblems) out << p << "\n";
+  const std::size_t count = problems.All().size() + dataSetProblems.size();
+  if (count == 0) {
     out << "ok: " << GameTableNames().size() << " tables in " << dir << "\n";
     return 0;
   }
-  out << problems.All().size() << " problem(s) in " << dir << "\n";
+  out << count << " problem(s) in " << dir << "\n";
   return 1;
 }

@@ -7,8 +7,6 @@
 
 #include "config/TEA.h"
 
-class ConfigLibInterface;
-
 struct TableProblem {
   std::string m_Table;
   int m_Row = -1;     // zero-based data row, -1 when not in one row
@@ -31,10 +29,9 @@ class ProblemList {
 // The seventeen table files of the game.
 const std::vector<std::string>& GameTableNames();
 
-// Checks that run across tables once every table of the data set has loaded (DataSetCheck.cpp).
-void CheckDataSet(ConfigLibInterface& config, ProblemList& problems);
-
-// Checks the folder; prints one line per problem to out. Returns 0 when good, 1 with problems,
+// Checks the folder DIR of table files (tUnit, ...). A table whose file is missing but whose
+// TSV source (tUnit.tsv) is there is packed in memory and loaded from that. When the folder
+// holds the TSV sources, the whole-data-set checks (DataSetCheck.h) run as well. Prints one line per problem to out. Returns 0 when good, 1 with problems,
 // 2 when the folder cannot be read.
 int RunCheck(const std::string& dir, const TableKey& key, std::ostream& out, std::ostream& err);
 
