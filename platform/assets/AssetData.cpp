@@ -33,6 +33,20 @@ Component* ComponentTypes::Create(std::string_view type, GameObject& object, con
   return made;
 }
 
+void ComponentTypes::RegisterTransform(std::string kind, TransformFactory factory) {
+  m_Transforms[std::move(kind)] = std::move(factory);
+}
+
+bool ComponentTypes::HasTransform(std::string_view kind) const { return m_Transforms.find(kind) != m_Transforms.end(); }
+
+std::unique_ptr<Transform> ComponentTypes::CreateTransform(std::string_view kind, const Json& properties) const {
+  auto it = m_Transforms.find(kind);
+  std::unique_ptr<Transform> made;
+  if (it != m_Transforms.end() && !Engine::SafeCall([&] { made = it->second(properties); }))
+    Log::Error("Transform \"" + std::string(kind) + "\" could not be made");
+  return made;
+}
+
 namespace {
 constexpr int kMaxDepth = 64;
 
@@ -55,13 +69,18 @@ void CheckObject(const Json& node, const std::string& where, const ComponentType
   for (auto it = node.begin(); it != node.end(); ++it) {
     const std::string& k = it.key();
     if (k != "name" && k != "active" && k != "layer" && k != "position" && k != "rotation" && k != "scale" &&
-        k != "components" && k != "children")
+        k != "components" && k != "children" && k != "transform")
       throw DataError(where + ": unknown field \"" + k + "\"");
   }
   if (node.contains("name") && !node["name"].is_string()) throw DataError(where + ": \"name\" must be a string");
   if (!isRoot && !node.contains("name")) throw DataError(where + ": a child needs a \"name\"");
   if (node.contains("active") && !node["active"].is_boolean()) throw DataError(where + ": \"active\" must be true or false");
   if (node.contains("layer") && !node["layer"].is_number_integer()) throw DataError(where + ": \"layer\" must be an integer");
+  if (node.contains("transform")) {
+    if (!node["transform"].is_string()) throw DataError(where + ": \"transform\" must be a string");
+    if (!types.HasTransform(node["transform"].get<std::string>()))
+      throw DataError(where + ": unknown transform kind \"" + node["transform"].get<std::string>() + "\"");
+  }
   ReadVec3(node, "position", {}, where);
   ReadVec3(node, "rotation", {}, where);
   ReadVec3(node, "scale", {}, where);
@@ -87,6 +106,9 @@ void CheckObject(const Json& node, const std::string& where, const ComponentType
 
 // Builds a checked node into `obj`: pose, layer and components first, then children.
 void BuildObject(GameObject& obj, const Json& node, const ComponentTypes& types, bool isRoot) {
+  if (node.contains("transform"))
+    if (auto made = types.CreateTransform(node["transform"].get<std::string>(), node))
+      obj.ReplaceTransform(std::move(made));
   Transform& t = obj.GetTransform();
   if (node.contains("name")) obj.SetName(node["name"].get<std::string>());
   obj.SetLayer(node.value("layer", 0));

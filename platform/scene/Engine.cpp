@@ -88,6 +88,30 @@ bool GameObject::IsPersistent() const {
   return const_cast<Transform&>(GetTransform()).Root().GetGameObject().m_Persistent;
 }
 
+Transform& GameObject::ReplaceTransform(std::unique_ptr<Transform> transform) {
+  if (!transform) return *m_Transform;
+  Transform& old = *m_Transform;
+  Transform& t = *transform;
+  t.m_GameObject = this;
+  t.m_LocalPosition = old.m_LocalPosition;
+  t.m_LocalRotation = old.m_LocalRotation;
+  t.m_LocalScale = old.m_LocalScale;
+  t.m_Parent = old.m_Parent;
+  if (t.m_Parent)
+    for (Transform*& sibling : t.m_Parent->m_Children)
+      if (sibling == &old) sibling = &t;
+  t.m_Children = std::move(old.m_Children);
+  old.m_Children.clear();
+  for (Transform* c : t.m_Children) c->m_Parent = &t;
+  old.m_Parent = nullptr;
+  old.m_Dying = true;
+  old.Kill();
+  m_Engine->m_DeadComponents.push_back(std::move(m_Transform));
+  m_Transform = std::move(transform);
+  Engine::SafeCall([&t] { t.OnParentChanged(); });
+  return t;
+}
+
 void GameObject::Attach(std::unique_ptr<Component> c) {
   c->m_GameObject = this;
   Component& ref = *c;

@@ -66,6 +66,9 @@ class GameObject : public Object {
     return out;
   }
   const std::vector<std::unique_ptr<Component>>& Components() const { return m_Components; }
+  // Swaps in another kind of transform (a rect transform for UI), keeping the local pose, the
+  // parent, the sibling place and the children. Handles to the old transform read none.
+  Transform& ReplaceTransform(std::unique_ptr<Transform> transform);
 
  private:
   friend class Engine;

@@ -73,6 +73,7 @@ class Transform : public Component {
 
  private:
   friend class Engine;
+  friend class GameObject;
   void DetachFromParent();
   Transform* m_Parent = nullptr;
   std::vector<Transform*> m_Children;

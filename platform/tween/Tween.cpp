@@ -23,6 +23,11 @@ Tween& Tween::SetEase(EaseFunction ease) {
   return *this;
 }
 
+Tween& Tween::SetUnscaled(bool unscaled) {
+  m_Unscaled = unscaled;
+  return *this;
+}
+
 void Tween::Kill(bool complete) {
   if (m_Done) return;
   if (complete && !TargetGone()) {
@@ -143,12 +148,13 @@ std::size_t TweenRunner::RunningCount() const {
 
 void TweenRunner::Tick() {
   const float dt = m_Engine.Time().DeltaTime();
+  const float unscaledDt = m_Engine.Time().UnscaledDeltaTime();
   const std::int64_t frame = m_Engine.Time().FrameCount();
   // Completion callbacks may add tweens; those wait for the next frame.
   for (std::size_t i = 0, n = m_Tweens.size(); i < n; ++i) {
     Tween* t = m_Tweens[i].get();
     if (!t || t->IsDone() || t->m_MadeInFrame >= frame) continue;
-    t->Advance(dt);
+    t->Advance(t->IsUnscaled() ? unscaledDt : dt);
   }
   std::erase_if(m_Tweens, [](const auto& t) { return !t || t->IsDone(); });
 }

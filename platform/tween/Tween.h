@@ -24,6 +24,9 @@ class Tween : public Object {
   ~Tween() override;
   Tween& OnComplete(std::function<void()> call);
   Tween& SetEase(EaseFunction ease);
+  // Runs on unscaled time (screens that move while the game is paused).
+  Tween& SetUnscaled(bool unscaled = true);
+  bool IsUnscaled() const { return m_Unscaled; }
   // Stops it where it is; with `complete` it first jumps to the end and calls back.
   void Kill(bool complete = false);
   float Duration() const { return m_Duration; }
@@ -48,6 +51,7 @@ class Tween : public Object {
   float m_Elapsed = 0;
   bool m_Begun = false;
   bool m_Done = false;
+  bool m_Unscaled = false;
   std::int64_t m_MadeInFrame = -1;
   EaseFunction m_Ease;
   std::function<void()> m_OnComplete;

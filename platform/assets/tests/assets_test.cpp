@@ -27,6 +27,13 @@ struct Probe : Component {
   }
 };
 
+// A kind of transform with its own layout data, as UI rect transforms will be.
+struct Boxed : Transform {
+  Vec2 m_Size;
+  int m_ParentChanges = 0;
+  void OnParentChanged() override { ++m_ParentChanges; }
+};
+
 const char* kKnight = R"({
   "templates": {
     "Character/Knight": {
@@ -51,6 +58,11 @@ class PlatAssets : public ::testing::Test {
       auto& s = o.AddComponent<Spin>();
       s.m_Speed = p.at("speed").get<float>();
       return &s;
+    });
+    types.RegisterTransform("Boxed", [](const nlohmann::json& node) {
+      auto t = std::make_unique<Boxed>();
+      t->m_Size = {node.value("width", 0.0f), 0};
+      return t;
     });
     types.Register("Probe", [](GameObject& o, const nlohmann::json&) { return &o.AddComponent<Probe>(); });
   }
@@ -117,6 +129,26 @@ TEST_F(PlatAssets, TemplatesFromDataBuildFreshHierarchies) {
   EXPECT_EQ(b.GetComponentsInChildren<Spin>().size(), 1u);
 }
 
+TEST_F(PlatAssets, DataMayAskForAnotherKindOfTransform) {
+  ASSERT_TRUE(LoadAssetText(m_Res, R"({"templates": {"Prefab/Widget/Panel": {
+      "transform": "Boxed", "position": [1, 0, 0],
+      "children": [{"name": "Icon", "transform": "Boxed", "children": [{"name": "Glow"}]}]}}})",
+                            "panel.json"));
+  Transform& canvas = m_Engine.CreateObject("canvas").GetTransform();
+  GameObject& panel = Instantiate(m_Engine, *m_Res.Load<Template>("Prefab/Widget/Panel"), &canvas);
+  auto* box = dynamic_cast<Boxed*>(&panel.GetTransform());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Parent(), &canvas);
+  EXPECT_EQ(canvas.Child(0), box);
+  EXPECT_EQ(box->LocalPosition(), Vec3(1, 0, 0));
+  EXPECT_EQ(panel.GetComponent<Boxed>(), box);
+  Transform* icon = box->Find("Icon");
+  ASSERT_NE(dynamic_cast<Boxed*>(icon), nullptr);
+  ASSERT_NE(icon->Find("Glow"), nullptr);
+  EXPECT_EQ(icon->Find("Glow")->Parent(), icon);
+  EXPECT_EQ(m_Engine.Find("canvas/Panel(Clone)/Icon/Glow"), &icon->Find("Glow")->GetGameObject());
+}
+
 TEST_F(PlatAssets, BadDataFilesAreRefusedWholeWithAClearError) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"{", "is not valid JSON"},
@@ -127,6 +159,7 @@ TEST_F(PlatAssets, BadDataFilesAreRefusedWholeWithAClearError) {
       {R"({"templates": {"A": {"colour": 1}}})", "unknown field \"colour\""},
       {R"({"texts": {"T": 5}})", "text \"T\" must be a string"},
       {R"({"scripts": {}})", "unknown section \"scripts\""},
+      {R"({"templates": {"A": {"transform": "Round"}}})", "unknown transform kind \"Round\""},
   };
   for (const auto& [text, message] : cases) {
     LogCapture cap;

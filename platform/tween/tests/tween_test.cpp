@@ -71,6 +71,17 @@ TEST_F(PlatTween, GenericSettersDriveColourAlphaAndFill) {
   EXPECT_EQ(w.m_Color.a, 0.0f);
 }
 
+TEST_F(PlatTween, UnscaledTweensMoveWhileTheGameIsPaused) {
+  Transform& a = m_Engine.CreateObject("a").GetTransform();
+  Transform& b = m_Engine.CreateObject("b").GetTransform();
+  MoveTo(a, {1, 0, 0}, 1.0f);
+  MoveTo(b, {1, 0, 0}, 1.0f).SetUnscaled();
+  m_Engine.Time().SetTimeScale(0);
+  Steps(5);
+  ExpectNear(a.Position(), {0, 0, 0});
+  ExpectNear(b.Position(), {0.5f, 0, 0});
+}
+
 TEST_F(PlatTween, PathsRunAtConstantSpeedThroughEveryPoint) {
   Transform& t = m_Engine.CreateObject("bolt").GetTransform();
   // Collinear points: the curve is the straight line, so speed is easy to check.
