@@ -1,0 +1,49 @@
+// Pools of spare objects: a caller takes one with GenerateData and hands it back with Enqueue, so
+// the tick reuses dictionaries, lists and records instead of allocating them.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+template <typename T>
+class QelDataCache {
+public:
+    virtual ~QelDataCache() = default;
+
+    // The spare at the head of the queue (reset when asked), or a new object when there is none
+    // or the head entry is empty.
+    std::unique_ptr<T> GenerateData(bool reset) {
+        std::unique_ptr<T> data;
+        if (!m_DataCache.empty()) {
+            data = std::move(m_DataCache.front());
+            m_DataCache.pop_front();
+        }
+        if (!data) data = std::make_unique<T>();
+        if (reset) Reset(*data);
+        return data;
+    }
+
+    // Takes the object back; the caller's pointer is left empty.
+    void Enqueue(std::unique_ptr<T>& d) { m_DataCache.push_back(std::move(d)); }
+
+    std::size_t SpareCount() const { return m_DataCache.size(); }
+
+protected:
+    virtual void Reset(T& data) = 0;
+
+private:
+    std::deque<std::unique_ptr<T>> m_DataCache;
+};
+
+class QelDictionaryIntIntCache : public QelDataCache<std::map<int32_t, int32_t>> {
+protected:
+    void Reset(std::map<int32_t, int32_t>& data) override { data.clear(); }
+};
+
+class QelListShortCache : public QelDataCache<std::vector<int16_t>> {
+protected:
+    void Reset(std::vector<int16_t>& data) override { data.clear(); }
+};
