@@ -25,7 +25,8 @@ const char* const kTableNames[] = {"tAccountLv", "tAvatar", "tItems", "tLeague",
 
 // Column positions of the columns read here.
 namespace UnitCol {
-enum { Id = 0, Spec = 2, UnitType = 3, Card = 5, Config = 6, Level = 7, HP = 8, SkillId = 9, AfterRun = 16,
+enum { Id = 0, Spec = 2, UnitType = 3, Card = 5, Config = 6, Level = 7, HP = 8, SkillId = 9, MPSpdAtk = 10,
+       MPAtkMax = 11, MPSpdDmg = 12, MPDmgMax = 13, AfterRun = 16,
        AtkInterval = 17, AtkPhysicPower = 18, AtkRange = 19, BulletConfig = 21, BulletSpeed = 23, Quality = 25,
        Cost = 26, SoldPrice = 27, Weight = 28, PlayerHpDamage = 31 };
 }
@@ -50,6 +51,7 @@ enum { Lv = 0, Exp = 1, Chesses = 2, Quality1Drop = 3 };
 constexpr int kLastRound = 45;
 constexpr int kNeutralIdFloor = 10000;
 constexpr int kMaxBoardUnits = 24;
+constexpr int kMaxPreparationDrop = 7;
 
 // eQelAIState values of the states that must last, and the step command codes.
 constexpr int kStateStandby = 7, kStateAmmoFlying = 8, kStateAtk = 10, kStateAtkEnd = 11, kStateSkill1 = 14,
@@ -466,6 +468,11 @@ private:
 
     // --- units ------------------------------------------------------------------------------------
 
+    // A unit skill cast through full mana (every one but the passive ones).
+    static bool ActiveCaster(int skill) {
+        return skill >= 1001 && skill <= 1041 && skill != 1006 && skill != 1016 && skill != 1022 && skill != 1025;
+    }
+
     static bool NeedsRanged(int skill) {
         return skill == 1006 || skill == 1015 || skill == 1019 || skill == 1023 || skill == 1035 || skill == 1036;
     }
@@ -517,6 +524,13 @@ private:
             if (afterRun <= 0) Problem("tUnit", r, "AfterRun", "movement step time must be above 0");
             if (hp <= 0) Problem("tUnit", r, "HP", "hit points must be above 0");
 
+            double mpAtk = 0, mpAtkMax = 0, mpDmg = 0, mpDmgMax = 0;
+            Float("tUnit", r, UnitCol::MPSpdAtk, mpAtk);
+            Float("tUnit", r, UnitCol::MPAtkMax, mpAtkMax);
+            Float("tUnit", r, UnitCol::MPSpdDmg, mpDmg);
+            Float("tUnit", r, UnitCol::MPDmgMax, mpDmgMax);
+            if (ActiveCaster(skill) && !(mpAtk > 0 && mpAtkMax > 0) && !(mpDmg > 0 && mpDmgMax > 0))
+                Problem("tUnit", r, "MPSpdAtk", "a unit with skill " + std::to_string(skill) + " gains no mana and never casts");
             if (skill != 0 && (skill < 1001 || skill > 1041)) {
                 Problem("tUnit", r, "SkillId", "skill " + std::to_string(skill) + " is not a unit skill (1001-1041)");
             } else if (skill != 0) {
@@ -732,6 +746,18 @@ private:
         }
         for (int round = 1; round <= kLastRound; ++round)
             if (!rounds.count(round)) Problem("tRound", -1, "", "round " + std::to_string(round) + " has no row");
+        // The bots time their buying from the previous round's preparation length.
+        for (auto it = rounds.begin(); it != rounds.end(); ++it) {
+            auto prev = rounds.find(it->first - 1);
+            if (prev == rounds.end()) continue;
+            int now = 0, before = 0;
+            ParseInt32(Cell(*t, it->second, RoundCol::TimePickUpCard), now);
+            ParseInt32(Cell(*t, prev->second, RoundCol::TimePickUpCard), before);
+            if (now > 0 && before - now > kMaxPreparationDrop)
+                Problem("tRound", static_cast<long>(it->second), "TimePickUpCard",
+                        "preparation time drops by more than " + std::to_string(kMaxPreparationDrop) +
+                            " s from the round before, so bot purchases spill into the battle");
+        }
         for (int tier : tiers)
             if (ItemsOfTier(tier) < 3)
                 Problem("tItems", -1, "", "item tier " + std::to_string(tier) + " is dropped by tRound but has fewer than 3 items with a weight");
@@ -845,7 +871,11 @@ private:
             Float("tSkill", r, SkillCol::Duration, duration);
             Float("tSkill", r, SkillCol::Radius, radius);
             Int("tSkill", r, SkillCol::DamageType, type);
-            for (size_t col = 13; col <= 25; ++col) Float("tSkill", r, col, d);
+            for (size_t col = 13; col <= 25; ++col) {
+                Float("tSkill", r, col, d);
+                // Damage, speed and damage-taken factors enter as (1 + v): below -1 turns them negative.
+                if (col <= 15 && d < -1) ProblemCol("tSkill", r, col, "a buff factor below -1 turns its (1 + value) negative");
+            }
             const std::string& dmg = Cell(*t, r, SkillCol::Damage);
             if (!dmg.empty() && dmg != "null") {
                 std::vector<std::string> p = Split(dmg, "#");

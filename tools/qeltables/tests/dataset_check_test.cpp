@@ -147,6 +147,26 @@ TEST(DataSetCheck, ReportsEachKindOfFault) {
              t.m_Rows[FindRow(t, {{0, "1031"}, {6, "2"}})][27] = "Duration2=1.02";
          },
          "CallDown needs Duration1 + 0.05 < Duration2"},
+        {"caster without mana",
+         [](DataSet& d) {
+             DataSetTable& t = d.m_Tables["tUnit"];
+             auto& row = t.m_Rows[FindRow(t, {{0, "1004"}, {7, "1"}})];
+             row[10] = "0";
+             row[12] = "0";
+         },
+         "tUnit line 11, column MPSpdAtk: a unit with skill 1011 gains no mana"},
+        {"buff factor below -1",
+         [](DataSet& d) {
+             DataSetTable& t = d.m_Tables["tSkill"];
+             t.m_Rows[FindRow(t, {{0, "1013"}, {6, "1"}})][14] = "-1.5";
+         },
+         "column BuffSpeed: a buff factor below -1"},
+        {"preparation time drop",
+         [](DataSet& d) {
+             DataSetTable& t = d.m_Tables["tRound"];
+             t.m_Rows[FindRow(t, {{0, "8"}})][9] = "20";
+         },
+         "tRound line 9, column TimePickUpCard: preparation time drops by more than 7 s"},
         {"missing script", [](DataSet& d) { d.m_Steps.erase("unit_1001"); },
          "script unit_1001: does not exist (named by tUnit line 2)"},
         {"script that does not parse", [](DataSet& d) { d.m_Steps["ammo_arrow"] = "8;c:2:x,t:1:0"; },
