@@ -47,6 +47,7 @@ class Component : public Object {
   virtual void OnCreate() {}
   virtual void OnEnable() {}
   virtual void OnStart() {}  // the first frame after creation in which it is active and enabled
+  virtual void FixedUpdate() {}  // per step of the fixed clock, before Update
   virtual void Update() {}
   virtual void LateUpdate() {}
   virtual void OnDisable() {}

@@ -473,6 +473,11 @@ void Engine::RunInvocations() {
 // [SECTION] The frame
 
 void Engine::Step(float realDelta) {
+  if (m_InFrame) {
+    Log::Error("A frame cannot be stepped from inside a frame");
+    return;
+  }
+  m_InFrame = true;
   m_Time.BeginFrame(realDelta);
   const std::int64_t frame = m_Time.FrameCount();
 
@@ -485,6 +490,14 @@ void Engine::Step(float realDelta) {
     if (!c || c->m_Started || !c->m_Live || c->m_CreatedFrame >= frame) continue;
     c->m_Started = true;
     SafeCall([c] { c->OnStart(); });
+  }
+  m_FixedAccumulator = std::min(m_FixedAccumulator + m_Time.DeltaTime(), 1.0 / 3.0 + m_FixedDelta);
+  while (m_FixedAccumulator >= m_FixedDelta) {
+    m_FixedAccumulator -= m_FixedDelta;
+    for (std::size_t i = 0, n = m_Components.size(); i < n; ++i) {
+      Component* c = m_Components[i];
+      if (c && c->m_Started && c->m_Live) SafeCall([c] { c->FixedUpdate(); });
+    }
   }
   for (std::size_t i = 0, n = m_Components.size(); i < n; ++i) {
     Component* c = m_Components[i];
@@ -502,6 +515,7 @@ void Engine::Step(float realDelta) {
   ProcessDestroys();
   ApplySceneLoad();
   Compact();
+  m_InFrame = false;
 }
 
 void Engine::Compact() {

@@ -1,6 +1,7 @@
 // The engine: owns every object, runs the frame loop, scenes, routines and delayed calls.
 // One frame (Step):
-//   1 clock  2 input (+ input systems)  3 OnStart  4 Update  5 routines, delayed calls,
+//   1 clock  2 input (+ input systems)  3 OnStart  3b FixedUpdate once per fixed step due
+//   4 Update  5 routines, delayed calls,
 //   timer systems (tweens)  6 LateUpdate  7 render systems  8 end-of-frame routines
 //   9 deferred destroys, then a pending scene load.
 // Every hook, routine, call and system runs inside a catch that logs the exception and goes on.
@@ -34,6 +35,10 @@ class Engine {
   const FrameTime& Time() const { return m_Time; }
   FrameTime& Time() { return m_Time; }
   InputQueue& Input() { return m_Input; }
+  // The fixed clock: FixedUpdate runs once per `seconds` of scaled time (0.02 by default); after
+  // a stall the backlog is capped at a third of a second plus one step.
+  float FixedDeltaTime() const { return m_FixedDelta; }
+  void SetFixedDeltaTime(float seconds) { m_FixedDelta = seconds > 0.001f ? seconds : 0.001f; }
 
   // Creates an active root object. A custom transform kind may be given.
   GameObject& CreateObject(std::string name, std::unique_ptr<Transform> transform = nullptr);
@@ -121,6 +126,9 @@ class Engine {
   std::string m_ActiveScene;
   std::string m_PendingScene;
   bool m_HasPendingScene = false;
+  bool m_InFrame = false;
+  float m_FixedDelta = 0.02f;
+  double m_FixedAccumulator = 0;
   std::vector<System> m_Systems;
   int m_NextSystemId = 1;
   Engine* m_PreviousCurrent = nullptr;

@@ -99,6 +99,25 @@ TEST_F(PlatScene, HooksRunInFrameOrder) {
   EXPECT_EQ(g_Trace, expected);
 }
 
+TEST_F(PlatScene, FixedStepsFollowScaledTime) {
+  struct Fixed : Component {
+    std::vector<int> m_PerFrame;
+    int m_Count = 0;
+    void FixedUpdate() override { ++m_Count; }
+    void Update() override {
+      m_PerFrame.push_back(m_Count);
+      m_Count = 0;
+    }
+  };
+  auto& f = m_Engine.CreateObject("f").AddComponent<Fixed>();
+  for (int i = 0; i < 4; ++i) m_Engine.Step(0.05f);
+  m_Engine.Time().SetTimeScale(0);
+  m_Engine.Step(0.05f);
+  m_Engine.Time().SetTimeScale(1);
+  m_Engine.Step(5.0f);  // a long stall runs a bounded number of steps
+  EXPECT_EQ(f.m_PerFrame, (std::vector<int>{2, 3, 2, 3, 0, 17}));
+}
+
 TEST_F(PlatScene, ActivationGatesChildrenAndNeverStartsTwice) {
   GameObject& parent = m_Engine.CreateObject("parent");
   GameObject& child = m_Engine.CreateObject("child");
