@@ -1,0 +1,95 @@
+// The headless test host: recorded log lines, step texts and table bytes with their error lines,
+// and the hub hooks that record events, fired steps and agent requests.
+#include "tests/host/QelTestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+TEST(QelTestHost, RecordsEveryLogLevel) {
+    QelTestHost host;
+    QelDebug::Log("a");
+    QelDebug::LogWarning("b");
+    QelDebug::LogError("c");
+    QelDebug::LogGameResult("d");
+    QelDebug::Console("e");
+    host.Sink(QelLogLevel::Error)("f");
+    ASSERT_EQ(host.Lines().size(), 6u);
+    EXPECT_EQ(host.Lines()[3].level, QelLogLevel::GameResult);
+    EXPECT_EQ(host.Lines(QelLogLevel::Error), (std::vector<std::string>{"c", "f"}));
+    EXPECT_EQ(host.Lines(QelLogLevel::Console), (std::vector<std::string>{"e"}));
+}
+
+TEST(QelTestHost, HooksAreRemovedWithTheHost) {
+    {
+        QelTestHost host;
+        EXPECT_TRUE(QelDebug::m_LogErrorHandler);
+        EXPECT_TRUE(QelDelegateCenter::m_QelAIStateStepLoadHandler);
+    }
+    EXPECT_FALSE(QelDebug::m_LogHandler || QelDebug::m_LogWarningHandler || QelDebug::m_LogErrorHandler ||
+                 QelDebug::m_LogGameResultHandler || QelDebug::m_ConsoleHandler);
+    EXPECT_FALSE(QelDelegateCenter::m_QelAIStateStepLoadHandler);
+}
+
+TEST(QelTestHost, ServesStepTexts) {
+    QelTestHost host;
+    host.SetStepText("unit_1", "1;c:2:0");
+    EXPECT_EQ(QelDelegateCenter::m_QelAIStateStepLoadHandler("unit_1"), "1;c:2:0");
+    for (const char* none : {"none", "NONE", "None"}) EXPECT_EQ(host.LoadStepText(none), "") << none;
+    EXPECT_TRUE(host.Lines().empty());
+    EXPECT_EQ(host.LoadStepText("missing"), "");
+    EXPECT_EQ(host.Lines(QelLogLevel::Error), (std::vector<std::string>{"Failed to LoadConfigFile = missing"}));
+}
+
+TEST(QelTestHost, ServesTableBytesThroughAPlainCallback) {
+    QelTestHost host;
+    host.SetTableBytes("tUnit", {1, 2, 3});
+    const QelTestHost::TableBytesHandler read = host.TableBytesCallback();
+    EXPECT_EQ(read("tUnit"), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(read("tSkill").has_value());
+    EXPECT_EQ(host.TableReads(), 2);
+    EXPECT_EQ(host.Lines(QelLogLevel::Error), (std::vector<std::string>{"Failed to load dat/tSkill"}));
+}
+
+TEST(QelTestHost, LoadsFoldersIntoMemory) {
+    const auto dir = std::filesystem::temp_directory_path() / "qel_testhost_folder";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "levelBrain.txt", std::ios::binary) << "1;c:12:0";
+    std::ofstream(dir / "tRound", std::ios::binary) << "xyz";
+    QelTestHost host;
+    host.LoadStepTexts(dir.string());
+    host.LoadTableFiles(dir.string());
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(host.LoadStepText("levelBrain"), "1;c:12:0");
+    EXPECT_EQ(host.ReadTableBytes("tRound"), (std::vector<uint8_t>{'x', 'y', 'z'}));
+    EXPECT_TRUE(host.Lines().empty());
+}
+
+TEST(QelTestHost, RecordsHubTraffic) {
+    QelTestHost host;
+    QelDelegateCenter center;
+    host.Attach(center);
+    auto* brain = reinterpret_cast<QelBrainData*>(&center);  // only compared, never read
+    auto* step = reinterpret_cast<QelAIStateStep*>(&host);
+    center.RaiseEvent(brain, QelDelegateCenter::Event::HpChange, std::any(7), 1, -2, 3);
+    center.RaiseEvent(brain, QelDelegateCenter::Event::Hash);
+    center.HandleStateStep(step, brain);
+    const std::any agent = center.m_QelAICreateVornAgentHandler(*reinterpret_cast<QelBrainConstData*>(&host));
+    ASSERT_EQ(host.Events().size(), 2u);
+    const QelRecordedEvent& e = host.Events()[0];
+    EXPECT_EQ(e.brain, brain);
+    EXPECT_EQ(e.event, QelDelegateCenter::Event::HpChange);
+    EXPECT_EQ(std::any_cast<int>(e.object), 7);
+    EXPECT_EQ(e.a, 1);
+    EXPECT_EQ(e.b, -2);
+    EXPECT_EQ(e.c, 3);
+    EXPECT_EQ(host.Events(QelDelegateCenter::Event::Hash).size(), 1u);
+    ASSERT_EQ(host.Steps().size(), 1u);
+    EXPECT_EQ(host.Steps()[0].step, step);
+    EXPECT_EQ(std::any_cast<int>(agent), 1);
+    EXPECT_EQ(host.AgentsCreated(), 1);
+    host.ClearRecords();
+    EXPECT_TRUE(host.Events().empty() && host.Steps().empty());
+}
