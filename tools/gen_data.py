@@ -141,7 +141,7 @@ CLASS_BULLET = {"Ranger": "ammo_arrow", "Mage": "ammo_magic", "Shaman": "ammo_sh
 
 # Neutral monsters: id, race/class specs, type, range, HP, mean attack, interval, skill, hp damage
 MONSTERS = [
-    (10001, ["Beast"], WARRIOR, 1.0, 200, 16, 1.2, None, 1),
+    (10001, ["Beast"], WARRIOR, 1.0, 160, 12, 1.2, None, 1),
     (10011, ["Beast"], WARRIOR, 1.0, 300, 24, 1.1, None, 1),
     (10012, ["Undead"], HUNTER, 3.0, 240, 22, 1.3, None, 1),
     (10021, ["Beast"], WARRIOR, 1.0, 480, 34, 1.1, None, 1),
