@@ -66,6 +66,14 @@ bool QelMap::InsideMap(int gridX, int gridZ) const {
 
 bool QelMap::InsideMap(const QelVector2& pos) const { return InsideMap(Floor(pos.x), Floor(pos.z)); }
 
+void QelMap::CalculatePath(int32_t id, const QelVector2& position, int random) {
+    ClearMapPoint(id);
+    const int gx = Floor(position.x);
+    const int gz = Floor(position.z);
+    SetMapPoint(gx, gz, id);
+    m_PathFinding.CalculatePath(gx, gz, random);
+}
+
 void QelMap::Clear() { std::fill(m_Map.begin(), m_Map.end(), 0); }
 
 void QelMap::CopyFrom(const QelMap& src) {

@@ -45,6 +45,10 @@ public:
 
     // The search core: from a tile, with the draw that orders the sides of each ring.
     void CalculatePath(int gridX, int gridZ, int random) { m_PathFinding.CalculatePath(gridX, gridZ, random); }
+    // A unit's search on plain values: its id leaves every tile, is written into the tile under
+    // its position (occupied during the search), and the search runs from there. The caller
+    // draws `random` (one Int(0, 10000) from the owning player's generator).
+    void CalculatePath(int32_t id, const QelVector2& position, int random);
     const std::vector<int>* GetMeleeResult(int dstX, int dstZ) const { return m_PathFinding.GetResult(dstX, dstZ); }
     const std::vector<int>* GetShootResult(int shooterX, int shooterZ, int dstX, int dstZ, QelFloat shootRange) const {
         return m_PathFinding.GetResultWithShootRange(shooterX, shooterZ, dstX, dstZ, shootRange);

@@ -115,9 +115,11 @@ TEST(QelMap, CrowdedBoardPathsStayLegalAndWalledTilesAreUnreachable) {
     for (int x = 0; x < 5; ++x) map.SetMapPoint(x, 4, ++id);
     for (const auto& t : std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 2}, {4, 0}, {1, 3}})
         map.SetMapPoint(t.first, t.second, ++id);
-    map.SetMapPoint(0, 0, 1);
+    map.SetMapPoint(0, 1, 1);  // the unit's previous tile
     for (int r = 0; r < 4; ++r) {
-        map.CalculatePath(0, 0, r);
+        map.CalculatePath(1, QelVector2(0.9f, 0.9f), r);
+        EXPECT_EQ(map.GetMapPoint(0, 1), 0);
+        EXPECT_EQ(map.GetMapPoint(0, 0), 1);
         for (int z = 0; z < kZ; ++z)
             for (int x = 0; x < kX; ++x)
                 if (const std::vector<int>* path = map.GetMeleeResult(x, z)) {
@@ -133,8 +135,10 @@ TEST(QelMap, CrowdedBoardPathsStayLegalAndWalledTilesAreUnreachable) {
     }
 
     // Close the gap: nothing above the wall is reachable, and a target up there is out of reach.
+    // The unit's own search moves its id from its old tile to the one under its position.
     map.SetMapPoint(5, 4, ++id);
-    map.CalculatePath(0, 0, 1);
+    map.CalculatePath(1, QelVector2(0.5f, 0.25f), 1);
+    EXPECT_EQ(map.GetMapPoint(0, 0), 1);
     for (int z = 5; z < kZ; ++z)
         for (int x = 0; x < kX; ++x) EXPECT_EQ(map.GetMeleeResult(x, z), nullptr) << x << "," << z;
     EXPECT_EQ(map.GetShootResult(0, 0, 3, 7, QelFloat(1.0f)), nullptr);
