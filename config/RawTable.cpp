@@ -197,7 +197,7 @@ void RawTable::ReadPlain(const std::string& tableName, const std::vector<std::ui
   }
   std::vector<std::string> data;
   data.reserve(static_cast<std::size_t>(cells));
-  for (std::int32_t r = 0; r < rows; ++r) {
+  for (std::int32_t r = 0; cells != 0 && r < rows; ++r) {
     for (std::int32_t c = 0; c < columns; ++c) {
       // 7-bit length prefix: at most five bytes, value at most INT32_MAX.
       std::uint64_t length = 0;

@@ -30,7 +30,9 @@ Commands:
   pack SRC.tsv OUT   write the enciphered table file OUT from the UTF-8 TSV source SRC.tsv
   dump FILE          print the table file FILE as TSV on standard output
   check DIR          load every table file of DIR through the configuration library and
-                     print each problem with its table, row and column
+                     print each problem with its table, row and column; a table whose
+                     file is missing but whose source NAME.tsv is there is packed in
+                     memory, and a folder of sources also gets the whole-data-set checks
   --help             this text
 
 TSV form: one line per row, cells separated by a single tab, lines ended by LF. The first
