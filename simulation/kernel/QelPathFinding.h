@@ -21,6 +21,9 @@ public:
     };
 
     explicit QelPathFinding(const QelMap* map);
+    // Bound to its map: a map copy builds a search of its own.
+    QelPathFinding(const QelPathFinding&) = delete;
+    QelPathFinding& operator=(const QelPathFinding&) = delete;
 
     // Searches from (gridX, gridZ), which must lie on the map; random chooses the side order.
     void CalculatePath(int gridX, int gridZ, int random);

@@ -1,9 +1,6 @@
 // The vector formulas of the board plane, in the evaluation order the simulation depends on.
 #include "simulation/kernel/QelVector2.h"
 
-#include <cstdint>
-#include <functional>
-
 #include "simulation/kernel/QelDebug.h"
 
 QelFloat QelVector2::sqrMagnitude() const { return x * x + z * z; }
@@ -45,10 +42,10 @@ QelVector2 QelVector2::Perpendicular(const QelVector2& v, bool right) {
     return right ? QelVector2(-v.z, v.x) : QelVector2(v.z, -v.x);
 }
 
-std::size_t QelVector2::GetHashCode() const {
-    const uint64_t a = static_cast<uint64_t>(x.i());
-    const uint64_t b = static_cast<uint64_t>(z.i());
-    return std::hash<uint64_t>{}(a ^ (b * 0x9E3779B97F4A7C15ull));
+int32_t QelVector2::GetHashCode() const {
+    const uint32_t hx = static_cast<uint32_t>(x.GetHashCode());
+    const uint32_t hz = static_cast<uint32_t>(z.GetHashCode());
+    return static_cast<int32_t>(hx ^ (hz << 2) ^ (hz >> 30));
 }
 
 std::string QelVector2::ToString() const {

@@ -2,7 +2,7 @@
 // with every formula evaluated by the fixed-point rules so that all clients get the same raw values.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "simulation/kernel/QelFloat.h"
@@ -34,7 +34,7 @@ struct QelVector2 {
     static QelVector2 Perpendicular(const QelVector2& v, bool right);
 
     bool Equals(const QelVector2& other) const { return *this == other; }
-    std::size_t GetHashCode() const;
+    int32_t GetHashCode() const;
     // "(x,z)" with each coordinate in the number's own text form: (1.5,-2).
     std::string ToString() const;
 
