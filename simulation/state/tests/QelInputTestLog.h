@@ -11,7 +11,9 @@ public:
     std::vector<std::string> m_Errors;
 
     QelInputTestLog() {
-        QelDebug::err = [this](const std::string& message) { m_Errors.push_back(message); };
+        QelDebug::LogErrorHandler([this](const std::string& message) { m_Errors.push_back(message); });
     }
-    ~QelInputTestLog() { QelDebug::err = nullptr; }
+    ~QelInputTestLog() { QelDebug::LogErrorHandler(nullptr); }
+    QelInputTestLog(const QelInputTestLog&) = delete;
+    QelInputTestLog& operator=(const QelInputTestLog&) = delete;
 };
