@@ -1,0 +1,219 @@
+// The record every simulated object shares: its AI-state position (static part), its immutable
+// spawn part shared by every copy, the generic record with the kind's dynamic part, the copy
+// helpers that keep null and empty collections apart, and the record pools.
+#pragma once
+
+#include <algorithm>
+#include <any>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+#include "simulation/kernel/QelAIState.h"
+#include "simulation/kernel/QelBrainLogicTask.h"
+#include "simulation/kernel/QelDataCache.h"
+#include "simulation/kernel/QelFloat.h"
+#include "simulation/kernel/QelVector2.h"
+
+class QelBrainConstData;
+class QelBrainData;
+class QelBrainLogic;
+class QelContext;
+class QelReadStream;
+class QelWriteStream;
+
+// Brain kind; also the index of the per-kind lists of a frame and the order of per-kind loops.
+enum class eQelAIType : uint8_t { Unit = 0, Skill = 1, Ammo = 2, Player = 3, Level = 4, Count_Update = 5 };
+constexpr int kQelAITypeCount = 5;
+// The member name ("Unit"); the decimal number for a value outside the enumeration.
+std::string QelAITypeName(eQelAIType type);
+
+enum class eSide : uint8_t { Player = 0, Enemy = 1, GachaBattle1 = 2, GachaBattle2 = 3, GachaBattle3 = 4, GachaBattle4 = 5 };
+
+// The AI-state machine position of a brain; zeroed means state None, no waiting task, step 0.
+struct QelStaticStruct {
+    QelInfoStruct m_InfoStruct;
+    QelTaskStruct m_WaitingTaskStruct;
+    QelStateStruct m_StateStruct;
+
+    bool operator==(const QelStaticStruct&) const = default;
+};
+
+// How a brain was spawned.
+struct QelSpawnStruct {
+    std::string m_Name;
+    int64_t m_BrainId = 0;
+    std::shared_ptr<QelBrainConstData> m_Parent;  // the creator's const data, or null
+    QelVector2 m_Position;
+    eQelAIType m_TypeAI = eQelAIType::Unit;
+    int32_t m_IdInMyClass = 0;  // unit id, or skill id for a skill or projectile
+    int32_t m_Level = 0;
+    std::string m_StepConfigFileName;
+    eSide m_Side = eSide::Player;
+};
+
+struct QelInputStruct {
+    int32_t m_ArrayIndex = -1;  // slot in the frame's slot list of the kind; -1 when not added
+    QelFloat m_TimeCreated;
+    // The configuration row the brain was made from: a pointer to the unit or skill row, the
+    // shooter's const data (shared_ptr) for a projectile, empty otherwise.
+    std::any m_ConfigData;
+    QelBrainLogic* m_Logic = nullptr;  // cache of the logic singleton; null until first asked
+};
+
+// The immutable spawn part of one brain, shared by the brain's record in the current frame and by
+// its copies in every snapshot.
+class QelBrainConstData {
+public:
+    QelSpawnStruct m_SpawnStruct;
+    QelInputStruct m_InputStruct;
+    std::any m_AgentObject;  // the host's mirror object; empty without an agent hook
+    QelContext* m_Context = nullptr;
+
+    const QelSpawnStruct& SpawnStruct() const { return m_SpawnStruct; }
+    const QelInputStruct& InputStruct() const { return m_InputStruct; }
+    void SetSpawnStruct(const QelSpawnStruct& spawn) { m_SpawnStruct = spawn; }
+    void SetInputStruct(const QelInputStruct& input) { m_InputStruct = input; }
+    const std::any& AgentObject() const { return m_AgentObject; }
+    void SetAgent(std::any agent) { m_AgentObject = std::move(agent); }
+    QelContext* ContextObj() const { return m_Context; }
+    // This brain's record in the context's current frame; null when its slot is empty or holds
+    // another brain.
+    QelBrainData* CurrentFrameBrainData() const;
+};
+
+class QelBrainData {
+public:
+    QelStaticStruct m_StaticStruct;
+    std::shared_ptr<QelBrainConstData> m_ConstData;  // null only while the record is in a pool
+
+    QelBrainData() = default;
+    QelBrainData(const QelBrainData&) = delete;
+    QelBrainData& operator=(const QelBrainData&) = delete;
+    virtual ~QelBrainData() = default;
+
+    // Fills the kind's dynamic part when the brain enters Init.
+    virtual void Init() = 0;
+    // Makes this record's dynamic part an independent copy of src's (std::bad_cast for a record
+    // of another kind).
+    virtual void CopyDynamic(const QelBrainData& src) = 0;
+    // Sets the dynamic part to the kind's default (collections null).
+    virtual void ResetDynamic() = 0;
+    virtual void ReadDynamicFromStream(QelReadStream& r) = 0;
+    virtual void WriteDynamicToStream(QelWriteStream& w) const = 0;
+    // Folds the dynamic part into a running desync hash.
+    virtual int32_t HashDynamic(int32_t hash) const = 0;
+    // Called when the brain enters its dying state; a unit frees its tiles on its owner's board.
+    virtual void ClearFromOwnerBoard() {}
+
+    const std::shared_ptr<QelBrainConstData>& ConstData() const { return m_ConstData; }
+    void SetConstData(std::shared_ptr<QelBrainConstData> constData) { m_ConstData = std::move(constData); }
+    QelStaticStruct StaticStruct() const { return m_StaticStruct; }
+    QelContext* Context() const { return m_ConstData ? m_ConstData->m_Context : nullptr; }
+    QelContext* ContextObj() const { return Context(); }
+    // The brain's logic, resolved on first use through the registered logic choice and cached in
+    // the const data.
+    QelBrainLogic* Logic() const;
+
+    // Shorthands for the spawn record (the record must have const data).
+    eQelAIType TypeAI() const { return m_ConstData->m_SpawnStruct.m_TypeAI; }
+    int64_t BrainId() const { return m_ConstData->m_SpawnStruct.m_BrainId; }
+
+    // Static part and const data taken over, dynamic part copied.
+    void CopyFrom(const QelBrainData& data);
+    void Reset();
+};
+
+// The generic record: the base plus the kind's dynamic part held inline. TTableConfig is the row
+// type the brain was made from (void for none).
+template <typename TDynamicStruct, typename TTableConfig = void>
+class QelBrainDataOf : public QelBrainData {
+public:
+    TDynamicStruct m_DynamicStruct{};
+
+    const TDynamicStruct& DynamicStruct() const { return m_DynamicStruct; }
+
+    // The configuration row, or null; a row of another type throws std::bad_any_cast.
+    template <typename T = TTableConfig>
+        requires(!std::is_void_v<T>)
+    const T* TableConfig() const {
+        if (!m_ConstData || !m_ConstData->m_InputStruct.m_ConfigData.has_value()) return nullptr;
+        return std::any_cast<const T*>(m_ConstData->m_InputStruct.m_ConfigData);
+    }
+
+    void ResetDynamic() override { m_DynamicStruct = TDynamicStruct{}; }
+
+    // A value copy of the struct. Standard containers assign element-wise and keep the
+    // destination's own storage, so no collection is ever shared with src.
+    void CopyDynamic(const QelBrainData& src) override {
+        m_DynamicStruct = dynamic_cast<const QelBrainDataOf&>(src).m_DynamicStruct;
+    }
+
+    // Null source makes the destination null; otherwise the destination is refilled in order,
+    // keeping its own storage (created when null).
+    template <typename T>
+    static void CopyList(const std::optional<std::vector<T>>& src, std::optional<std::vector<T>>& dst) {
+        if (!src) {
+            dst.reset();
+        } else if (dst) {
+            dst->assign(src->begin(), src->end());
+        } else {
+            dst.emplace(*src);
+        }
+    }
+    // Reuses a destination of the same length, replaces one of another length.
+    template <typename T>
+    static void CopyArray(const std::optional<std::vector<T>>& src, std::optional<std::vector<T>>& dst) {
+        if (!src) {
+            dst.reset();
+        } else if (dst && dst->size() == src->size()) {
+            std::copy(src->begin(), src->end(), dst->begin());
+        } else {
+            dst.emplace(*src);
+        }
+    }
+    template <typename K, typename V>
+    static void CopyDictionary(const std::optional<std::map<K, V>>& src, std::optional<std::map<K, V>>& dst) {
+        if (!src) {
+            dst.reset();
+            return;
+        }
+        if (!dst) dst.emplace();
+        dst->clear();
+        for (const auto& entry : *src) dst->insert(entry);
+    }
+};
+
+// A record pool seen without its record class, so that frames and the context can hand records
+// back and forth by kind.
+class QelBrainDataPool {
+public:
+    virtual ~QelBrainDataPool() = default;
+    virtual std::unique_ptr<QelBrainData> GenerateBrainData(bool reset) = 0;
+    virtual void EnqueueBrainData(std::unique_ptr<QelBrainData>& data) = 0;
+};
+
+// The pool of one record class: a reset record has no const data, a zero static part and a default
+// dynamic part.
+template <typename T>
+class QelBrainDataCache : public QelDataCache<T>, public QelBrainDataPool {
+public:
+    std::unique_ptr<QelBrainData> GenerateBrainData(bool reset) override { return this->GenerateData(reset); }
+    void EnqueueBrainData(std::unique_ptr<QelBrainData>& data) override {
+        std::unique_ptr<T> typed(&dynamic_cast<T&>(*data));
+        data.release();
+        this->Enqueue(typed);
+    }
+
+protected:
+    void Reset(T& data) override {
+        data.m_ConstData.reset();
+        data.m_StaticStruct = QelStaticStruct{};
+        data.ResetDynamic();
+    }
+};

@@ -1,0 +1,69 @@
+// Context construction, record pools by kind, and the event and step hand-over to the host.
+#include "simulation/state/QelContext.h"
+
+#include "simulation/kernel/QelAIStateStep.h"
+#include "simulation/kernel/QelDebug.h"
+
+namespace {
+
+std::array<QelContext::BrainPoolMaker, kQelAITypeCount>& RecordClasses() {
+    static std::array<QelContext::BrainPoolMaker, kQelAITypeCount> makers;
+    return makers;
+}
+
+bool PooledKind(eQelAIType type) {
+    return type == eQelAIType::Unit || type == eQelAIType::Skill || type == eQelAIType::Ammo;
+}
+
+}  // namespace
+
+void QelContext::RegisterBrainRecordClass(eQelAIType kind, BrainPoolMaker maker) {
+    QelDebug::Assert(static_cast<int>(kind) < kQelAITypeCount, "Unknow Brain Type");
+    RecordClasses()[static_cast<std::size_t>(kind)] = std::move(maker);
+}
+
+QelContext::QelContext() {
+    m_AddListCache.reserve(64);
+    for (std::size_t k = 0; k < kQelAITypeCount; ++k) {
+        if (RecordClasses()[k]) m_BrainPools[k] = RecordClasses()[k]();
+    }
+}
+
+QelContext::~QelContext() = default;
+
+LEManager& QelContext::GetLEManager() {
+    if (!m_LEManager) m_LEManager = std::make_unique<LEManager>();
+    return *m_LEManager;
+}
+
+std::unique_ptr<QelBrainData> QelContext::GenerateBrainData(eQelAIType type, bool reset) {
+    const auto k = static_cast<std::size_t>(type);
+    QelDebug::Assert(k < kQelAITypeCount, "Unknow Brain Type");
+    QelDebug::Assert(m_BrainPools[k] != nullptr, "no record class registered for brain kind " + QelAITypeName(type));
+    return m_BrainPools[k]->GenerateBrainData(reset);
+}
+
+void QelContext::EnqueueBrainData(std::unique_ptr<QelBrainData>& data) {
+    if (!data) return;
+    eQelAIType type = data->m_ConstData ? data->TypeAI() : eQelAIType::Count_Update;
+    QelDebug::Assert(static_cast<int>(type) < kQelAITypeCount, "Unknow Brain Type");
+    if (PooledKind(type) && m_BrainPools[static_cast<std::size_t>(type)]) {
+        m_BrainPools[static_cast<std::size_t>(type)]->EnqueueBrainData(data);
+    } else {
+        data.reset();
+    }
+}
+
+void QelContext::RaiseEvent(QelBrainData& brain, QelDelegateCenter::Event event, int64_t a, int64_t b, int64_t c) {
+    RaiseEvent(brain, event, std::any(), a, b, c);
+}
+
+void QelContext::RaiseEvent(QelBrainData& brain, QelDelegateCenter::Event event, std::any object, int64_t a,
+                            int64_t b, int64_t c) {
+    m_QelDelegateCenter.RaiseEvent(&brain, event, std::move(object), a, b, c);
+}
+
+void QelContext::HandOverStep(const QelAIStateStep& step, QelBrainData& brain) {
+    // The host reads the step only; the hook's form takes it as a plain pointer.
+    m_QelDelegateCenter.HandleStateStep(const_cast<QelAIStateStep*>(&step), &brain);
+}

@@ -1,0 +1,91 @@
+// One simulation frame: the frame counter and, per brain kind, the slots holding the live brain
+// records, the index from brain id to slot, and the additions and removals of the current step;
+// with the per-frame brain update in its fixed order and the deep copy used for snapshots.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "simulation/kernel/QelFloat.h"
+#include "simulation/state/QelBrainData.h"
+
+class QelContext;
+
+class QelFrameData {
+public:
+    static constexpr int32_t kMaxSlots = 1024;
+
+    struct BrainDataList {
+        std::vector<std::unique_ptr<QelBrainData>> m_List;  // an empty slot holds null
+        int32_t m_Index = 0;                                 // running slot counter, only grows
+    };
+
+    enum class eBrainHandlerReturnValue { Continue = 0, Break = 1 };
+    using BrainHandler = std::function<eBrainHandlerReturnValue(QelBrainData&)>;
+    using IndexMap = std::map<int64_t, int32_t>;
+
+    QelFrameData() = default;
+    QelFrameData(const QelFrameData&) = delete;
+    QelFrameData& operator=(const QelFrameData&) = delete;
+    QelFrameData(QelFrameData&&) = default;
+    QelFrameData& operator=(QelFrameData&&) = default;
+    ~QelFrameData();
+
+    // Frame count times the tick, by the fixed-point-times-float rule.
+    QelFloat Time() const;
+    int32_t FrameCount() const { return m_FrameCount; }
+    void SetTime(int32_t frameCount) { m_FrameCount = frameCount; }
+
+    int32_t BrainListSize(eQelAIType kind) const;
+    BrainDataList* GetBrainList(eQelAIType kind);
+    const BrainDataList* GetBrainList(eQelAIType kind) const;
+    const IndexMap* GetIndexList(eQelAIType kind) const;
+    const IndexMap* GetAddList(eQelAIType kind) const;
+    const std::set<int64_t>* GetDelList(eQelAIType kind) const;
+    void SetIndexList(eQelAIType kind, IndexMap map);
+    bool IsAdding(eQelAIType kind) const;
+
+    // The id for a new brain of the kind: slot counter + 1.
+    int64_t GetBrainIdSuggestion(eQelAIType kind) const;
+    // Places the brain (the frame takes it) in a free slot of its kind and files it in the add
+    // map; returns the slot. Fails the assertion when all 1024 slots are taken or the id is
+    // already being added.
+    int32_t AddBrain(std::unique_ptr<QelBrainData> brain);
+    // Asks for removal at the next frame step.
+    void DelBrain(eQelAIType kind, int64_t brainId);
+    void DelBrain(const QelBrainData* brain);
+
+    // Settled brains and brains added in this step.
+    QelBrainData* GetBrainByBrainId(int64_t brainId, eQelAIType kind) const;
+    // The record in the slot when it carries the id; a slot holding another brain logs the
+    // mismatch and gives null.
+    QelBrainData* GetBrain(int32_t slot, int64_t brainId, eQelAIType kind) const;
+    // Every settled brain of the kind in ascending id, until the handler answers Break.
+    void IterateAllBrain_AIType(eQelAIType kind, const BrainHandler& handler) const;
+
+    // The frame step: counter + 1, then the removals and additions of the previous step.
+    void UpdateFrame(QelContext& context);
+    // Every brain's logic once: kind by kind, settled brains in ascending id, then the brains
+    // added since the frame step in ascending id.
+    void UpdateAllBrain(QelContext& context);
+    // Deep copy into another frame; the destination shares no record with this frame.
+    void CopyTo(QelFrameData& destination) const;
+
+    int32_t Hash() const;
+    std::vector<int32_t> UpdateHashes() const;
+
+private:
+    static bool ValidKind(eQelAIType kind) { return static_cast<int>(kind) < kQelAITypeCount; }
+    static std::size_t K(eQelAIType kind) { return static_cast<std::size_t>(kind); }
+
+    int32_t m_FrameCount = 0;
+    std::array<IndexMap, kQelAITypeCount> m_IndexList;
+    std::array<BrainDataList, kQelAITypeCount> m_BrainList;
+    std::array<std::set<int64_t>, kQelAITypeCount> m_DelList;
+    std::array<IndexMap, kQelAITypeCount> m_AddList;
+};
