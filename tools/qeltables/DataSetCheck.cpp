@@ -1070,7 +1070,7 @@ std::vector<std::string> SplitSourceLine(const std::string& line) {
             cells.emplace_back();
         } else if (c == '\\' && i + 1 < line.size()) {
             char n = line[++i];
-            cells.back() += n == 't' ? '\t' : n == 'n' ? '\n' : n;
+            cells.back() += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
         } else if (c != '\r' || i + 1 != line.size()) {
             cells.back() += c;
         }

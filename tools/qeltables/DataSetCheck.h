@@ -38,7 +38,7 @@ struct DataSetProblem {
 void LoadDataSet(const std::string& tablesDir, const std::string& stepsDir, DataSet& out,
                  std::vector<std::string>& problems);
 
-// Splits one tab-separated source line into cells, undoing the \t, \n and \\ escapes.
+// Splits one tab-separated source line into cells, undoing the \t, \n, \r and \\ escapes.
 std::vector<std::string> SplitSourceLine(const std::string& line);
 
 // All problems of the data set.

@@ -236,8 +236,8 @@ TEST(DataSetCheck, ScriptGrammarFaults) {
 }
 
 TEST(DataSetCheck, ReadsSourcesFromADataFolder) {
-    EXPECT_EQ(qeltables::SplitSourceLine("a\\tb\tc\\\\d\t\\ne"),
-              (std::vector<std::string>{"a\tb", "c\\d", "\ne"}));
+    EXPECT_EQ(qeltables::SplitSourceLine("a\\tb\tc\\\\d\t\\ne\\r"),
+              (std::vector<std::string>{"a\tb", "c\\d", "\ne\r"}));
     EXPECT_EQ(qeltables::SplitSourceLine(""), (std::vector<std::string>{""}));
 
     fs::path dir = fs::temp_directory_path() / ("dataset_check_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
