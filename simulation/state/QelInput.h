@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "simulation/kernel/QelFloat.h"
+#include "simulation/state/QelBrainInfo.h"
 #include "simulation/state/QelByteStream.h"
 #include "simulation/state/QelGameMode.h"
 
@@ -44,7 +45,8 @@ class QelInput {
 public:
     int64_t m_BrainId = 0;
     QelFloat m_Time;
-    std::function<void(QelInput&)> m_Callback;
+    std::function<void(QelInput&)> m_Callback;  // called after a successful Process; none is installed
+    QelBrainInfo m_BrainData;                    // no command sets or reads it
 
     QelInput() = default;
     // Stamps the input with the current frame's time plus the input delay (0.16 s).
@@ -65,6 +67,8 @@ public:
     // Why the record cannot be written ("" when it can): a player brain id outside 0..255, a time
     // outside the signed 32-bit range, a list longer than its count field, a text not in UTF-8.
     virtual std::string EncodingProblem() const;
+
+    const QelBrainInfo& BrainData() const { return m_BrainData; }
 };
 
 class QelInput_StartGame final : public QelInput {

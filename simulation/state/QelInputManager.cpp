@@ -151,9 +151,16 @@ void QelInputManager::ByteToStr(std::string& builder, const std::vector<uint8_t>
 }
 
 std::string QelInputManager::GetReplayStr() const {
-    // Only encodable inputs are ever filed, so writing a record here cannot fail.
+    // Only encodable inputs are filed. One changed since (its holder keeps a handle on it) is
+    // left out with an error line rather than failing the text, which error reports rely on.
     std::string text;
     QelByteWriteStream stream;
+    auto encodable = [](const QelInput& input) {
+        const std::string problem = input.EncodingProblem();
+        if (problem.empty()) return true;
+        QelDebug::LogError("GetReplayStr: " + TypeName(input) + " left out: " + problem);
+        return false;
+    };
     auto appendRecord = [&](const QelInput& input) {
         stream.Clear();
         input.WriteToStream(stream);
@@ -163,6 +170,7 @@ std::string QelInputManager::GetReplayStr() const {
         text += std::to_string(key);
         text += '\n';
         for (const auto& input : inputs) {
+            if (!encodable(*input)) continue;
             text += "\t\t";
             appendRecord(*input);
             text += '\n';
@@ -170,6 +178,7 @@ std::string QelInputManager::GetReplayStr() const {
     }
     text += "====\n====\n====\n";
     for (const InputDebugInfo& info : m_InputListForDebug) {
+        if (!encodable(*info.m_Input)) continue;
         text += "##";
         text += std::to_string(info.m_FrameWhenAdd);
         text += "\t\t";

@@ -215,6 +215,16 @@ TEST(QelInputManager, InputsThatCannotBeEncodedAreRefused) {
     EXPECT_EQ(manager.m_InputWaiting.size(), 1u);
     EXPECT_EQ(log.m_Errors.size(), 4u);
     EXPECT_NE(log.m_Errors[0].find("player brain id 256"), std::string::npos);
+
+    // Its holder still has a handle on a filed input; a change that makes it unwritable leaves it
+    // out of the replay text instead of failing the text.
+    auto held = manager.m_InputWaiting[0];
+    FakeLockstep lockstep;
+    manager.UpdateWaiting(lockstep);
+    held->m_BrainId = 999;
+    std::string text;
+    EXPECT_NO_THROW(text = manager.GetReplayStr());
+    EXPECT_EQ(text, "2\n====\n====\n====\n====\n====\n====\n");
 }
 
 TEST(QelInputManager, ReplayTextReadsBackRecordForRecord) {
