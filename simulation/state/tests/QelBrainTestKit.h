@@ -35,8 +35,9 @@ public:
 std::vector<std::pair<eQelAIType, int64_t>>& UpdateLog();
 
 // Brains go Init -> Idle. In Idle a brain adds to its counter and its value list from the frame
-// count and its id; with the scripted mode on, every fifth frame a unit spawns a skill brain, and
-// a skill brain dies after three frames (Die without steps is deleted on its second update).
+// count and its id; with the scripted mode on, every fifth frame a unit spawns a skill brain, a
+// skill brain dies after three frames (Die without steps is deleted on its second update), and the
+// level raises Hash with a = the frame count and b = the frame's hash.
 class TestLogic : public QelBrainLogic {
 public:
     void ConstructFSM(QelPureLogicAIStateMachine& machine) override;

@@ -69,6 +69,10 @@ void ScriptedIdle::UpdateState(QelBrainData& brain) {
     if (brain.TypeAI() == eQelAIType::Skill && brain.m_StaticStruct.m_StateStruct.m_StateTimeFrameCount >= 3) {
         QelBrainLogicExtension::EndTaskAndPushNew(brain, eQelAIState::Die, QelAITaskPriority::Die);
     }
+    // The level reports the whole frame's hash every frame (re-run frames report again).
+    if (brain.TypeAI() == eQelAIType::Level) {
+        context.RaiseEvent(brain, QelDelegateCenter::Event::Hash, f, frame.Hash(), 0);
+    }
     // A reference that may have gone: read it, so a stale one is exercised every frame.
     if (QelBrainData* other = self.m_DynamicStruct.m_Ref.Get(&context)) {
         self.m_DynamicStruct.m_Counter += static_cast<int32_t>(other->BrainId() % 3);
