@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 TEST(QelTestHost, RecordsEveryLogLevel) {
     QelTestHost host;
@@ -53,7 +56,7 @@ TEST(QelTestHost, ServesTableBytesThroughAPlainCallback) {
 }
 
 TEST(QelTestHost, LoadsFoldersIntoMemory) {
-    const auto dir = std::filesystem::temp_directory_path() / "qel_testhost_folder";
+    const auto dir = std::filesystem::temp_directory_path() / ("qel_testhost_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "levelBrain.txt", std::ios::binary) << "1;c:12:0";
