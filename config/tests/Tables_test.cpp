@@ -15,12 +15,16 @@ bool Contains(const std::vector<std::string>& lines, const std::string& text) {
 std::string Tsv(const std::string& table, const std::vector<std::map<int, std::string>>& rows) {
   const auto* names = DataDefine::ColumnNames(table);
   std::string text;
-  for (std::size_t c = 0; c < names->size(); ++c) text += (c ? "\t" : "") + std::string((*names)[c]);
+  for (std::size_t c = 0; c < names->size(); ++c) {
+    if (c) text += '\t';
+    text += (*names)[c];
+  }
   text += "\n";
   for (const auto& row : rows) {
     for (std::size_t c = 0; c < names->size(); ++c) {
       const auto it = row.find(static_cast<int>(c));
-      text += (c ? "\t" : "") + (it == row.end() ? std::string() : it->second);
+      if (c) text += '\t';
+      if (it != row.end()) text += it->second;
     }
     text += "\n";
   }
