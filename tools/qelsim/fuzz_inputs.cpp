@@ -1,8 +1,10 @@
 // Fuzz target: arbitrary bytes as input records decoded back to back, and as a replay text.
 // Malformed data must end in the decoders' own errors; every record that decodes and can be
-// written again must read back to the same bytes.
+// written again must read back to the same bytes; a replay text that is accepted must be exactly
+// what the writer prints for what was read (apart from CR before LF).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +32,34 @@ void CheckRoundTrip(const QelInput& input) {
     if (stream.Position() != first.size() || Encode(*again) != first) __builtin_trap();
 }
 
+std::string Bytes(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    for (uint8_t b : bytes) text += std::to_string(static_cast<unsigned>(b)) + ",";
+    return text;
+}
+
+void CheckReplayText(std::string_view text) {
+    QelReplayText replay;
+    try {
+        replay = QelParseReplayText(text);
+    } catch (const QelReplayTextError&) {
+        return;
+    }
+    std::string written;
+    for (const auto& frame : replay.m_Frames) {
+        written += std::to_string(frame.m_Key) + "\n";
+        for (const auto& record : frame.m_Inputs) written += "\t\t" + Bytes(record.m_Bytes) + "\n";
+    }
+    written += "====\n====\n====\n";
+    for (const auto& received : replay.m_Received)
+        written += "##" + std::to_string(received.m_FrameWhenAdd) + "\t\t" + Bytes(received.m_Record.m_Bytes) + "\n";
+    written += "====\n====\n====\n";
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) plain += text[i];
+    if (plain != written) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -38,9 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         while (!stream.ReachedEnd()) CheckRoundTrip(*QelInputFactory::CreateInput(stream));
     } catch (const QelDecodeError&) {
     }
-    try {
-        QelParseReplayText(std::string_view(reinterpret_cast<const char*>(data), size));
-    } catch (const QelReplayTextError&) {
-    }
+    CheckReplayText(std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;
 }
