@@ -1,9 +1,13 @@
 // The facade's update loop and queries.
 #include "simulation/state/QelAILibInterface.h"
 
+#include <algorithm>
+
+#include "config/ConfigLibInterface.h"
 #include "simulation/kernel/QelAIStateStep.h"
 #include "simulation/kernel/QelConstants.h"
 #include "simulation/kernel/QelDebug.h"
+#include "simulation/state/QelBrainData_Player.h"
 #include "simulation/state/QelInput.h"
 
 std::unique_ptr<QelContext> QelAILibInterface::CreateContext() { return std::make_unique<QelContext>(); }
@@ -75,4 +79,61 @@ QelFloat QelAILibInterface::GetCurStateScaledTime(const QelBrainData* brain) {
     QelFloat scale = brain->m_StaticStruct.m_StateStruct.m_AIStepTimeScale;
     if (scale == QelFloat()) scale = QelFloat::FromScaledValue(10000);
     return list->GetAllStepsTime() * scale;
+}
+
+std::vector<QelBrainData_Player*> QelAILibInterface::GetCurRankList(const QelContext& context) {
+    std::vector<QelBrainData_Player*> players;
+    context.CurrentFrame().IterateAllBrain_AIType(eQelAIType::Player, [&](QelBrainData& brain) {
+        players.push_back(&dynamic_cast<QelBrainData_Player&>(brain));
+        return QelFrameData::eBrainHandlerReturnValue::Continue;
+    });
+    auto before = [](const QelBrainData_Player* a, const QelBrainData_Player* b) {
+        const auto& da = a->m_DynamicStruct;
+        const auto& db = b->m_DynamicStruct;
+        const int lifeA = QelFloat::RoundDown(da.m_Life);
+        const int lifeB = QelFloat::RoundDown(db.m_Life);
+        if (lifeA != lifeB) return lifeA > lifeB;
+        const int32_t roundsA = static_cast<int32_t>(da.m_Wins) + static_cast<int32_t>(da.m_Loses);
+        const int32_t roundsB = static_cast<int32_t>(db.m_Wins) + static_cast<int32_t>(db.m_Loses);
+        if (roundsA != roundsB) return roundsA > roundsB;
+        return static_cast<int32_t>(a->BrainId()) > static_cast<int32_t>(b->BrainId());
+    };
+    std::stable_sort(players.begin(), players.end(), before);
+    return players;
+}
+
+int32_t QelAILibInterface::GetPlayerFinalRank(const QelContext& context, int64_t playerBrainId) {
+    const std::vector<QelBrainData_Player*> ranking = GetCurRankList(context);
+    for (std::size_t i = 0; i < ranking.size(); ++i) {
+        if (ranking[i]->BrainId() != playerBrainId) continue;
+        if (ranking[i]->m_DynamicStruct.m_Life <= QelFloat()) return static_cast<int32_t>(i) + 1;
+        return -1;
+    }
+    return -1;
+}
+
+namespace {
+int32_t BoardAllowance(const QelBrainData_Player& player) {
+    return ConfigLibInterface::Instance().GetLvDataByExp(player.m_DynamicStruct.m_Exp).Ref().m_ChessNum;
+}
+}  // namespace
+
+bool QelAILibInterface::IsBoardOverSized(const QelBrainData_Player& player) {
+    const auto& board = player.m_DynamicStruct.m_BoardUnitInfoList;
+    const int32_t count = board ? static_cast<int32_t>(board->size()) : 0;
+    return count > BoardAllowance(player);
+}
+
+bool QelAILibInterface::IsUnitInsideBoardRange(int64_t unitBrainId, const QelBrainData_Player& player) {
+    const auto& board = player.m_DynamicStruct.m_BoardUnitInfoList;
+    int32_t position = -1;
+    if (board) {
+        for (std::size_t i = 0; i < board->size(); ++i) {
+            if (static_cast<int64_t>((*board)[i].m_BrainInfo.m_BrainId) == unitBrainId) {
+                position = static_cast<int32_t>(i);
+                break;
+            }
+        }
+    }
+    return position < BoardAllowance(player);
 }

@@ -50,4 +50,15 @@ public:
     // 1.0); zero for an absent brain or a state without steps.
     static QelFloat GetCurStateScaledTime(const QelBrainData* brain);
     static LEManager& GetLEManager(QelContext& context) { return context.GetLEManager(); }
+
+    // The 1-based place of an eliminated player in the ranking; -1 while it lives or when unknown.
+    static int32_t GetPlayerFinalRank(const QelContext& context, int64_t playerBrainId);
+    // Every settled player: life rounded down (more first), rounds played (more first), brain id
+    // (higher first). A fresh list owned by the caller.
+    static std::vector<QelBrainData_Player*> GetCurRankList(const QelContext& context);
+    // More board units than the player's level allows.
+    static bool IsBoardOverSized(const QelBrainData_Player& player);
+    // The unit's place in the board list is below the level's allowance; a unit not on the list
+    // counts as inside.
+    static bool IsUnitInsideBoardRange(int64_t unitBrainId, const QelBrainData_Player& player);
 };

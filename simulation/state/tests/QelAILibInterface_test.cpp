@@ -11,6 +11,7 @@
 #include "simulation/kernel/QelAIStateStep.h"
 #include "simulation/kernel/QelDebug.h"
 #include "simulation/state/QelAILibInterface.h"
+#include "simulation/state/QelBrainData_Player.h"
 #include "simulation/state/QelInput.h"
 #include "simulation/state/tests/QelBrainTestKit.h"
 
@@ -169,6 +170,37 @@ TEST_F(FacadeTest, ScaledStateTimeCountsAZeroScaleAsOne) {
     EXPECT_EQ(QelAILibInterface::GetCurStateScaledTime(unit).i(), 15000);
     QelDelegateCenter::m_QelAIStateStepLoadHandler = nullptr;
     QelAIStateStepFactory::ClearCacheForTests();
+}
+
+TEST_F(FacadeTest, RankingByLifeThenRoundsThenHigherId) {
+    auto context = QelAILibInterface::CreateContext();
+    struct Seat {
+        int64_t id;
+        float life;
+        int16_t wins, loses;
+    };
+    // 3.7 and 3.2 tie on life; then rounds played; then the higher id.
+    const Seat seats[] = {{1, 3.2f, 2, 2}, {2, 3.7f, 1, 2}, {3, 0.0f, 3, 3}, {4, 3.9f, 2, 2}, {5, -2.0f, 1, 1}};
+    for (const Seat& seat : seats) {
+        auto player = std::make_unique<QelBrainData_Player>();
+        auto constData = std::make_shared<QelBrainConstData>();
+        constData->m_Context = context.get();
+        constData->m_SpawnStruct.m_BrainId = seat.id;
+        constData->m_SpawnStruct.m_TypeAI = eQelAIType::Player;
+        player->SetConstData(constData);
+        player->m_DynamicStruct.m_Life = QelFloat(seat.life);
+        player->m_DynamicStruct.m_Wins = seat.wins;
+        player->m_DynamicStruct.m_Loses = seat.loses;
+        constData->m_InputStruct.m_ArrayIndex = context->CurrentFrame().AddBrain(std::move(player));
+    }
+    context->CurrentFrame().UpdateFrame(*context);
+    std::vector<int64_t> order;
+    for (const QelBrainData_Player* p : QelAILibInterface::GetCurRankList(*context)) order.push_back(p->BrainId());
+    EXPECT_EQ(order, (std::vector<int64_t>{4, 1, 2, 3, 5}));
+    EXPECT_EQ(QelAILibInterface::GetPlayerFinalRank(*context, 1), -1);
+    EXPECT_EQ(QelAILibInterface::GetPlayerFinalRank(*context, 3), 4);
+    EXPECT_EQ(QelAILibInterface::GetPlayerFinalRank(*context, 5), 5);
+    EXPECT_EQ(QelAILibInterface::GetPlayerFinalRank(*context, 99), -1);
 }
 
 }  // namespace
