@@ -13,6 +13,7 @@
 #include "simulation/state/QelAILibInterface.h"
 #include "simulation/state/QelBrainData_Player.h"
 #include "simulation/state/QelInput.h"
+#include "simulation/state/QelStateStepInterface.h"
 #include "simulation/state/tests/QelBrainTestKit.h"
 
 namespace {
@@ -168,6 +169,15 @@ TEST_F(FacadeTest, ScaledStateTimeCountsAZeroScaleAsOne) {
     EXPECT_EQ(QelAILibInterface::GetCurStateScaledTime(unit).i(), 7500);
     unit->m_StaticStruct.m_StateStruct.m_AIStepTimeScale = QelFloat(2.0f);
     EXPECT_EQ(QelAILibInterface::GetCurStateScaledTime(unit).i(), 15000);
+    // The host reads the same list by slot and id; a wrong id or a brain in no state gives none.
+    const int32_t slot = unit->m_ConstData->m_InputStruct.m_ArrayIndex;
+    const QelAIStateStepList* steps = QelStateStepInterface::GetStateStepData(*context, slot, 1, eQelAIType::Unit);
+    ASSERT_NE(steps, nullptr);
+    EXPECT_EQ(steps->Count(), 2);
+    QelDebug::LogErrorHandler([](const std::string&) {});
+    EXPECT_EQ(QelStateStepInterface::GetStateStepData(*context, slot, 2, eQelAIType::Unit), nullptr);
+    unit->m_StaticStruct.m_InfoStruct.m_StateName = eQelAIState::None;
+    EXPECT_EQ(QelStateStepInterface::GetStateStepData(*context, slot, 1, eQelAIType::Unit), nullptr);
     QelDelegateCenter::m_QelAIStateStepLoadHandler = nullptr;
     QelAIStateStepFactory::ClearCacheForTests();
 }
