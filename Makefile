@@ -32,7 +32,7 @@ test-sanitize: build-sanitize
 	cd $(BUILD_SAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 run: build
-	@if [ -x $(BUILD)/tools/qelsim ]; then $(BUILD)/tools/qelsim run --seats 1 2 3 4; \
+	@if [ -x $(BUILD)/tools/qelsim/qelsim ]; then $(BUILD)/tools/qelsim/qelsim run --seats 1 2 3 4; \
 	else echo "The headless match is not built yet; see README.md for what there is to run."; fi
 
 bench: build
