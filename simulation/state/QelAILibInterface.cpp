@@ -137,3 +137,14 @@ bool QelAILibInterface::IsUnitInsideBoardRange(int64_t unitBrainId, const QelBra
     }
     return position < BoardAllowance(player);
 }
+
+bool QelAILibInterface::IsSlotOccupied(const QelBrainData_Player& player, int32_t gridX, int32_t gridZ) {
+    // The player logic's board query: the tile is taken when a board entry stands on it. The cell
+    // is taken as 16-bit, as the board entries hold it.
+    const auto x = static_cast<int16_t>(gridX);
+    const auto z = static_cast<int16_t>(gridZ);
+    const auto& board = player.m_DynamicStruct.m_BoardUnitInfoList;
+    if (!board) return false;
+    return std::any_of(board->begin(), board->end(),
+                       [&](const auto& u) { return u.m_GridX == x && u.m_GridZ == z; });
+}

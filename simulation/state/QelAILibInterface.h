@@ -56,6 +56,8 @@ public:
     // Every settled player: life rounded down (more first), rounds played (more first), brain id
     // (higher first). A fresh list owned by the caller.
     static std::vector<QelBrainData_Player*> GetCurRankList(const QelContext& context);
+    // True when one of the player's board entries stands on the tile.
+    static bool IsSlotOccupied(const QelBrainData_Player& player, int32_t gridX, int32_t gridZ);
     // More board units than the player's level allows.
     static bool IsBoardOverSized(const QelBrainData_Player& player);
     // The unit's place in the board list is below the level's allowance; a unit not on the list

@@ -211,6 +211,13 @@ TEST_F(FacadeTest, RankingByLifeThenRoundsThenHigherId) {
     EXPECT_EQ(QelAILibInterface::GetPlayerFinalRank(*context, 3), 4);
     EXPECT_EQ(QelAILibInterface::GetPlayerFinalRank(*context, 5), 5);
     EXPECT_EQ(QelAILibInterface::GetPlayerFinalRank(*context, 99), -1);
+
+    auto& first = *static_cast<QelBrainData_Player*>(QelAILibInterface::GetBrainData(*context, 1, eQelAIType::Player));
+    first.m_DynamicStruct.m_BoardUnitInfoList.emplace();
+    EXPECT_FALSE(QelAILibInterface::IsSlotOccupied(first, 2, 1));
+    first.m_DynamicStruct.m_BoardUnitInfoList->emplace_back(QelBrainInfo{}, CardInfo{}, int16_t{2}, int16_t{1});
+    EXPECT_TRUE(QelAILibInterface::IsSlotOccupied(first, 2, 1));
+    EXPECT_FALSE(QelAILibInterface::IsSlotOccupied(first, 1, 2));
 }
 
 }  // namespace
