@@ -22,6 +22,9 @@ class GameObject : public Object {
   void SetActive(bool active);
   int Layer() const { return m_Layer; }
   void SetLayer(int layer) { m_Layer = layer; }
+  // A free label ("MainCamera" marks the main camera); "Untagged" by default.
+  const std::string& Tag() const { return m_Tag; }
+  void SetTag(std::string tag) { m_Tag = std::move(tag); }
   Transform& GetTransform() const { return *m_Transform; }
   Engine& GetEngine() const { return *m_Engine; }
   // Kept across scene loads (marked on its root).
@@ -91,6 +94,7 @@ class GameObject : public Object {
 
   Engine* m_Engine;
   std::string m_Name;
+  std::string m_Tag = "Untagged";
   bool m_ActiveSelf = true;
   bool m_Persistent = false;
   bool m_Dying = false;

@@ -1,0 +1,118 @@
+// Camera lookup, viewports, projection both ways and the grey image effect.
+#include "platform/render/Camera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/RenderWorld.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+
+namespace plat {
+
+void CameraImage::ForEachColor(const std::function<void(Color&)>& fn) const {
+  if (!m_List) return;
+  auto& cmds = m_List->Commands();
+  for (std::size_t i = m_First; i < m_End && i < cmds.size(); ++i) {
+    if (cmds[i].m_Kind == DrawCommand::Kind::Triangles)
+      for (auto& v : cmds[i].m_Vertices) fn(v.m_Color);
+    else
+      fn(cmds[i].m_Color);
+  }
+}
+
+std::vector<Camera*> Camera::AllCameras(Engine& engine) {
+  std::vector<Camera*> out;
+  for (GameObject* root : engine.Roots())
+    for (Camera* c : root->GetComponentsInChildren<Camera>())
+      if (c->IsActiveAndEnabled()) out.push_back(c);
+  std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->m_Depth < b->m_Depth; });
+  return out;
+}
+
+Camera* Camera::Main(Engine& engine) {
+  for (GameObject* root : engine.Roots())
+    for (Camera* c : root->GetComponentsInChildren<Camera>())
+      if (c->IsActiveAndEnabled() && c->GetGameObject().Tag() == "MainCamera") return c;
+  return nullptr;
+}
+
+Vec2 Camera::ScreenSize() const { return GetEngine().Service<RenderWorld>().ScreenSize(); }
+
+Rect Camera::PixelRect() const {
+  const Vec2 s = ScreenSize();
+  return {m_Viewport.x * s.x, m_Viewport.y * s.y, m_Viewport.w * s.x, m_Viewport.h * s.y};
+}
+
+void Camera::SetPixelRect(Rect p) {
+  const Vec2 s = ScreenSize();
+  if (s.x <= 0 || s.y <= 0) return;
+  m_Viewport = {p.x / s.x, p.y / s.y, p.w / s.x, p.h / s.y};
+}
+
+float Camera::Aspect() const {
+  const Rect r = PixelRect();
+  return r.h > 0 && r.w > 0 ? r.w / r.h : 1.0f;
+}
+
+Mat4 Camera::WorldToCameraMatrix() const {
+  const Transform& t = GetTransform();
+  return Mat4::TRS(t.Position(), t.Rotation(), Vec3::One()).Inverse();
+}
+
+Vec2 Camera::ProjectView(Vec3 v) const {
+  const float aspect = Aspect();
+  if (m_Orthographic) return {v.x / (m_OrthoSize * aspect), v.y / m_OrthoSize};
+  const float f = 1.0f / std::tan(m_Fov * kDegToRad * 0.5f);
+  const float z = std::fabs(v.z) < 1e-6f ? 1e-6f : v.z;
+  return {v.x * f / aspect / z, v.y * f / z};
+}
+
+Vec3 Camera::WorldToViewportPoint(Vec3 world) const {
+  const Vec3 v = WorldToCameraMatrix().MultiplyPoint3x4(world);
+  const Vec2 ndc = ProjectView(v);
+  return {(ndc.x + 1) * 0.5f, (ndc.y + 1) * 0.5f, v.z};
+}
+
+Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
+  const Vec3 vp = WorldToViewportPoint(world);
+  const Rect r = PixelRect();
+  return {r.x + vp.x * r.w, r.y + vp.y * r.h, vp.z};
+}
+
+Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
+  const Rect r = PixelRect();
+  const float nx = r.w > 0 ? (screen.x - r.x) / r.w * 2 - 1 : 0;
+  const float ny = r.h > 0 ? (screen.y - r.y) / r.h * 2 - 1 : 0;
+  const float aspect = Aspect();
+  Vec3 view;
+  if (m_Orthographic) {
+    view = {nx * m_OrthoSize * aspect, ny * m_OrthoSize, screen.z};
+  } else {
+    const float t = std::tan(m_Fov * kDegToRad * 0.5f);
+    view = {nx * t * aspect * screen.z, ny * t * screen.z, screen.z};
+  }
+  const Transform& tr = GetTransform();
+  return Mat4::TRS(tr.Position(), tr.Rotation(), Vec3::One()).MultiplyPoint3x4(view);
+}
+
+Ray Camera::ScreenPointToRay(Vec2 pixel) const {
+  const Vec3 onNear = ScreenToWorldPoint({pixel.x, pixel.y, m_Near});
+  if (m_Orthographic) return {onNear, GetTransform().Forward().Normalized()};
+  const Vec3 far = ScreenToWorldPoint({pixel.x, pixel.y, m_Near + 1});
+  return {onNear, (far - onNear).Normalized()};
+}
+
+ImageEffect GrayImageEffect(std::shared_ptr<Material> material) {
+  return [material](CameraImage& image) {
+    if (!material) return;
+    const float k = Clamp01(material->GetFloat("_LuminosityAmount"));
+    if (k <= 0) return;
+    image.ForEachColor([k](Color& c) {
+      const float l = 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+      c = {Lerp(c.r, l, k), Lerp(c.g, l, k), Lerp(c.b, l, k), c.a};
+    });
+  };
+}
+
+}  // namespace plat

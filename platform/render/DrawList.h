@@ -1,0 +1,107 @@
+// The 2D draw list every frame becomes: clears, coloured or textured triangles in screen pixels
+// (origin bottom-left, y up) under a clipping rectangle, and text runs. Cameras fill it with their
+// projected meshes; UI code draws quads, sprites and text into it directly.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/assets/Asset.h"
+#include "platform/core/Math.h"
+
+namespace plat {
+
+struct Rect {
+  float x = 0, y = 0, w = 0, h = 0;
+  constexpr Rect() = default;
+  constexpr Rect(float ax, float ay, float aw, float ah) : x(ax), y(ay), w(aw), h(ah) {}
+  constexpr bool operator==(const Rect&) const = default;
+  constexpr float XMax() const { return x + w; }
+  constexpr float YMax() const { return y + h; }
+  constexpr bool Contains(Vec2 p) const { return p.x >= x && p.x < x + w && p.y >= y && p.y < y + h; }
+  // The overlap of two rectangles (empty, never negative, when they are apart).
+  static Rect Intersect(const Rect& a, const Rect& b);
+};
+
+// A texture with RGBA8 pixels (rows bottom-up), which backends upload on first use.
+class PixelTexture : public Texture {
+ public:
+  PixelTexture(std::string name, int width, int height, Color fill = Color::White());
+  const std::vector<std::uint8_t>& Pixels() const { return m_Pixels; }
+  void SetPixel(int x, int y, Color c);
+  Color GetPixel(int x, int y) const;  // clear outside the texture
+  // Bumped on every change, so backends know to upload again.
+  int Version() const { return m_Version; }
+
+ private:
+  std::vector<std::uint8_t> m_Pixels;
+  int m_Version = 0;
+};
+
+struct DrawVertex {
+  Vec2 m_Position;  // pixels
+  Color m_Color;
+  Vec2 m_Uv;
+};
+
+struct DrawCommand {
+  enum class Kind { Clear, Triangles, Text };
+  Kind m_Kind = Kind::Triangles;
+  Rect m_Clip;                          // pixels; nothing is drawn outside it
+  Color m_Color;                        // clear colour, or the colour of a text run
+  std::vector<DrawVertex> m_Vertices;   // triangles
+  std::vector<int> m_Indices;           // three per triangle
+  std::shared_ptr<Texture> m_Texture;   // none = untextured
+  std::string m_Text;                   // text runs: UTF-8
+  std::string m_Font;
+  float m_FontSize = 0;
+  Vec2 m_Position;                      // text runs: the top-left corner of the run
+  int m_Camera = -1;                    // index of the camera pass that drew it; -1 for overlays
+};
+
+// Measures text for layout; the backend answers (the headless one with a fixed advance).
+class TextMetrics {
+ public:
+  virtual ~TextMetrics() = default;
+  // Width and height in pixels of one line of `text` at `size`.
+  virtual Vec2 MeasureText(const std::string& font, float size, const std::string& text) const = 0;
+};
+
+class DrawList {
+ public:
+  explicit DrawList(Rect screen = {}) : m_Screen(screen) {}
+  void Reset(Rect screen);
+  const Rect& Screen() const { return m_Screen; }
+  const std::vector<DrawCommand>& Commands() const { return m_Commands; }
+  std::vector<DrawCommand>& Commands() { return m_Commands; }
+
+  // Clipping: each push narrows the current rectangle (intersection); pop restores it.
+  void PushClip(Rect r);
+  void PopClip();
+  Rect CurrentClip() const { return m_Clips.empty() ? m_Screen : m_Clips.back(); }
+  void SetCamera(int index) { m_Camera = index; }
+
+  void Clear(Rect area, Color c);
+  // Triangles appended to the last command when it has the same texture and clip.
+  void Triangles(const std::vector<DrawVertex>& vertices, const std::vector<int>& indices,
+                 const std::shared_ptr<Texture>& texture = nullptr);
+  // An axis-aligned quad, optionally textured with a part of the texture (uv rectangle).
+  void Quad(Rect r, Color c, const std::shared_ptr<Texture>& texture = nullptr, Rect uv = {0, 0, 1, 1});
+  // A quad with free corners (bottom-left, bottom-right, top-right, top-left), for rotated widgets.
+  void Quad(const Vec2 corners[4], Color c, const std::shared_ptr<Texture>& texture = nullptr,
+            Rect uv = {0, 0, 1, 1});
+  void DrawSprite(const Sprite& sprite, Rect r, Color tint = Color::White());
+  // A text run whose top-left corner is at `topLeft`.
+  void Text(const std::string& text, Vec2 topLeft, float size, Color c, const std::string& font = {});
+
+  int TriangleCount() const;
+
+ private:
+  Rect m_Screen;
+  std::vector<Rect> m_Clips;
+  std::vector<DrawCommand> m_Commands;
+  int m_Camera = -1;
+};
+
+}  // namespace plat

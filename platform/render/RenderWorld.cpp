@@ -1,0 +1,249 @@
+// The frame's render pass: cameras by depth, CPU projection with near-plane clipping, flat
+// lighting, painter's sort, overlays and image effects; then the backend.
+#include "platform/render/RenderWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/Shader.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+
+namespace plat {
+
+namespace {
+struct ViewVertex {
+  Vec3 m_View;
+  Color m_Color;
+  Vec2 m_Uv;
+};
+
+struct ScreenTri {
+  int m_Queue;
+  float m_Depth;
+  std::size_t m_Sequence;
+  int m_Owner;
+  std::shared_ptr<Texture> m_Texture;
+  DrawVertex m_V[3];
+};
+
+ViewVertex LerpVertex(const ViewVertex& a, const ViewVertex& b, float t) {
+  return {Vec3::Lerp(a.m_View, b.m_View, t), Color::Lerp(a.m_Color, b.m_Color, t), Vec2::Lerp(a.m_Uv, b.m_Uv, t)};
+}
+
+// Keeps the part of a triangle in front of the plane z = near (0, 3 or 4 corners).
+int ClipNear(const ViewVertex in[3], float zNear, ViewVertex out[4]) {
+  int n = 0;
+  for (int i = 0; i < 3; ++i) {
+    const ViewVertex& a = in[i];
+    const ViewVertex& b = in[(i + 1) % 3];
+    const bool aIn = a.m_View.z >= zNear, bIn = b.m_View.z >= zNear;
+    if (aIn) out[n++] = a;
+    if (aIn != bIn) out[n++] = LerpVertex(a, b, (zNear - a.m_View.z) / (b.m_View.z - a.m_View.z));
+  }
+  return n;
+}
+
+Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+}  // namespace
+
+Vec2 HeadlessRenderBackend::MeasureText(const std::string&, float size, const std::string& text) const {
+  return {0.5f * size * static_cast<float>(text.size()), text.empty() ? 0.0f : 1.2f * size};
+}
+
+RenderWorld::RenderWorld(Engine& engine) : m_Engine(&engine), m_Backend(std::make_shared<HeadlessRenderBackend>()) {
+  engine.AddSystem(FramePhase::Render, [this] { Render(); });
+}
+
+void RenderWorld::SetBackend(std::shared_ptr<RenderBackend> backend) {
+  m_Backend = backend ? std::move(backend) : std::make_shared<HeadlessRenderBackend>();
+}
+
+int RenderWorld::AddOverlay(int order, OverlayDraw draw) {
+  m_Overlays.push_back({m_NextOverlay, order, nullptr, false, std::move(draw)});
+  return m_NextOverlay++;
+}
+
+int RenderWorld::AddCameraOverlay(Camera& camera, int order, OverlayDraw draw) {
+  m_Overlays.push_back({m_NextOverlay, order, Ref<Camera>(camera), true, std::move(draw)});
+  return m_NextOverlay++;
+}
+
+void RenderWorld::RemoveOverlay(int id) {
+  std::erase_if(m_Overlays, [id](const Overlay& o) { return o.m_Id == id; });
+}
+
+bool RenderWorld::WasDrawn(const std::string& objectName) const {
+  for (const auto& p : m_Passes)
+    if (std::find(p.m_Drawn.begin(), p.m_Drawn.end(), objectName) != p.m_Drawn.end()) return true;
+  return false;
+}
+
+void RenderWorld::Render() {
+  m_Frame.Reset({0, 0, m_Screen.x, m_Screen.y});
+  m_Passes.clear();
+  std::erase_if(m_Overlays, [](const Overlay& o) { return o.m_ForCamera && !o.m_Camera; });
+  const auto cameras = Camera::AllCameras(*m_Engine);
+  for (std::size_t i = 0; i < cameras.size(); ++i) DrawCamera(*cameras[i], static_cast<int>(i));
+  std::vector<const Overlay*> screen;
+  for (const auto& o : m_Overlays)
+    if (!o.m_ForCamera) screen.push_back(&o);
+  std::stable_sort(screen.begin(), screen.end(), [](const Overlay* a, const Overlay* b) { return a->m_Order < b->m_Order; });
+  const std::vector<OverlayDraw> draws = [&] {
+    std::vector<OverlayDraw> d;
+    for (const Overlay* o : screen) d.push_back(o->m_Draw);
+    return d;
+  }();
+  for (const auto& d : draws) Engine::SafeCall([&] { d(m_Frame, nullptr); });
+  m_Backend->Present(m_Frame);
+}
+
+void RenderWorld::DrawCamera(Camera& camera, int index) {
+  const Rect rect = Rect::Intersect(camera.PixelRect(), m_Frame.Screen());
+  if (rect.w <= 0 || rect.h <= 0) return;
+  const std::size_t first = m_Frame.Commands().size();
+  m_Frame.SetCamera(index);
+  m_Frame.PushClip(rect);
+  if (camera.ClearFlags() == CameraClearFlags::SolidColor || camera.ClearFlags() == CameraClearFlags::Skybox)
+    m_Frame.Clear(rect, camera.BackgroundColor());
+
+  PassInfo pass;
+  pass.m_Camera = Ref<Camera>(camera);
+  std::vector<const Renderer*> renderers;
+  for (GameObject* root : m_Engine->Roots())
+    for (Renderer* r : root->GetComponentsInChildren<Renderer>())
+      if (r->IsActiveAndEnabled() && camera.Draws(r->GetGameObject().Layer())) renderers.push_back(r);
+
+  const Transform& ct = camera.GetTransform();
+  RenderContext ctx;
+  ctx.m_Camera = &camera;
+  ctx.m_CameraPosition = ct.Position();
+  ctx.m_CameraForward = ct.Forward();
+  ctx.m_CameraUp = ct.Up();
+  ctx.m_CameraRight = ct.Right();
+  std::vector<int> owners;
+  for (std::size_t i = 0; i < renderers.size(); ++i) {
+    const std::size_t before = ctx.m_Batches.size();
+    renderers[i]->Emit(ctx);
+    owners.resize(ctx.m_Batches.size(), static_cast<int>(i));
+    (void)before;
+  }
+
+  ShaderLibrary& shaders = m_Engine->Service<ShaderLibrary>();
+  const Vec3 light = shaders.HasGlobalVector("_LightingToon_LightDir")
+                         ? shaders.GetGlobalVector("_LightingToon_LightDir").Normalized()
+                         : m_LightDir;
+  const Mat4 view = camera.WorldToCameraMatrix();
+  const float zNear = camera.NearClipPlane(), zFar = camera.FarClipPlane();
+  std::vector<ScreenTri> tris;
+  for (std::size_t bi = 0; bi < ctx.m_Batches.size(); ++bi) {
+    const RenderBatch& b = ctx.m_Batches[bi];
+    std::shared_ptr<Shader> shader;
+    Color base = Color::White();
+    int queue = 2000;
+    if (b.m_Material) {
+      shader = shaders.Find(b.m_Material->Shader());
+      if (!shader) shader = shaders.ErrorShader();
+      queue = b.m_Material->RenderQueue();
+      base = b.m_Material->HasProperty("_TintColor") ? b.m_Material->GetColor("_TintColor") : b.m_Material->MainColor();
+      if (shader == shaders.ErrorShader()) base = {1, 0, 1, 1};
+    }
+    const ShaderLighting lighting = shader ? shader->Lighting() : ShaderLighting::Unlit;
+    const int n = static_cast<int>(b.m_Positions.size());
+    for (std::size_t t = 0; t + 2 < b.m_Indices.size(); t += 3) {
+      const int ia = b.m_Indices[t], ib = b.m_Indices[t + 1], ic = b.m_Indices[t + 2];
+      if (ia < 0 || ib < 0 || ic < 0 || ia >= n || ib >= n || ic >= n) continue;
+      const Vec3 pa = b.m_Positions[ia], pb = b.m_Positions[ib], pc = b.m_Positions[ic];
+      const Vec3 normal = Vec3::Cross(pb - pa, pc - pa).Normalized();
+      const Vec3 toEye = camera.Orthographic() ? -ctx.m_CameraForward : ctx.m_CameraPosition - pa;
+      if (!b.m_TwoSided && Vec3::Dot(normal, toEye) <= 0) continue;
+      float k = 1;
+      if (b.m_Lit && lighting != ShaderLighting::Unlit) {
+        const float nd = std::max(0.0f, Vec3::Dot(normal, -light));
+        k = lighting == ShaderLighting::Toon ? (nd > 0.25f ? 1.0f : 0.62f) : 0.45f + 0.55f * nd;
+      }
+      ViewVertex in[3];
+      const int idx[3] = {ia, ib, ic};
+      float depth = 0;
+      for (int j = 0; j < 3; ++j) {
+        Color c = base;
+        if (idx[j] < static_cast<int>(b.m_Colors.size())) c = Mul(c, b.m_Colors[idx[j]]);
+        c = {c.r * k, c.g * k, c.b * k, c.a};
+        in[j] = {view.MultiplyPoint3x4(b.m_Positions[idx[j]]), c,
+                 idx[j] < static_cast<int>(b.m_Uvs.size()) ? b.m_Uvs[idx[j]] : Vec2{}};
+        depth += in[j].m_View.z / 3;
+      }
+      if (in[0].m_View.z > zFar && in[1].m_View.z > zFar && in[2].m_View.z > zFar) continue;
+      ViewVertex poly[4];
+      const int count = ClipNear(in, zNear, poly);
+      if (count < 3) continue;
+      DrawVertex sv[4];
+      for (int j = 0; j < count; ++j) {
+        const Vec2 ndc = camera.ProjectView(poly[j].m_View);
+        sv[j] = {{rect.x + (ndc.x + 1) * 0.5f * rect.w, rect.y + (ndc.y + 1) * 0.5f * rect.h}, poly[j].m_Color, poly[j].m_Uv};
+      }
+      bool outside = true;
+      for (int j = 0; j < count && outside; ++j) outside = !Rect(rect.x - 1, rect.y - 1, rect.w + 2, rect.h + 2).Contains(sv[j].m_Position);
+      if (outside) {  // all corners outside: drop it when they are all beyond one edge
+        bool l = true, r = true, d = true, u = true;
+        for (int j = 0; j < count; ++j) {
+          l = l && sv[j].m_Position.x < rect.x;
+          r = r && sv[j].m_Position.x > rect.XMax();
+          d = d && sv[j].m_Position.y < rect.y;
+          u = u && sv[j].m_Position.y > rect.YMax();
+        }
+        if (l || r || d || u) continue;
+      }
+      for (int j = 1; j + 1 < count; ++j)
+        tris.push_back({queue, depth, tris.size(), owners[bi], b.m_Texture, {sv[0], sv[j], sv[j + 1]}});
+    }
+  }
+  std::stable_sort(tris.begin(), tris.end(), [](const ScreenTri& a, const ScreenTri& b) {
+    if (a.m_Queue != b.m_Queue) return a.m_Queue < b.m_Queue;
+    return a.m_Depth > b.m_Depth;
+  });
+  std::vector<char> seen(renderers.size(), 0);
+  std::vector<DrawVertex> verts;
+  std::vector<int> idx;
+  std::shared_ptr<Texture> tex;
+  auto flush = [&] {
+    m_Frame.Triangles(verts, idx, tex);
+    verts.clear();
+    idx.clear();
+  };
+  for (const ScreenTri& t : tris) {
+    if (t.m_Texture != tex) {
+      flush();
+      tex = t.m_Texture;
+    }
+    const int base = static_cast<int>(verts.size());
+    verts.insert(verts.end(), {t.m_V[0], t.m_V[1], t.m_V[2]});
+    idx.insert(idx.end(), {base, base + 1, base + 2});
+    if (!seen[t.m_Owner]) {
+      seen[t.m_Owner] = 1;
+      pass.m_Drawn.push_back(renderers[t.m_Owner]->GetGameObject().Name());
+    }
+  }
+  flush();
+  pass.m_Triangles = static_cast<int>(tris.size());
+
+  std::vector<OverlayDraw> overlays;
+  {
+    std::vector<const Overlay*> mine;
+    for (const auto& o : m_Overlays)
+      if (o.m_ForCamera && o.m_Camera == &camera) mine.push_back(&o);
+    std::stable_sort(mine.begin(), mine.end(), [](const Overlay* a, const Overlay* b) { return a->m_Order < b->m_Order; });
+    for (const Overlay* o : mine) overlays.push_back(o->m_Draw);
+  }
+  for (const auto& d : overlays) Engine::SafeCall([&] { d(m_Frame, &camera); });
+  m_Frame.PopClip();
+  m_Frame.SetCamera(-1);
+  if (camera.GetImageEffect()) {
+    CameraImage image{&m_Frame, first, m_Frame.Commands().size(), rect};
+    const ImageEffect effect = camera.GetImageEffect();
+    Engine::SafeCall([&] { effect(image); });
+  }
+  m_Passes.push_back(std::move(pass));
+}
+
+}  // namespace plat

@@ -1,0 +1,97 @@
+// The render service (engine.Service<RenderWorld>()): in the render phase of every frame it
+// draws each camera by depth into one draw list (clear, then its visible renderers projected on
+// the CPU, sorted by render queue and back to front, then its camera overlays and its image
+// effect), then the screen overlays (UI), and hands the list to the backend.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/render/Camera.h"
+#include "platform/render/DrawList.h"
+#include "platform/render/Renderer.h"
+
+namespace plat {
+
+class Engine;
+
+// Where frames go. The headless backend keeps them for tests; the SDL one draws them.
+class RenderBackend : public TextMetrics {
+ public:
+  virtual void Present(const DrawList& frame) = 0;
+};
+
+// Keeps the last frame and counts frames; text is measured at 0.5 x size per byte, 1.2 x size high.
+class HeadlessRenderBackend : public RenderBackend {
+ public:
+  void Present(const DrawList& frame) override {
+    m_Last = frame;
+    ++m_Frames;
+  }
+  Vec2 MeasureText(const std::string& font, float size, const std::string& text) const override;
+  const DrawList& LastFrame() const { return m_Last; }
+  int FrameCount() const { return m_Frames; }
+
+ private:
+  DrawList m_Last;
+  int m_Frames = 0;
+};
+
+// A 2D drawing pass over the frame; `camera` is the camera it draws with (none = the screen).
+using OverlayDraw = std::function<void(DrawList& list, const Camera* camera)>;
+
+class RenderWorld {
+ public:
+  explicit RenderWorld(Engine& engine);
+  RenderWorld(const RenderWorld&) = delete;
+  RenderWorld& operator=(const RenderWorld&) = delete;
+
+  Vec2 ScreenSize() const { return m_Screen; }
+  void SetScreenSize(Vec2 pixels) { m_Screen = pixels; }
+  void SetBackend(std::shared_ptr<RenderBackend> backend);
+  RenderBackend& Backend() const { return *m_Backend; }
+  const TextMetrics& Text() const { return *m_Backend; }
+
+  // Screen overlays draw after every camera, lowest order first; camera overlays draw right
+  // after their camera's meshes, inside its viewport. The answer removes one.
+  int AddOverlay(int order, OverlayDraw draw);
+  int AddCameraOverlay(Camera& camera, int order, OverlayDraw draw);
+  void RemoveOverlay(int id);
+
+  // Draws the frame now (the render phase does this once per frame).
+  void Render();
+  // The last frame drawn and, per camera pass, which objects it drew (for tests).
+  const DrawList& LastFrame() const { return m_Frame; }
+  struct PassInfo {
+    Ref<Camera> m_Camera;
+    std::vector<std::string> m_Drawn;  // object names, in draw order of their first triangle
+    int m_Triangles = 0;
+  };
+  const std::vector<PassInfo>& Passes() const { return m_Passes; }
+  bool WasDrawn(const std::string& objectName) const;
+
+  // The light every lit shader uses unless the global "_LightingToon_LightDir" is set.
+  Vec3 LightDirection() const { return m_LightDir; }
+  void SetLightDirection(Vec3 d) { m_LightDir = d.Normalized(); }
+
+ private:
+  struct Overlay {
+    int m_Id;
+    int m_Order;
+    Ref<Camera> m_Camera;
+    bool m_ForCamera;
+    OverlayDraw m_Draw;
+  };
+  void DrawCamera(Camera& camera, int index);
+  Engine* m_Engine;
+  Vec2 m_Screen{1080, 1920};
+  std::shared_ptr<RenderBackend> m_Backend;
+  std::vector<Overlay> m_Overlays;
+  int m_NextOverlay = 1;
+  DrawList m_Frame;
+  std::vector<PassInfo> m_Passes;
+  Vec3 m_LightDir = Vec3{0.35f, -1.0f, 0.45f}.Normalized();
+};
+
+}  // namespace plat

@@ -1,0 +1,83 @@
+// The built-in shaders, lookup by name and the global shader values.
+#include "platform/render/Shader.h"
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+#include "platform/scene/Engine.h"
+
+namespace plat {
+
+bool Shader::HasProperty(std::string_view name) const {
+  return std::find(m_Properties.begin(), m_Properties.end(), name) != m_Properties.end();
+}
+
+std::shared_ptr<Shader> Shader::Find(Engine& engine, std::string_view name) {
+  auto s = engine.Service<ShaderLibrary>().Find(name);
+  if (!s) Log::Warning("Shader not found: " + std::string(name));
+  return s;
+}
+
+ShaderLibrary::ShaderLibrary(Engine&) {
+  using L = ShaderLighting;
+  using B = ShaderBlend;
+  Add(std::make_shared<Shader>("Standard", L::Lambert, B::Opaque, 2000, std::vector<std::string>{"_Color"}));
+  Add(std::make_shared<Shader>("Custom/Toon", L::Toon, B::Opaque, 2000,
+                               std::vector<std::string>{"_Color", "_Outline", "_OutlineBattleShop", "_OutlineColor"}));
+  Add(std::make_shared<Shader>("Custom/Rimlight_Alpha", L::Lambert, B::Alpha, 3000,
+                               std::vector<std::string>{"_Color", "_RimColor", "_RimPower"}));
+  Add(std::make_shared<Shader>("Custom/GrayEffect", L::Unlit, B::Opaque, 2000,
+                               std::vector<std::string>{"_LuminosityAmount"}));
+  Add(std::make_shared<Shader>("Unlit/Color", L::Unlit, B::Opaque, 2000, std::vector<std::string>{"_Color"}));
+  Add(std::make_shared<Shader>("Unlit/Transparent", L::Unlit, B::Alpha, 3000, std::vector<std::string>{"_Color"}));
+  Add(std::make_shared<Shader>("Sprites/Default", L::Unlit, B::Alpha, 3000, std::vector<std::string>{"_Color"}));
+  Add(std::make_shared<Shader>("Particles/Additive", L::Unlit, B::Additive, 3000,
+                               std::vector<std::string>{"_TintColor"}));
+  Add(std::make_shared<Shader>("UI/Default", L::Unlit, B::Alpha, 3000, std::vector<std::string>{"_Color"}));
+  m_Error = std::make_shared<Shader>("Hidden/InternalErrorShader", L::Unlit, B::Opaque, 2000, std::vector<std::string>{});
+}
+
+void ShaderLibrary::Add(std::shared_ptr<Shader> shader) {
+  if (shader) m_Shaders[shader->Name()] = std::move(shader);
+}
+
+std::shared_ptr<Shader> ShaderLibrary::Find(std::string_view name) const {
+  auto it = m_Shaders.find(name);
+  return it == m_Shaders.end() ? nullptr : it->second;
+}
+
+float ShaderLibrary::GetGlobalFloat(const std::string& name) const {
+  auto it = m_Floats.find(name);
+  return it == m_Floats.end() ? 0.0f : it->second;
+}
+
+Color ShaderLibrary::GetGlobalColor(const std::string& name) const {
+  auto it = m_Colors.find(name);
+  return it == m_Colors.end() ? Color::Clear() : it->second;
+}
+
+Vec3 ShaderLibrary::GetGlobalVector(const std::string& name) const {
+  auto it = m_Vectors.find(name);
+  return it == m_Vectors.end() ? Vec3{} : Vec3{it->second.r, it->second.g, it->second.b};
+}
+
+Mat4 ShaderLibrary::GetGlobalMatrix(const std::string& name) const {
+  auto it = m_Matrices.find(name);
+  return it == m_Matrices.end() ? Mat4::Identity() : it->second;
+}
+
+std::shared_ptr<Material> MakeMaterial(Engine& engine, std::string name, std::string_view shader, Color color) {
+  auto s = engine.Service<ShaderLibrary>().Find(shader);
+  auto m = std::make_shared<Material>(std::move(name), std::string(shader));
+  if (s) {
+    m->SetRenderQueue(s->RenderQueue());
+    for (const auto& p : s->Properties()) {
+      if (p.find("Color") != std::string::npos) m->SetColor(p, p == "_OutlineColor" ? Color{0, 0, 0, 1} : Color::White());
+      else m->SetFloat(p, 0);
+    }
+  }
+  if (!s || s->HasProperty("_Color")) m->SetMainColor(color);
+  return m;
+}
+
+}  // namespace plat

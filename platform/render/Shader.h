@@ -1,0 +1,79 @@
+// Shaders by name and the global shader values. A shader here says how a material is lit and
+// blended and which named properties it reads; the renderer does the rest on the CPU.
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/assets/Asset.h"
+#include "platform/core/Math.h"
+
+namespace plat {
+
+class Engine;
+
+enum class ShaderLighting { Unlit, Lambert, Toon };
+enum class ShaderBlend { Opaque, Alpha, Additive };
+
+class Shader : public Asset {
+ public:
+  Shader(std::string name, ShaderLighting lighting, ShaderBlend blend, int renderQueue,
+         std::vector<std::string> properties)
+      : Asset(std::move(name)), m_Lighting(lighting), m_Blend(blend), m_RenderQueue(renderQueue),
+        m_Properties(std::move(properties)) {}
+  ShaderLighting Lighting() const { return m_Lighting; }
+  ShaderBlend Blend() const { return m_Blend; }
+  int RenderQueue() const { return m_RenderQueue; }
+  const std::vector<std::string>& Properties() const { return m_Properties; }
+  bool HasProperty(std::string_view name) const;
+
+  // The shader of that name from the engine's library; none (and a warning) when unknown.
+  static std::shared_ptr<Shader> Find(Engine& engine, std::string_view name);
+
+ private:
+  ShaderLighting m_Lighting;
+  ShaderBlend m_Blend;
+  int m_RenderQueue;
+  std::vector<std::string> m_Properties;
+};
+
+// The engine's shaders and global values (engine.Service<ShaderLibrary>()). Built-in shaders:
+// "Standard", "Custom/Toon" (the default for models: "_Color", "_Outline", "_OutlineColor", and the
+// globals "_LightingToon_LightDir", "_ShadowProjector", "_Shadow_Sink"), "Custom/Rimlight_Alpha",
+// "Custom/GrayEffect" ("_LuminosityAmount"), "Unlit/Color", "Sprites/Default",
+// "Particles/Additive", "UI/Default".
+class ShaderLibrary {
+ public:
+  explicit ShaderLibrary(Engine&);
+  void Add(std::shared_ptr<Shader> shader);
+  std::shared_ptr<Shader> Find(std::string_view name) const;  // none when unknown
+  // The shader drawn in place of an unknown one (magenta, unlit).
+  const std::shared_ptr<Shader>& ErrorShader() const { return m_Error; }
+
+  void SetGlobalFloat(const std::string& name, float v) { m_Floats[name] = v; }
+  float GetGlobalFloat(const std::string& name) const;  // 0 when unset
+  void SetGlobalColor(const std::string& name, Color c) { m_Colors[name] = c; }
+  Color GetGlobalColor(const std::string& name) const;  // clear when unset
+  void SetGlobalVector(const std::string& name, Vec3 v, float w = 0) { m_Vectors[name] = {v.x, v.y, v.z, w}; }
+  bool HasGlobalVector(const std::string& name) const { return m_Vectors.count(name) != 0; }
+  Vec3 GetGlobalVector(const std::string& name) const;  // zero when unset
+  void SetGlobalMatrix(const std::string& name, const Mat4& m) { m_Matrices[name] = m; }
+  Mat4 GetGlobalMatrix(const std::string& name) const;  // identity when unset
+
+ private:
+  std::map<std::string, std::shared_ptr<Shader>, std::less<>> m_Shaders;
+  std::shared_ptr<Shader> m_Error;
+  std::map<std::string, float> m_Floats;
+  std::map<std::string, Color> m_Colors;
+  std::map<std::string, Color> m_Vectors;  // x, y, z, w in r, g, b, a
+  std::map<std::string, Mat4> m_Matrices;
+};
+
+// A material on a built-in shader with its properties at their defaults ("_Color" white,
+// "_Outline" 0 ...) and the shader's render queue.
+std::shared_ptr<Material> MakeMaterial(Engine& engine, std::string name, std::string_view shader,
+                                       Color color = Color::White());
+
+}  // namespace plat
