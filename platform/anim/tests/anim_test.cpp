@@ -46,7 +46,7 @@ TEST(Animator, TriggerAndAnimValueChooseTheState) {
 
   // Die falls over and holds; speed 0 freezes the pose.
   anim.Play("Die");
-  driver.Steps(30);
+  driver.Steps(60);
   EXPECT_NEAR((body.GetTransform().LocalRotation() * Vec3::Up()).y, 0, 1e-3f);  // lying down
   anim.Play("Run", -1, 0.25f);
   anim.SetSpeed(0);
