@@ -7,6 +7,7 @@
 #include "simulation/kernel/QelDebug.h"
 #include "simulation/state/QelBrainData_Player.h"
 #include "simulation/state/QelByteStream.h"
+#include "simulation/state/QelContext.h"
 
 void QelDynamicBrainStruct_Ammo::AddTargetToList(const QelBrainData* brain) {
     QelDebug::Assert(m_TargetBrainList.has_value(), "AddTargetToList: the projectile has no target list");
@@ -64,3 +65,8 @@ void QelBrainData_Ammo::WriteDynamicToStream(QelWriteStream& w) const {
 int32_t QelBrainData_Ammo::HashDynamic(int32_t) const {
     throw std::logic_error("QelBrainData_Ammo: projectiles are never hashed");
 }
+
+namespace {
+// The context makes records of this class for the kind once this file is linked in.
+const bool kRecordClassRegistered = (QelContext::RegisterBrainRecordClass<QelBrainData_Ammo>(eQelAIType::Ammo), true);
+}  // namespace

@@ -34,3 +34,8 @@ void QelBrainData_Level::ReadDynamicFromStream(QelReadStream&) {
 void QelBrainData_Level::WriteDynamicToStream(QelWriteStream&) const {
     throw std::logic_error("QelBrainData_Level: WriteDynamicToStream is not implemented");
 }
+
+namespace {
+// The context makes records of this class for the kind once this file is linked in.
+const bool kRecordClassRegistered = (QelContext::RegisterBrainRecordClass<QelBrainData_Level>(eQelAIType::Level), true);
+}  // namespace

@@ -649,3 +649,8 @@ void QelBrainData_Player::DeployHomeCard(int slot, int copy, int x, int z) {
         context->RaiseEvent(*this, Event::ShowActiveSynergy, object, 0, 0, 0);
     }
 }
+
+namespace {
+// The context makes records of this class for the kind once this file is linked in.
+const bool kRecordClassRegistered = (QelContext::RegisterBrainRecordClass<QelBrainData_Player>(eQelAIType::Player), true);
+}  // namespace

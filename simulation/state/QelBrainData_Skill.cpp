@@ -9,6 +9,7 @@
 #include "simulation/state/QelBrainData_Player.h"
 #include "simulation/state/QelBrainData_Unit.h"
 #include "simulation/state/QelBrainLogic.h"
+#include "simulation/state/QelContext.h"
 
 namespace {
 
@@ -133,3 +134,8 @@ QelSkillBuffLogic& QelSkillBuffLogic::Of(QelBrainLogic* logic) {
     if (auto* answers = dynamic_cast<QelSkillBuffLogic*>(logic)) return *answers;
     return rowDefaults;
 }
+
+namespace {
+// The context makes records of this class for the kind once this file is linked in.
+const bool kRecordClassRegistered = (QelContext::RegisterBrainRecordClass<QelBrainData_Skill>(eQelAIType::Skill), true);
+}  // namespace

@@ -582,7 +582,9 @@ int QelBrainData_Unit::SortByDistanceNearToFar(const QelBrainData_Unit& a, const
         }
     }
     auto key = [](int64_t d, const QelBrainData_Unit& u) {
-        return d * 1024 + (u.m_DynamicStruct.m_IdleDecisonTime.i() + u.BrainId()) % 1024;
+        const auto sum = static_cast<int64_t>(static_cast<uint64_t>(u.m_DynamicStruct.m_IdleDecisonTime.i()) +
+                                              static_cast<uint64_t>(u.BrainId()));
+        return d * 1024 + sum % 1024;
     };
     const int64_t diff = key(dA, a) - key(dB, b);
     return diff < 0 ? -1 : (diff > 0 ? 1 : 0);
@@ -667,3 +669,8 @@ bool QelUnitTargetLogic::CanBeTargeted(QelBrainData_Unit& target, const QelBrain
     if (logic == nullptr) return true;
     return logic->CanBeTargeted(target, skill ? skill->TableConfig() : nullptr);
 }
+
+namespace {
+// The context makes records of this class for the kind once this file is linked in.
+const bool kRecordClassRegistered = (QelContext::RegisterBrainRecordClass<QelBrainData_Unit>(eQelAIType::Unit), true);
+}  // namespace
