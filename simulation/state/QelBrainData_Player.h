@@ -185,8 +185,10 @@ public:
     void ReadDynamicFromStream(QelReadStream& r) override;
     void WriteDynamicToStream(QelWriteStream& w) const override;
 
+    // Ascending drawn ordering key: p1's key minus p2's, wrapping in 32 bits.
     static int SortByRandomNumber(const QelBrainData_Player& p1, const QelBrainData_Player& p2) {
-        return p1.m_DynamicStruct.m_RandomNumber - p2.m_DynamicStruct.m_RandomNumber;
+        return static_cast<int32_t>(static_cast<uint32_t>(p1.m_DynamicStruct.m_RandomNumber) -
+                                    static_cast<uint32_t>(p2.m_DynamicStruct.m_RandomNumber));
     }
 
     // Synergies.
