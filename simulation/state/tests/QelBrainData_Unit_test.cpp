@@ -392,6 +392,18 @@ TEST_F(UnitRecordTest, TargetOrderingsBreakTiesTheSameWayEverywhere) {
     EXPECT_EQ(me->SortByDistanceNearToFar(*a, *far), -1);
     EXPECT_EQ(me->SortByDistanceNearToFar(*far, *b), 1);
 
+    // In a gauntlet fight the winner side's candidate is pushed back on an equal distance.
+    Context().m_GameMode = eGameMode::Gacha;
+    Context().m_GachaInfo.emplace();
+    Context().m_GachaInfo->m_GachaWinner = eSide::GachaBattle1;
+    QelBrainData_Unit* champion = SpawnUnit(*m_Player, 1, 3, 2, eSide::GachaBattle1);
+    QelBrainData_Unit* rival = SpawnUnit(*m_Player, 1, 1, 2, eSide::GachaBattle2);
+    champion->m_DynamicStruct.m_IdleDecisonTime = QelFloat::FromScaledValue(-champion->BrainId());
+    EXPECT_EQ(me->SortByDistanceNearToFar(*champion, *rival), 1);
+    EXPECT_EQ(me->SortByDistanceNearToFar(*rival, *champion), -1);
+    Context().m_GameMode = eGameMode::Pvp;
+    EXPECT_EQ(me->SortByDistanceNearToFar(*champion, *rival), -1) << "outside a gauntlet only the tie-break counts";
+
     const int32_t tieA = static_cast<int32_t>(a->BrainId()) % 1024;
     const int32_t tieFar = static_cast<int32_t>(far->BrainId()) % 1024;
     EXPECT_EQ(me->SortByDistanceShallowToDeep(*a, *far), tieA + (2 - 5) * 1024 - tieFar);
