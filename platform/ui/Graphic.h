@@ -1,0 +1,76 @@
+// Graphics: what a canvas draws and hits. Images (sprite, colour, filled with a fill amount),
+// raw images (a texture), and the shadow and outline effects that text and images read.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "platform/assets/Asset.h"
+#include "platform/scene/Component.h"
+#include "platform/ui/Canvas.h"
+
+namespace plat {
+
+class Graphic : public Component {
+ public:
+  Color GetColor() const { return m_Color; }
+  void SetColor(Color c) { m_Color = c; }
+  bool RaycastTarget() const { return m_RaycastTarget; }
+  void SetRaycastTarget(bool v) { m_RaycastTarget = v; }
+  RectTransform& Rect() const;
+  // The nearest canvas above (or on) this object.
+  Canvas* GetCanvas() const;
+  // The size a layout group gives it when it controls the child's size.
+  virtual Vec2 PreferredSize() { return Rect().Size(); }
+  // Appends what it draws; `alpha` is the canvas groups' product.
+  virtual void Draw(std::vector<UIDrawItem>& out, float alpha) = 0;
+
+ protected:
+  void OnCreate() override;
+  // Shadow and outline copies of a drawn item, to put before it.
+  void AddEffects(std::vector<UIDrawItem>& out, const UIDrawItem& item) const;
+
+ private:
+  Color m_Color = Color::White();
+  bool m_RaycastTarget = true;
+};
+
+class Image : public Graphic {
+ public:
+  enum class Type { Simple, Filled };
+  enum class FillMethod { Horizontal, Vertical, Radial360 };
+  std::shared_ptr<Sprite> GetSprite() const { return m_Sprite; }
+  void SetSprite(std::shared_ptr<Sprite> s) { m_Sprite = std::move(s); }
+  Type m_Type = Type::Simple;
+  FillMethod m_FillMethod = FillMethod::Horizontal;
+  int m_FillOrigin = 0;  // horizontal: 0 left, 1 right; vertical: 0 bottom, 1 top
+  bool m_FillClockwise = true;
+  float FillAmount() const { return m_FillAmount; }
+  void SetFillAmount(float f) { m_FillAmount = Clamp01(f); }
+  void Draw(std::vector<UIDrawItem>& out, float alpha) override;
+
+ private:
+  std::shared_ptr<Sprite> m_Sprite;
+  float m_FillAmount = 1;
+};
+
+class RawImage : public Graphic {
+ public:
+  std::shared_ptr<Texture> GetTexture() const { return m_Texture; }
+  void SetTexture(std::shared_ptr<Texture> t) { m_Texture = std::move(t); }
+  UIRect m_UvRect{0, 0, 1, 1};
+  void Draw(std::vector<UIDrawItem>& out, float alpha) override;
+
+ private:
+  std::shared_ptr<Texture> m_Texture;
+};
+
+// A copy of the graphic drawn behind it, moved by the distance (canvas units), in one colour.
+class Shadow : public Component {
+ public:
+  Color m_EffectColor{0, 0, 0, 0.5f};
+  Vec2 m_EffectDistance{1, -1};
+};
+// Four copies around the graphic.
+class Outline : public Shadow {};
+
+}  // namespace plat

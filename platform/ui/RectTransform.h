@@ -1,0 +1,74 @@
+// Rect transforms: a rectangle placed against its parent's rectangle by anchors, a pivot, a
+// size delta and an anchored position. Local units are canvas units, y up.
+#pragma once
+#include "platform/scene/Transform.h"
+
+namespace plat {
+
+class GameObject;
+
+struct UIRect {
+  float x = 0, y = 0, width = 0, height = 0;
+  Vec2 Min() const { return {x, y}; }
+  Vec2 Max() const { return {x + width, y + height}; }
+  Vec2 Size() const { return {width, height}; }
+  Vec2 Center() const { return {x + width * 0.5f, y + height * 0.5f}; }
+  bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+  // The overlap (zero-sized when there is none).
+  static UIRect Intersect(const UIRect& a, const UIRect& b);
+  bool operator==(const UIRect&) const = default;
+};
+
+class RectTransform : public Transform {
+ public:
+  enum class Axis { Horizontal, Vertical };
+  // The rect transform of an object, swapped in for a plain transform when it has none yet.
+  static RectTransform& Of(GameObject& object);
+
+  Vec2 AnchorMin() const { return m_AnchorMin; }
+  Vec2 AnchorMax() const { return m_AnchorMax; }
+  Vec2 Pivot() const { return m_Pivot; }
+  Vec2 SizeDelta() const { return m_SizeDelta; }
+  // The pivot's offset from the anchor reference point. Kept when the parent's rect changes;
+  // a direct change of the local position (a tween, a re-parent keeping the world pose) is
+  // taken over.
+  Vec2 AnchoredPosition() const;
+  void SetAnchorMin(Vec2 v);
+  void SetAnchorMax(Vec2 v);
+  void SetAnchors(Vec2 min, Vec2 max);
+  void SetPivot(Vec2 v);
+  void SetSizeDelta(Vec2 v);
+  void SetAnchoredPosition(Vec2 v);
+  // Sets the size along one axis keeping the anchors (the size delta absorbs the difference).
+  void SetSizeWithCurrentAnchors(Axis axis, float size);
+  void SetSize(Vec2 size);
+
+  // The rectangle in local space (the pivot at the origin).
+  UIRect Rect() const;
+  Vec2 Size() const { return Rect().Size(); }
+  // Corners in world space: bottom-left, top-left, top-right, bottom-right.
+  void GetWorldCorners(Vec3 out[4]) const;
+  // The axis-aligned world rectangle around the corners.
+  UIRect WorldRect() const;
+  bool ContainsWorldPoint(Vec2 p) const;
+
+  // Re-applies the anchored position against the parent's current rect, here and below.
+  void SyncTree();
+
+ protected:
+  void OnParentChanged() override;
+
+ private:
+  Vec2 ParentSize() const;
+  Vec2 ReferencePoint() const;
+  void Adopt();
+  void Apply();
+  void ChildrenSync();
+  Vec2 m_AnchorMin{0.5f, 0.5f}, m_AnchorMax{0.5f, 0.5f}, m_Pivot{0.5f, 0.5f};
+  Vec2 m_SizeDelta{100, 100};
+  Vec2 m_Anchored;
+  Vec2 m_Ref;      // the reference point the local position was last placed against
+  Vec2 m_Written;  // the local x, y last placed
+};
+
+}  // namespace plat

@@ -1,0 +1,121 @@
+// The text widget: rich text into spans, layout in its rect, alignment, runs to draw.
+#include "platform/ui/Text.h"
+
+#include <algorithm>
+
+#include "platform/scene/GameObject.h"
+#include "platform/ui/Font.h"
+
+namespace plat {
+namespace {
+
+struct Placed {
+  TextLayout m_Layout;
+  float m_Unit;  // pixels per canvas unit of the layout
+  std::vector<float> m_LineX;  // line start, local x
+  float m_Top;                 // block top, local y
+};
+
+Placed Place(const Text& t, float unit) {
+  Placed p;
+  p.m_Unit = unit;
+  const TextStyle base{t.GetColor(), t.m_FontSize, t.m_Bold};
+  const UIRect r = const_cast<Text&>(t).Rect().Rect();
+  const float wrap = t.m_HorizontalOverflow == Text::WrapMode::Wrap ? r.width * unit : 0;
+  p.m_Layout = LayoutText(ParseRichText(t.GetText(), base, t.m_RichText), wrap, t.m_LineSpacing, unit);
+  TextLayout& L = p.m_Layout;
+  if (t.m_VerticalOverflow == Text::WrapMode::Wrap) {
+    // Lines whose bottom falls past the rect are cut.
+    std::size_t keep = 0;
+    while (keep < L.m_Lines.size() && (L.m_Lines[keep].m_Top + L.m_Lines[keep].m_Height) / unit <= r.height + 0.01f) ++keep;
+    L.m_Lines.resize(keep);
+    L.m_Glyphs.erase(std::remove_if(L.m_Glyphs.begin(), L.m_Glyphs.end(),
+                                    [&](const LaidGlyph& g) { return g.m_Line >= static_cast<int>(keep); }),
+                     L.m_Glyphs.end());
+    L.m_Height = keep ? L.m_Lines.back().m_Top + L.m_Lines.back().m_Height : 0;
+  }
+  const int a = static_cast<int>(t.m_Alignment);
+  const float ax = static_cast<float>(a % 3) * 0.5f, ay = static_cast<float>(a / 3) * 0.5f;
+  p.m_Top = r.y + r.height - (r.height - L.m_Height / unit) * ay;
+  for (const LaidLine& l : L.m_Lines) p.m_LineX.push_back(r.x + (r.width - l.m_Width / unit) * ax);
+  return p;
+}
+
+}  // namespace
+
+float Text::PreferredWidth() const {
+  const TextStyle base{GetColor(), m_FontSize, m_Bold};
+  return LayoutText(ParseRichText(m_Text, base, m_RichText), 0, m_LineSpacing, 1).m_Width;
+}
+
+float Text::PreferredHeight() const {
+  const TextStyle base{GetColor(), m_FontSize, m_Bold};
+  const float wrap = m_HorizontalOverflow == WrapMode::Wrap ? const_cast<Text*>(this)->Rect().Size().x : 0;
+  return LayoutText(ParseRichText(m_Text, base, m_RichText), wrap, m_LineSpacing, 1).m_Height;
+}
+
+std::string Text::VisibleText() const {
+  std::string out;
+  for (const TextSpan& s : ParseRichText(m_Text, TextStyle{GetColor(), m_FontSize, m_Bold}, m_RichText)) out += s.m_Text;
+  return out;
+}
+
+std::vector<CharInfo> Text::Characters() const {
+  const Placed p = Place(*this, 1);
+  std::vector<CharInfo> out;
+  for (const LaidGlyph& g : p.m_Layout.m_Glyphs) {
+    const LaidLine& l = p.m_Layout.m_Lines[static_cast<std::size_t>(g.m_Line)];
+    out.push_back({g.m_CodePoint, {p.m_LineX[static_cast<std::size_t>(g.m_Line)] + g.m_X, p.m_Top - l.m_Top - l.m_Ascent},
+                   g.m_Advance, g.m_Line, g.m_Byte});
+  }
+  return out;
+}
+
+std::vector<LineInfo> Text::Lines() const {
+  const Placed p = Place(*this, 1);
+  std::vector<LineInfo> out;
+  for (const LaidLine& l : p.m_Layout.m_Lines) out.push_back({p.m_Top - l.m_Top, l.m_Height, l.m_Width});
+  return out;
+}
+
+void Text::Draw(std::vector<UIDrawItem>& out, float alpha) {
+  if (m_Text.empty()) return;
+  const float unit = std::max(1e-3f, GetTransform().LossyScale().x);
+  const Placed p = Place(*this, unit);
+  const TextLayout& L = p.m_Layout;
+  FontLibrary& lib = FontLibrary::Instance();
+  std::vector<UIDrawItem> runs;
+  for (std::size_t a = 0; a < L.m_Glyphs.size();) {
+    const LaidGlyph& g0 = L.m_Glyphs[a];
+    std::size_t b = a + 1;
+    while (b < L.m_Glyphs.size() && L.m_Glyphs[b].m_Line == g0.m_Line && L.m_Glyphs[b].m_Face == g0.m_Face &&
+           L.m_Glyphs[b].m_Style.m_Size == g0.m_Style.m_Size && L.m_Glyphs[b].m_Style.m_Color == g0.m_Style.m_Color &&
+           L.m_Glyphs[b].m_CodePoint != '\n')
+      ++b;
+    if (g0.m_CodePoint == '\n') {
+      a = b;
+      continue;
+    }
+    const LaidGlyph& last = L.m_Glyphs[b - 1];
+    const LaidLine& line = L.m_Lines[static_cast<std::size_t>(g0.m_Line)];
+    UIDrawItem item;
+    item.m_Kind = UIDrawItem::Kind::Text;
+    item.m_Text = L.m_Visible.substr(g0.m_Byte, last.m_Byte + last.m_Bytes - g0.m_Byte);
+    item.m_FontFace = g0.m_Face;
+    item.m_PixelSize = g0.m_Style.m_Size;
+    item.m_Color = g0.m_Style.m_Color;
+    item.m_Color.a *= alpha;
+    const float width = last.m_X + last.m_Advance - g0.m_X;
+    const float top = line.m_Top + line.m_Ascent - lib.Ascent(g0.m_Face, g0.m_Style.m_Size);
+    // Local (canvas units) to world (pixels) for the run's top-left.
+    const Vec3 tl = GetTransform().TransformPoint(
+        {p.m_LineX[static_cast<std::size_t>(g0.m_Line)] + g0.m_X / unit, p.m_Top - top / unit, 0});
+    item.m_Rect = {tl.x, tl.y - lib.LineSkip(g0.m_Face, g0.m_Style.m_Size), width, lib.LineSkip(g0.m_Face, g0.m_Style.m_Size)};
+    runs.push_back(item);
+    a = b;
+  }
+  for (const UIDrawItem& r : runs) AddEffects(out, r);
+  out.insert(out.end(), runs.begin(), runs.end());
+}
+
+}  // namespace plat

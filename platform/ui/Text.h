@@ -1,0 +1,56 @@
+// Text: a string drawn in the toolkit's fonts at a size and colour, aligned and wrapped in its
+// rect, with rich-text colour, size and bold tags, preferred width and height for layout, and
+// per-character positions for carets and links.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Layout.h"
+
+namespace plat {
+
+// One character as laid out, in the text's local space (canvas units, y up).
+struct CharInfo {
+  std::uint32_t m_CodePoint = 0;
+  Vec2 m_Position;  // the left end of its baseline
+  float m_Advance = 0;
+  int m_Line = 0;
+  std::size_t m_Byte = 0;  // where it starts in the visible (tag-free) text
+};
+
+struct LineInfo {
+  float m_Top = 0;  // local y of the line's top
+  float m_Height = 0;
+  float m_Width = 0;
+};
+
+class Text : public Graphic {
+ public:
+  enum class WrapMode { Wrap, Overflow };
+  const std::string& GetText() const { return m_Text; }
+  void SetText(std::string text) { m_Text = std::move(text); }
+  int m_FontSize = 14;
+  bool m_Bold = false;
+  TextAnchor m_Alignment = TextAnchor::UpperLeft;
+  WrapMode m_HorizontalOverflow = WrapMode::Wrap;
+  WrapMode m_VerticalOverflow = WrapMode::Overflow;  // Wrap here means: lines past the bottom are cut
+  bool m_RichText = true;
+  float m_LineSpacing = 1;
+
+  // The width of the text on one line, and the height when wrapped at the rect's width.
+  float PreferredWidth() const;
+  float PreferredHeight() const;
+  Vec2 PreferredSize() override { return {PreferredWidth(), PreferredHeight()}; }
+  // The visible characters and lines as laid out in the current rect.
+  std::vector<CharInfo> Characters() const;
+  std::vector<LineInfo> Lines() const;
+  // The text without its rich-text tags.
+  std::string VisibleText() const;
+  void Draw(std::vector<UIDrawItem>& out, float alpha) override;
+
+ private:
+  std::string m_Text;
+};
+
+}  // namespace plat
