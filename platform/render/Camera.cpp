@@ -37,6 +37,8 @@ Camera* Camera::Main(Engine& engine) {
   return nullptr;
 }
 
+void Camera::OnCreate() { GetEngine().Service<RenderWorld>(); }
+
 Vec2 Camera::ScreenSize() const { return GetEngine().Service<RenderWorld>().ScreenSize(); }
 
 Rect Camera::PixelRect() const {

@@ -76,6 +76,9 @@ class Camera : public Component {
   void SetImageEffect(ImageEffect effect) { m_Effect = std::move(effect); }
   const ImageEffect& GetImageEffect() const { return m_Effect; }
 
+ protected:
+  void OnCreate() override;  // makes sure the render pass runs
+
  private:
   float m_Depth = 0;
   CameraClearFlags m_ClearFlags = CameraClearFlags::SolidColor;

@@ -1,0 +1,192 @@
+// Cameras project known points and cast rays back; passes honour depth, viewports, clear flags,
+// culling masks and enabled flags; materials share or copy; meshes combine; effects and overlays.
+#include <gtest/gtest.h>
+
+#include "platform/render/RenderWorld.h"
+#include "platform/render/Shader.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+
+using namespace plat;
+
+namespace {
+void Near(Vec3 a, Vec3 b, float eps = 1e-3f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+
+GameObject& Cube(Engine& engine, const char* name, Vec3 at, std::shared_ptr<Material> mat) {
+  auto& o = engine.CreateObject(name);
+  o.GetTransform().SetPosition(at);
+  o.AddComponent<MeshFilter>(Primitives::Box({1, 1, 1}));
+  o.AddComponent<MeshRenderer>().SetSharedMaterial(std::move(mat));
+  return o;
+}
+}  // namespace
+
+TEST(Camera, ProjectsKnownPointsAndCastsRaysBack) {
+  Engine engine;
+  engine.Service<RenderWorld>().SetScreenSize({800, 600});
+  auto& obj = engine.CreateObject("cam");
+  auto& cam = obj.AddComponent<Camera>();
+  cam.SetFieldOfView(90);
+  obj.GetTransform().SetPosition({0, 0, -10});
+
+  // Straight ahead lands in the centre; at 90 degrees a point at x = depth x aspect is the right edge.
+  Near(cam.WorldToScreenPoint({0, 0, 0}), {400, 300, 10});
+  Near(cam.WorldToScreenPoint({10 * 800.0f / 600.0f, 10, 0}), {800, 600, 10});
+  Near(cam.ScreenToWorldPoint({800, 600, 10}), {10 * 800.0f / 600.0f, 10, 0});
+  const Ray r = cam.ScreenPointToRay({400, 300});
+  Near(r.direction, {0, 0, 1});
+  Near(r.origin, {0, 0, -10 + cam.NearClipPlane()});
+  const Ray corner = cam.ScreenPointToRay({0, 0});
+  Near(corner.GetPoint(0) + corner.direction * (10 - cam.NearClipPlane()) / corner.direction.z,
+       {-10 * 800.0f / 600.0f, -10, 0});
+
+  // Turned to look down at the board from above.
+  obj.GetTransform().SetPosition({0, 10, 0});
+  obj.GetTransform().SetEulerAngles({90, 0, 0});
+  Near(cam.WorldToScreenPoint({0, 0, 0}), {400, 300, 10});
+  Near(cam.ScreenPointToRay({400, 300}).direction, {0, -1, 0});
+
+  // Orthographic with a negative near plane and a pixel rectangle in the lower-left quarter.
+  obj.GetTransform().SetPosition({0, 0, 0});
+  obj.GetTransform().SetRotation(Quat::Identity());
+  cam.SetOrthographic(true);
+  cam.SetOrthographicSize(5);
+  cam.SetNearClipPlane(-2);
+  cam.SetPixelRect({0, 0, 400, 300});
+  EXPECT_EQ(cam.ViewportRect(), Rect(0, 0, 0.5f, 0.5f));
+  Near(cam.WorldToScreenPoint({5 * 400.0f / 300.0f, -5, 3}), {400, 0, 3});
+  const Ray o = cam.ScreenPointToRay({200, 150});
+  Near(o.origin, {0, 0, -2});
+  Near(o.direction, {0, 0, 1});
+}
+
+TEST(RenderWorld, PassesFollowDepthMasksAndFlags) {
+  Engine engine;
+  RenderWorld& world = engine.Service<RenderWorld>();
+  world.SetScreenSize({320, 240});
+  auto red = MakeMaterial(engine, "red", "Custom/Toon", {1, 0, 0, 1});
+  auto& a = Cube(engine, "a", {0, 0, 5}, red);
+  auto& b = Cube(engine, "b", {0, 0, 8}, red);
+  b.SetLayer(3);
+  auto& hidden = Cube(engine, "behind", {0, 0, -5}, red);
+  (void)hidden;
+
+  auto& overlayCam = engine.CreateObject("overlay");
+  auto& c2 = overlayCam.AddComponent<Camera>();
+  c2.SetDepth(10);
+  c2.SetClearFlags(CameraClearFlags::Depth);
+  c2.SetCullingMask(1u << 3);
+  auto& mainObj = engine.CreateObject("main");
+  mainObj.SetTag("MainCamera");
+  auto& c1 = mainObj.AddComponent<Camera>();
+  c1.SetBackgroundColor({0, 0, 0, 1});
+  EXPECT_EQ(Camera::Main(engine), &c1);
+
+  engine.Step(0.016f);
+  ASSERT_EQ(world.Passes().size(), 2u);
+  EXPECT_EQ(world.Passes()[0].m_Camera.Get(), &c1);
+  EXPECT_EQ(world.Passes()[0].m_Drawn, (std::vector<std::string>{"b", "a"}));  // back to front
+  EXPECT_EQ(world.Passes()[1].m_Drawn, std::vector<std::string>{"b"});
+  const auto& cmds = world.LastFrame().Commands();
+  ASSERT_FALSE(cmds.empty());
+  EXPECT_EQ(cmds[0].m_Kind, DrawCommand::Kind::Clear);
+  int clears = 0;
+  for (const auto& c : cmds) clears += c.m_Kind == DrawCommand::Kind::Clear;
+  EXPECT_EQ(clears, 1);  // the depth-only camera draws over
+
+  a.GetComponent<MeshRenderer>()->SetEnabled(false);
+  c1.SetCullingMask(0);
+  engine.Step(0.016f);
+  EXPECT_TRUE(world.Passes()[0].m_Drawn.empty());
+  EXPECT_EQ(world.Passes()[0].m_Triangles, 0);
+  c1.SetCullingMask(~0u);
+  engine.Step(0.016f);
+  EXPECT_EQ(world.Passes()[0].m_Drawn, std::vector<std::string>{"b"});
+}
+
+TEST(Materials, SharedOrInstancedAndUnknownShaders) {
+  Engine engine;
+  auto shared = MakeMaterial(engine, "Bench", "Custom/Toon", {0.2f, 0.4f, 0.6f, 1});
+  EXPECT_TRUE(shared->HasProperty("_Outline"));
+  EXPECT_EQ(shared->RenderQueue(), 2000);
+  auto& x = Cube(engine, "x", {}, shared);
+  auto& y = Cube(engine, "y", {}, shared);
+  auto mine = x.GetComponent<Renderer>()->GetMaterial();
+  mine->SetMainColor({1, 0, 0, 0.5f});
+  EXPECT_EQ(mine->Name(), "Bench (Instance)");
+  EXPECT_EQ(x.GetComponent<Renderer>()->GetMaterial(), mine);  // made once
+  EXPECT_EQ(shared->MainColor(), Color(0.2f, 0.4f, 0.6f, 1));
+  EXPECT_EQ(y.GetComponent<Renderer>()->SharedMaterial(), shared);
+  shared->SetFloat("_Outline", 0.02f);
+  EXPECT_FLOAT_EQ(y.GetComponent<Renderer>()->SharedMaterial()->GetFloat("_Outline"), 0.02f);
+
+  EXPECT_TRUE(Shader::Find(engine, "Custom/Rimlight_Alpha"));
+  EXPECT_EQ(Shader::Find(engine, "Custom/Rimlight_Alpha")->RenderQueue(), 3000);
+  EXPECT_FALSE(Shader::Find(engine, "Custom/Nope"));
+  auto& lib = engine.Service<ShaderLibrary>();
+  lib.SetGlobalVector("_LightingToon_LightDir", {0, -1, 0});
+  EXPECT_EQ(lib.GetGlobalVector("_LightingToon_LightDir"), Vec3(0, -1, 0));
+  EXPECT_EQ(lib.GetGlobalMatrix("_ShadowProjector").m[3][3], 1);
+}
+
+TEST(Mesh, CombineAppliesMatricesAndUploadDropsTheCopy) {
+  auto box = Primitives::Box({1, 1, 1});
+  EXPECT_EQ(box->VertexCount(), 24);
+  EXPECT_EQ(box->Triangles().size(), 36u);
+  Mesh combined("Bench");
+  combined.CombineMeshes({{box, 0, Mat4::Translate({10, 0, 0})}, {box, 0, Mat4::TRS({0, 5, 0}, {}, {2, 2, 2})}});
+  EXPECT_EQ(combined.VertexCount(), 48);
+  EXPECT_EQ(combined.SubMeshCount(), 1);
+  const Bounds bb = combined.GetBounds();
+  Near(bb.m_Min, {-1, -0.5f, -1});
+  Near(bb.m_Max, {10.5f, 6, 1});
+  Mesh split;
+  split.CombineMeshes({{box, 0, Mat4::Identity()}, {box, 0, Mat4::Identity()}}, false);
+  EXPECT_EQ(split.SubMeshCount(), 2);
+  EXPECT_EQ(split.Triangles(1)[0], 24 + box->Triangles()[0]);
+
+  combined.UploadMeshData(true);
+  EXPECT_FALSE(combined.IsReadable());
+  EXPECT_EQ(combined.VertexCount(), 0);
+  EXPECT_EQ(combined.DrawData().VertexCount(), 48);
+}
+
+TEST(RenderWorld, ImageEffectOverlaysAndClipping) {
+  Engine engine;
+  RenderWorld& world = engine.Service<RenderWorld>();
+  world.SetScreenSize({100, 100});
+  auto& camObj = engine.CreateObject("cam");
+  auto& cam = camObj.AddComponent<Camera>();
+  cam.SetBackgroundColor({1, 0, 0, 1});
+  auto gray = MakeMaterial(engine, "Gray", "Custom/GrayEffect");
+  gray->SetFloat("_LuminosityAmount", 1);
+  cam.SetImageEffect(GrayImageEffect(gray));
+  world.AddCameraOverlay(cam, 0, [](DrawList& l, const Camera*) { l.Quad({10, 10, 10, 10}, {0, 1, 0, 1}); });
+  const int id = world.AddOverlay(5, [](DrawList& l, const Camera* c) {
+    EXPECT_EQ(c, nullptr);
+    l.PushClip({0, 0, 50, 50});
+    l.PushClip({25, 25, 100, 100});
+    EXPECT_EQ(l.CurrentClip(), Rect(25, 25, 25, 25));
+    l.Quad({0, 0, 100, 100}, {0, 0, 1, 1});
+    l.PopClip();
+    l.Text("12", {5, 95}, 20, Color::White());
+    l.PopClip();
+  });
+  engine.Step(0.016f);
+  const auto& cmds = world.LastFrame().Commands();
+  ASSERT_EQ(cmds.size(), 4u);
+  EXPECT_NEAR(cmds[0].m_Color.r, 0.299f, 1e-4f);  // the clear went grey
+  EXPECT_NEAR(cmds[1].m_Vertices[0].m_Color.g, 0.587f, 1e-4f);  // so did the camera overlay
+  EXPECT_EQ(cmds[2].m_Clip, Rect(25, 25, 25, 25));
+  EXPECT_EQ(cmds[2].m_Vertices[0].m_Color, Color(0, 0, 1, 1));  // screen overlays are not greyed
+  EXPECT_EQ(cmds[3].m_Kind, DrawCommand::Kind::Text);
+  EXPECT_EQ(cmds[3].m_Clip, Rect(0, 0, 50, 50));
+  EXPECT_EQ(world.Text().MeasureText("", 20, "12"), Vec2(20, 24));
+  world.RemoveOverlay(id);
+  engine.Step(0.016f);
+  EXPECT_EQ(world.LastFrame().Commands().size(), 2u);
+}
