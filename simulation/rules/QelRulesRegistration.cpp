@@ -1,0 +1,16 @@
+// Registration of the match rules with the brain factory and the command rules.
+#include "simulation/rules/QelRulesRegistration.h"
+
+#include "simulation/rules/QelBrainLogic_Level.h"
+#include "simulation/rules/QelBrainLogic_Player.h"
+#include "simulation/rules/QelInputRules_Match.h"
+#include "simulation/rules/QelPlayerCommandRules.h"
+#include "simulation/state/QelAIBrainFactory.h"
+
+void QelRegisterRulesLogic() {
+    QelAIBrainFactory::Install();
+    QelBrainLogic_Player::Register();
+    QelAIBrainFactory::SetLevelLogic(&QelBrainLogic_Level::Instance());
+    QelInstallPlayerCommandRules();
+    QelInputRules_Match::Install();
+}
