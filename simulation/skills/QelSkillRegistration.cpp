@@ -1,0 +1,46 @@
+// Skill id -> skill logic, and the unit logics that belong to single skills.
+#include "simulation/skills/QelSkillRegistration.h"
+
+#include "simulation/kernel/QelSingleton.h"
+#include "simulation/skills/QelSkills_AuraBuff.h"
+#include "simulation/state/QelAIBrainFactory.h"
+
+namespace {
+
+template <typename TLogic>
+void Skill(eSkillId id) {
+    QelAIBrainFactory::RegisterSkillLogic(id, &QelSingleton<TLogic>::Instance());
+}
+
+template <typename TLogic>
+void Unit(eSkillId id) {
+    QelAIBrainFactory::RegisterUnitLogic(static_cast<int32_t>(id), &QelSingleton<TLogic>::Instance());
+}
+
+}  // namespace
+
+void QelRegisterSkillLogic() {
+    Skill<QelBrainLogic_Skill_Bloodlust>(eSkillId::Bloodlust);
+    Skill<QelBrainLogic_Skill_Fervor>(eSkillId::Fervor);
+    Skill<QelBrainLogic_Skill_Hex>(eSkillId::Hex);
+    Skill<QelBrainLogic_Skill_BerserkersCall>(eSkillId::BerserkersCall);
+    Skill<QelBrainLogic_Skill_ArcaneAura>(eSkillId::ArcaneAura);
+    Skill<QelBrainLogic_Skill_CorrosiveHaze>(eSkillId::CorrosiveHaze);
+    Skill<QelBrainLogic_Skill_ChemicalRage>(eSkillId::ChemicalRage);
+    Skill<QelBrainLogic_Skill_Hex>(eSkillId::ShamanHex);
+
+    // Synergy, item and secondary buffs whose whole effect is their row.
+    for (eSkillId id : {eSkillId::VoodooDisarm, eSkillId::ElfEvasion, eSkillId::HumanLivingArmor,
+                        eSkillId::FelineScaleArmor, eSkillId::BerserkerFrenzy, eSkillId::UndeadHorror,
+                        eSkillId::RangerTalent, eSkillId::MageMagicVulnerable, eSkillId::AngelSelfHeal,
+                        eSkillId::GuardianFortifiedArmor, eSkillId::BeastWildPower, eSkillId::FacelessNaturalResist,
+                        eSkillId::ItemMute, eSkillId::ItemDaggerJump, eSkillId::ItemCleave, eSkillId::PlasmaFieldDebuff,
+                        eSkillId::RavageDebuff, eSkillId::GhostShipDebuff, eSkillId::RequiemOfSoulsDebuff,
+                        eSkillId::WalrusPunchDebuff, eSkillId::ChainFrostDebuff, eSkillId::BurrowStrikeDebuff,
+                        eSkillId::AssassinateDebuff, eSkillId::ShurikenTossDebuff}) {
+        Skill<QelBrainLogic_Skill_Buff>(id);
+    }
+
+    Unit<QelBrainLogic_Unit_Fervor>(eSkillId::Fervor);
+    Unit<QelBrainLogic_Unit_ArcaneAura>(eSkillId::ArcaneAura);
+}
