@@ -1,0 +1,152 @@
+// Every model, effect and sound name the data and the client use resolves to a visible stand-in
+// (read from the table and step sources); unlisted names stay missing; units carry their parts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/anim/Animation.h"
+#include "platform/assets/Resources.h"
+#include "platform/audio/Audio.h"
+#include "platform/headless/HeadlessDriver.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/Renderer.h"
+#include "platform/standin/StandIns.h"
+
+using namespace plat;
+
+namespace {
+std::string ReadFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+const std::filesystem::path kTables = QEL_TABLE_SOURCE_DIR;
+const std::filesystem::path kSteps = QEL_STEP_SOURCE_DIR;
+
+struct World {
+  Engine engine;
+  HeadlessDriver driver{engine};
+  Resources resources{engine};
+  StandIns standIns{resources};
+  World() {
+    standIns.ReadUnitTable(ReadFile(kTables / "tUnit.tsv"));
+    standIns.ReadSkillTable(ReadFile(kTables / "tSkill.tsv"));
+    const std::pair<const char*, ModelKind> tables[] = {{"tModelUnit.tsv", ModelKind::Unit}, {"tModelHero.tsv", ModelKind::Hero},
+                                                        {"tModelTower.tsv", ModelKind::Building}, {"tModelAmmo.tsv", ModelKind::Ammo},
+                                                        {"tModelSkill.tsv", ModelKind::Skill}};
+    for (const auto& [file, kind] : tables) standIns.AddModelTable(ReadFile(kTables / file), kind);
+    for (const auto& e : std::filesystem::directory_iterator(kSteps)) standIns.ReadStepScript(ReadFile(e.path()));
+    standIns.AddFixedNames();
+  }
+};
+
+// The names, gathered here independently of the stand-in code.
+std::set<std::string> ExpectedTemplates() {
+  std::set<std::string> out;
+  const std::pair<const char*, const char*> tables[] = {{"tModelUnit.tsv", "Models/Unit/"}, {"tModelHero.tsv", "Models/Hero/"},
+                                                        {"tModelTower.tsv", "Models/Building/"}, {"tModelAmmo.tsv", "Models/Ammo/"},
+                                                        {"tModelSkill.tsv", "Models/Skill/"}};
+  for (const auto& [file, prefix] : tables) {
+    const TsvTable t = ParseTsv(ReadFile(kTables / file));
+    EXPECT_FALSE(t.m_Rows.empty()) << file;
+    for (const auto& row : t.m_Rows)
+      for (std::size_t c = 1; c < row.size(); ++c) out.insert(prefix + row[c]);
+  }
+  const TsvTable skills = ParseTsv(ReadFile(kTables / "tSkill.tsv"));
+  for (const auto& row : skills.m_Rows)
+    if (!row[skills.Column("EffectPrefab")].empty()) out.insert(row[skills.Column("EffectPrefab")]);
+  const TsvTable units = ParseTsv(ReadFile(kTables / "tUnit.tsv"));
+  for (const auto& row : units.m_Rows) out.insert(row[units.Column("BulletCollideFx")]);
+  // Loaded by fixed names.
+  for (const char* n : {"fx_UnitLevel2", "fx_UnitLevel3", "fx_TileHighlight", "fx_Stunned", "fx_EternalShield", "fx_EternalBreak",
+                        "fx_SummonUnit_1", "fx_SummonUnit_2", "fx_SummonUnit_3", "fx_Landing", "fx_CombineFly",
+                        "fx_UnitLevelUp_2", "fx_UnitLevelUp_3", "fx_ItemElecBolt", "fx_RedArea", "fx_ManaBreak",
+                        "fx_ItemDaggerJump", "fx_ItemCleave", "fx_ItemRefresh", "fx_ItemOrbAura", "fx_OnEquipItem_1",
+                        "fx_OnEquipItem_4", "fx_BenchUnit_1", "fx_BenchUnit_5", "SelectedEffect", "MoveEffect",
+                        "BuildingAoeEffect", "BuildingPathEffect", "Prefab/Widget/BenchAreaUI", "Sound/AgentAudioSource",
+                        "Sound/UIAudioSource", "Sound/CityAudioSource", "Sound/MusicAudioSource"})
+    out.insert(n);
+  return out;
+}
+
+std::set<std::string> ExpectedSounds() {
+  std::set<std::string> out;
+  for (const char* n : {"SummonUnit_1", "SummonUnit_2", "LeveUp_2", "LeveUp_3"}) out.insert(std::string("Sounds/SFX/Unit/") + n);
+  for (const char* n : {"Equipment_item", "obtain_item"}) out.insert(std::string("Sounds/SFX/UI/") + n);
+  out.insert("Sounds/Music/Map_Music_Final");
+  const TsvTable units = ParseTsv(ReadFile(kTables / "tUnit.tsv"));
+  for (const auto& row : units.m_Rows) out.insert("Sounds/SFX/Unit/" + row[units.Column("SpawnSfx")]);
+  for (const auto& e : std::filesystem::directory_iterator(kSteps)) {
+    const std::string text = ReadFile(e.path());
+    for (std::size_t at = 0; (at = text.find("sfx:4:", at)) != std::string::npos;) {
+      at += 6;
+      out.insert("Sounds/SFX/Unit/" + text.substr(at, text.find_first_of(",;|", at) - at));
+    }
+  }
+  return out;
+}
+}  // namespace
+
+TEST(StandIns, EveryListedNameResolvesToSomethingVisible) {
+  World w;
+  const auto templates = ExpectedTemplates();
+  EXPECT_GT(templates.size(), 300u);
+  for (const std::string& path : templates) {
+    SCOPED_TRACE(path);
+    auto t = w.resources.Load<Template>(path);
+    ASSERT_TRUE(t);
+    GameObject& obj = Instantiate(w.engine, *t);
+    const bool sound = path.rfind("Sound/", 0) == 0;
+    if (sound) EXPECT_TRUE(obj.GetComponent<AudioSource>());
+    else EXPECT_FALSE(obj.GetComponentsInChildren<Renderer>(true).empty());
+    w.engine.Destroy(&obj);
+  }
+  w.driver.Step();
+  for (const std::string& path : ExpectedSounds()) {
+    SCOPED_TRACE(path);
+    auto clip = w.resources.Load<AudioClip>(path);
+    ASSERT_TRUE(clip);
+    EXPECT_GT(clip->Length(), 0.1f);
+  }
+  EXPECT_TRUE(w.resources.Load<Material>("Material/Bench"));
+
+  LogCapture log;
+  EXPECT_FALSE(w.resources.Load<Template>("Models/Unit/model_unit_Card_9999_s1"));
+  EXPECT_FALSE(w.resources.Load<Template>("fx_NotListed"));
+}
+
+TEST(StandIns, UnitModelsFollowTheirRows) {
+  World w;
+  // Card 1001 star 1 has Height 2.2 in the unit table.
+  const TsvTable units = ParseTsv(ReadFile(kTables / "tUnit.tsv"));
+  float height = 0;
+  for (const auto& row : units.m_Rows)
+    if (row[units.Column("Card")] == "Card_1001" && row[units.Column("Level")] == "1") height = std::stof(row[units.Column("Height")]);
+  ASSERT_GT(height, 0);
+
+  GameObject& unit = Instantiate(w.engine, *w.resources.Load<Template>("Models/Unit/model_unit_Card_1001_s1"));
+  EXPECT_EQ(unit.Name(), "model_unit_Card_1001_s1(Clone)");
+  ASSERT_TRUE(unit.GetTransform().Find("Model/Bip001/Spine"));
+  ASSERT_TRUE(unit.GetTransform().Find("Model/Bip001/Weapon"));
+  EXPECT_TRUE(unit.GetComponentInChildren<Animator>());
+  EXPECT_TRUE(unit.GetComponent<SphereCollider>());
+  auto skinned = unit.GetComponentsInChildren<SkinnedMeshRenderer>();
+  ASSERT_EQ(skinned.size(), 1u);
+  EXPECT_TRUE(skinned[0]->SharedMaterial()->HasProperty("_Color"));
+  EXPECT_TRUE(skinned[0]->SharedMaterial()->HasProperty("_Outline"));
+  EXPECT_NEAR(skinned[0]->SharedMesh()->GetBounds().m_Max.y, height * 0.8f, 1e-3f);
+  EXPECT_EQ(unit.GetTransform().Find("Stars")->ChildCount(), 1);
+
+  GameObject& star3 = Instantiate(w.engine, *w.resources.Load<Template>("Models/Unit/model_unit_Card_1001_s3"));
+  EXPECT_EQ(star3.GetTransform().Find("Stars")->ChildCount(), 3);
+  // The tile highlight's first child carries a mesh renderer; the bolt's a particle system.
+  GameObject& tile = Instantiate(w.engine, *w.resources.Load<Template>("fx_TileHighlight"));
+  EXPECT_TRUE(tile.GetTransform().Child(0)->GetGameObject().GetComponent<MeshRenderer>());
+  GameObject& bench = Instantiate(w.engine, *w.resources.Load<Template>("Prefab/Widget/BenchAreaUI"));
+  EXPECT_TRUE(bench.GetTransform().Child(0)->GetGameObject().GetComponent<BoxCollider>());
+}
