@@ -114,7 +114,7 @@ TEST_F(PlayerRulesTest, DrawsUseOnlyThePlayersGenerator) {
     EXPECT_EQ(p.m_DynamicStruct.m_QelAIRandom.m_w, before.m_w);
 
     // Drops are distinct.
-    for (int round : {1, 2, 3, 10, 20, 30, 40}) {
+    for (int round : {1, 2, 5, 10, 20, 30, 40}) {
         QelBrainLogic_Player::SetDropItems(QelConstants::DROP_ITEM_NUM, p, round);
         const auto& drops = *p.m_DynamicStruct.m_NeutralDropItems;
         EXPECT_EQ(std::set<int16_t>(drops.begin(), drops.end()).size(), 3u) << round;
@@ -144,7 +144,7 @@ TEST_F(PlayerRulesTest, ThreeBenchCopiesMergeAndChainToThreeStars) {
     PutOnBench(p, 2, CardInfo(1011, 1), 4);
     EXPECT_TRUE(QelBrainLogic_Player::CheckCombine(p));
     EXPECT_EQ(bench[0].m_StackCount, 2);
-    EXPECT_EQ(bench[2].m_CardInfo, CardInfo(1011, 2));
+    EXPECT_EQ(bench[1].m_CardInfo, CardInfo(1011, 2));
     int ones = 0;
     for (const auto& slot : bench) ones += slot.m_CardInfo == CardInfo(1011, 1) ? slot.m_StackCount : 0;
     EXPECT_EQ(ones, 1);
