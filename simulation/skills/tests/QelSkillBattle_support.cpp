@@ -1,0 +1,141 @@
+// The skill tests' battle: authored data, real logics, a level that stays in its battle state.
+#include "simulation/skills/tests/QelSkillBattle.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "config/ConfigLibInterface.h"
+#include "config/TEA.h"
+#include "simulation/kernel/QelConstants.h"
+#include "simulation/kernel/QelSingleton.h"
+#include "simulation/rules/QelBrainLogic_Player.h"
+#include "simulation/rules/QelBrainLogic_Unit.h"
+#include "simulation/rules/QelRulesRegistration.h"
+#include "simulation/skills/QelSkillRegistration.h"
+#include "simulation/state/QelAIBrainFactory.h"
+#include "simulation/state/QelAILibInterface.h"
+#include "simulation/state/QelAIPureLogicState.h"
+#include "simulation/state/QelFrameData.h"
+
+namespace skill_test {
+namespace {
+
+// A level that enters its battle state (Run) and stays there doing nothing, so units fight.
+class BattleLevelLogic : public QelBrainLogic {
+public:
+    void ConstructFSM(QelPureLogicAIStateMachine& machine) override {
+        TryAddState(machine, eQelAIState::Init, &QelSingleton<QelStateLogic_Init>::Instance());
+        TryAddState(machine, eQelAIState::Run, &m_Run);
+    }
+    void PickupATask(QelBrainData&, QelTaskStruct& task) override {
+        QelAITaskFactory::FillTask(task, eQelAIState::Run, QelAITaskPriority::Idle);
+    }
+
+private:
+    QelAIPureLogicState m_Run;
+};
+
+std::string DataDir() {
+    const char* dir = std::getenv("QEL_DATA_DIR");
+    return dir != nullptr ? dir : "";
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+void SkillBattleTest::SetUp() {
+    ASSERT_FALSE(DataDir().empty()) << "QEL_DATA_DIR is not set";
+    m_Host = std::make_unique<QelTestHost>();
+    m_Host->LoadTableFiles(DataDir() + "/tables");
+    m_Host->LoadStepTexts(DataDir() + "/steps");
+    TableKey key{};
+    std::string error;
+    ASSERT_TRUE(TEA::ParseKeyText(ReadText(DataDir() + "/table.key"), key, error)) << error;
+    ConfigLibInterface::Reset();
+    ConfigLibInterface::Instance().SetTableKey(key);
+    ConfigLibInterface::Instance().SetBytesHandler(m_Host->TableBytesCallback());
+    QelRegisterRulesLogic();
+    QelBrainLogic_Unit::Register();
+    QelRegisterSkillLogic();
+    static BattleLevelLogic level;
+    QelAIBrainFactory::SetLevelLogic(&level);
+
+    m_Context = QelAILibInterface::CreateContext();
+    m_Host->Attach(m_Context->m_QelDelegateCenter);
+    QelSpawnStruct levelSpawn;
+    levelSpawn.m_BrainId = QelConstants::LEVEL_CONTROLLER_BRAIN_ID;
+    levelSpawn.m_TypeAI = eQelAIType::Level;
+    QelAIBrainFactory::CreateBrainData(*m_Context, levelSpawn, true, true, false);
+    QelSpawnStruct playerSpawn;
+    playerSpawn.m_Name = "p1";
+    playerSpawn.m_BrainId = m_Context->CurrentFrame().GetBrainIdSuggestion(eQelAIType::Player);
+    playerSpawn.m_TypeAI = eQelAIType::Player;
+    playerSpawn.m_StepConfigFileName = "playerBrain";
+    m_Player = dynamic_cast<QelBrainData_Player*>(
+        QelAIBrainFactory::CreateBrainData(*m_Context, playerSpawn, true, true, false));
+    ASSERT_NE(m_Player, nullptr);
+    m_Player->m_DynamicStruct.m_QelAIRandom.seed(12345u);
+}
+
+void SkillBattleTest::TearDown() {
+    m_Context.reset();
+    ConfigLibInterface::Reset();
+    m_Host.reset();
+}
+
+QelBrainData_Unit& SkillBattleTest::Place(int unitId, int star, int x, int z, eSide side) {
+    CardInfo card;
+    card.m_Id = static_cast<int16_t>(unitId);
+    card.m_Lv = static_cast<int16_t>(star);
+    QelBrainData_Unit* unit = QelBrainLogic_Player::CreateUnitFor(*m_Player, card, static_cast<int16_t>(x),
+                                                                  static_cast<int16_t>(z), side, false, -1, false, -1);
+    EXPECT_NE(unit, nullptr);
+    return *unit;
+}
+
+void SkillBattleTest::Tick(int frames) {
+    for (int i = 0; i < frames; ++i) QelAILibInterface::UpdateAI(*m_Context);
+}
+
+QelBrainData_Unit* SkillBattleTest::Unit(int64_t brainId) const {
+    return dynamic_cast<QelBrainData_Unit*>(m_Context->CurrentFrame().GetBrainByBrainId(brainId, eQelAIType::Unit));
+}
+
+std::vector<QelBrainData_Skill*> SkillBattleTest::Skills(eSkillId id) const {
+    std::vector<QelBrainData_Skill*> skills;
+    m_Context->CurrentFrame().IterateAllBrain_AIType(eQelAIType::Skill, [&](QelBrainData& brain) {
+        if (brain.m_ConstData->m_SpawnStruct.m_IdInMyClass == static_cast<int32_t>(id)) {
+            skills.push_back(dynamic_cast<QelBrainData_Skill*>(&brain));
+        }
+        return QelFrameData::eBrainHandlerReturnValue::Continue;
+    });
+    return skills;
+}
+
+std::vector<int32_t> SkillBattleTest::BuffIds(const QelBrainData_Unit& unit) const {
+    std::vector<int32_t> ids;
+    const auto& list = unit.m_DynamicStruct.m_BuffList;
+    if (!list) return ids;
+    for (const QelBrainInfo& entry : *list) {
+        if (QelBrainData* buff = entry.Get(m_Context.get())) ids.push_back(buff->m_ConstData->m_SpawnStruct.m_IdInMyClass);
+    }
+    return ids;
+}
+
+const TableSkillStruct& SkillBattleTest::SkillRow(eSkillId id, int level) const {
+    const TableSkillData* row = ConfigLibInterface::Instance().GetSkillData(id, level);
+    EXPECT_NE(row, nullptr);
+    return row->Ref();
+}
+
+void SkillBattleTest::FullMana(QelBrainData_Unit& unit) { unit.SetMp(QelFloat(100.0f)); }
+
+}  // namespace skill_test
