@@ -98,7 +98,8 @@ void PlayerRulesTest::TearDown() {
 QelBrainData_Player& PlayerRulesTest::AddPlayer(uint32_t seed) {
     QelSpawnStruct spawn;
     spawn.m_BrainId = m_Context->CurrentFrame().GetBrainIdSuggestion(eQelAIType::Player);
-    spawn.m_Name = "p" + std::to_string(spawn.m_BrainId);
+    spawn.m_Name = std::to_string(spawn.m_BrainId);
+    spawn.m_Name.insert(0, 1, 'p');
     spawn.m_TypeAI = eQelAIType::Player;
     spawn.m_StepConfigFileName = "playerBrain";
     auto* player = dynamic_cast<QelBrainData_Player*>(QelAIBrainFactory::CreateBrainData(*m_Context, spawn, true, true, true));
