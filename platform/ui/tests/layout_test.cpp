@@ -1,0 +1,260 @@
+// Canvas scaling and layout groups at two screen sizes, views from template files, text layout.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/assets/AssetData.h"
+#include "platform/assets/Resources.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/UITypes.h"
+#include "platform/ui/tests/ui_support.h"
+
+namespace plat {
+namespace {
+
+using uitest::UIFixture;
+
+class PlatUILayout : public UIFixture {};
+
+TEST_F(PlatUILayout, ScalerMatchesWidthOrHeight) {
+  CanvasScaler s;
+  struct Case { Vec2 screen; float match; float scale; };
+  const Case cases[] = {{{1080, 1920}, 0, 1},      {{540, 960}, 0, 0.5f},  {{1440, 1920}, 0, 1.3333333f},
+                        {{1440, 1920}, 1, 1},      {{2160, 960}, 0.5f, 1}, {{720, 1920}, 1, 1}};
+  for (const Case& c : cases) {
+    s.m_MatchWidthOrHeight = c.match;
+    EXPECT_NEAR(s.ScaleFor(c.screen), c.scale, 1e-4f) << c.screen.x << "x" << c.screen.y << " match " << c.match;
+  }
+}
+
+TEST_F(PlatUILayout, LayoutGroupsAtTwoScreenSizes) {
+  UISystem& ui = m_Engine.Service<UISystem>();
+  m_Canvas->GetGameObject().GetComponent<CanvasScaler>()->m_MatchWidthOrHeight = 1;  // match the height
+  // A full-screen panel with a column of three rows and a grid below.
+  GameObject& panel = m_Engine.CreateObject("Panel");
+  panel.GetTransform().SetParent(&m_Canvas->GetTransform(), false);
+  RectTransform& p = RectTransform::Of(panel);
+  p.SetAnchors({0, 0}, {1, 1});
+  p.SetSizeDelta({0, 0});
+  VerticalLayoutGroup& column = panel.AddComponent<VerticalLayoutGroup>();
+  column.m_Padding = {10, 10, 20, 0};
+  column.m_Spacing = 5;
+  column.m_ChildControlWidth = column.m_ChildForceExpandWidth = true;
+  std::vector<RectTransform*> rows;
+  for (int i = 0; i < 3; ++i) rows.push_back(&RectTransform::Of(Box("Row" + std::to_string(i), panel.GetTransform(), {}, {50, 100.0f + 10 * i})));
+  GameObject& gridObj = Box("Grid", panel.GetTransform(), {}, {0, 500});
+  GridLayoutGroup& grid = gridObj.AddComponent<GridLayoutGroup>();
+  grid.m_CellSize = {200, 100};
+  grid.m_Spacing = {10, 10};
+  std::vector<RectTransform*> cells;
+  for (int i = 0; i < 7; ++i) cells.push_back(&RectTransform::Of(Box("Cell" + std::to_string(i), gridObj.GetTransform(), {}, {1, 1})));
+
+  // 1080 x 1920: the canvas is 1080 x 1920 units.
+  ui.Update();
+  auto topLeft = [&](RectTransform& r) {  // in canvas units from the canvas's top-left, y down
+    const UIRect w = r.WorldRect();
+    const float s = m_Canvas->ScaleFactor();
+    return Vec2{w.x / s, (ui.ScreenSize().y - (w.y + w.height)) / s};
+  };
+  EXPECT_EQ(m_Canvas->ScaleFactor(), 1);
+  EXPECT_EQ(topLeft(*rows[0]), (Vec2{10, 20}));
+  EXPECT_EQ(rows[0]->Size(), (Vec2{1060, 100}));
+  EXPECT_EQ(topLeft(*rows[1]), (Vec2{10, 125}));
+  EXPECT_EQ(topLeft(*rows[2]), (Vec2{10, 240}));
+  EXPECT_EQ(topLeft(gridObj.GetComponent<RectTransform>() ? *gridObj.GetComponent<RectTransform>() : *rows[0]), (Vec2{10, 365}));
+  // Grid of 1060 wide: five columns of 200 with 10 between.
+  EXPECT_EQ(topLeft(*cells[4]), (Vec2{10 + 4 * 210, 365}));
+  EXPECT_EQ(topLeft(*cells[5]), (Vec2{10, 475}));
+
+  // 1440 x 1920 matching the height: still scale 1, the canvas is 1440 wide; the grid gets six columns.
+  ui.SetScreenSize({1440, 1920});
+  ui.Update();
+  EXPECT_EQ(m_Canvas->ScaleFactor(), 1);
+  EXPECT_EQ(rows[0]->Size(), (Vec2{1420, 100}));
+  EXPECT_EQ(topLeft(*cells[5]), (Vec2{10 + 5 * 210, 365}));
+  EXPECT_EQ(topLeft(*cells[6]), (Vec2{10, 475}));
+
+  // 720 x 960 matching the height: scale 0.5, 1440 x 1920 units, the same layout in half the pixels.
+  ui.SetScreenSize({720, 960});
+  ui.Update();
+  EXPECT_NEAR(m_Canvas->ScaleFactor(), 0.5f, 1e-6f);
+  EXPECT_NEAR(rows[2]->WorldRect().width, 710, 1e-3f);
+  EXPECT_EQ(topLeft(*cells[6]), (Vec2{10, 475}));
+
+  // A disabled grid leaves its cells where they are; a hidden row leaves the column.
+  grid.SetEnabled(false);
+  cells[0]->SetAnchoredPosition({3, -3});
+  rows[1]->GetGameObject().SetActive(false);
+  ui.Update();
+  EXPECT_EQ(cells[0]->AnchoredPosition(), (Vec2{3, -3}));
+  EXPECT_EQ(topLeft(*rows[2]), (Vec2{10, 125}));
+  EXPECT_EQ(column.PreferredSize().y, 20 + 100 + 5 + 120 + 5 + 500);
+}
+
+TEST_F(PlatUILayout, AnchoredPositionSurvivesParentResizeAndFollowsTweenedLocalPosition) {
+  GameObject& parent = Box("P", m_Canvas->GetTransform(), {540, 960}, {400, 200});
+  GameObject& child = Box("C", parent.GetTransform(), {}, {10, 10});
+  RectTransform& c = RectTransform::Of(child);
+  c.SetAnchors({1, 1}, {1, 1});
+  c.SetAnchoredPosition({-20, -10});
+  EXPECT_EQ(c.LocalPosition(), (Vec3{180, 90, 0}));
+  RectTransform::Of(parent).SetSizeDelta({600, 400});
+  EXPECT_EQ(c.LocalPosition(), (Vec3{280, 190, 0}));
+  EXPECT_EQ(c.AnchoredPosition(), (Vec2{-20, -10}));
+  c.SetLocalPosition({0, 0, 0});  // as a tween of the local position does
+  EXPECT_EQ(c.AnchoredPosition(), (Vec2{-300, -200}));
+  m_Engine.Service<UISystem>().Update();
+  EXPECT_EQ(c.LocalPosition(), (Vec3{0, 0, 0}));
+}
+
+const char* kView = R"({
+  "templates": {
+    "Prefab/View/TestView": {
+      "name": "TestView", "transform": "RectTransform",
+      "components": [ {"type": "Canvas", "renderMode": "Camera", "planeDistance": 2},
+                      {"type": "CanvasScaler", "match": 1} ],
+      "children": [
+        { "name": "Title", "components": [
+            {"type": "Rect", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "size": [0, 120]},
+            {"type": "Text", "text": "<color=#FFDD99>Hello</color> world", "fontSize": 40, "alignment": "MiddleCenter"},
+            {"type": "Outline", "color": "#000000"} ] },
+        { "name": "Tabs", "components": [
+            {"type": "Rect", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "size": [0, 100]},
+            {"type": "HorizontalLayoutGroup", "childControlWidth": true, "childForceExpandWidth": true,
+             "childControlHeight": true, "childForceExpandHeight": true},
+            {"type": "ToggleGroup"} ],
+          "children": [
+            { "name": "A", "components": [ {"type": "Image"}, {"type": "Toggle", "isOn": true, "group": ".."} ] },
+            { "name": "B", "components": [ {"type": "Image"}, {"type": "Toggle", "group": "..", "graphic": "Check"} ],
+              "children": [ { "name": "Check", "components": [ {"type": "Image", "color": [0, 1, 0]} ] } ] } ] },
+        { "name": "Ok", "components": [
+            {"type": "Rect", "size": [300, 120]}, {"type": "Image", "color": "#336699"}, {"type": "Button"} ],
+          "children": [ { "name": "Label", "components": [
+              {"type": "Rect", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+              {"type": "Text", "text": "OK", "raycastTarget": false} ] } ] }
+      ]
+    },
+    "Prefab/View/Broken": {
+      "name": "Broken", "components": [ {"type": "Text", "alignment": "Sideways"}, {"type": "Toggle", "group": "Nowhere"} ]
+    }
+  }
+})";
+
+TEST_F(PlatUILayout, ViewFromATemplateFileFindsItsChildrenAndWorks) {
+  RegisterUITypes(m_Engine.Service<ComponentTypes>());
+  Resources& res = m_Engine.Service<Resources>();
+  ASSERT_TRUE(LoadAssetText(res, kView, "views.json"));
+  auto tmpl = res.Load<Template>("Prefab/View/TestView");
+  ASSERT_TRUE(tmpl);
+  GameObject& view = Instantiate(m_Engine, *tmpl);
+  m_Driver.Step();
+  EXPECT_EQ(view.GetComponent<Canvas>()->GetRenderMode(), Canvas::RenderMode::ScreenSpaceCamera);
+  Transform* ok = view.GetTransform().Find("Ok");
+  ASSERT_TRUE(ok);
+  Button* button = ok->GetGameObject().GetComponent<Button>();
+  ASSERT_TRUE(button);
+  int clicks = 0;
+  button->m_OnClick.AddListener([&] { ++clicks; });
+  Tap({540, 960});  // the centred OK button; its label lets hits through
+  EXPECT_EQ(clicks, 1);
+  ASSERT_TRUE(view.GetTransform().Find("Tabs/B/Check")) << m_Driver.DumpTree(false);
+  Toggle* a = view.GetTransform().Find("Tabs/A")->GetGameObject().GetComponent<Toggle>();
+  Toggle* b = view.GetTransform().Find("Tabs/B")->GetGameObject().GetComponent<Toggle>();
+  Graphic* check = view.GetTransform().Find("Tabs/B/Check")->GetGameObject().GetComponent<Graphic>();
+  ASSERT_TRUE(a && b && check);
+  EXPECT_TRUE(a->IsOn());
+  EXPECT_FALSE(check->Enabled());
+  Tap({810, 50});  // tab B: the right half of the bottom bar
+  EXPECT_FALSE(a->IsOn());
+  EXPECT_TRUE(b->IsOn());
+  EXPECT_TRUE(check->Enabled());
+  Text* title = view.GetTransform().Find("Title")->GetGameObject().GetComponent<Text>();
+  EXPECT_EQ(title->VisibleText(), "Hello world");
+  EXPECT_GT(title->PreferredWidth(), 100);
+  // Bad properties are reported with the object, never a crash.
+  LogCapture cap;
+  auto broken = res.Load<Template>("Prefab/View/Broken");
+  ASSERT_TRUE(broken);
+  Instantiate(m_Engine, *broken);
+  std::string logged;
+  for (const auto& e : cap.Entries()) logged += e.m_Text + "\n";
+  EXPECT_NE(logged.find("\"alignment\" has no choice \"Sideways\""), std::string::npos) << logged;
+  EXPECT_NE(logged.find("\"group\" of \"Broken(Clone)\" finds nothing at \"Nowhere\""), std::string::npos) << logged;
+}
+
+TEST(PlatUIText, RichTextTags) {
+  struct Case { const char* text; const char* visible; int spans; };
+  const Case cases[] = {
+      {"<color=#FF0000>red</color> plain", "red plain", 2},
+      {"<size=30>big</size><b>bold</b>", "bigbold", 2},
+      {"<color=#12345678>a</color>", "a", 1},
+      {"a < b <unknown> </color>", "a < b <unknown> </color>", 1},
+      {"<color=#GG0000>x</color>", "<color=#GG0000>x</color>", 1},
+      {"<size=>x", "<size=>x", 1},
+      {"unclosed <b", "unclosed <b", 1},
+  };
+  for (const Case& c : cases) {
+    const auto spans = ParseRichText(c.text, {}, true);
+    std::string visible;
+    for (const auto& s : spans) visible += s.m_Text;
+    EXPECT_EQ(visible, c.visible) << c.text;
+    EXPECT_EQ(static_cast<int>(spans.size()), c.spans) << c.text;
+  }
+  const auto s = ParseRichText("<color=#FF000080><size=30><b>x</b></size></color>", {}, true);
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].m_Style.m_Size, 30);
+  EXPECT_TRUE(s[0].m_Style.m_Bold);
+  EXPECT_NEAR(s[0].m_Style.m_Color.a, 128.0f / 255.0f, 1e-6f);
+  EXPECT_EQ(ParseRichText("<b>x</b>", {}, false)[0].m_Text, "<b>x</b>");
+}
+
+TEST(PlatUIText, FontsCoverTheOfferedScripts) {
+  FontLibrary& lib = FontLibrary::Instance();
+  ASSERT_TRUE(lib.HasFonts()) << "install the font packages (tools/install-deps.sh)";
+  // Latin, Cyrillic, Vietnamese, Thai, Japanese kana and kanji, Korean, simplified and traditional Chinese.
+  const std::uint32_t samples[] = {'A', 0x00E9, 0x0416, 0x1EBF, 0x01B0, 0x0E01, 0x0E31, 0x3042, 0x30AB, 0x65E5, 0xD55C, 0x4E2D, 0x8AAA};
+  for (std::uint32_t cp : samples) {
+    for (bool bold : {false, true}) {
+      const int face = lib.FaceFor(cp, bold);
+      EXPECT_TRUE(lib.HasGlyph(face, cp)) << std::hex << cp << (bold ? " bold" : "");
+    }
+  }
+}
+
+TEST_F(PlatUILayout, TextWrapsMeasuresAndPlacesCharacters) {
+  GameObject& o = Box("Label", m_Canvas->GetTransform(), {540, 960}, {200, 300});
+  Text& t = o.AddComponent<Text>();
+  t.m_FontSize = 20;
+  t.SetText("one two three four five six");
+  const float oneLine = t.PreferredWidth();
+  EXPECT_GT(oneLine, 200);
+  const auto lines = t.Lines();
+  ASSERT_GE(lines.size(), 2u);
+  for (const LineInfo& l : lines) EXPECT_LE(l.m_Width, 200.01f);
+  EXPECT_NEAR(t.PreferredHeight(), lines.back().m_Height * static_cast<float>(lines.size()), 1.0f);
+  const auto chars = t.Characters();
+  ASSERT_EQ(chars.size(), Utf8Length(t.GetText()));
+  EXPECT_LT(chars[0].m_Position.x, chars[1].m_Position.x);
+  EXPECT_GT(chars.front().m_Position.y, chars.back().m_Position.y);  // later lines are lower
+  // Wide scripts without spaces break between characters; combining marks stay with their letter.
+  t.SetText("日本語のテキストは空白なしで折り返されます");
+  for (const LineInfo& l : t.Lines()) EXPECT_LE(l.m_Width, 200.01f);
+  EXPECT_GE(t.Lines().size(), 2u);
+  t.SetText("ภาษาไทยที่ไม่มีช่องว่างระหว่างคำเลยแม้แต่น้อย");
+  const auto thai = t.Characters();
+  for (std::size_t i = 1; i < thai.size(); ++i) {
+    const std::uint32_t cp = thai[i].m_CodePoint;
+    if (cp == 0x0E31 || (cp >= 0x0E34 && cp <= 0x0E3A) || (cp >= 0x0E47 && cp <= 0x0E4E)) {
+      EXPECT_EQ(thai[i].m_Line, thai[i - 1].m_Line);
+    }
+  }
+  EXPECT_GE(t.Lines().size(), 2u);
+  // Alignment: centred text's first character starts further right than left-aligned text.
+  t.SetText("Hi");
+  const float left = t.Characters()[0].m_Position.x;
+  t.m_Alignment = TextAnchor::MiddleCenter;
+  EXPECT_NEAR(t.Characters()[0].m_Position.x - left, (200 - t.PreferredWidth()) / 2, 0.5f);
+}
+
+}  // namespace
+}  // namespace plat
