@@ -1,0 +1,60 @@
+// An offscreen screenshot of a view with text in every offered script: written as a PNG, and
+// checked to show glyphs on every line.
+#include <gtest/gtest.h>
+
+#include "platform/ui/Raster.h"
+#include "platform/ui/tests/ui_support.h"
+
+namespace plat {
+namespace {
+
+class PlatUIScreenshot : public uitest::UIFixture {};
+
+TEST_F(PlatUIScreenshot, ScriptsOfTheOfferedLanguagesShowGlyphs) {
+  UISystem& ui = m_Engine.Service<UISystem>();
+  ui.SetScreenSize({540, 960});
+  GameObject& bg = Box("Background", m_Canvas->GetTransform(), {540, 960}, {1000, 1800});
+  bg.AddComponent<Image>().SetColor({0.12f, 0.14f, 0.2f, 1});
+  const char* lines[] = {"English: Play now!", "Русский: Играть сейчас", "Tiếng Việt: Chơi ngay bây giờ",
+                         "ภาษาไทย: เล่นเลยตอนนี้", "日本語: 今すぐプレイ", "한국어: 지금 플레이",
+                         "简体中文: 立即开始游戏", "繁體中文: 立即開始遊戲"};
+  std::vector<Text*> texts;
+  for (int i = 0; i < 8; ++i) {
+    GameObject& o = Box("Line" + std::to_string(i), bg.GetTransform(), {500, 1700 - 170.0f * i}, {960, 140});
+    Text& t = o.AddComponent<Text>();
+    t.m_FontSize = 56;
+    t.m_Alignment = TextAnchor::MiddleLeft;
+    t.SetText(lines[i]);
+    t.SetColor(i % 2 ? Color{1, 0.87f, 0.6f, 1} : Color::White());
+    texts.push_back(&t);
+  }
+  texts[0]->SetText("<color=#66FF66>English:</color> <b>Play</b> <size=40>now!</size>");
+  texts[1]->GetGameObject().AddComponent<Outline>().m_EffectColor = {0, 0, 0, 1};
+  GameObject& bar = Box("Bar", bg.GetTransform(), {500, 250}, {800, 60});
+  Image& fill = bar.AddComponent<Image>();
+  fill.SetColor({0.2f, 0.8f, 0.3f, 1});
+  fill.m_Type = Image::Type::Filled;
+  fill.SetFillAmount(0.6f);
+  ui.Update();
+
+  const auto items = ui.BuildDrawList();
+  const RgbaImage img = RasterizeUI(items, 540, 960, {0, 0, 0, 1});
+  ASSERT_TRUE(WritePng("ui_scripts.png", img));
+
+  // Every line has bright glyph pixels in its band; the bar is drawn to 60 percent.
+  for (int i = 0; i < 8; ++i) {
+    const UIRect r = texts[static_cast<std::size_t>(i)]->Rect().WorldRect();
+    int lit = 0;
+    for (int y = 960 - static_cast<int>(r.y + r.height); y < 960 - static_cast<int>(r.y); ++y)
+      for (int x = 0; x < 540; ++x)
+        if (img.Pixel(x, y).r > 0.5f && img.Pixel(x, y).g > 0.5f) ++lit;
+    EXPECT_GT(lit, 300) << lines[i];
+  }
+  const UIRect b = RectTransform::Of(bar).WorldRect();
+  const int row = 960 - static_cast<int>(b.Center().y);
+  EXPECT_GT(img.Pixel(static_cast<int>(b.x + b.width * 0.5f), row).g, 0.7f);
+  EXPECT_LT(img.Pixel(static_cast<int>(b.x + b.width * 0.7f), row).g, 0.3f);
+}
+
+}  // namespace
+}  // namespace plat
