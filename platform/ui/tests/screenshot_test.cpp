@@ -58,3 +58,39 @@ TEST_F(PlatUIScreenshot, ScriptsOfTheOfferedLanguagesShowGlyphs) {
 
 }  // namespace
 }  // namespace plat
+
+#include "platform/render/RenderWorld.h"
+#include "platform/ui/UIRender.h"
+
+namespace plat {
+namespace {
+
+TEST_F(PlatUIScreenshot, RenderServiceDrawsTheUIAsAClippedOverlay) {
+  RenderWorld& rw = m_Engine.Service<RenderWorld>();
+  auto backend = std::make_shared<HeadlessRenderBackend>();
+  rw.SetBackend(backend);
+  rw.SetScreenSize({540, 960});
+  AttachUIToRenderWorld(m_Engine);
+  AttachUIToRenderWorld(m_Engine);  // once only
+  GameObject& panel = Box("Panel", m_Canvas->GetTransform(), {540, 960}, {400, 400});
+  panel.AddComponent<Image>();
+  panel.AddComponent<RectMask>();
+  GameObject& label = Box("Label", panel.GetTransform(), {200, 200}, {300, 80});
+  label.AddComponent<Text>().SetText("Ж日");
+  m_Driver.Step();
+  EXPECT_EQ(m_Engine.Service<UISystem>().ScreenSize(), (Vec2{540, 960}));
+  int quads = 0, texts = 0;
+  for (const DrawCommand& c : backend->LastFrame().Commands()) {
+    if (c.m_Kind == DrawCommand::Kind::Triangles) ++quads;
+    if (c.m_Kind == DrawCommand::Kind::Text) {
+      ++texts;
+      EXPECT_FALSE(c.m_Font.empty());
+      EXPECT_EQ(c.m_Clip, (Rect{170, 380, 200, 200}));  // the panel in pixels at half scale
+    }
+  }
+  EXPECT_EQ(quads, 1);
+  EXPECT_EQ(texts, 2);  // one run per font face
+}
+
+}  // namespace
+}  // namespace plat
