@@ -1,0 +1,380 @@
+// SDL2 window or offscreen surface, the draw-list renderer, SDL2_mixer voices, event mapping and PNG files.
+#include "platform/sdl/SdlApp.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/input/InputState.h"
+#include "platform/scene/Engine.h"
+
+namespace plat {
+
+namespace {
+Uint8 Byte(float v) { return static_cast<Uint8>(Clamp01(v) * 255.0f + 0.5f); }
+}  // namespace
+
+bool WritePng(const std::string& path, int width, int height, const std::uint8_t* rgba, int pitch) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    Log::Error("Cannot write the screenshot " + path);
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    std::fclose(f);
+    Log::Error("PNG encoding failed for " + path);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(rgba + static_cast<std::ptrdiff_t>(y) * pitch));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  const bool ok = std::fclose(f) == 0;
+  if (!ok) Log::Error("Cannot finish the screenshot " + path);
+  return ok;
+}
+
+int SdlEventMapper::FingerId(std::int64_t sdlFinger, bool create) {
+  auto it = m_Fingers.find(sdlFinger);
+  if (it != m_Fingers.end()) return it->second;
+  if (!create) return -1;
+  int id = 0;
+  for (bool taken = true; taken; ++id) {
+    taken = false;
+    for (const auto& [k, v] : m_Fingers) taken = taken || v == id;
+    if (!taken) break;
+  }
+  m_Fingers[sdlFinger] = id;
+  return id;
+}
+
+void SdlEventMapper::Translate(const SDL_Event& e, InputQueue& q, Vec2 size) {
+  using K = InputEvent::Kind;
+  auto mouseButton = [](Uint8 b) { return b == SDL_BUTTON_LEFT ? 0 : (b == SDL_BUTTON_RIGHT ? 1 : (b == SDL_BUTTON_MIDDLE ? 2 : b)); };
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID) return;
+      q.Push({e.type == SDL_MOUSEBUTTONDOWN ? K::MouseDown : K::MouseUp, mouseButton(e.button.button),
+              {static_cast<float>(e.button.x), size.y - static_cast<float>(e.button.y)}});
+      return;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+      q.Push({K::MouseMove, 0, {static_cast<float>(e.motion.x), size.y - static_cast<float>(e.motion.y)}});
+      return;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      const Vec2 p{e.tfinger.x * size.x, (1 - e.tfinger.y) * size.y};
+      const int id = FingerId(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+      if (id < 0) return;
+      const K kind = e.type == SDL_FINGERDOWN ? K::TouchDown : (e.type == SDL_FINGERMOTION ? K::TouchMove : K::TouchUp);
+      q.Push({kind, id, p});
+      if (e.type == SDL_FINGERUP) m_Fingers.erase(e.tfinger.fingerId);
+      return;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (e.type == SDL_KEYDOWN && e.key.repeat) return;
+      const SDL_Keycode k = e.key.keysym.sym;
+      const int code = (k == SDLK_ESCAPE || k == SDLK_AC_BACK) ? Key::Escape : static_cast<int>(k);
+      q.Push({e.type == SDL_KEYDOWN ? K::KeyDown : K::KeyUp, code, {}});
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+struct SdlRenderBackend::Impl {
+  SDL_Renderer* m_Renderer;
+  std::string m_FontPath;
+  mutable std::map<int, TTF_Font*> m_Fonts;
+  struct Tex {
+    SDL_Texture* m_Texture = nullptr;
+    int m_Version = -1;
+  };
+  std::map<std::uint64_t, Tex> m_Textures;
+
+  TTF_Font* Font(float size) const {
+    const int px = std::clamp(static_cast<int>(size + 0.5f), 4, 256);
+    auto it = m_Fonts.find(px);
+    if (it != m_Fonts.end()) return it->second;
+    TTF_Font* f = TTF_WasInit() ? TTF_OpenFont(m_FontPath.c_str(), px) : nullptr;
+    if (!f && TTF_WasInit()) Log::Warning("Cannot open the font " + m_FontPath);
+    m_Fonts[px] = f;
+    return f;
+  }
+
+  SDL_Texture* Upload(const std::shared_ptr<Texture>& t) {
+    auto* pt = dynamic_cast<PixelTexture*>(t.get());
+    if (!pt || pt->Width() == 0 || pt->Height() == 0) return nullptr;
+    const Handle h = pt->GetHandle();
+    const std::uint64_t key = (static_cast<std::uint64_t>(h.m_Index) << 32) | h.m_Generation;
+    Tex& e = m_Textures[key];
+    if (e.m_Texture && e.m_Version == pt->Version()) return e.m_Texture;
+    if (!e.m_Texture) {
+      e.m_Texture = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, pt->Width(), pt->Height());
+      if (!e.m_Texture) return nullptr;
+      SDL_SetTextureBlendMode(e.m_Texture, SDL_BLENDMODE_BLEND);
+    }
+    SDL_UpdateTexture(e.m_Texture, nullptr, pt->Pixels().data(), pt->Width() * 4);
+    e.m_Version = pt->Version();
+    return e.m_Texture;
+  }
+};
+
+SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, Vec2 size, std::string fontPath)
+    : m_Impl(std::make_unique<Impl>()), m_Size(size) {
+  m_Impl->m_Renderer = renderer;
+  m_Impl->m_FontPath = std::move(fontPath);
+}
+
+SdlRenderBackend::~SdlRenderBackend() {
+  for (auto& [k, t] : m_Impl->m_Textures)
+    if (t.m_Texture) SDL_DestroyTexture(t.m_Texture);
+  for (auto& [k, f] : m_Impl->m_Fonts)
+    if (f) TTF_CloseFont(f);
+}
+
+Vec2 SdlRenderBackend::MeasureText(const std::string&, float size, const std::string& text) const {
+  TTF_Font* f = m_Impl->Font(size);
+  int w = 0, h = 0;
+  if (!f || text.empty() || TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0)
+    return {0.5f * size * static_cast<float>(text.size()), text.empty() ? 0.0f : 1.2f * size};
+  return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void SdlRenderBackend::Present(const DrawList& frame) {
+  SDL_Renderer* r = m_Impl->m_Renderer;
+  const float H = m_Size.y;
+  auto clipRect = [&](const Rect& c) {
+    return SDL_Rect{static_cast<int>(c.x), static_cast<int>(H - c.YMax()), static_cast<int>(c.w + 0.5f), static_cast<int>(c.h + 0.5f)};
+  };
+  SDL_RenderSetClipRect(r, nullptr);
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+  SDL_RenderClear(r);
+  std::vector<SDL_Vertex> verts;
+  for (const DrawCommand& cmd : frame.Commands()) {
+    const SDL_Rect clip = clipRect(cmd.m_Clip);
+    if (clip.w <= 0 || clip.h <= 0) continue;
+    SDL_RenderSetClipRect(r, &clip);
+    switch (cmd.m_Kind) {
+      case DrawCommand::Kind::Clear:
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, Byte(cmd.m_Color.r), Byte(cmd.m_Color.g), Byte(cmd.m_Color.b), Byte(cmd.m_Color.a));
+        SDL_RenderFillRect(r, &clip);
+        break;
+      case DrawCommand::Kind::Triangles: {
+        verts.clear();
+        for (const DrawVertex& v : cmd.m_Vertices)
+          verts.push_back({{v.m_Position.x, H - v.m_Position.y},
+                           {Byte(v.m_Color.r), Byte(v.m_Color.g), Byte(v.m_Color.b), Byte(v.m_Color.a)},
+                           {v.m_Uv.x, v.m_Uv.y}});
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        SDL_Texture* tex = cmd.m_Texture ? m_Impl->Upload(cmd.m_Texture) : nullptr;
+        SDL_RenderGeometry(r, tex, verts.data(), static_cast<int>(verts.size()), cmd.m_Indices.data(),
+                           static_cast<int>(cmd.m_Indices.size()));
+        break;
+      }
+      case DrawCommand::Kind::Text: {
+        TTF_Font* f = m_Impl->Font(cmd.m_FontSize);
+        if (!f) break;
+        SDL_Surface* s = TTF_RenderUTF8_Blended(f, cmd.m_Text.c_str(), SDL_Color{255, 255, 255, 255});
+        if (!s) break;
+        SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+        if (t) {
+          SDL_SetTextureColorMod(t, Byte(cmd.m_Color.r), Byte(cmd.m_Color.g), Byte(cmd.m_Color.b));
+          SDL_SetTextureAlphaMod(t, Byte(cmd.m_Color.a));
+          SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+          const SDL_Rect dst{static_cast<int>(cmd.m_Position.x), static_cast<int>(H - cmd.m_Position.y), s->w, s->h};
+          SDL_RenderCopy(r, t, nullptr, &dst);
+          SDL_DestroyTexture(t);
+        }
+        SDL_FreeSurface(s);
+        break;
+      }
+    }
+  }
+  SDL_RenderSetClipRect(r, nullptr);
+  if (m_PresentToScreen) SDL_RenderPresent(r);
+}
+
+struct SdlAudioBackend::Chunk {
+  std::vector<std::int16_t> m_Samples;
+  Mix_Chunk* m_Chunk = nullptr;
+  ~Chunk() {
+    if (m_Chunk) Mix_FreeChunk(m_Chunk);
+  }
+};
+
+SdlAudioBackend::SdlAudioBackend() {
+  if (Mix_OpenAudio(kToneSampleRate, AUDIO_S16SYS, 1, 1024) != 0) {
+    Log::Warning(std::string("No sound: ") + Mix_GetError());
+    return;
+  }
+  Mix_AllocateChannels(32);
+  m_Open = true;
+}
+
+SdlAudioBackend::~SdlAudioBackend() {
+  if (!m_Open) return;
+  Mix_HaltChannel(-1);
+  m_Chunks.clear();
+  Mix_CloseAudio();
+}
+
+void SdlAudioBackend::Start(int voice, const AudioClip& clip, float gain, float, bool loop) {
+  const auto* sampled = dynamic_cast<const SampledClip*>(&clip);
+  if (!m_Open || !sampled || sampled->Samples().empty()) return;
+  const Handle h = clip.GetHandle();
+  auto& chunk = m_Chunks[(static_cast<std::uint64_t>(h.m_Index) << 32) | h.m_Generation];
+  if (!chunk) {
+    chunk = std::make_shared<Chunk>();
+    chunk->m_Samples = sampled->Samples();
+    chunk->m_Chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(chunk->m_Samples.data()),
+                                       static_cast<Uint32>(chunk->m_Samples.size() * sizeof(std::int16_t)));
+  }
+  if (!chunk->m_Chunk) return;
+  const int ch = Mix_PlayChannel(-1, chunk->m_Chunk, loop ? -1 : 0);
+  if (ch < 0) return;
+  Mix_Volume(ch, static_cast<int>(Clamp01(gain) * MIX_MAX_VOLUME));
+  m_Channels[voice] = ch;
+}
+
+void SdlAudioBackend::Stop(int voice) {
+  auto it = m_Channels.find(voice);
+  if (it == m_Channels.end()) return;
+  Mix_HaltChannel(it->second);
+  m_Channels.erase(it);
+}
+
+void SdlAudioBackend::Pause(int voice) {
+  if (auto it = m_Channels.find(voice); it != m_Channels.end()) Mix_Pause(it->second);
+}
+
+void SdlAudioBackend::Resume(int voice) {
+  if (auto it = m_Channels.find(voice); it != m_Channels.end()) Mix_Resume(it->second);
+}
+
+void SdlAudioBackend::SetGain(int voice, float gain) {
+  if (auto it = m_Channels.find(voice); it != m_Channels.end())
+    Mix_Volume(it->second, static_cast<int>(Clamp01(gain) * MIX_MAX_VOLUME));
+}
+
+SdlApp::~SdlApp() {
+  if (m_Engine) {
+    m_Engine->Service<RenderWorld>().SetBackend(nullptr);
+    m_Engine->Service<AudioSystem>().SetBackend(nullptr);
+  }
+  m_Backend.reset();
+  if (m_Renderer) SDL_DestroyRenderer(m_Renderer);
+  if (m_Surface) SDL_FreeSurface(m_Surface);
+  if (m_Window) SDL_DestroyWindow(m_Window);
+  if (TTF_WasInit()) TTF_Quit();
+  if (m_SdlStarted) SDL_Quit();
+}
+
+bool SdlApp::Open(Engine& engine, const Options& o) {
+  SDL_SetMainReady();
+  const Uint32 flags = SDL_INIT_EVENTS | (o.m_Offscreen ? 0 : SDL_INIT_VIDEO);
+  if (SDL_Init(flags) != 0) {
+    m_Error = std::string("SDL could not start: ") + SDL_GetError();
+    return false;
+  }
+  m_SdlStarted = true;
+  if (o.m_Offscreen) {
+    m_Surface = SDL_CreateRGBSurfaceWithFormat(0, o.m_Width, o.m_Height, 32, SDL_PIXELFORMAT_RGBA32);
+    m_Renderer = m_Surface ? SDL_CreateSoftwareRenderer(m_Surface) : nullptr;
+  } else {
+    m_Window = SDL_CreateWindow(o.m_Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.m_Width, o.m_Height,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    m_Renderer = m_Window ? SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
+    if (m_Window && !m_Renderer) m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!m_Renderer) {
+    m_Error = std::string("No SDL renderer: ") + SDL_GetError();
+    return false;
+  }
+  if (TTF_Init() != 0) Log::Warning(std::string("No text: ") + TTF_GetError());
+  int w = o.m_Width, h = o.m_Height;
+  SDL_GetRendererOutputSize(m_Renderer, &w, &h);
+  m_Size = {static_cast<float>(w), static_cast<float>(h)};
+  m_Backend = std::make_shared<SdlRenderBackend>(m_Renderer, m_Size, o.m_FontPath);
+  m_Backend->SetPresentToScreen(!o.m_Offscreen);
+  m_Engine = &engine;
+  engine.Service<RenderWorld>().SetScreenSize(m_Size);
+  engine.Service<RenderWorld>().SetBackend(m_Backend);
+  engine.Service<InputState>().SetMouseAsTouch(true);
+  if (o.m_Audio) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      auto audio = std::make_shared<SdlAudioBackend>();
+      if (audio->IsOpen()) engine.Service<AudioSystem>().SetBackend(audio);
+    } else {
+      Log::Warning(std::string("No sound: ") + SDL_GetError());
+    }
+  }
+  return true;
+}
+
+bool SdlApp::PumpEvents() {
+  if (!m_Engine) return false;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) m_Quit = true;
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      int w = 0, h = 0;
+      SDL_GetRendererOutputSize(m_Renderer, &w, &h);
+      m_Size = {static_cast<float>(w), static_cast<float>(h)};
+      m_Backend->SetSize(m_Size);
+      m_Engine->Service<RenderWorld>().SetScreenSize(m_Size);
+    }
+    m_Mapper.Translate(e, m_Engine->Input(), m_Size);
+  }
+  return !m_Quit;
+}
+
+void SdlApp::Run(int maxFrames) {
+  if (!m_Engine) return;
+  Uint64 last = SDL_GetPerformanceCounter();
+  for (int frame = 0; maxFrames <= 0 || frame < maxFrames; ++frame) {
+    if (!PumpEvents()) break;
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const float dt = std::min(0.1f, static_cast<float>(now - last) / static_cast<float>(SDL_GetPerformanceFrequency()));
+    last = now;
+    m_Engine->Step(dt > 0 ? dt : 1.0f / 60);
+    if (m_Window) SDL_Delay(1);
+  }
+}
+
+bool SdlApp::SaveScreenshot(const std::string& path) {
+  if (!m_Renderer) return false;
+  if (m_Surface) {
+    if (SDL_MUSTLOCK(m_Surface)) SDL_LockSurface(m_Surface);
+    const bool ok = WritePng(path, m_Surface->w, m_Surface->h, static_cast<const std::uint8_t*>(m_Surface->pixels), m_Surface->pitch);
+    if (SDL_MUSTLOCK(m_Surface)) SDL_UnlockSurface(m_Surface);
+    return ok;
+  }
+  const int w = static_cast<int>(m_Size.x), h = static_cast<int>(m_Size.y);
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+  if (SDL_RenderReadPixels(m_Renderer, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4) != 0) {
+    Log::Error(std::string("Cannot read the frame: ") + SDL_GetError());
+    return false;
+  }
+  return WritePng(path, w, h, px.data(), w * 4);
+}
+
+}  // namespace plat

@@ -1,0 +1,113 @@
+// The SDL2 front end: a window (or an offscreen software surface when there is no display),
+// the render backend that draws the frame's draw list with SDL_RenderGeometry and SDL2_ttf, the
+// SDL2_mixer audio backend, SDL events turned into input events, and PNG screenshots.
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/audio/Audio.h"
+#include "platform/render/RenderWorld.h"
+#include "platform/scene/Input.h"
+
+union SDL_Event;
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Window;
+
+namespace plat {
+
+class Engine;
+
+// Writes RGBA8 pixels (rows top-down) as a PNG; false with a logged error on failure.
+bool WritePng(const std::string& path, int width, int height, const std::uint8_t* rgba, int pitch);
+
+// Maps SDL events onto the engine's input events: the mouse (left 0, right 1, middle 2; y up),
+// touch fingers (SDL ids onto small reused ids), keys (escape and the back key are Key::Escape).
+// Mouse events that SDL made from touches are dropped.
+class SdlEventMapper {
+ public:
+  void Translate(const SDL_Event& e, InputQueue& queue, Vec2 windowSize);
+
+ private:
+  int FingerId(std::int64_t sdlFinger, bool create);
+  std::map<std::int64_t, int> m_Fingers;
+};
+
+class SdlRenderBackend : public RenderBackend {
+ public:
+  SdlRenderBackend(SDL_Renderer* renderer, Vec2 size, std::string fontPath);
+  ~SdlRenderBackend() override;
+  void Present(const DrawList& frame) override;
+  Vec2 MeasureText(const std::string& font, float size, const std::string& text) const override;
+  void SetSize(Vec2 size) { m_Size = size; }
+  bool PresentToScreen() const { return m_PresentToScreen; }
+  void SetPresentToScreen(bool on) { m_PresentToScreen = on; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_Impl;
+  Vec2 m_Size;
+  bool m_PresentToScreen = true;
+};
+
+class SdlAudioBackend : public AudioBackend {
+ public:
+  SdlAudioBackend();
+  ~SdlAudioBackend() override;
+  bool IsOpen() const { return m_Open; }
+  void Start(int voice, const AudioClip& clip, float gain, float pitch, bool loop) override;
+  void Stop(int voice) override;
+  void Pause(int voice) override;
+  void Resume(int voice) override;
+  void SetGain(int voice, float gain) override;
+
+ private:
+  struct Chunk;
+  bool m_Open = false;
+  std::map<std::uint64_t, std::shared_ptr<Chunk>> m_Chunks;  // by clip handle
+  std::map<int, int> m_Channels;  // voice -> mixer channel
+};
+
+class SdlApp {
+ public:
+  struct Options {
+    int m_Width = 540, m_Height = 960;
+    std::string m_Title = "Qel";
+    bool m_Offscreen = false;  // a software surface, no window and no display needed
+    bool m_Audio = true;
+    std::string m_FontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  };
+  SdlApp() = default;
+  ~SdlApp();
+  SdlApp(const SdlApp&) = delete;
+  SdlApp& operator=(const SdlApp&) = delete;
+
+  // Opens SDL and hooks the engine's render, audio and input to it. False (with the reason in
+  // Error()) when SDL cannot start; the engine keeps its headless backends then.
+  bool Open(Engine& engine, const Options& options);
+  const std::string& Error() const { return m_Error; }
+  // Reads pending SDL events into the engine's input queue; false once the window was closed.
+  bool PumpEvents();
+  // Steps the engine with real frame times until the window closes (or `maxFrames` ran, when
+  // positive), pumping events before each frame.
+  void Run(int maxFrames = 0);
+  // Writes what the last frame drew.
+  bool SaveScreenshot(const std::string& path);
+  // The offscreen surface (none in window mode).
+  SDL_Surface* Surface() const { return m_Surface; }
+
+ private:
+  Engine* m_Engine = nullptr;
+  SDL_Window* m_Window = nullptr;
+  SDL_Renderer* m_Renderer = nullptr;
+  SDL_Surface* m_Surface = nullptr;
+  std::shared_ptr<SdlRenderBackend> m_Backend;
+  SdlEventMapper m_Mapper;
+  bool m_Quit = false;
+  bool m_SdlStarted = false;
+  std::string m_Error;
+  Vec2 m_Size;
+};
+
+}  // namespace plat

@@ -1,0 +1,113 @@
+// The SDL backend offscreen: the draw list lands on the surface the right way up, clipped, with
+// text; events map onto input events; the mixer plays on the dummy audio driver.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/audio/Audio.h"
+#include "platform/input/InputState.h"
+#include "platform/render/RenderWorld.h"
+#include "platform/scene/Engine.h"
+#include "platform/sdl/SdlApp.h"
+
+using namespace plat;
+
+namespace {
+SDL_Color PixelAt(SDL_Surface* s, int x, int yFromBottom) {
+  const int y = s->h - 1 - yFromBottom;
+  const auto* p = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+}  // namespace
+
+TEST(Sdl, OffscreenFrameIsTheRightWayUpAndClipped) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Engine engine;
+  SdlApp app;
+  SdlApp::Options o;
+  o.m_Width = 64;
+  o.m_Height = 48;
+  o.m_Offscreen = true;
+  o.m_Audio = false;
+  ASSERT_TRUE(app.Open(engine, o)) << app.Error();
+  RenderWorld& world = engine.Service<RenderWorld>();
+  EXPECT_EQ(world.ScreenSize(), Vec2(64, 48));
+  world.AddOverlay(0, [](DrawList& l, const Camera*) {
+    l.Clear({0, 0, 64, 48}, {0, 0, 1, 1});
+    l.Quad({0, 0, 16, 16}, {1, 0, 0, 1});  // bottom-left corner
+    l.PushClip({40, 0, 24, 48});
+    l.Quad({32, 32, 32, 16}, {0, 1, 0, 1});  // top right, its left part clipped
+    l.PopClip();
+    l.Text("Hi", {2, 46}, 12, Color::White());
+  });
+  engine.Step(1.0f / 60);
+  SDL_Surface* s = app.Surface();
+  ASSERT_TRUE(s);
+  auto same = [](SDL_Color c, int r, int g, int b) { return c.r == r && c.g == g && c.b == b; };
+  EXPECT_TRUE(same(PixelAt(s, 4, 4), 255, 0, 0));
+  EXPECT_TRUE(same(PixelAt(s, 4, 20), 0, 0, 255));
+  EXPECT_TRUE(same(PixelAt(s, 50, 40), 0, 255, 0));
+  EXPECT_TRUE(same(PixelAt(s, 36, 40), 0, 0, 255));  // outside the clip
+  EXPECT_GT(world.Text().MeasureText("", 12, "Hi").x, 0);
+  const auto path = std::filesystem::temp_directory_path() / "plat_sdl_test.png";
+  ASSERT_TRUE(app.SaveScreenshot(path.string()));
+  EXPECT_GT(std::filesystem::file_size(path), 50u);
+  std::filesystem::remove(path);
+}
+
+TEST(Sdl, EventsBecomeInputEvents) {
+  SdlEventMapper mapper;
+  InputQueue q;
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_RIGHT;
+  e.button.x = 10;
+  e.button.y = 30;
+  mapper.Translate(e, q, {100, 200});
+  e.button.which = SDL_TOUCH_MOUSEID;  // made from a touch: dropped
+  mapper.Translate(e, q, {100, 200});
+  SDL_Event f{};
+  f.type = SDL_FINGERDOWN;
+  f.tfinger.fingerId = 987654;
+  f.tfinger.x = 0.5f;
+  f.tfinger.y = 0.25f;
+  mapper.Translate(f, q, {100, 200});
+  f.type = SDL_FINGERUP;
+  mapper.Translate(f, q, {100, 200});
+  SDL_Event k{};
+  k.type = SDL_KEYDOWN;
+  k.key.keysym.sym = SDLK_AC_BACK;
+  mapper.Translate(k, q, {100, 200});
+  q.BeginFrame();
+  const auto& ev = q.FrameEvents();
+  ASSERT_EQ(ev.size(), 4u);
+  EXPECT_EQ(ev[0].m_Kind, InputEvent::Kind::MouseDown);
+  EXPECT_EQ(ev[0].m_Id, 1);
+  EXPECT_EQ(ev[0].m_Position, Vec2(10, 170));
+  EXPECT_EQ(ev[1].m_Kind, InputEvent::Kind::TouchDown);
+  EXPECT_EQ(ev[1].m_Id, 0);
+  EXPECT_EQ(ev[1].m_Position, Vec2(50, 150));
+  EXPECT_EQ(ev[2].m_Kind, InputEvent::Kind::TouchUp);
+  EXPECT_EQ(ev[3].m_Id, Key::Escape);
+}
+
+TEST(Sdl, MixerPlaysOnTheDummyDriver) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+  {
+    Engine engine;
+    auto backend = std::make_shared<SdlAudioBackend>();
+    ASSERT_TRUE(backend->IsOpen());
+    engine.Service<AudioSystem>().SetBackend(backend);
+    auto& src = engine.CreateObject("sfx").AddComponent<AudioSource>();
+    src.SetClip(GenerateTone("sfx_hit_bolt", ToneKind::Effect));
+    src.Play();
+    EXPECT_TRUE(src.IsPlaying());
+    for (int i = 0; i < 40 && src.IsPlaying(); ++i) engine.Step(1.0f / 60);
+    EXPECT_FALSE(src.IsPlaying());
+  }
+  SDL_Quit();
+}
