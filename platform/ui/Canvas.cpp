@@ -63,7 +63,7 @@ GroupState GroupStateOf(const GameObject& object) {
   return s;
 }
 
-UISystem::UISystem(Engine& engine) : m_Engine(engine) {
+UISystem::UISystem(Engine& engine) {
   // Layout is brought up to date before anything is drawn.
   m_RenderSystem = engine.AddSystem(FramePhase::Render, [this] { Update(); });
 }

@@ -144,7 +144,6 @@ class UISystem {
   friend class Canvas;
   void Walk(Transform& t, Canvas& canvas, std::vector<Element>& out, float alpha, bool blocks, bool clipped,
             UIRect clip, int& depth) const;
-  Engine& m_Engine;
   Vec2 m_Screen{1080, 1920};
   std::vector<Canvas*> m_Canvases;  // enabled, in enabling order
   int m_RenderSystem = 0;
