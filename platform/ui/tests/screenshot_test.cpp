@@ -94,3 +94,26 @@ TEST_F(PlatUIScreenshot, RenderServiceDrawsTheUIAsAClippedOverlay) {
 
 }  // namespace
 }  // namespace plat
+
+#include "platform/ui/SpriteBar.h"
+
+namespace plat {
+namespace {
+
+TEST_F(PlatUIScreenshot, SpriteBarKeepsItsLeftEnd) {
+  GameObject& bar = m_Engine.CreateObject("HealthBar");
+  GameObject& fill = m_Engine.CreateObject("Fill");
+  fill.GetTransform().SetParent(&bar.GetTransform(), false);
+  SpriteBar& b = bar.AddComponent<SpriteBar>();
+  b.m_FullSize = {2, 0.2f};
+  b.m_Fill = &fill.AddComponent<SpriteRenderer>();
+  struct Case { float value, width, x; };
+  for (const Case& c : {Case{1, 2, 0}, Case{0.25f, 0.5f, -0.75f}, Case{-1, 0, -1}, Case{3, 2, 0}}) {
+    b.SetValue(c.value);
+    EXPECT_NEAR(b.m_Fill->Size().x, c.width, 1e-5f) << c.value;
+    EXPECT_NEAR(fill.GetTransform().LocalPosition().x, c.x, 1e-5f) << c.value;
+  }
+}
+
+}  // namespace
+}  // namespace plat
