@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/TableSkill.h"
+#include "simulation/kernel/QelAIRandom.h"
 #include "simulation/kernel/QelFloat.h"
 #include "simulation/kernel/QelSingleton.h"
 #include "simulation/kernel/QelVector2.h"
@@ -16,7 +17,6 @@
 #include "simulation/state/QelBrainLogic.h"
 #include "simulation/state/SkillTargetInfo.h"
 
-class QelAIRandom;
 class QelBrainData_Player;
 
 class QelBrainLogic_Skill_Base : public QelBrainLogic, public QelSkillBuffLogic, public QelSkillCastLogic {

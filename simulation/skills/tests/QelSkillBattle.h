@@ -37,12 +37,22 @@ protected:
     }
 
     QelBrainData_Unit* Unit(int64_t brainId) const;
+    QelBrainData_Skill* Skill(int64_t brainId) const;
+    // Ticks until the skill brain asks for its Die state and returns its idle update count then;
+    // -1 when it never did within maxFrames (or vanished first).
+    int TickUntilSkillEnds(int64_t skillBrainId, int maxFrames = 400);
+    // A skill brain made the way a cast makes it: created for the caster (its row's skill, or the
+    // id given), aimed, and updated into its idle state.
+    QelBrainData_Skill& CastByHand(QelBrainData_Unit& caster, eSkillId id, QelBrainData_Unit* target,
+                                   const QelVector2* point = nullptr);
     // The settled skill brains of the id, in ascending brain id.
     std::vector<QelBrainData_Skill*> Skills(eSkillId id) const;
     // Skill ids of the unit's live buffs, in list order.
     std::vector<int32_t> BuffIds(const QelBrainData_Unit& unit) const;
     int Frame() const { return m_Context->CurrentFrame().FrameCount(); }
     const TableSkillStruct& SkillRow(eSkillId id, int level) const;
+    // A skill hit of true damage far above the unit's HP.
+    void Kill(int64_t unitBrainId);
     // Full mana (100) through the unit's setter.
     void FullMana(QelBrainData_Unit& unit);
 

@@ -109,6 +109,34 @@ QelBrainData_Unit* SkillBattleTest::Unit(int64_t brainId) const {
     return dynamic_cast<QelBrainData_Unit*>(m_Context->CurrentFrame().GetBrainByBrainId(brainId, eQelAIType::Unit));
 }
 
+QelBrainData_Skill* SkillBattleTest::Skill(int64_t brainId) const {
+    return dynamic_cast<QelBrainData_Skill*>(m_Context->CurrentFrame().GetBrainByBrainId(brainId, eQelAIType::Skill));
+}
+
+int SkillBattleTest::TickUntilSkillEnds(int64_t skillBrainId, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        Tick();
+        QelBrainData_Skill* skill = Skill(skillBrainId);
+        if (skill == nullptr) return -1;
+        if (skill->m_StaticStruct.m_WaitingTaskStruct.m_TaskName == eQelAIState::Die) {
+            return skill->m_StaticStruct.m_StateStruct.m_StateTimeFrameCount;
+        }
+    }
+    return -1;
+}
+
+QelBrainData_Skill& SkillBattleTest::CastByHand(QelBrainData_Unit& caster, eSkillId id, QelBrainData_Unit* target,
+                                                const QelVector2* point) {
+    const QelSpawnStruct& spawn = caster.m_ConstData->m_SpawnStruct;
+    QelBrainData_Skill* skill = QelAIBrainFactory::CreateSkillBrain(caster.m_ConstData, *m_Player, id, spawn.m_Level,
+                                                                    caster.m_DynamicStruct.m_Position, spawn.m_Side);
+    EXPECT_NE(skill, nullptr);
+    skill->m_DynamicStruct.m_TargetBrain.Set(target);
+    if (point != nullptr) skill->m_DynamicStruct.m_TargetPosition = *point;
+    QelBrainLogic::Update(*skill);
+    return *skill;
+}
+
 std::vector<QelBrainData_Skill*> SkillBattleTest::Skills(eSkillId id) const {
     std::vector<QelBrainData_Skill*> skills;
     m_Context->CurrentFrame().IterateAllBrain_AIType(eQelAIType::Skill, [&](QelBrainData& brain) {
@@ -134,6 +162,15 @@ const TableSkillStruct& SkillBattleTest::SkillRow(eSkillId id, int level) const 
     const TableSkillData* row = ConfigLibInterface::Instance().GetSkillData(id, level);
     EXPECT_NE(row, nullptr);
     return row->Ref();
+}
+
+void SkillBattleTest::Kill(int64_t unitBrainId) {
+    QelBrainData_Unit* unit = Unit(unitBrainId);
+    ASSERT_NE(unit, nullptr);
+    const TableSkillData* row = ConfigLibInterface::Instance().GetSkillData(eSkillId::LagunaBlade, 1);
+    QelBrainLogic_Unit::TakeDamage(*unit, unit->m_ConstData.get(), row, nullptr, eQelDamageElementType::True,
+                                   QelFloat(100000.0f), 0);
+    ASSERT_LE(unit->Hp(), QelFloat());
 }
 
 void SkillBattleTest::FullMana(QelBrainData_Unit& unit) { unit.SetMp(QelFloat(100.0f)); }
