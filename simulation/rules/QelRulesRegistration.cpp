@@ -1,8 +1,11 @@
 // Registration of the match rules with the brain factory and the command rules.
 #include "simulation/rules/QelRulesRegistration.h"
 
+#include "simulation/rules/QelBrainLogic_Ammo.h"
+#include "simulation/rules/QelBrainLogic_Bot.h"
 #include "simulation/rules/QelBrainLogic_Level.h"
 #include "simulation/rules/QelBrainLogic_Player.h"
+#include "simulation/rules/QelBrainLogic_Unit.h"
 #include "simulation/rules/QelInputRules_Match.h"
 #include "simulation/rules/QelPlayerCommandRules.h"
 #include "simulation/state/QelAIBrainFactory.h"
@@ -11,6 +14,9 @@ void QelRegisterRulesLogic() {
     QelAIBrainFactory::Install();
     QelBrainLogic_Player::Register();
     QelAIBrainFactory::SetLevelLogic(&QelBrainLogic_Level::Instance());
-    QelInstallPlayerCommandRules();
+    QelBrainLogic_Unit::Register();
+    QelBrainLogic_Ammo::Register();
+    QelRegisterBotStates();
     QelInputRules_Match::Install();
+    QelInstallPlayerCommandRules();
 }
