@@ -16,6 +16,7 @@
 #include "simulation/state/QelInput.h"
 #include "simulation/state/QelInputManager.h"
 #include "simulation/state/QelInputReplayText.h"
+#include "tools/qelsim/QelSimRun.h"
 
 namespace {
 
@@ -344,7 +345,8 @@ std::string ReplayForm(const std::vector<uint8_t>& bytes) {
 // ---------------------------------------------------------------------------------------------
 // Verbs
 
-int Encode(const std::vector<std::string>& args) {
+// A record from a command type and FIELD=VALUE arguments, checked to be encodable.
+std::unique_ptr<QelInput> BuildInput(const std::vector<std::string>& args) {
     if (args.empty()) throw BadArguments{"encode needs a command type (see qelsim --help)"};
     const eQelInput type = ParseType(args[0]);
     std::unique_ptr<QelInput> input = NewInput(type);
@@ -377,6 +379,11 @@ int Encode(const std::vector<std::string>& args) {
     const std::string problem = input->EncodingProblem();
     if (!problem.empty())
         throw BadInput{std::string("cannot encode ") + QelInputTypeName(type) + ": " + problem};
+    return input;
+}
+
+int Encode(const std::vector<std::string>& args) {
+    std::unique_ptr<QelInput> input = BuildInput(args);
     QelByteWriteStream stream;
     input->WriteToStream(stream);
     std::cout << ReplayForm(stream.Result()) << '\n';
@@ -451,6 +458,17 @@ int ReplayText(const std::vector<std::string>& args) {
 
 }  // namespace
 
+std::unique_ptr<QelInput> QelSimBuildInput(const std::vector<std::string>& args, std::string& error) {
+    try {
+        return BuildInput(args);
+    } catch (const BadArguments& e) {
+        error = e.m_What;
+    } catch (const BadInput& e) {
+        error = e.m_What;
+    }
+    return nullptr;
+}
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
@@ -461,12 +479,14 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     try {
         if (verb == "--help" || verb == "-h" || verb == "help") {
-            std::cout << kHelp;
+            std::cout << kHelp << kRunHelp;
             return kExitOk;
         }
         if (verb == "encode") return Encode(args);
         if (verb == "decode") return Decode(args);
         if (verb == "replay-text") return ReplayText(args);
+        if (verb == "run") return QelSimRun(args);
+        if (verb == "replay") return QelSimReplay(args);
         throw BadArguments{"unknown verb \"" + verb + "\" (see qelsim --help)"};
     } catch (const BadArguments& e) {
         std::cerr << "qelsim: " << e.m_What << '\n';
