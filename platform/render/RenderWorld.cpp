@@ -1,5 +1,6 @@
 // The frame's render pass: cameras by depth, CPU projection with near-plane clipping, flat
-// lighting, painter's sort, overlays and image effects; then the backend.
+// lighting, painter's sort (render queue, then each renderer's batch by the depth of its centre,
+// then its triangles, all back to front), overlays and image effects; then the backend.
 #include "platform/render/RenderWorld.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@ struct ViewVertex {
 
 struct ScreenTri {
   int m_Queue;
+  float m_BatchDepth;  // objects first, back to front; then their triangles
   float m_Depth;
   std::size_t m_Sequence;
   int m_Owner;
@@ -150,6 +152,9 @@ void RenderWorld::DrawCamera(Camera& camera, int index) {
     }
     const ShaderLighting lighting = shader ? shader->Lighting() : ShaderLighting::Unlit;
     const int n = static_cast<int>(b.m_Positions.size());
+    Vec3 centre;
+    for (const Vec3& p : b.m_Positions) centre += p / static_cast<float>(n);
+    const float batchDepth = view.MultiplyPoint3x4(centre).z;
     for (std::size_t t = 0; t + 2 < b.m_Indices.size(); t += 3) {
       const int ia = b.m_Indices[t], ib = b.m_Indices[t + 1], ic = b.m_Indices[t + 2];
       if (ia < 0 || ib < 0 || ic < 0 || ia >= n || ib >= n || ic >= n) continue;
@@ -195,11 +200,12 @@ void RenderWorld::DrawCamera(Camera& camera, int index) {
         if (l || r || d || u) continue;
       }
       for (int j = 1; j + 1 < count; ++j)
-        tris.push_back({queue, depth, tris.size(), owners[bi], b.m_Texture, {sv[0], sv[j], sv[j + 1]}});
+        tris.push_back({queue, batchDepth, depth, tris.size(), owners[bi], b.m_Texture, {sv[0], sv[j], sv[j + 1]}});
     }
   }
   std::stable_sort(tris.begin(), tris.end(), [](const ScreenTri& a, const ScreenTri& b) {
     if (a.m_Queue != b.m_Queue) return a.m_Queue < b.m_Queue;
+    if (a.m_BatchDepth != b.m_BatchDepth) return a.m_BatchDepth > b.m_BatchDepth;
     return a.m_Depth > b.m_Depth;
   });
   std::vector<char> seen(renderers.size(), 0);

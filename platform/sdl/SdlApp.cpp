@@ -355,7 +355,8 @@ void SdlApp::Run(int maxFrames) {
     const Uint64 now = SDL_GetPerformanceCounter();
     const float dt = std::min(0.1f, static_cast<float>(now - last) / static_cast<float>(SDL_GetPerformanceFrequency()));
     last = now;
-    m_Engine->Step(dt > 0 ? dt : 1.0f / 60);
+    // Offscreen frames come as fast as they are drawn; they step by a steady 1/60 s instead.
+    m_Engine->Step(m_Window && dt > 0 ? dt : 1.0f / 60);
     if (m_Window) SDL_Delay(1);
   }
 }
