@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/Camera.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Layout.h"
@@ -23,6 +24,16 @@ void Canvas::OnEnable() {
 void Canvas::OnDisable() {
   auto& list = GetEngine().Service<UISystem>().m_Canvases;
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+UIRect Canvas::ScreenArea() const {
+  if (m_RenderMode == RenderMode::ScreenSpaceCamera)
+    if (auto* cam = dynamic_cast<Camera*>(m_WorldCamera.Get())) {
+      const plat::Rect r = cam->PixelRect();
+      if (r.w > 0 && r.h > 0) return {r.x, r.y, r.w, r.h};
+    }
+  const Vec2 s = GetEngine().Service<UISystem>().ScreenSize();
+  return {0, 0, s.x, s.y};
 }
 
 bool Canvas::IsRootCanvas() const {
@@ -76,17 +87,18 @@ void UISystem::Update() {
     if (!c->IsAlive() || !c->IsActiveAndEnabled() || !c->IsRootCanvas()) continue;
     RectTransform& r = c->Rect();
     if (c->m_RenderMode != Canvas::RenderMode::WorldSpace) {
+      const UIRect area = c->ScreenArea();
       const CanvasScaler* scaler = c->GetGameObject().GetComponent<CanvasScaler>();
-      const float scale = scaler && scaler->IsActiveAndEnabled() ? std::max(1e-4f, scaler->ScaleFor(m_Screen)) : 1.0f;
+      const float scale = scaler && scaler->IsActiveAndEnabled() ? std::max(1e-4f, scaler->ScaleFor(area.Size())) : 1.0f;
       c->m_ScaleFactor = scale;
       r.SetAnchors({0, 0}, {0, 0});
       r.SetPivot({0.5f, 0.5f});
-      r.SetSizeDelta(m_Screen / scale);
+      r.SetSizeDelta(area.Size() / scale);
       r.SetRotation(Quat::Identity());
       Vec3 parentScale = r.Parent() ? r.Parent()->LossyScale() : Vec3::One();
       if (parentScale.x == 0 || parentScale.y == 0) parentScale = Vec3::One();
       r.SetLocalScale({scale / parentScale.x, scale / parentScale.y, 1});
-      r.SetPosition({m_Screen.x * 0.5f, m_Screen.y * 0.5f, r.Position().z});
+      r.SetPosition({area.Center().x, area.Center().y, r.Position().z});
     } else {
       c->m_ScaleFactor = 1;
     }
@@ -140,8 +152,12 @@ std::vector<UISystem::Element> UISystem::Elements(Canvas& canvas) const {
   // Groups above a nested canvas still count.
   const GroupState above = canvas.GetTransform().Parent() ? GroupStateOf(canvas.GetTransform().Parent()->GetGameObject())
                                                           : GroupState{};
+  // A camera-space canvas draws and hits only inside its camera's picture.
+  Canvas* root = canvas.RootCanvas();
+  const bool clipped = root->m_RenderMode == Canvas::RenderMode::ScreenSpaceCamera && root->WorldCamera();
   if (canvas.GetGameObject().ActiveInHierarchy())
-    Walk(canvas.GetTransform(), canvas, out, above.m_Alpha, above.m_BlocksRaycasts, false, {}, depth);
+    Walk(canvas.GetTransform(), canvas, out, above.m_Alpha, above.m_BlocksRaycasts, clipped,
+         clipped ? root->ScreenArea() : UIRect{}, depth);
   return out;
 }
 
@@ -162,6 +178,40 @@ std::vector<RaycastResult> UISystem::RaycastAll(Vec2 point) {
   return out;
 }
 
+Color UIDrawItem::ColorAt(Vec2 p) const {
+  if (!m_HasCornerColors) return m_Color;
+  const float u = m_Rect.width > 0 ? Clamp01((p.x - m_Rect.x) / m_Rect.width) : 0;
+  const float v = m_Rect.height > 0 ? Clamp01((p.y - m_Rect.y) / m_Rect.height) : 0;
+  const Color bottom = Color::Lerp(m_CornerColors[0], m_CornerColors[1], u);
+  const Color top = Color::Lerp(m_CornerColors[3], m_CornerColors[2], u);
+  return Color::Lerp(bottom, top, v);
+}
+
+namespace {
+// Hands the vertices of a graphic's new items to its mesh modifiers, in component order.
+void ApplyModifiers(const Graphic& g, std::vector<UIDrawItem>& out, std::size_t first) {
+  std::vector<MeshModifier*> mods;
+  for (const auto& c : g.GetGameObject().Components())
+    if (c->IsAlive() && c->IsActiveAndEnabled())
+      if (auto* m = dynamic_cast<MeshModifier*>(c.get())) mods.push_back(m);
+  if (mods.empty() || out.size() == first) return;
+  std::vector<UIVertex> v;
+  for (std::size_t i = first; i < out.size(); ++i) {
+    const UIRect& r = out[i].m_Rect;
+    const Vec2 corners[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+    for (int k = 0; k < 4; ++k)
+      v.push_back({corners[k], out[i].m_HasCornerColors ? out[i].m_CornerColors[k] : out[i].m_Color});
+  }
+  const std::size_t count = v.size();
+  for (MeshModifier* m : mods) Engine::SafeCall([&] { m->ModifyMesh(v); });
+  if (v.size() != count) return;  // a modifier that changed the vertex count is ignored
+  for (std::size_t i = first, k = 0; i < out.size(); ++i) {
+    out[i].m_HasCornerColors = true;
+    for (int c = 0; c < 4; ++c) out[i].m_CornerColors[c] = v[k++].m_Color;
+  }
+}
+}  // namespace
+
 std::vector<UIDrawItem> UISystem::BuildDrawList() {
   std::vector<UIDrawItem> out;
   for (Canvas* c : SortedCanvases()) {
@@ -169,6 +219,7 @@ std::vector<UIDrawItem> UISystem::BuildDrawList() {
     for (const Element& e : Elements(*c)) {
       const std::size_t first = out.size();
       Engine::SafeCall([&] { e.m_Graphic->Draw(out, e.m_Alpha); });
+      ApplyModifiers(*e.m_Graphic, out, first);
       for (std::size_t i = first; i < out.size(); ++i) {
         out[i].m_Clipped = e.m_Clipped;
         out[i].m_Clip = e.m_Clip;

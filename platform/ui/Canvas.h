@@ -31,6 +31,9 @@ class Canvas : public Component {
   // The camera a camera-space canvas is drawn by (none falls back to overlay placement).
   Component* WorldCamera() const { return m_WorldCamera.Get(); }
   void SetWorldCamera(Component* camera) { m_WorldCamera = camera; }
+  // The screen pixels the canvas covers: its camera's pixel rect for a camera-space canvas with a
+  // camera (so letterboxed views keep their UI inside the picture), else the whole screen.
+  UIRect ScreenArea() const;
   // Canvas units to screen pixels (set by the scaler on a root canvas).
   float ScaleFactor() const { return m_ScaleFactor; }
   bool IsRootCanvas() const;
@@ -92,6 +95,11 @@ struct UIDrawItem {
   Kind m_Kind = Kind::Quad;
   UIRect m_Rect;
   Color m_Color;
+  // Per-corner colours set by mesh modifiers: bottom-left, bottom-right, top-right, top-left.
+  bool m_HasCornerColors = false;
+  Color m_CornerColors[4];
+  // The colour at a screen point inside the rect (the corners blended, or the one colour).
+  Color ColorAt(Vec2 p) const;
   std::shared_ptr<Texture> m_Texture;  // none draws a solid quad
   UIRect m_Uv{0, 0, 1, 1};
   bool m_Clipped = false;

@@ -152,10 +152,12 @@ FontLibrary& FontLibrary::Instance() {
 }
 
 FontLibrary::FontLibrary() {
-  if (!TTF_WasInit() && TTF_Init() != 0) {
+  // Our own reference on the font library, so a backend that shuts it down leaves ours open.
+  if (TTF_Init() != 0) {
     Log::Warning(std::string("Font library could not start: ") + TTF_GetError());
     return;
   }
+  m_Started = true;
   std::error_code ec;
   for (const char* f : kRegular)
     if (std::filesystem::exists(f, ec)) m_Faces.push_back({f, false});
@@ -168,7 +170,7 @@ FontLibrary::~FontLibrary() {
   for (auto& [key, font] : m_Open)
     if (font) TTF_CloseFont(static_cast<TTF_Font*>(font));
   m_Open.clear();
-  if (TTF_WasInit()) TTF_Quit();
+  if (m_Started) TTF_Quit();
 }
 
 void* FontLibrary::Font(int face, int pixelSize) {

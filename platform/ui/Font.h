@@ -56,6 +56,7 @@ class FontLibrary {
   };
   std::vector<Face> m_Faces;
   std::vector<std::string> m_Files;
+  bool m_Started = false;
   std::map<std::pair<int, int>, void*> m_Open;
   std::map<std::pair<int, std::uint32_t>, bool> m_Glyphs;
 };

@@ -10,6 +10,19 @@
 
 namespace plat {
 
+struct UIVertex {
+  Vec2 m_Position;  // screen pixels
+  Color m_Color;
+};
+
+// A component beside a graphic that changes its vertices' colours each time the graphic is
+// drawn (four vertices per quad or text run: bottom-left, bottom-right, top-right, top-left).
+class MeshModifier {
+ public:
+  virtual ~MeshModifier() = default;
+  virtual void ModifyMesh(std::vector<UIVertex>& vertices) = 0;
+};
+
 class Graphic : public Component {
  public:
   Color GetColor() const { return m_Color; }

@@ -50,7 +50,7 @@ void DrawQuad(RgbaImage& img, const UIDrawItem& item) {
         if (!item.m_FillClockwise) t = 1 - t;
         if (t > item.m_FillAmount) continue;
       }
-      Blend(img, x, y, item.m_Color, 1);
+      Blend(img, x, y, item.ColorAt({static_cast<float>(x) + 0.5f, static_cast<float>(img.m_Height - y) - 0.5f}), 1);
     }
 }
 
@@ -72,7 +72,9 @@ void DrawText(RgbaImage& img, const UIDrawItem& item) {
       const int px = left + x, py = top + y;
       if (px < cx0 || px >= cx1 || py < cy0 || py >= cy1) continue;
       const auto* p = static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch + x * 4;
-      if (p[3]) Blend(img, px, py, item.m_Color, static_cast<float>(p[3]) / 255.0f);
+      if (p[3])
+        Blend(img, px, py, item.ColorAt({static_cast<float>(px) + 0.5f, static_cast<float>(img.m_Height - py) - 0.5f}),
+              static_cast<float>(p[3]) / 255.0f);
     }
   SDL_UnlockSurface(rgba);
   SDL_FreeSurface(rgba);

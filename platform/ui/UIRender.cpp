@@ -33,10 +33,11 @@ void Emit(DrawList& list, const UIDrawItem& item) {
     const auto& files = FontLibrary::Instance().FaceFiles();
     const std::string font = item.m_FontFace >= 0 && item.m_FontFace < static_cast<int>(files.size())
                                  ? files[static_cast<std::size_t>(item.m_FontFace)] : std::string();
-    list.Text(item.m_Text, {r.x, r.y + r.h}, static_cast<float>(item.m_PixelSize), item.m_Color, font);
+    // A text run takes one colour: corner colours meet in the middle.
+    list.Text(item.m_Text, {r.x, r.y + r.h}, static_cast<float>(item.m_PixelSize), item.ColorAt(item.m_Rect.Center()), font);
   } else if (item.m_Fill == UIDrawItem::Fill::Radial360) {
     const int segments = std::max(1, static_cast<int>(std::ceil(48 * item.m_FillAmount)));
-    std::vector<DrawVertex> v{{item.m_Rect.Center(), item.m_Color, {0.5f, 0.5f}}};
+    std::vector<DrawVertex> v{{item.m_Rect.Center(), item.ColorAt(item.m_Rect.Center()), {0.5f, 0.5f}}};
     std::vector<int> idx;
     for (int i = 0; i <= segments; ++i) {
       float a = 2 * kPi * item.m_FillAmount * static_cast<float>(i) / static_cast<float>(segments);
@@ -44,10 +45,18 @@ void Emit(DrawList& list, const UIDrawItem& item) {
       const Vec2 p = EdgePoint(item.m_Rect, a);
       const Vec2 uv{item.m_Uv.x + (p.x - r.x) / std::max(1e-6f, r.w) * item.m_Uv.width,
                     item.m_Uv.y + (p.y - r.y) / std::max(1e-6f, r.h) * item.m_Uv.height};
-      v.push_back({p, item.m_Color, uv});
+      v.push_back({p, item.ColorAt(p), uv});
       if (i > 0) idx.insert(idx.end(), {0, i, i + 1});
     }
     list.Triangles(v, idx, item.m_Texture);
+  } else if (item.m_HasCornerColors) {
+    const UIRect& q = item.m_Rect;
+    const UIRect& uv = item.m_Uv;
+    const std::vector<DrawVertex> v{{{q.x, q.y}, item.m_CornerColors[0], {uv.x, uv.y}},
+                                    {{q.x + q.width, q.y}, item.m_CornerColors[1], {uv.x + uv.width, uv.y}},
+                                    {{q.x + q.width, q.y + q.height}, item.m_CornerColors[2], {uv.x + uv.width, uv.y + uv.height}},
+                                    {{q.x, q.y + q.height}, item.m_CornerColors[3], {uv.x, uv.y + uv.height}}};
+    list.Triangles(v, {0, 1, 2, 0, 2, 3}, item.m_Texture);
   } else {
     list.Quad(r, item.m_Color, item.m_Texture, {item.m_Uv.x, item.m_Uv.y, item.m_Uv.width, item.m_Uv.height});
   }

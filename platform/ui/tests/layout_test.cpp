@@ -258,3 +258,61 @@ TEST_F(PlatUILayout, TextWrapsMeasuresAndPlacesCharacters) {
 
 }  // namespace
 }  // namespace plat
+
+#include "platform/render/Camera.h"
+#include "platform/render/RenderWorld.h"
+#include "platform/ui/UITweens.h"
+
+namespace plat {
+namespace {
+
+TEST_F(PlatUILayout, CameraCanvasFitsItsCamerasPictureAndHitsOnlyInside) {
+  m_Engine.Service<RenderWorld>().SetScreenSize({1080, 1920});
+  GameObject& camObj = m_Engine.CreateObject("GameCamera");
+  Camera& cam = camObj.AddComponent<Camera>();
+  cam.SetViewportRect({0, 0.1f, 1, 0.8f});  // letterboxed: pixels 192..1728 high
+  Canvas& c = MakeCanvas("View", 0);
+  c.SetRenderMode(Canvas::RenderMode::ScreenSpaceCamera);
+  c.SetWorldCamera(&cam);
+  c.SetPlaneDistance(2);
+  GameObject& bg = m_Engine.CreateObject("Bg");
+  bg.GetTransform().SetParent(&c.GetTransform(), false);
+  RectTransform& r = RectTransform::Of(bg);
+  r.SetAnchors({0, 0}, {1, 1});
+  r.SetSizeDelta({100, 100});  // reaches 50 units past every edge
+  bg.AddComponent<Image>();
+  UISystem& ui = m_Engine.Service<UISystem>();
+  ui.Update();
+  EXPECT_EQ(c.Rect().Size(), (Vec2{1080, 1536}));
+  EXPECT_EQ(r.WorldRect(), (UIRect{-50, 142, 1180, 1636}));
+  EXPECT_EQ(ui.RaycastAll({540, 200}).size(), 1u);
+  EXPECT_TRUE(ui.RaycastAll({540, 150}).empty());  // on the bar outside the picture
+  const auto items = ui.BuildDrawList();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_TRUE(items[0].m_Clipped);
+  EXPECT_EQ(items[0].m_Clip, (UIRect{0, 192, 1080, 1536}));
+}
+
+TEST_F(PlatUILayout, UITweensMoveFadeAndFill) {
+  GameObject& o = Box("Panel", m_Canvas->GetTransform(), {100, 100}, {50, 50});
+  RectTransform& r = RectTransform::Of(o);
+  CanvasGroup& g = o.AddComponent<CanvasGroup>();
+  Image& img = o.AddComponent<Image>();
+  img.m_Type = Image::Type::Filled;
+  AnchorPosXTo(r, 300, 1);
+  FadeTo(g, 0, 1);
+  FillAmountTo(img, 0.5f, 1);
+  GraphicFadeTo(img, 0.2f, 1);
+  m_Driver.Steps(30);  // half a second
+  EXPECT_NEAR(r.AnchoredPosition().x, 200, 2);
+  EXPECT_NEAR(r.AnchoredPosition().y, 100, 1e-4f);
+  EXPECT_NEAR(g.Alpha(), 0.5f, 0.02f);
+  m_Driver.Steps(40);
+  EXPECT_EQ(r.AnchoredPosition().x, 300);
+  EXPECT_EQ(g.Alpha(), 0);
+  EXPECT_EQ(img.FillAmount(), 0.5f);
+  EXPECT_NEAR(img.GetColor().a, 0.2f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace plat

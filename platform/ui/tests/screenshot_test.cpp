@@ -117,3 +117,38 @@ TEST_F(PlatUIScreenshot, SpriteBarKeepsItsLeftEnd) {
 
 }  // namespace
 }  // namespace plat
+
+namespace plat {
+namespace {
+
+// Colours vertices from top (first colour) to bottom (second), as a UI gradient does.
+struct TopDown : Component, MeshModifier {
+  void ModifyMesh(std::vector<UIVertex>& v) override {
+    float lo = v[0].m_Position.y, hi = lo;
+    for (const UIVertex& x : v) {
+      lo = std::min(lo, x.m_Position.y);
+      hi = std::max(hi, x.m_Position.y);
+    }
+    for (UIVertex& x : v) x.m_Color = Color::Lerp({0, 0, 1, 1}, {1, 0, 0, 1}, (x.m_Position.y - lo) / (hi - lo));
+  }
+};
+
+TEST_F(PlatUIScreenshot, MeshModifiersRecolourVertices) {
+  UISystem& ui = m_Engine.Service<UISystem>();
+  ui.SetScreenSize({108, 192});
+  GameObject& o = Box("Gradient", m_Canvas->GetTransform(), {540, 960}, {1000, 1000});
+  o.AddComponent<Image>();
+  o.AddComponent<TopDown>();
+  ui.Update();
+  const auto items = ui.BuildDrawList();
+  ASSERT_EQ(items.size(), 1u);
+  ASSERT_TRUE(items[0].m_HasCornerColors);
+  EXPECT_EQ(items[0].m_CornerColors[0], (Color{0, 0, 1, 1}));  // bottom-left
+  EXPECT_EQ(items[0].m_CornerColors[2], (Color{1, 0, 0, 1}));  // top-right
+  const RgbaImage img = RasterizeUI(items, 108, 192, {0, 0, 0, 1});
+  EXPECT_GT(img.Pixel(54, 50).r, 0.6f);   // near the top: red
+  EXPECT_GT(img.Pixel(54, 140).b, 0.6f);  // near the bottom: blue
+}
+
+}  // namespace
+}  // namespace plat
