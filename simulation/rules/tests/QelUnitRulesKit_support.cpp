@@ -83,6 +83,8 @@ std::map<std::string, std::vector<uint8_t>> Tables() {
                                       {"SkillId", "1002"}, {"MPSpdAtk", "1"}, {"MPAtkMax", "50"}, {"Config", "ranged"}}),
         unit(kRogue, "2", "Rogue", {}),
         unit(kRegen, "0", "Regen", {{"HP", "100"}}),
+        unit(kBouncer, "1", "Bouncer", {{"AtkRange", "3"}, {"BulletSpeed", "10"}, {"BulletConfig", "arrow"},
+                                        {"SkillId", "1015"}, {"Config", "ranged"}}),
     });
     files["tItems"] = PackRows(records_test::kItemColumns, {
         {{"Id", std::to_string(kItemPower)}, {"AtkPhyPower", "10"}},
@@ -96,6 +98,8 @@ std::map<std::string, std::vector<uint8_t>> Tables() {
     files["tSkill"] = PackRows(records_test::kSkillColumns, {
         {{"SkillId", "1002"}, {"Lv", "1"}, {"CD", "3"}},
         {{"SkillId", "1013"}, {"Lv", "1"}, {"BuffDamage", "0.5"}},
+        {{"SkillId", "1015"}, {"Lv", "1"}, {"Damage", "30#30"}, {"DamageType", "2"}, {"Radius", "2"},
+         {"Param1", "BounceCount=3"}},
         {{"SkillId", "1020"}, {"Lv", "1"}, {"BuffDamageTaken", "1"}},
         {{"SkillId", "2001"}, {"Lv", "1"}, {"BuffStun", "1"}},
         {{"SkillId", "2003"}, {"Lv", "1"}, {"BuffEvasion", "1"}},
