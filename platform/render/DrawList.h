@@ -54,8 +54,8 @@ struct DrawCommand {
   std::vector<int> m_Indices;           // three per triangle
   std::shared_ptr<Texture> m_Texture;   // none = untextured
   std::string m_Text;                   // text runs: UTF-8
-  std::string m_Font;
-  float m_FontSize = 0;
+  std::string m_Font;                   // a font file; empty = the backend's default font
+  float m_FontSize = 0;                 // pixels
   Vec2 m_Position;                      // text runs: the top-left corner of the run
   int m_Camera = -1;                    // index of the camera pass that drew it; -1 for overlays
 };

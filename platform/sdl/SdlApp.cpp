@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <vector>
 
 #include "platform/core/Log.h"
@@ -101,20 +102,23 @@ void SdlEventMapper::Translate(const SDL_Event& e, InputQueue& q, Vec2 size) {
 struct SdlRenderBackend::Impl {
   SDL_Renderer* m_Renderer;
   std::string m_FontPath;
-  mutable std::map<int, TTF_Font*> m_Fonts;
+  mutable std::map<std::pair<std::string, int>, TTF_Font*> m_Fonts;  // by file and pixel size
   struct Tex {
     SDL_Texture* m_Texture = nullptr;
     int m_Version = -1;
   };
   std::map<std::uint64_t, Tex> m_Textures;
 
-  TTF_Font* Font(float size) const {
+  // The font file a text run names (a path to a font file), else the default one.
+  TTF_Font* Font(const std::string& font, float size) const {
     const int px = std::clamp(static_cast<int>(size + 0.5f), 4, 256);
-    auto it = m_Fonts.find(px);
+    const std::string& file = font.empty() ? m_FontPath : font;
+    auto it = m_Fonts.find({file, px});
     if (it != m_Fonts.end()) return it->second;
-    TTF_Font* f = TTF_WasInit() ? TTF_OpenFont(m_FontPath.c_str(), px) : nullptr;
-    if (!f && TTF_WasInit()) Log::Warning("Cannot open the font " + m_FontPath);
-    m_Fonts[px] = f;
+    TTF_Font* f = TTF_WasInit() ? TTF_OpenFont(file.c_str(), px) : nullptr;
+    if (!f && TTF_WasInit()) Log::Warning("Cannot open the font " + file);
+    if (!f && file != m_FontPath) f = Font({}, size);
+    m_Fonts[{file, px}] = f;
     return f;
   }
 
@@ -145,12 +149,14 @@ SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, Vec2 size, std::strin
 SdlRenderBackend::~SdlRenderBackend() {
   for (auto& [k, t] : m_Impl->m_Textures)
     if (t.m_Texture) SDL_DestroyTexture(t.m_Texture);
+  std::set<TTF_Font*> fonts;  // a fallback font is listed under several names
   for (auto& [k, f] : m_Impl->m_Fonts)
-    if (f) TTF_CloseFont(f);
+    if (f) fonts.insert(f);
+  for (TTF_Font* f : fonts) TTF_CloseFont(f);
 }
 
-Vec2 SdlRenderBackend::MeasureText(const std::string&, float size, const std::string& text) const {
-  TTF_Font* f = m_Impl->Font(size);
+Vec2 SdlRenderBackend::MeasureText(const std::string& font, float size, const std::string& text) const {
+  TTF_Font* f = m_Impl->Font(font, size);
   int w = 0, h = 0;
   if (!f || text.empty() || TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0)
     return {0.5f * size * static_cast<float>(text.size()), text.empty() ? 0.0f : 1.2f * size};
@@ -191,7 +197,7 @@ void SdlRenderBackend::Present(const DrawList& frame) {
         break;
       }
       case DrawCommand::Kind::Text: {
-        TTF_Font* f = m_Impl->Font(cmd.m_FontSize);
+        TTF_Font* f = m_Impl->Font(cmd.m_Font, cmd.m_FontSize);
         if (!f) break;
         SDL_Surface* s = TTF_RenderUTF8_Blended(f, cmd.m_Text.c_str(), SDL_Color{255, 255, 255, 255});
         if (!s) break;

@@ -190,3 +190,37 @@ TEST(RenderWorld, ImageEffectOverlaysAndClipping) {
   engine.Step(0.016f);
   EXPECT_EQ(world.LastFrame().Commands().size(), 2u);
 }
+
+TEST(Renderers, TrailsKeepTheirRecentPathAndSpritesDraw) {
+  Engine engine;
+  engine.Service<RenderWorld>().SetScreenSize({200, 200});
+  auto& camObj = engine.CreateObject("cam");
+  camObj.AddComponent<Camera>();
+  camObj.GetTransform().SetPosition({0, 0, -10});
+  auto& mover = engine.CreateObject("ammo");
+  auto& trail = mover.AddComponent<TrailRenderer>();
+  trail.SetTime(0.5f);
+  for (int i = 0; i < 10; ++i) {
+    mover.GetTransform().SetPosition({i * 0.2f, 0, 0});
+    engine.Step(0.1f);
+  }
+  EXPECT_EQ(trail.PointCount(), 6);  // the last 0.5 s
+  EXPECT_TRUE(engine.Service<RenderWorld>().WasDrawn("ammo"));
+  trail.SetEmitting(false);
+  engine.Step(0.25f);
+  EXPECT_EQ(trail.PointCount(), 3);
+  trail.Clear();
+  EXPECT_EQ(trail.PointCount(), 0);
+
+  auto& bar = engine.CreateObject("hpbar");
+  auto& sprite = bar.AddComponent<SpriteRenderer>();
+  sprite.SetSprite(std::make_shared<Sprite>("bar", std::make_shared<PixelTexture>("bar", 4, 1), Vec2{2, 0.25f}));
+  EXPECT_EQ(sprite.Size(), Vec2(2, 0.25f));
+  sprite.SetSize({1, 0.25f});
+  sprite.SetColor({0, 1, 0, 1});
+  engine.Step(0.016f);
+  EXPECT_TRUE(engine.Service<RenderWorld>().WasDrawn("hpbar"));
+  bool textured = false;
+  for (const auto& c : engine.Service<RenderWorld>().LastFrame().Commands()) textured = textured || c.m_Texture;
+  EXPECT_TRUE(textured);
+}
