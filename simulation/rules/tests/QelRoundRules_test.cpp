@@ -2,12 +2,17 @@
 // neutral monster list, the clearing of eliminated players' brains, and the same hashes when an
 // input arrives late and the match is rolled back.
 #include <algorithm>
+#include <set>
 
 #include "simulation/rules/QelBrainLogic_Player.h"
 #include "simulation/rules/QelNeutralMonsters.h"
 #include "simulation/rules/QelStateLogic_LevelRun.h"
 #include "simulation/rules/QelBrainLogic_Level.h"
 #include "simulation/rules/tests/QelMatchKit.h"
+#include "simulation/kernel/QelSingleton.h"
+#include "simulation/state/QelAIBrainFactory.h"
+#include "simulation/state/QelAIPureLogicState.h"
+#include "simulation/state/QelBrainData_Skill.h"
 #include "simulation/state/QelBrainData_Unit.h"
 
 using Event = QelDelegateCenter::Event;
@@ -16,6 +21,19 @@ namespace match_test {
 namespace {
 
 class RoundRulesTest : public MatchTest {};
+
+// Skill brains that only wait, for the synergy set-up tests (the skill logics live elsewhere).
+class WaitingSkillLogic : public QelBrainLogic {
+public:
+    void ConstructFSM(QelPureLogicAIStateMachine& machine) override {
+        TryAddState(machine, eQelAIState::Init, &QelSingleton<QelStateLogic_Init>::Instance());
+        TryAddState(machine, eQelAIState::Idle, &QelSingleton<QelStateLogic_Idle>::Instance());
+        TryAddState(machine, eQelAIState::Die, &QelSingleton<QelStateLogic_Destroy>::Instance());
+    }
+    void PickupATask(QelBrainData&, QelTaskStruct& task) override {
+        QelAITaskFactory::FillTask(task, eQelAIState::Idle, QelAITaskPriority::Idle);
+    }
+};
 
 QelFloat Life(int hp) { return QelFloat::FromScaledValue(static_cast<int64_t>(hp) * 10000); }
 
@@ -147,6 +165,60 @@ TEST_F(RoundRulesTest, NeutralMonsterEntriesThatCannotBePlacedAreSkippedButCount
     EXPECT_EQ(list.m_Entries[0].m_X, 5);
     EXPECT_EQ(list.m_Entries[0].m_Z, 3);
     EXPECT_EQ(list.m_Entries[0].m_UnitId, 10011);
+}
+
+TEST_F(RoundRulesTest, ShamanHexesDrawTheirRivalsAndDragonsStartWithFullMana) {
+    static WaitingSkillLogic skills;
+    QelAIBrainFactory::RegisterSkillLogic(eSkillId::ShamanHex, &skills);
+    Start({"a", "b"}, eGameMode::Pve);
+    QelBrainData_Player& p = Player(1);
+    for (int32_t key = 1; key <= 4; ++key) p.m_DynamicStruct.addSynergy(eUnitSpec::Shaman, key);  // tier 2: two hexes
+    for (int32_t key = 1; key <= 3; ++key) p.m_DynamicStruct.addSynergy(eUnitSpec::Dragon, key);  // tier 1
+    std::vector<QelBrainData_Unit*> rivals;
+    for (int16_t x = 0; x < 3; ++x) {
+        rivals.push_back(QelBrainLogic_Player::CreateUnitFor(p, CardInfo(10001, 1), x, 6, eSide::Enemy, false, -1, false, -1));
+    }
+    QelBrainData_Unit* dragon = QelBrainLogic_Player::CreateUnitFor(p, CardInfo(10091, 1), 0, 0, eSide::Player, true, -1, false, -1);
+    QelBrainData_Unit* other = QelBrainLogic_Player::CreateUnitFor(p, CardInfo(1002, 1), 1, 0, eSide::Player, true, -1, false, -1);
+    QelAIRandom expected = p.m_DynamicStruct.m_QelAIRandom;
+    const int first = expected.Int(0, 2);
+    const int second = expected.Int(0, 1);  // a draw that can only give the first one left
+    std::vector<QelBrainData_Unit*> left = rivals;
+    const QelBrainData_Unit* firstTarget = left[static_cast<std::size_t>(first)];
+    left.erase(left.begin() + first);
+    const QelBrainData_Unit* secondTarget = left[static_cast<std::size_t>(second)];
+
+    QelStateLogic_LevelRun::initInstantSynergy(&p, rivals, {dragon, other});
+    std::vector<const QelBrainData*> targets;
+    const QelFrameData::IndexMap* added = m_Context->CurrentFrame().GetAddList(eQelAIType::Skill);
+    for (const auto& [id, slot] : *added) {
+        auto* hex = dynamic_cast<QelBrainData_Skill*>(m_Context->CurrentFrame().GetBrainByBrainId(id, eQelAIType::Skill));
+        ASSERT_NE(hex, nullptr);
+        EXPECT_EQ(hex->m_ConstData->m_SpawnStruct.m_IdInMyClass, static_cast<int32_t>(eSkillId::ShamanHex));
+        targets.push_back(hex->m_DynamicStruct.m_TargetBrain.Get(m_Context.get()));
+    }
+    EXPECT_EQ(targets, (std::vector<const QelBrainData*>{firstTarget, secondTarget}));
+    EXPECT_EQ(p.m_DynamicStruct.m_QelAIRandom.seed(), expected.seed());
+    EXPECT_EQ(dragon->Mp(), QelFloat(100.0f));
+    EXPECT_EQ(other->Mp(), QelFloat());
+}
+
+TEST_F(RoundRulesTest, KillsInANeutralRoundEarnThreeDistinctDrops) {
+    Start({"a", "b"}, eGameMode::Pve);
+    ASSERT_TRUE(TickUntilLevelState(eQelAIState::Run));
+    Player(1).m_DynamicStruct.m_KilledNeutralNum = 1;
+    Player(2).m_DynamicStruct.m_NeutralDropItems = std::vector<int16_t>{1001};
+    m_Host->ClearRecords();
+    ASSERT_TRUE(TickUntilLevelState(eQelAIState::Idle));
+    const auto drops = m_Host->Events(Event::DropItems);
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_EQ(drops[0].brain->BrainId(), 1);
+    EXPECT_EQ(drops[0].a, 1);
+    const std::vector<int16_t> items = *Player(1).m_DynamicStruct.m_NeutralDropItems;
+    EXPECT_EQ(items.size(), 3u);
+    EXPECT_EQ(std::set<int16_t>(items.begin(), items.end()).size(), 3u);
+    EXPECT_TRUE(!Player(2).m_DynamicStruct.m_NeutralDropItems || Player(2).m_DynamicStruct.m_NeutralDropItems->empty());
+    EXPECT_EQ(Player(2).m_DynamicStruct.m_KilledNeutralNum, 0);
 }
 
 TEST_F(RoundRulesTest, AStalemateTimesOutAsAWinForBothSides) {
