@@ -212,6 +212,16 @@ void ApplyModifiers(const Graphic& g, std::vector<UIDrawItem>& out, std::size_t 
 }
 }  // namespace
 
+std::vector<RaycastResult> GraphicRaycaster::Raycast(Vec2 point) const {
+  std::vector<RaycastResult> out;
+  Canvas* own = GetGameObject().GetComponent<Canvas>();
+  if (!own || !IsActiveAndEnabled()) return out;
+  Canvas* root = own->RootCanvas();
+  for (const RaycastResult& r : GetEngine().Service<UISystem>().RaycastAll(point))
+    if (r.m_Canvas->RootCanvas() == root && r.m_GameObject->GetTransform().IsChildOf(GetTransform())) out.push_back(r);
+  return out;
+}
+
 std::vector<UIDrawItem> UISystem::BuildDrawList() {
   std::vector<UIDrawItem> out;
   for (Canvas* c : SortedCanvases()) {

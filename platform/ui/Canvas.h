@@ -55,6 +55,12 @@ class Canvas : public Component {
   Ref<Component> m_WorldCamera;
 };
 
+// Lists the hits under a point on its own canvas only (nested canvases included), topmost first.
+class GraphicRaycaster : public Component {
+ public:
+  std::vector<struct RaycastResult> Raycast(Vec2 screenPoint) const;
+};
+
 class CanvasScaler : public Component {
  public:
   enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };

@@ -22,7 +22,7 @@ Placed Place(const Text& t, float unit) {
   const TextStyle base{t.GetColor(), t.m_FontSize, t.m_Bold};
   const UIRect r = const_cast<Text&>(t).Rect().Rect();
   const float wrap = t.m_HorizontalOverflow == Text::WrapMode::Wrap ? r.width * unit : 0;
-  p.m_Layout = LayoutText(ParseRichText(t.GetText(), base, t.m_RichText), wrap, t.m_LineSpacing, unit);
+  p.m_Layout = LayoutText(ParseRichText(t.LaidOutText(), base, t.m_RichText), wrap, t.m_LineSpacing, unit);
   TextLayout& L = p.m_Layout;
   if (t.m_VerticalOverflow == Text::WrapMode::Wrap) {
     // Lines whose bottom falls past the rect are cut.
@@ -45,18 +45,23 @@ Placed Place(const Text& t, float unit) {
 
 float Text::PreferredWidth() const {
   const TextStyle base{GetColor(), m_FontSize, m_Bold};
-  return LayoutText(ParseRichText(m_Text, base, m_RichText), 0, m_LineSpacing, 1).m_Width;
+  return LayoutText(ParseRichText(LaidOutText(), base, m_RichText), 0, m_LineSpacing, 1).m_Width;
 }
 
 float Text::PreferredHeight() const {
   const TextStyle base{GetColor(), m_FontSize, m_Bold};
   const float wrap = m_HorizontalOverflow == WrapMode::Wrap ? const_cast<Text*>(this)->Rect().Size().x : 0;
-  return LayoutText(ParseRichText(m_Text, base, m_RichText), wrap, m_LineSpacing, 1).m_Height;
+  return LayoutText(ParseRichText(LaidOutText(), base, m_RichText), wrap, m_LineSpacing, 1).m_Height;
+}
+
+float Text::LineHeight() const {
+  FontLibrary& lib = FontLibrary::Instance();
+  return lib.LineSkip(lib.FaceFor('A', m_Bold), m_FontSize);
 }
 
 std::string Text::VisibleText() const {
   std::string out;
-  for (const TextSpan& s : ParseRichText(m_Text, TextStyle{GetColor(), m_FontSize, m_Bold}, m_RichText)) out += s.m_Text;
+  for (const TextSpan& s : ParseRichText(LaidOutText(), TextStyle{GetColor(), m_FontSize, m_Bold}, m_RichText)) out += s.m_Text;
   return out;
 }
 
@@ -79,7 +84,7 @@ std::vector<LineInfo> Text::Lines() const {
 }
 
 void Text::Draw(std::vector<UIDrawItem>& out, float alpha) {
-  if (m_Text.empty()) return;
+  if (LaidOutText().empty()) return;
   const float unit = std::max(1e-3f, GetTransform().LossyScale().x);
   const Placed p = Place(*this, unit);
   const TextLayout& L = p.m_Layout;

@@ -47,6 +47,10 @@ class Text : public Graphic {
   std::vector<LineInfo> Lines() const;
   // The text without its rich-text tags.
   std::string VisibleText() const;
+  // The height of one line of the text's own size (before line spacing).
+  float LineHeight() const;
+  // What is laid out and drawn: the text itself, unless a kind of text shows it differently.
+  virtual std::string LaidOutText() const { return m_Text; }
   void Draw(std::vector<UIDrawItem>& out, float alpha) override;
 
  private:

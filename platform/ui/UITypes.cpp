@@ -176,6 +176,7 @@ void RegisterUITypes(ComponentTypes& types) {
     g.m_BlocksRaycasts = p.value("blocksRaycasts", true);
   });
   Simple<RectMask>(types, "RectMask", [](RectMask&, const Json&) {});
+  Simple<GraphicRaycaster>(types, "GraphicRaycaster", [](GraphicRaycaster&, const Json&) {});
   Simple<Image>(types, "Image", [](Image& i, const Json& p) {
     GraphicProps(i, p);
     if (p.contains("sprite"))

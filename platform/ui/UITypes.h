@@ -3,7 +3,7 @@
 //   "Rect": anchorMin, anchorMax, pivot, size (the size delta), anchoredPosition ([x, y] each)
 //   "Canvas": renderMode ("Overlay", "Camera", "World"), sortingOrder, planeDistance, overrideSorting
 //   "CanvasScaler": referenceResolution, match, scaleMode ("ScaleWithScreenSize", "ConstantPixelSize"), scaleFactor
-//   "CanvasGroup": alpha, interactable, blocksRaycasts      "RectMask"
+//   "CanvasGroup": alpha, interactable, blocksRaycasts      "RectMask"      "GraphicRaycaster"
 //   "Image": color, sprite (resource path), type ("Simple", "Filled"), fillMethod ("Horizontal",
 //            "Vertical", "Radial360"), fillOrigin, fillAmount, raycastTarget
 //   "RawImage": color, texture (resource path), raycastTarget

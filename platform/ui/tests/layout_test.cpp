@@ -221,6 +221,26 @@ TEST(PlatUIText, FontsCoverTheOfferedScripts) {
   }
 }
 
+// Shows its text without the link brackets, as linked info texts do.
+struct BracketFree : Text {
+  std::string LaidOutText() const override {
+    std::string s = GetText();
+    s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == '[' || c == ']'; }), s.end());
+    return s;
+  }
+};
+
+TEST_F(PlatUILayout, TextKindsChangeWhatIsLaidOut) {
+  GameObject& o = Box("Info", m_Canvas->GetTransform(), {540, 960}, {600, 100});
+  BracketFree& t = o.AddComponent<BracketFree>();
+  t.m_FontSize = 30;
+  t.SetText("See [the rules]");
+  EXPECT_EQ(t.Characters().size(), 13u);
+  EXPECT_EQ(t.VisibleText(), "See the rules");
+  EXPECT_GT(t.LineHeight(), 30);
+  EXPECT_LT(t.LineHeight(), 45);
+}
+
 TEST_F(PlatUILayout, TextWrapsMeasuresAndPlacesCharacters) {
   GameObject& o = Box("Label", m_Canvas->GetTransform(), {540, 960}, {200, 300});
   Text& t = o.AddComponent<Text>();

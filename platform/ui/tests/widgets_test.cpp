@@ -109,6 +109,10 @@ TEST_F(PlatUIWidgets, RaycastListsEveryElementTopmostFirst) {
     return s;
   };
   EXPECT_EQ(names({550, 950}), "C B A ");
+  // A canvas's own raycaster lists only its own elements.
+  const auto own = m_Canvas->GetGameObject().AddComponent<GraphicRaycaster>().Raycast({550, 950});
+  ASSERT_EQ(own.size(), 2u);
+  EXPECT_EQ(own[0].m_GameObject, &b);
   EXPECT_EQ(names({420, 820}), "A ");
   EXPECT_EQ(names({10, 10}), "");
   b.GetTransform().SetAsFirstSibling();
