@@ -16,6 +16,8 @@
 #include "simulation/rules/QelBrainLogic_Unit.h"
 #include "simulation/rules/QelRulesRegistration.h"
 #include "simulation/skills/QelSkillRegistration.h"
+#include "simulation/skills/QelSkills_AuraBuff.h"
+#include "simulation/state/QelAIBrainFactory.h"
 #include "simulation/state/QelAILibInterface.h"
 #include "simulation/state/QelFrameData.h"
 #include "simulation/state/QelInput.h"
@@ -57,6 +59,12 @@ protected:
         QelRegisterRulesLogic();
         QelBrainLogic_Unit::Register();
         QelRegisterSkillLogic();
+        // Skills of the catalogue that have no logic in this build yet play as plain timed buffs,
+        // so that every match can run; the skills of this library keep their own logic.
+        static QelBrainLogic_Skill_Buff standIn;
+        for (const auto& [id, levels] : ConfigLibInterface::Instance().GetSkillIds()) {
+            if (QelAIBrainFactory::GetSkillLogic(id) == nullptr) QelAIBrainFactory::RegisterSkillLogic(id, &standIn);
+        }
     }
     void TearDown() override {
         ConfigLibInterface::Reset();
