@@ -7,6 +7,7 @@
 
 #include "platform/render/Camera.h"
 #include "platform/scene/Engine.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Layout.h"
 
@@ -17,6 +18,7 @@ RectTransform& Canvas::Rect() const { return RectTransform::Of(GetGameObject());
 void Canvas::OnCreate() { RectTransform::Of(GetGameObject()); }
 
 void Canvas::OnEnable() {
+  GetEngine().Service<EventSystem>();  // a canvas on screen takes pointer input
   auto& list = GetEngine().Service<UISystem>().m_Canvases;
   if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
 }

@@ -157,11 +157,11 @@ void EventSystem::Process() {
         break;
       }
       case InputEvent::Kind::MouseDown:
-        if (e.m_Id <= 1) Press(pointer(kMousePointer), e.m_Position);
+        if (e.m_Id == 0) Press(pointer(kMousePointer), e.m_Position);
         break;
       case InputEvent::Kind::MouseMove: Move(pointer(kMousePointer), e.m_Position); break;
       case InputEvent::Kind::MouseUp:
-        if (e.m_Id <= 1) Release(pointer(kMousePointer), e.m_Position, false);
+        if (e.m_Id == 0) Release(pointer(kMousePointer), e.m_Position, false);
         break;
       case InputEvent::Kind::KeyDown:
         if (e.m_Id == kKeyEscape) m_BackDown = true;

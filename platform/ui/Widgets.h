@@ -119,6 +119,9 @@ class Slider : public Selectable, public InitializePotentialDragHandler, public 
   void OnInitializePotentialDrag(PointerEventData& e) override { e.m_UseDragThreshold = false; }
   void OnDrag(PointerEventData&) override;
 
+ protected:
+  void OnEnable() override { UpdateVisuals(); }
+
  private:
   void Set(float v, bool notify);
   void FollowPointer(Vec2 screen);
@@ -166,7 +169,6 @@ class ScrollRect : public Component, public InitializePotentialDragHandler, publ
   RectTransform* m_Viewport = nullptr;  // none: its own rect
   bool m_Horizontal = true;
   bool m_Vertical = true;
-  bool m_Inertia = false;
   Vec2 NormalizedPosition() const;
   void SetNormalizedPosition(Vec2 p);
   float HorizontalNormalizedPosition() const { return NormalizedPosition().x; }
