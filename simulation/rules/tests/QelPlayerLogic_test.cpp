@@ -9,6 +9,7 @@
 #include "simulation/rules/QelBrainLogic_Player.h"
 #include "simulation/rules/tests/QelPlayerRulesKit.h"
 #include "simulation/state/QelAIBrainFactory.h"
+#include "simulation/state/QelBrainData_Skill.h"
 #include "simulation/state/QelUtility_Query.h"
 
 namespace player_rules_test {
@@ -31,6 +32,31 @@ TEST(BrainFactoryKeys, UnitAndProjectileLogicByRowSkill) {
     EXPECT_EQ(Factory::AmmoLogicKey(1015), Factory::kAmmoLogicBounce);
     EXPECT_EQ(Factory::AmmoLogicKey(1006), Factory::kAmmoLogicBounce);
     EXPECT_EQ(Factory::AmmoLogicKey(0), Factory::kAmmoLogicPlain);
+}
+
+TEST_F(PlayerRulesTest, SkillsAskForAnAgentOnlyWithAnEffectAndBuffsNeedALivingTarget) {
+    QelBrainData_Player& p = AddPlayer();
+    QelBrainData_Unit& caster = PlaceUnit(p, CardInfo(1002, 1), 0, 0);
+    QelBrainData_Unit& target = PlaceUnit(p, CardInfo(1011, 1), 1, 0);
+    const int agents = m_Host->AgentsCreated();
+    const int64_t firstId = m_Context->CurrentFrame().GetBrainIdSuggestion(eQelAIType::Skill);
+    QelBrainData_Skill* plain = Factory::CreateSkillBrain(caster.m_ConstData, p, eSkillId::MoonGlaive, 1, QelVector2(), eSide::Player);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->BrainId(), firstId);
+    EXPECT_EQ(m_Host->AgentsCreated(), agents);
+    Factory::CreateSkillBrain(caster.m_ConstData, p, eSkillId::BladeFury, 1, QelVector2(), eSide::Player);
+    EXPECT_EQ(m_Host->AgentsCreated(), agents + 1);
+
+    const int64_t next = m_Context->CurrentFrame().GetBrainIdSuggestion(eQelAIType::Skill);
+    target.m_DynamicStruct.Hp__(QelFloat());
+    EXPECT_EQ(Factory::CreateBuffFromCaster(caster, eSkillId::BladeFury, &target, true), nullptr);
+    EXPECT_EQ(Factory::CreateBuffFromCaster(caster, eSkillId::BladeFury, nullptr, true), nullptr);
+    EXPECT_EQ(m_Context->CurrentFrame().GetBrainIdSuggestion(eQelAIType::Skill), next);
+    target.m_DynamicStruct.Hp__(QelFloat(100.0f));
+    QelBrainData_Skill* buff = Factory::CreateBuffFromCaster(caster, eSkillId::BladeFury, &target, true);
+    ASSERT_NE(buff, nullptr);
+    EXPECT_EQ(buff->m_DynamicStruct.m_TargetBrain.Get(m_Context.get()), &target);
+    EXPECT_TRUE(target.m_DynamicStruct.ContainsBuff(buff));
 }
 
 TEST_F(PlayerRulesTest, UnitIdsCarryTheirPlayerAndCopiesStandMirrored) {

@@ -46,6 +46,19 @@ public:
     }
 };
 
+// The skills come with the skills library; here a skill brain only waits.
+class WaitingSkillLogic : public QelBrainLogic {
+public:
+    void ConstructFSM(QelPureLogicAIStateMachine& machine) override {
+        TryAddState(machine, eQelAIState::Init, &QelSingleton<QelStateLogic_Init>::Instance());
+        TryAddState(machine, eQelAIState::Idle, &QelSingleton<QelStateLogic_Idle>::Instance());
+        TryAddState(machine, eQelAIState::Die, &QelSingleton<QelStateLogic_Destroy>::Instance());
+    }
+    void PickupATask(QelBrainData&, QelTaskStruct& task) override {
+        QelAITaskFactory::FillTask(task, eQelAIState::Idle, QelAITaskPriority::Idle);
+    }
+};
+
 std::string DataDir() {
     const char* dir = std::getenv("QEL_DATA_DIR");
     return dir != nullptr ? dir : "";
@@ -77,6 +90,10 @@ void PlayerRulesTest::SetUp() {
     static StandInUnitLogic unit;
     QelAIBrainFactory::SetLevelLogic(&level);
     QelAIBrainFactory::RegisterUnitLogic(QelAIBrainFactory::kUnitLogicPlain, &unit);
+    static WaitingSkillLogic waiting;
+    for (const auto& [skillId, levels] : ConfigLibInterface::Instance().GetSkillIds()) {
+        if (QelAIBrainFactory::GetSkillLogic(skillId) == nullptr) QelAIBrainFactory::RegisterSkillLogic(skillId, &waiting);
+    }
 
     m_Context = QelAILibInterface::CreateContext();
     m_Host->Attach(m_Context->m_QelDelegateCenter);
