@@ -100,22 +100,10 @@ void RenderWorld::Render() {
   m_Backend->Present(m_Frame);
 }
 
-void RenderWorld::DrawCamera(Camera& camera, int index) {
-  const Rect rect = Rect::Intersect(camera.PixelRect(), m_Frame.Screen());
+void RenderWorld::DrawRenderers(DrawList& list, const Camera& camera, const std::vector<const Renderer*>& renderers,
+                                PassInfo* info) {
+  const Rect rect = Rect::Intersect(camera.PixelRect(), list.Screen());
   if (rect.w <= 0 || rect.h <= 0) return;
-  const std::size_t first = m_Frame.Commands().size();
-  m_Frame.SetCamera(index);
-  m_Frame.PushClip(rect);
-  if (camera.ClearFlags() == CameraClearFlags::SolidColor || camera.ClearFlags() == CameraClearFlags::Skybox)
-    m_Frame.Clear(rect, camera.BackgroundColor());
-
-  PassInfo pass;
-  pass.m_Camera = Ref<Camera>(camera);
-  std::vector<const Renderer*> renderers;
-  for (GameObject* root : m_Engine->Roots())
-    for (Renderer* r : root->GetComponentsInChildren<Renderer>())
-      if (r->IsActiveAndEnabled() && camera.Draws(r->GetGameObject().Layer())) renderers.push_back(r);
-
   const Transform& ct = camera.GetTransform();
   RenderContext ctx;
   ctx.m_Camera = &camera;
@@ -125,10 +113,8 @@ void RenderWorld::DrawCamera(Camera& camera, int index) {
   ctx.m_CameraRight = ct.Right();
   std::vector<int> owners;
   for (std::size_t i = 0; i < renderers.size(); ++i) {
-    const std::size_t before = ctx.m_Batches.size();
     renderers[i]->Emit(ctx);
     owners.resize(ctx.m_Batches.size(), static_cast<int>(i));
-    (void)before;
   }
 
   ShaderLibrary& shaders = m_Engine->Service<ShaderLibrary>();
@@ -155,52 +141,64 @@ void RenderWorld::DrawCamera(Camera& camera, int index) {
     Vec3 centre;
     for (const Vec3& p : b.m_Positions) centre += p / static_cast<float>(n);
     const float batchDepth = view.MultiplyPoint3x4(centre).z;
-    for (std::size_t t = 0; t + 2 < b.m_Indices.size(); t += 3) {
-      const int ia = b.m_Indices[t], ib = b.m_Indices[t + 1], ic = b.m_Indices[t + 2];
-      if (ia < 0 || ib < 0 || ic < 0 || ia >= n || ib >= n || ic >= n) continue;
-      const Vec3 pa = b.m_Positions[ia], pb = b.m_Positions[ib], pc = b.m_Positions[ic];
-      const Vec3 normal = Vec3::Cross(pb - pa, pc - pa).Normalized();
-      const Vec3 toEye = camera.Orthographic() ? -ctx.m_CameraForward : ctx.m_CameraPosition - pa;
-      if (!b.m_TwoSided && Vec3::Dot(normal, toEye) <= 0) continue;
-      float k = 1;
-      if (b.m_Lit && lighting != ShaderLighting::Unlit) {
-        const float nd = std::max(0.0f, Vec3::Dot(normal, -light));
-        k = lighting == ShaderLighting::Toon ? (nd > 0.25f ? 1.0f : 0.62f) : 0.45f + 0.55f * nd;
-      }
-      ViewVertex in[3];
-      const int idx[3] = {ia, ib, ic};
-      float depth = 0;
-      for (int j = 0; j < 3; ++j) {
-        Color c = base;
-        if (idx[j] < static_cast<int>(b.m_Colors.size())) c = Mul(c, b.m_Colors[idx[j]]);
-        c = {c.r * k, c.g * k, c.b * k, c.a};
-        in[j] = {view.MultiplyPoint3x4(b.m_Positions[idx[j]]), c,
-                 idx[j] < static_cast<int>(b.m_Uvs.size()) ? b.m_Uvs[idx[j]] : Vec2{}};
-        depth += in[j].m_View.z / 3;
-      }
-      if (in[0].m_View.z > zFar && in[1].m_View.z > zFar && in[2].m_View.z > zFar) continue;
-      ViewVertex poly[4];
-      const int count = ClipNear(in, zNear, poly);
-      if (count < 3) continue;
-      DrawVertex sv[4];
-      for (int j = 0; j < count; ++j) {
-        const Vec2 ndc = camera.ProjectView(poly[j].m_View);
-        sv[j] = {{rect.x + (ndc.x + 1) * 0.5f * rect.w, rect.y + (ndc.y + 1) * 0.5f * rect.h}, poly[j].m_Color, poly[j].m_Uv};
-      }
-      bool outside = true;
-      for (int j = 0; j < count && outside; ++j) outside = !Rect(rect.x - 1, rect.y - 1, rect.w + 2, rect.h + 2).Contains(sv[j].m_Position);
-      if (outside) {  // all corners outside: drop it when they are all beyond one edge
-        bool l = true, r = true, d = true, u = true;
-        for (int j = 0; j < count; ++j) {
-          l = l && sv[j].m_Position.x < rect.x;
-          r = r && sv[j].m_Position.x > rect.XMax();
-          d = d && sv[j].m_Position.y < rect.y;
-          u = u && sv[j].m_Position.y > rect.YMax();
+    // The toon outline: a hull pushed out from the centre by "_Outline", only its back faces,
+    // in "_OutlineColor", drawn just before the object itself.
+    const float outline = lighting == ShaderLighting::Toon && b.m_Material && !b.m_TwoSided ? b.m_Material->GetFloat("_Outline") : 0;
+    const Color outlineColor = b.m_Material ? b.m_Material->GetColor("_OutlineColor") : Color{0, 0, 0, 1};
+    std::vector<Vec3> hull;
+    if (outline > 0)
+      for (const Vec3& p : b.m_Positions) hull.push_back(p + (p - centre).Normalized() * outline);
+    for (int pass = outline > 0 ? 0 : 1; pass < 2; ++pass) {
+      const bool hullPass = pass == 0;
+      const std::vector<Vec3>& P = hullPass ? hull : b.m_Positions;
+      for (std::size_t t = 0; t + 2 < b.m_Indices.size(); t += 3) {
+        const int ia = b.m_Indices[t], ib = b.m_Indices[t + 1], ic = b.m_Indices[t + 2];
+        if (ia < 0 || ib < 0 || ic < 0 || ia >= n || ib >= n || ic >= n) continue;
+        const Vec3 pa = P[ia], pb = P[ib], pc = P[ic];
+        const Vec3 normal = Vec3::Cross(pb - pa, pc - pa).Normalized();
+        const Vec3 toEye = camera.Orthographic() ? -ctx.m_CameraForward : ctx.m_CameraPosition - pa;
+        if (hullPass ? Vec3::Dot(normal, toEye) >= 0 : (!b.m_TwoSided && Vec3::Dot(normal, toEye) <= 0)) continue;
+        float k = 1;
+        if (!hullPass && b.m_Lit && lighting != ShaderLighting::Unlit) {
+          const float nd = std::max(0.0f, Vec3::Dot(normal, -light));
+          k = lighting == ShaderLighting::Toon ? (nd > 0.25f ? 1.0f : 0.62f) : 0.45f + 0.55f * nd;
         }
-        if (l || r || d || u) continue;
+        ViewVertex in[3];
+        const int idx[3] = {ia, ib, ic};
+        float depth = 0;
+        for (int j = 0; j < 3; ++j) {
+          Color c = hullPass ? outlineColor : base;
+          if (!hullPass && idx[j] < static_cast<int>(b.m_Colors.size())) c = Mul(c, b.m_Colors[idx[j]]);
+          c = {c.r * k, c.g * k, c.b * k, c.a};
+          in[j] = {view.MultiplyPoint3x4(P[idx[j]]), c,
+                   idx[j] < static_cast<int>(b.m_Uvs.size()) ? b.m_Uvs[idx[j]] : Vec2{}};
+          depth += in[j].m_View.z / 3;
+        }
+        if (in[0].m_View.z > zFar && in[1].m_View.z > zFar && in[2].m_View.z > zFar) continue;
+        ViewVertex poly[4];
+        const int count = ClipNear(in, zNear, poly);
+        if (count < 3) continue;
+        DrawVertex sv[4];
+        for (int j = 0; j < count; ++j) {
+          const Vec2 ndc = camera.ProjectView(poly[j].m_View);
+          sv[j] = {{rect.x + (ndc.x + 1) * 0.5f * rect.w, rect.y + (ndc.y + 1) * 0.5f * rect.h}, poly[j].m_Color, poly[j].m_Uv};
+        }
+        bool outside = true;
+        for (int j = 0; j < count && outside; ++j) outside = !Rect(rect.x - 1, rect.y - 1, rect.w + 2, rect.h + 2).Contains(sv[j].m_Position);
+        if (outside) {  // all corners outside: drop it when they are all beyond one edge
+          bool l = true, r = true, d = true, u = true;
+          for (int j = 0; j < count; ++j) {
+            l = l && sv[j].m_Position.x < rect.x;
+            r = r && sv[j].m_Position.x > rect.XMax();
+            d = d && sv[j].m_Position.y < rect.y;
+            u = u && sv[j].m_Position.y > rect.YMax();
+          }
+          if (l || r || d || u) continue;
+        }
+        for (int j = 1; j + 1 < count; ++j)
+          tris.push_back({queue, hullPass ? batchDepth + 1e-3f : batchDepth, depth, tris.size(), owners[bi],
+                          hullPass ? nullptr : b.m_Texture, {sv[0], sv[j], sv[j + 1]}});
       }
-      for (int j = 1; j + 1 < count; ++j)
-        tris.push_back({queue, batchDepth, depth, tris.size(), owners[bi], b.m_Texture, {sv[0], sv[j], sv[j + 1]}});
     }
   }
   std::stable_sort(tris.begin(), tris.end(), [](const ScreenTri& a, const ScreenTri& b) {
@@ -213,7 +211,7 @@ void RenderWorld::DrawCamera(Camera& camera, int index) {
   std::vector<int> idx;
   std::shared_ptr<Texture> tex;
   auto flush = [&] {
-    m_Frame.Triangles(verts, idx, tex);
+    list.Triangles(verts, idx, tex);
     verts.clear();
     idx.clear();
   };
@@ -227,11 +225,30 @@ void RenderWorld::DrawCamera(Camera& camera, int index) {
     idx.insert(idx.end(), {base, base + 1, base + 2});
     if (!seen[t.m_Owner]) {
       seen[t.m_Owner] = 1;
-      pass.m_Drawn.push_back(renderers[t.m_Owner]->GetGameObject().Name());
+      if (info) info->m_Drawn.push_back(renderers[t.m_Owner]->GetGameObject().Name());
     }
   }
   flush();
-  pass.m_Triangles = static_cast<int>(tris.size());
+  if (info) info->m_Triangles += static_cast<int>(tris.size());
+}
+
+void RenderWorld::DrawCamera(Camera& camera, int index) {
+  const Rect rect = Rect::Intersect(camera.PixelRect(), m_Frame.Screen());
+  if (rect.w <= 0 || rect.h <= 0) return;
+  const std::size_t first = m_Frame.Commands().size();
+  m_Frame.SetCamera(index);
+  m_Frame.PushClip(rect);
+  if (camera.ClearFlags() == CameraClearFlags::SolidColor || camera.ClearFlags() == CameraClearFlags::Skybox)
+    m_Frame.Clear(rect, camera.BackgroundColor());
+
+  PassInfo pass;
+  pass.m_Camera = Ref<Camera>(camera);
+  std::vector<const Renderer*> renderers;
+  for (GameObject* root : m_Engine->Roots())
+    for (Renderer* r : root->GetComponentsInChildren<Renderer>())
+      if (r->IsActiveAndEnabled() && camera.Draws(r->GetGameObject().Layer())) renderers.push_back(r);
+
+  DrawRenderers(m_Frame, camera, renderers, &pass);
 
   std::vector<OverlayDraw> overlays;
   {

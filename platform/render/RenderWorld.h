@@ -61,6 +61,12 @@ class RenderWorld {
 
   // Draws the frame now (the render phase does this once per frame).
   void Render();
+  struct PassInfo;
+  // Projects these renderers with the camera into `list` now, sorted among themselves, whatever
+  // their layer: models a UI shows in its own drawing order (keep them on a layer its cameras
+  // cull). Disabled or inactive renderers are drawn too; the caller chooses.
+  void DrawRenderers(DrawList& list, const Camera& camera, const std::vector<const Renderer*>& renderers,
+                     PassInfo* info = nullptr);
   // The last frame drawn and, per camera pass, which objects it drew (for tests).
   const DrawList& LastFrame() const { return m_Frame; }
   struct PassInfo {

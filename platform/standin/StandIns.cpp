@@ -78,7 +78,7 @@ void BuildUnit(GameObject& root, const UnitLook& look, Color color, bool hero) {
   auto& body = model.AddComponent<SkinnedMeshRenderer>();
   body.SetSharedMesh(Primitives::Capsule(0.3f * s, h * 0.8f, 14));
   auto mat = Mat(model, "Unit", "Custom/Toon", color);
-  mat->SetFloat("_Outline", 0.01f);
+  mat->SetFloat("_Outline", 0.03f);
   body.SetSharedMaterial(mat);
   AddMesh(Child(model, "Head", {0, h * 0.8f + 0.12f * s, 0}), Primitives::Sphere(0.2f * s, 12),
           Mat(model, "Head", "Custom/Toon", Mix(color, Color::White(), 0.35f)));

@@ -224,3 +224,40 @@ TEST(Renderers, TrailsKeepTheirRecentPathAndSpritesDraw) {
   for (const auto& c : engine.Service<RenderWorld>().LastFrame().Commands()) textured = textured || c.m_Texture;
   EXPECT_TRUE(textured);
 }
+
+TEST(RenderWorld, ToonOutlineAndRenderersDrawnOnRequest) {
+  Engine engine;
+  RenderWorld& world = engine.Service<RenderWorld>();
+  world.SetScreenSize({200, 200});
+  auto& camObj = engine.CreateObject("cam");
+  auto& cam = camObj.AddComponent<Camera>();
+  cam.SetCullingMask(1u << 0);
+  camObj.GetTransform().SetPosition({0, 0, -6});
+  auto toon = MakeMaterial(engine, "Unit", "Custom/Toon", {0, 0, 1, 1});
+  auto& ball = engine.CreateObject("ball");
+  ball.AddComponent<MeshFilter>(Primitives::Sphere(1, 12));
+  ball.AddComponent<MeshRenderer>().SetSharedMaterial(toon);
+  engine.Step(0.016f);
+  const int plain = world.Passes()[0].m_Triangles;
+  toon->SetFloat("_Outline", 0.05f);
+  toon->SetColor("_OutlineColor", {1, 1, 0, 1});
+  engine.Step(0.016f);
+  EXPECT_GT(world.Passes()[0].m_Triangles, plain);
+  const auto& cmds = world.LastFrame().Commands();
+  ASSERT_EQ(cmds.size(), 2u);
+  EXPECT_EQ(cmds[1].m_Vertices.front().m_Color, Color(1, 1, 0, 1));  // the hull comes first
+
+  // A model on a culled layer, drawn by an overlay in its own order.
+  auto& shown = engine.CreateObject("cardModel");
+  shown.SetLayer(5);
+  shown.AddComponent<MeshFilter>(Primitives::Box({1, 1, 1}));
+  const Renderer* r = &shown.AddComponent<MeshRenderer>();
+  world.AddOverlay(0, [&](DrawList& list, const Camera*) {
+    RenderWorld::PassInfo info;
+    world.DrawRenderers(list, cam, {r}, &info);
+    EXPECT_EQ(info.m_Drawn, std::vector<std::string>{"cardModel"});
+  });
+  engine.Step(0.016f);
+  EXPECT_FALSE(world.WasDrawn("cardModel"));
+  EXPECT_EQ(world.LastFrame().Commands().back().m_Camera, -1);
+}
