@@ -341,6 +341,7 @@ bool SdlApp::PumpEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) m_Quit = true;
+    if (e.type == SDL_TEXTINPUT && m_OnText) m_OnText(e.text.text);
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
       int w = 0, h = 0;
       SDL_GetRendererOutputSize(m_Renderer, &w, &h);

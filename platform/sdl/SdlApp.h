@@ -2,6 +2,7 @@
 // the render backend that draws the frame's draw list with SDL_RenderGeometry and SDL2_ttf, the
 // SDL2_mixer audio backend, SDL events turned into input events, and PNG screenshots.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -96,6 +97,8 @@ class SdlApp {
   bool SaveScreenshot(const std::string& path);
   // The offscreen surface (none in window mode).
   SDL_Surface* Surface() const { return m_Surface; }
+  // Receives text typed on the keyboard (UTF-8), e.g. the UI's event system.
+  void SetTextInputHandler(std::function<void(const std::string&)> handler) { m_OnText = std::move(handler); }
 
  private:
   Engine* m_Engine = nullptr;
@@ -108,6 +111,7 @@ class SdlApp {
   bool m_SdlStarted = false;
   std::string m_Error;
   Vec2 m_Size;
+  std::function<void(const std::string&)> m_OnText;
 };
 
 }  // namespace plat
