@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 
@@ -103,7 +104,11 @@ void AudioSource::Play() {
   if (m_Playing) sys.Stopped(*this);
   m_Playing = m_Paused = false;
   m_Time = 0;
-  if (!m_Clip || m_Clip->Length() <= 0 || !IsActiveAndEnabled()) return;
+  if (!IsActiveAndEnabled()) {
+    Log::Warning("Cannot play a disabled audio source on " + GetGameObject().Name());
+    return;
+  }
+  if (!m_Clip || m_Clip->Length() <= 0) return;
   m_Playing = true;
   sys.Started(*this);
 }
