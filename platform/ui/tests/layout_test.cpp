@@ -3,6 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/assets/AssetData.h"
 #include "platform/assets/Resources.h"
 #include "platform/ui/Font.h"
@@ -143,7 +146,12 @@ const char* kView = R"({
 TEST_F(PlatUILayout, ViewFromATemplateFileFindsItsChildrenAndWorks) {
   RegisterUITypes(m_Engine.Service<ComponentTypes>());
   Resources& res = m_Engine.Service<Resources>();
-  ASSERT_TRUE(LoadAssetText(res, kView, "views.json"));
+  const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "plat_ui_views.json";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << kView;
+  }
+  ASSERT_TRUE(LoadAssetFile(res, file));
   auto tmpl = res.Load<Template>("Prefab/View/TestView");
   ASSERT_TRUE(tmpl);
   GameObject& view = Instantiate(m_Engine, *tmpl);

@@ -2,6 +2,7 @@
 // checked to show glyphs on every line.
 #include <gtest/gtest.h>
 
+#include "platform/ui/Font.h"
 #include "platform/ui/Raster.h"
 #include "platform/ui/tests/ui_support.h"
 
@@ -41,6 +42,14 @@ TEST_F(PlatUIScreenshot, ScriptsOfTheOfferedLanguagesShowGlyphs) {
   const RgbaImage img = RasterizeUI(items, 540, 960, {0, 0, 0, 1});
   ASSERT_TRUE(WritePng("ui_scripts.png", img));
 
+  // No character falls back to a missing-glyph box.
+  for (const char* line : lines) {
+    const std::string_view sv(line);
+    for (std::size_t i = 0, len = 0; i < sv.size(); i += len) {
+      const std::uint32_t cp = DecodeUtf8(sv, i, len);
+      EXPECT_TRUE(FontLibrary::Instance().HasGlyph(FontLibrary::Instance().FaceFor(cp, false), cp)) << line << " U+" << std::hex << cp;
+    }
+  }
   // Every line has bright glyph pixels in its band; the bar is drawn to 60 percent.
   for (int i = 0; i < 8; ++i) {
     const UIRect r = texts[static_cast<std::size_t>(i)]->Rect().WorldRect();
