@@ -109,7 +109,7 @@ void LineRenderer::Emit(RenderContext& context) const {
   EmitStrip(context, pts, widths, colors);
 }
 
-void LineRenderer::EmitStrip(RenderContext& context, const std::vector<Vec3>& pts, const std::vector<float>& widths,
+void Renderer::EmitStrip(RenderContext& context, const std::vector<Vec3>& pts, const std::vector<float>& widths,
                              const std::vector<Color>& colors) const {
   const std::size_t n = pts.size();
   if (n < 2) return;

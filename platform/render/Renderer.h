@@ -61,6 +61,9 @@ class Renderer : public Component {
 
  protected:
   const Material* MaterialAt(std::size_t i) const;
+  // A camera-facing strip through world points (lines and trails).
+  void EmitStrip(RenderContext& context, const std::vector<Vec3>& worldPoints, const std::vector<float>& widths,
+                 const std::vector<Color>& colors) const;
 
  private:
   std::vector<std::shared_ptr<Material>> m_Materials;
@@ -143,10 +146,6 @@ class LineRenderer : public Renderer {
   void SetUseWorldSpace(bool on) { m_WorldSpace = on; }
   void Emit(RenderContext& context) const override;
 
- protected:
-  void EmitStrip(RenderContext& context, const std::vector<Vec3>& worldPoints, const std::vector<float>& widths,
-                 const std::vector<Color>& colors) const;
-
  private:
   std::vector<Vec3> m_Positions;
   float m_StartWidth = 0.1f, m_EndWidth = 0.1f;
@@ -155,8 +154,14 @@ class LineRenderer : public Renderer {
 };
 
 // A fading strip behind a moving object: its positions of the last `Time()` seconds.
-class TrailRenderer : public LineRenderer {
+class TrailRenderer : public Renderer {
  public:
+  float StartWidth() const { return m_StartWidth; }
+  float EndWidth() const { return m_EndWidth; }
+  void SetWidth(float start, float end) { m_StartWidth = start; m_EndWidth = end; }
+  Color StartColor() const { return m_StartColor; }
+  Color EndColor() const { return m_EndColor; }
+  void SetColors(Color start, Color end) { m_StartColor = start; m_EndColor = end; }
   float Time() const { return m_Time; }
   void SetTime(float seconds) { m_Time = seconds; }
   bool Emitting() const { return m_Emitting; }
@@ -175,6 +180,8 @@ class TrailRenderer : public LineRenderer {
     float m_Born;
   };
   std::vector<Point> m_Points;
+  float m_StartWidth = 0.1f, m_EndWidth = 0;
+  Color m_StartColor = Color::White(), m_EndColor = Color::Clear();
   float m_Time = 0.5f;
   float m_MinVertexDistance = 0.05f;
   bool m_Emitting = true;
