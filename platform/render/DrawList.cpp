@@ -65,17 +65,18 @@ void DrawList::Clear(Rect area, Color c) {
 }
 
 void DrawList::Triangles(const std::vector<DrawVertex>& vertices, const std::vector<int>& indices,
-                         const std::shared_ptr<Texture>& texture) {
+                         const std::shared_ptr<Texture>& texture, bool additive) {
   if (indices.empty()) return;
   const Rect clip = CurrentClip();
   if (clip.w <= 0 || clip.h <= 0) return;
   if (m_Commands.empty() || m_Commands.back().m_Kind != DrawCommand::Kind::Triangles ||
       m_Commands.back().m_Texture != texture || !(m_Commands.back().m_Clip == clip) ||
-      m_Commands.back().m_Camera != m_Camera) {
+      m_Commands.back().m_Camera != m_Camera || m_Commands.back().m_Additive != additive) {
     DrawCommand cmd;
     cmd.m_Kind = DrawCommand::Kind::Triangles;
     cmd.m_Clip = clip;
     cmd.m_Texture = texture;
+    cmd.m_Additive = additive;
     cmd.m_Camera = m_Camera;
     m_Commands.push_back(std::move(cmd));
   }

@@ -53,6 +53,7 @@ struct DrawCommand {
   std::vector<DrawVertex> m_Vertices;   // triangles
   std::vector<int> m_Indices;           // three per triangle
   std::shared_ptr<Texture> m_Texture;   // none = untextured
+  bool m_Additive = false;              // added onto what is below instead of alpha-blended
   std::string m_Text;                   // text runs: UTF-8
   std::string m_Font;                   // a font file; empty = the backend's default font
   float m_FontSize = 0;                 // pixels
@@ -83,9 +84,9 @@ class DrawList {
   void SetCamera(int index) { m_Camera = index; }
 
   void Clear(Rect area, Color c);
-  // Triangles appended to the last command when it has the same texture and clip.
+  // Triangles appended to the last command when it has the same texture, blend and clip.
   void Triangles(const std::vector<DrawVertex>& vertices, const std::vector<int>& indices,
-                 const std::shared_ptr<Texture>& texture = nullptr);
+                 const std::shared_ptr<Texture>& texture = nullptr, bool additive = false);
   // An axis-aligned quad, optionally textured with a part of the texture (uv rectangle).
   void Quad(Rect r, Color c, const std::shared_ptr<Texture>& texture = nullptr, Rect uv = {0, 0, 1, 1});
   // A quad with free corners (bottom-left, bottom-right, top-right, top-left), for rotated widgets.

@@ -26,6 +26,7 @@ struct ScreenTri {
   std::size_t m_Sequence;
   int m_Owner;
   std::shared_ptr<Texture> m_Texture;
+  bool m_Additive;
   DrawVertex m_V[3];
 };
 
@@ -137,6 +138,7 @@ void RenderWorld::DrawRenderers(DrawList& list, const Camera& camera, const std:
       if (shader == shaders.ErrorShader()) base = {1, 0, 1, 1};
     }
     const ShaderLighting lighting = shader ? shader->Lighting() : ShaderLighting::Unlit;
+    const bool additive = shader && shader->Blend() == ShaderBlend::Additive;
     const int n = static_cast<int>(b.m_Positions.size());
     Vec3 centre;
     for (const Vec3& p : b.m_Positions) centre += p / static_cast<float>(n);
@@ -197,7 +199,7 @@ void RenderWorld::DrawRenderers(DrawList& list, const Camera& camera, const std:
         }
         for (int j = 1; j + 1 < count; ++j)
           tris.push_back({queue, hullPass ? batchDepth + 1e-3f : batchDepth, depth, tris.size(), owners[bi],
-                          hullPass ? nullptr : b.m_Texture, {sv[0], sv[j], sv[j + 1]}});
+                          hullPass ? nullptr : b.m_Texture, !hullPass && additive, {sv[0], sv[j], sv[j + 1]}});
       }
     }
   }
@@ -210,15 +212,17 @@ void RenderWorld::DrawRenderers(DrawList& list, const Camera& camera, const std:
   std::vector<DrawVertex> verts;
   std::vector<int> idx;
   std::shared_ptr<Texture> tex;
+  bool add = false;
   auto flush = [&] {
-    list.Triangles(verts, idx, tex);
+    list.Triangles(verts, idx, tex, add);
     verts.clear();
     idx.clear();
   };
   for (const ScreenTri& t : tris) {
-    if (t.m_Texture != tex) {
+    if (t.m_Texture != tex || t.m_Additive != add) {
       flush();
       tex = t.m_Texture;
+      add = t.m_Additive;
     }
     const int base = static_cast<int>(verts.size());
     verts.insert(verts.end(), {t.m_V[0], t.m_V[1], t.m_V[2]});

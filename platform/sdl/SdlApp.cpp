@@ -190,8 +190,10 @@ void SdlRenderBackend::Present(const DrawList& frame) {
           verts.push_back({{v.m_Position.x, H - v.m_Position.y},
                            {Byte(v.m_Color.r), Byte(v.m_Color.g), Byte(v.m_Color.b), Byte(v.m_Color.a)},
                            {v.m_Uv.x, v.m_Uv.y}});
-        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        const SDL_BlendMode blend = cmd.m_Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+        SDL_SetRenderDrawBlendMode(r, blend);
         SDL_Texture* tex = cmd.m_Texture ? m_Impl->Upload(cmd.m_Texture) : nullptr;
+        if (tex) SDL_SetTextureBlendMode(tex, blend);
         SDL_RenderGeometry(r, tex, verts.data(), static_cast<int>(verts.size()), cmd.m_Indices.data(),
                            static_cast<int>(cmd.m_Indices.size()));
         break;
