@@ -2,7 +2,6 @@
 #include "simulation/rules/QelRulesRegistration.h"
 
 #include "simulation/rules/QelBrainLogic_Ammo.h"
-#include "simulation/rules/QelBrainLogic_Bot.h"
 #include "simulation/rules/QelBrainLogic_Level.h"
 #include "simulation/rules/QelBrainLogic_Player.h"
 #include "simulation/rules/QelBrainLogic_Unit.h"
@@ -16,7 +15,6 @@ void QelRegisterRulesLogic() {
     QelAIBrainFactory::SetLevelLogic(&QelBrainLogic_Level::Instance());
     QelBrainLogic_Unit::Register();
     QelBrainLogic_Ammo::Register();
-    QelRegisterBotStates();
     QelInputRules_Match::Install();
     QelInstallPlayerCommandRules();
 }

@@ -2,6 +2,7 @@
 // state; the host calls it once before it creates a context.
 #pragma once
 
-// Installs the brain factory's logic choice, the player and level logics and the rules of the
-// player commands. Idempotent.
+// Installs the brain factory's logic choice, the player, level, unit and projectile logics, and
+// the rules of every player command. Idempotent. The built-in bot's states are installed on their
+// own (QelRegisterBotStates), and the skills by the skills library.
 void QelRegisterRulesLogic();
