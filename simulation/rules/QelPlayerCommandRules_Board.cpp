@@ -63,8 +63,12 @@ void MoveHero(QelInput& input, QelContext& context) {
             if (entry.m_GridX != command.m_curGridX || entry.m_GridZ != command.m_curGridZ) continue;
             entry.m_GridX = command.m_newGridX;
             entry.m_GridZ = command.m_newGridZ;
-            map.SetMapPoint(unit->m_DynamicStruct.m_Position, 0);
-            PlaceOnTile(map, *unit, command.m_newGridX, command.m_newGridZ);
+            // The entry's own unit: a merged unit can share its cell for a frame with the copy it
+            // replaced, which is still fading out.
+            auto* moving = dynamic_cast<QelBrainData_Unit*>(entry.m_BrainInfo.Get(&context));
+            if (moving == nullptr) moving = unit;
+            map.SetMapPoint(moving->m_DynamicStruct.m_Position, 0);
+            PlaceOnTile(map, *moving, command.m_newGridX, command.m_newGridZ);
         }
         if (other >= 0) {
             auto& entry = board[static_cast<std::size_t>(other)];
