@@ -104,6 +104,15 @@ TEST_F(PlayerRulesTest, UnitIdsCarryTheirPlayerAndCopiesStandMirrored) {
     const QelVector2 at = second->m_DynamicStruct.m_Position;
     EXPECT_EQ(QelUtility::GetOpponentUnitsInRange(at + QelVector2(3.0f, 4.0f), QelFloat(5.0f), p1, eSide::Player).size(), 1u);
     EXPECT_EQ(QelUtility::GetOpponentUnitsInRange(at + QelVector2(3.0f, 4.0f), QelFloat(4.9999f), p1, eSide::Player).size(), 0u);
+    // The cleave square: the unit at (dx, dz) = (range, range) is inside; the target itself never.
+    QelBrainData_Unit& corner = PlaceUnit(p1, CardInfo(1012, 1), 3, 3);
+    QelBrainData_Unit& centre = *dynamic_cast<QelBrainData_Unit*>(
+        (*p1.m_DynamicStruct.m_BoardUnitInfoList)[0].m_BrainInfo.Get(m_Context.get()));
+    Tick();
+    const auto cleave = QelUtility::GetCleaveTargets(centre, QelFloat(1.0f));
+    ASSERT_EQ(cleave.size(), 1u);
+    EXPECT_EQ(cleave[0], &corner);
+    EXPECT_TRUE(QelUtility::GetCleaveTargets(centre, QelFloat(0.9999f)).empty());
 }
 
 TEST_F(PlayerRulesTest, CopiesInPlayWeighStarLevelsAndSkipEliminatedPlayers) {
@@ -130,6 +139,18 @@ TEST_F(PlayerRulesTest, DrawsUseOnlyThePlayersGenerator) {
         expected.Next();
     }
     EXPECT_EQ(p.m_DynamicStruct.m_QelAIRandom.m_w, expected.m_w);
+
+    // Weights (10, 20): draws 0..9 give index 0, 10..29 index 1.
+    std::set<int32_t> seen;
+    for (int i = 0; i < 40; ++i) {
+        QelAIRandom copy = p.m_DynamicStruct.m_QelAIRandom;
+        const int32_t r = copy.Int(0, 30);
+        const int32_t index = QelBrainLogic_Player::getRandomInWeightList({10, 20}, p);
+        EXPECT_EQ(index, r < 10 ? 0 : 1) << r;
+        seen.insert(index);
+    }
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_ANY_THROW(QelBrainLogic_Player::getRandomInWeightList({0, 0}, p));
 
     std::vector<int16_t> two = {4, 9};
     QelBrainLogic_Player::ShuffleList(two, p);
