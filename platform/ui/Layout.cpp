@@ -61,6 +61,13 @@ void HorizontalOrVerticalLayoutGroup::SetLayout() {
   const bool controlCross = v ? m_ChildControlWidth : m_ChildControlHeight;
   const bool expandMain = v ? m_ChildForceExpandHeight : m_ChildForceExpandWidth;
   const bool expandCross = v ? m_ChildForceExpandWidth : m_ChildForceExpandHeight;
+  // Widths first: a text's preferred height depends on the width the column gives it.
+  if (v && controlCross)
+    for (RectTransform* k : kids) {
+      const float w = expandCross ? innerCross : std::min(PreferredSizeOf(*k).x, innerCross);
+      k->SetAnchors({0, 1}, {0, 1});
+      k->SetSizeDelta({w, k->Size().y});
+    }
   std::vector<float> mainSize, crossSize, slot;
   float total = 0;
   for (RectTransform* k : kids) {

@@ -344,3 +344,24 @@ TEST_F(PlatUILayout, UITweensMoveFadeAndFill) {
 
 }  // namespace
 }  // namespace plat
+
+namespace plat {
+namespace {
+
+TEST_F(PlatUILayout, ColumnGivesTextsTheHeightTheyNeedAtTheColumnWidth) {
+  GameObject& col = Box("Notes", m_Canvas->GetTransform(), {540, 960}, {300, 1000});
+  VerticalLayoutGroup& g = col.AddComponent<VerticalLayoutGroup>();
+  g.m_ChildControlWidth = g.m_ChildControlHeight = g.m_ChildForceExpandWidth = true;
+  GameObject& row = Box("Row", col.GetTransform(), {}, {50, 10});
+  Text& t = row.AddComponent<Text>();
+  t.m_FontSize = 24;
+  t.SetText("A version note long enough to need several lines in a narrow column");
+  m_Engine.Service<UISystem>().Update();
+  EXPECT_EQ(RectTransform::Of(row).Size().x, 300);
+  EXPECT_GE(t.Lines().size(), 3u);
+  EXPECT_NEAR(RectTransform::Of(row).Size().y, t.PreferredHeight(), 1e-3f);
+  EXPECT_GT(t.PreferredHeight(), 2.5f * t.LineHeight());
+}
+
+}  // namespace
+}  // namespace plat

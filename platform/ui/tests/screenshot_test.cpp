@@ -161,3 +161,40 @@ TEST_F(PlatUIScreenshot, MeshModifiersRecolourVertices) {
 
 }  // namespace
 }  // namespace plat
+
+namespace plat {
+namespace {
+
+TEST_F(PlatUIScreenshot, DrawListCarriesGroupAlphaEffectsAndFills) {
+  UISystem& ui = m_Engine.Service<UISystem>();
+  ui.SetScreenSize({108, 192});  // scale 0.1
+  GameObject& panel = Box("Panel", m_Canvas->GetTransform(), {540, 960}, {1000, 1000});
+  panel.AddComponent<CanvasGroup>().SetAlpha(0.5f);
+  Image& radial = panel.AddComponent<Image>();
+  radial.m_Type = Image::Type::Filled;
+  radial.m_FillMethod = Image::FillMethod::Radial360;
+  radial.SetFillAmount(0.3f);
+  GameObject& label = Box("Label", panel.GetTransform(), {500, 500}, {800, 200});
+  Text& text = label.AddComponent<Text>();
+  text.SetText("Ab");
+  label.AddComponent<Outline>();
+  label.AddComponent<Shadow>().m_EffectDistance = {20, -20};
+  ui.Update();
+  const auto items = ui.BuildDrawList();
+  // The radial image, then four outline copies, one shadow and the text run.
+  ASSERT_EQ(items.size(), 7u);
+  EXPECT_EQ(items[0].m_Fill, UIDrawItem::Fill::Radial360);
+  EXPECT_FLOAT_EQ(items[0].m_Color.a, 0.5f);
+  EXPECT_FLOAT_EQ(items[6].m_Color.a, 0.5f);
+  EXPECT_EQ(items[6].m_Text, "Ab");
+  EXPECT_NEAR(items[5].m_Rect.x - items[6].m_Rect.x, 2, 1e-4f);  // 20 units at scale 0.1
+  EXPECT_FLOAT_EQ(items[5].m_Color.a, 0.25f);                   // the effect's half alpha x the group's
+  const RgbaImage img = RasterizeUI({items[0]}, 108, 192, {0, 0, 0, 1});
+  // From twelve o'clock clockwise to 108 degrees: the upper right is filled, the upper left not.
+  EXPECT_GT(img.Pixel(80, 70).r, 0.4f);
+  EXPECT_LT(img.Pixel(28, 70).r, 0.1f);
+  EXPECT_LT(img.Pixel(54, 130).r, 0.1f);
+}
+
+}  // namespace
+}  // namespace plat
