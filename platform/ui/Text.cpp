@@ -24,7 +24,7 @@ Placed Place(const Text& t, float unit) {
   const float wrap = t.m_HorizontalOverflow == Text::WrapMode::Wrap ? r.width * unit : 0;
   p.m_Layout = LayoutText(ParseRichText(t.LaidOutText(), base, t.m_RichText), wrap, t.m_LineSpacing, unit);
   TextLayout& L = p.m_Layout;
-  if (t.m_VerticalOverflow == Text::WrapMode::Wrap) {
+  if (t.m_TruncateLines) {
     // Lines whose bottom falls past the rect are cut.
     std::size_t keep = 0;
     while (keep < L.m_Lines.size() && (L.m_Lines[keep].m_Top + L.m_Lines[keep].m_Height) / unit <= r.height + 0.01f) ++keep;

@@ -34,7 +34,7 @@ class Text : public Graphic {
   bool m_Bold = false;
   TextAnchor m_Alignment = TextAnchor::UpperLeft;
   WrapMode m_HorizontalOverflow = WrapMode::Wrap;
-  WrapMode m_VerticalOverflow = WrapMode::Overflow;  // Wrap here means: lines past the bottom are cut
+  bool m_TruncateLines = false;  // lines whose bottom falls past the rect are dropped
   bool m_RichText = true;
   float m_LineSpacing = 1;
 

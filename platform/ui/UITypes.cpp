@@ -201,7 +201,7 @@ void RegisterUITypes(ComponentTypes& types) {
     t.m_Bold = p.value("bold", false);
     t.m_Alignment = Anchor(p, "alignment");
     t.m_HorizontalOverflow = p.value("wrap", true) ? Text::WrapMode::Wrap : Text::WrapMode::Overflow;
-    t.m_VerticalOverflow = p.value("truncate", false) ? Text::WrapMode::Wrap : Text::WrapMode::Overflow;
+    t.m_TruncateLines = p.value("truncate", false);
     t.m_RichText = p.value("richText", true);
     t.m_LineSpacing = p.value("lineSpacing", 1.0f);
   });

@@ -14,7 +14,6 @@ namespace plat {
 
 void Selectable::OnCreate() {
   RectTransform::Of(GetGameObject());
-  if (!m_TargetGraphic) m_TargetGraphic = GetGameObject().GetComponent<Graphic>();
 }
 
 void Selectable::OnDisable() { m_Pressed = m_Hovered = false; }

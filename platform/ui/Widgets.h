@@ -37,7 +37,6 @@ class Selectable : public Component, public PointerDownHandler, public PointerUp
   bool IsInteractable() const;
   bool IsPressed() const { return m_Pressed; }
   bool IsHovered() const { return m_Hovered; }
-  Graphic* m_TargetGraphic = nullptr;
   void OnPointerDown(PointerEventData&) override;
   void OnPointerUp(PointerEventData&) override;
   void OnPointerEnter(PointerEventData&) override { m_Hovered = true; }

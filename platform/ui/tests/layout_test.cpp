@@ -282,6 +282,12 @@ TEST_F(PlatUILayout, TextWrapsMeasuresAndPlacesCharacters) {
   const float left = t.Characters()[0].m_Position.x;
   t.m_Alignment = TextAnchor::MiddleCenter;
   EXPECT_NEAR(t.Characters()[0].m_Position.x - left, (200 - t.PreferredWidth()) / 2, 0.5f);
+  // Truncation keeps only the lines that fit the rect's height.
+  t.SetText("one two three four five six");
+  t.m_TruncateLines = true;
+  RectTransform::Of(o).SetSizeDelta({200, lines[0].m_Height * 1.5f});
+  EXPECT_EQ(t.Lines().size(), 1u);
+  EXPECT_LT(t.Characters().size(), Utf8Length(t.GetText()));
 }
 
 }  // namespace
