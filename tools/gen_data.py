@@ -422,7 +422,10 @@ SYNERGY_SKILL_DEFS = {
     "HomunculiSpellShield": dict(CD=6, Radius=L(0.5, 0.8)),
 }
 
-ORB_ITEM_ID = 4006
+# The orb aura reads its values from a hidden item row (tier 0, weight 0, never dealt). The speed
+# scale multiplies durations, so the allies' haste is a negative AtkSpeed and the opponents' slow a
+# negative ReduceAtkSpeed (the aura gives opponents minus that value).
+ORB_ITEM_ID = 901
 ITEM_SKILL_DEFS = {
     "ItemMute": dict(Duration=999, BuffMagicResist=0.25),
     "ItemDaggerJump": dict(CD=6, Duration=999),
@@ -573,7 +576,9 @@ ITEMS = {
     4003: (10, dict(AtkSpeed=0.2), 3005, 0, 0.25, "Maelstrom"),
     4004: (10, dict(AtkPhyPower=45, LifeSteal=0.1), 0, 0, 0, "Divine rapier"),
     4005: (10, dict(MaxHp=500, HpRecPerSec=12), 0, 0, 0, "Heart"),
-    4006: (10, dict(PhyResist=0.15, ReducePhyResist=0.15), 3006, 0, 0, "Aura orb"),
+    4006: (10, dict(MaxHp=200, PhyResist=0.1), 3006, 0, 0, "Aura orb"),
+    ORB_ITEM_ID: (0, dict(AtkSpeed=-0.15, ReduceAtkSpeed=-0.15, PhyResist=0.15, ReducePhyResist=0.15), 0, 0, 0,
+                  "Aura orb values"),
 }
 
 
@@ -847,7 +852,9 @@ def check_definitions():
             assert utype == WARRIOR, "%d must be melee" % uid
     for tier in (1, 2, 3, 4):
         assert sum(1 for i, v in ITEMS.items() if i // 1000 == tier and v[0] > 0) >= 3, "item tier %d" % tier
-    assert ORB_ITEM_ID in ITEMS
+    assert ORB_ITEM_ID in ITEMS and ORB_ITEM_ID // 1000 == 0 and ITEMS[ORB_ITEM_ID][0] == 0, "hidden orb row"
+    orb = ITEMS[ORB_ITEM_ID][1]
+    assert orb["AtkSpeed"] < 0 and orb["ReduceAtkSpeed"] < 0, "orb: haste for allies, slow for opponents"
 
 
 def main():
