@@ -228,5 +228,19 @@ TEST_F(SkillBuffTest, BerserkersCallTauntsOpponentsInRadiusAndGivesBackLivingEar
     EXPECT_EQ(Unit(a)->m_StaticStruct.m_WaitingTaskStruct.m_TaskName, eQelAIState::Idle);
 }
 
+TEST_F(SkillBuffTest, BerserkersCallIsCastAtFullManaWithoutATarget) {
+    const int64_t caster = Place(1022, 1, 2, 3).BrainId();
+    const int64_t enemy = Place(1002, 1, 2, 4, eSide::Enemy).BrainId();  // adjacent: both fight in place
+    Tick(2);
+    FullMana(*Unit(caster));
+    ASSERT_TRUE(TickUntil([&] { return !Skills(eSkillId::BerserkersCall).empty(); }));
+    EXPECT_EQ(Unit(caster)->Mp(), QelFloat());
+    EXPECT_EQ(BuffIds(*Unit(caster)), std::vector<int32_t>{1021});
+    EXPECT_EQ(Unit(caster)->GetBuffPhysicResistAmount(), F(0.3f));
+    EXPECT_EQ(BuffIds(*Unit(enemy)), std::vector<int32_t>{1021});
+    EXPECT_TRUE(Unit(enemy)->GetBuffMute());
+    EXPECT_EQ(Unit(enemy)->m_DynamicStruct.m_TargetBrain.BrainId(), caster);
+}
+
 }  // namespace
 }  // namespace skill_test

@@ -166,7 +166,9 @@ TEST_F(SkillStateTest, DashWhoseCasterDiesStopsWhereItWas) {
     Kill(caster);
     Tick();
     EXPECT_EQ(Skill(dashId)->m_StaticStruct.m_WaitingTaskStruct.m_TaskName, eQelAIState::Die);
-    if (QelBrainData_Unit* body = Unit(caster)) EXPECT_EQ(body->m_DynamicStruct.m_Position, reached);
+    if (QelBrainData_Unit* body = Unit(caster)) {
+        EXPECT_EQ(body->m_DynamicStruct.m_Position, reached);
+    }
 }
 
 TEST_F(SkillStateTest, OneProjectileIsFiredAndTheSkillEndsAtOnce) {
