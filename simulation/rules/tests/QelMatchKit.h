@@ -63,6 +63,8 @@ protected:
     int m_GameEndFrame = -1;
     std::map<int64_t, int64_t> m_LastLife;  // raw life per player, for the never-rises check
     std::size_t m_EventsSeen = 0;
+    // (frame, event) of every event raised by the level or a player, in order.
+    std::vector<std::pair<int, QelDelegateCenter::Event>> m_EventFrames;
 };
 
 }  // namespace match_test

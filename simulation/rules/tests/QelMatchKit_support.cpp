@@ -145,6 +145,10 @@ void MatchTest::Tick(int frames) {
         const auto& events = m_Host->Events();
         for (; m_EventsSeen < events.size(); ++m_EventsSeen) {
             const QelRecordedEvent& e = events[m_EventsSeen];
+            if (e.brain != nullptr && e.brain->m_ConstData &&
+                (e.brain->TypeAI() == eQelAIType::Level || e.brain->TypeAI() == eQelAIType::Player)) {
+                m_EventFrames.emplace_back(m_Context->CurrentFrame().FrameCount(), e.event);
+            }
             if (e.event == QelDelegateCenter::Event::Hash) {
                 m_Hashes.push_back({Level().m_DynamicStruct.m_Round, static_cast<int32_t>(e.a)});
                 m_DigestsAtHash.push_back(Digest());

@@ -13,18 +13,6 @@ namespace {
 
 class RoundCycleTest : public MatchTest {};
 
-// The frame at which each change of the level's state was raised, with the state entered.
-std::vector<std::pair<int, eQelAIState>> LevelChanges(const QelTestHost& host, const QelContext& context) {
-    std::vector<std::pair<int, eQelAIState>> changes;
-    (void)context;
-    for (const QelRecordedEvent& e : host.Events(Event::StateChange)) {
-        if (e.brain != nullptr && e.brain->m_ConstData && e.brain->TypeAI() == eQelAIType::Level) {
-            changes.emplace_back(0, static_cast<eQelAIState>(e.a));
-        }
-    }
-    return changes;
-}
-
 TEST_F(RoundCycleTest, PhasesRunOnTheirTicks) {
     Start({"a", "b", "c"}, eGameMode::Pve);
     // The start command applies at frame 3 and the level's first update picks DealCard at once.
@@ -56,10 +44,21 @@ TEST_F(RoundCycleTest, PhasesRunOnTheirTicks) {
     const int run1 = seen[3].first - seen[2].first;
     EXPECT_GE(run1, 61 + 70 + 1);
     EXPECT_LE(run1, 70 + 70 + 1);
+    // The shop deal: Idle update 2 in round 1, update 40 later; the preparation's start is announced
+    // every 5 updates while nobody acknowledges it.
+    std::vector<int> deals;
+    int announcements = 0;
+    for (auto& [frame, event] : m_EventFrames) {
+        if (event == Event::CardDealt) deals.push_back(frame - start);
+        if (event == Event::LevelIdleInited && frame - start < seen[1].first) ++announcements;
+    }
+    ASSERT_EQ(deals.size(), 6u);  // three players, two rounds
+    EXPECT_EQ(deals[0], seen[0].first + 1);
+    EXPECT_EQ(deals[3], seen[4].first + 39);
+    EXPECT_EQ(announcements, 600 / 5);
     EXPECT_EQ(m_Hashes.size(), 2u);
     EXPECT_EQ(m_Hashes[0].round, 1);
     EXPECT_EQ(m_Hashes[1].round, 2);
-    (void)LevelChanges;
 }
 
 TEST_F(RoundCycleTest, AMatchEndsOnceWithOneHashPerRoundAndEveryPlayerPaired) {
