@@ -13,6 +13,7 @@
 
 #include "config/ConfigLibInterface.h"
 #include "config/TEA.h"
+#include "simulation/rules/QelBrainLogic_Bot.h"
 #include "simulation/rules/QelBrainLogic_Unit.h"
 #include "simulation/rules/QelRulesRegistration.h"
 #include "simulation/skills/QelSkillRegistration.h"
@@ -57,6 +58,7 @@ protected:
         ConfigLibInterface::Instance().SetTableKey(key);
         ConfigLibInterface::Instance().SetBytesHandler(m_Host->TableBytesCallback());
         QelRegisterRulesLogic();
+        QelRegisterBotStates();
         QelBrainLogic_Unit::Register();
         QelRegisterSkillLogic();
         // Skills of the catalogue that have no logic in this build yet play as plain timed buffs,
