@@ -3,6 +3,8 @@
 // through the search, and the pruning of a finished buff from the holder's list.
 #include <gtest/gtest.h>
 
+#include <any>
+
 #include "simulation/rules/QelBrainLogic_Unit.h"
 #include "simulation/skills/QelBrainLogic_Skill_Base.h"
 #include "simulation/skills/tests/QelSkillBattle.h"
@@ -43,6 +45,13 @@ TEST_F(SkillBuffTest, BloodlustBuffsAnAllyWithoutItForSixSecondsThenIsPruned) {
     holder->GetBuffDamage(scale, bonus);
     EXPECT_EQ(scale, F(1.0f) + F(0.1f));
     EXPECT_EQ(bonus, QelFloat());
+    // Every update tells the scene about the holder.
+    const std::size_t fxBefore = m_Host->Events(QelDelegateCenter::Event::SkillFxUpdate).size();
+    Tick();
+    const auto fx = m_Host->Events(QelDelegateCenter::Event::SkillFxUpdate);
+    ASSERT_EQ(fx.size(), fxBefore + 1);
+    EXPECT_EQ(fx.back().brain, Skill(first));
+    EXPECT_EQ(std::any_cast<QelBrainData*>(fx.back().object), static_cast<QelBrainData*>(Unit(holderId)));
 
     // After the 2 s cooldown the second cast goes to the unit that does not carry it yet.
     Tick(45);
@@ -141,6 +150,14 @@ TEST_F(SkillBuffTest, ShamanHexMadeWithItsTargetPutsItselfOnIt) {
     Tick();
     EXPECT_EQ(BuffIds(*Unit(enemy)), std::vector<int32_t>{2001});
     EXPECT_EQ(TickUntilSkillEnds(hexId), 41);  // tier 1: Duration 2
+
+    // A hex whose target died before its idle state starts is put on nobody and ends at once.
+    Kill(enemy);
+    QelBrainData_Skill* late = QelAIBrainFactory::CreateSynergySkillBrain(*m_Player, eUnitSpec::Shaman, 1, eSide::Player);
+    late->m_DynamicStruct.m_TargetBrain.Set(Unit(enemy));
+    const int64_t lateId = late->BrainId();
+    EXPECT_EQ(TickUntilSkillEnds(lateId, 1), 1);
+    EXPECT_FALSE(HasEntryFor(*Unit(enemy), lateId));
 }
 
 TEST_F(SkillBuffTest, CorrosiveHazeLowersArmourOfTheCurrentTargetAndIsNotStackedBySearch) {

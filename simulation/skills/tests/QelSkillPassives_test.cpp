@@ -68,7 +68,6 @@ TEST_F(SkillPassiveTest, FervorCountsConsecutiveHitsOnOneVictimCappedInTheSpeedS
     for (const Case& c : cases) {
         for (int i = 0; i < c.hits; ++i) logic->OnTargetDamagedByMe(*Unit(c.victim), u.m_ConstData.get(), nullptr);
         EXPECT_EQ(fervor->m_DynamicStruct.m_TargetBrainList->size(), c.listed);
-        EXPECT_EQ(u.GetBuffSpeedScale(), F(1.0f) + F(-0.05f) * static_cast<float>(c.listed < 6 ? c.listed : 6));
         EXPECT_EQ(u.GetBuffSpeedScale(), F(1.0f) + F(c.scale));
     }
 }
