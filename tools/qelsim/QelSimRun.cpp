@@ -1,6 +1,7 @@
 // qelsim run and qelsim replay: argument parsing, the script of scheduled inputs, the per-round
 // printout, the sync test, and the replay check against the recorded hash lines.
 #include "tools/qelsim/QelSimRun.h"
+#include "tools/qelsim/QelScriptedPlayer.h"
 
 #include <charconv>
 #include <cstdint>
@@ -19,6 +20,7 @@ const char* const kRunHelp = R"(
 Match verbs:
   qelsim run --seats ID... [--mode Pvp|Pve|Gacha] [--seed TEXT] [--script FILE]
              [--replay-out FILE] [--sync-test N] [--max-ticks N] [--data DIR]
+             [--scripted-player SEAT]
       Plays a headless match. Every seat is played by the built-in bot (its user id
       gets a leading '-') unless the script names it human. --seed appends "#TEXT" to
       every user id: the match's generators are seeded from the user ids. Prints one
@@ -33,6 +35,9 @@ Match verbs:
       qelsim-failed.replay).
       --sync-test N: after every tick, rolls back N frames and re-runs them, comparing
       each frame's whole digest with the first run's; stops at the first difference.
+      --scripted-player SEAT: that seat (number from 1) is played from outside like a
+      human: it buys and deploys cards, takes dropped items and equips them, sells from
+      a crowded bench, locks and refreshes the shop; its inputs go into the replay text.
       --data DIR: the packed game data (default $QEL_DATA_DIR, else the build's data).
       Exit status: 0 the match ended with one GameEnd; 1 a tick threw (error and replay
       text written), the match did not end, or the sync test found a difference;
@@ -175,6 +180,7 @@ struct RunOptions {
     std::string m_Data;
     int32_t m_SyncFrames = 0;
     int32_t m_MaxTicks = 400000;
+    int m_ScriptedSeat = 0;
 };
 
 RunOptions ParseRun(const std::vector<std::string>& args) {
@@ -203,6 +209,8 @@ RunOptions ParseRun(const std::vector<std::string>& args) {
             o.m_Data = value(i);
         } else if (a == "--sync-test") {
             o.m_SyncFrames = static_cast<int32_t>(ToInt(value(i), "--sync-test", 1, 150));
+        } else if (a == "--scripted-player") {
+            o.m_ScriptedSeat = static_cast<int>(ToInt(value(i), "--scripted-player", 1, 8));
         } else if (a == "--max-ticks") {
             o.m_MaxTicks = static_cast<int32_t>(ToInt(value(i), "--max-ticks", 1, INT32_MAX / 2));
         } else {
@@ -223,6 +231,12 @@ int Run(const RunOptions& o) {
     for (int seat : script.m_Humans) {
         if (seat > static_cast<int>(o.m_Seats.size())) throw BadArgs{"script: no seat " + std::to_string(seat)};
     }
+    if (o.m_ScriptedSeat > 0) {
+        if (o.m_ScriptedSeat > static_cast<int>(o.m_Seats.size())) {
+            throw BadArgs{"--scripted-player: no seat " + std::to_string(o.m_ScriptedSeat)};
+        }
+        script.m_Humans.insert(o.m_ScriptedSeat);
+    }
     try {
         qelsim::LoadGameData(o.m_Data);
     } catch (const std::exception& e) {
@@ -238,10 +252,17 @@ int Run(const RunOptions& o) {
 
     qelsim::HeadlessMatch match(uids, o.m_Mode);
     for (qelsim::ScriptedInput& input : script.m_Inputs) match.AddScripted(input);
+    std::unique_ptr<qelsim::ScriptedPlayer> scripted;
+    if (o.m_ScriptedSeat > 0) scripted = std::make_unique<qelsim::ScriptedPlayer>(o.m_ScriptedSeat);
     Printer printer;
     const std::string failedReplay = o.m_ReplayOut.empty() ? "qelsim-failed.replay" : o.m_ReplayOut;
     try {
         while (!match.Ended() && match.FrameCount() < o.m_MaxTicks) {
+            if (scripted) {
+                if (std::unique_ptr<QelInput> input = scripted->Act(match.Context())) {
+                    match.AddScripted({match.FrameCount(), std::shared_ptr<QelInput>(std::move(input))});
+                }
+            }
             if (o.m_SyncFrames > 0) {
                 if (!match.SyncTestTick(o.m_SyncFrames)) {
                     printer.Flush(match);
