@@ -35,12 +35,12 @@ TEST_F(ProjectileTest, ABouncingProjectileHitsItsCountThenDies) {
         {"two in reach: the second, then the first again", {{2, 4}, {3, 4}}, 3, 2},
         {"alone: no candidate after the first hit", {{2, 4}}, 1, 0},
     };
-    const TableSkillData* skill = ConfigLibInterface::Instance().GetSkillData(eSkillId::ChainFrost, 1);
-    ASSERT_NE(skill, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
+        const TableSkillData* skill = ConfigLibInterface::Instance().GetSkillData(eSkillId::ChainFrost, 1);
+        ASSERT_NE(skill, nullptr);
         QelBrainData_Unit* shooter = Spawn(kBouncer, 2, 0);
         std::vector<QelBrainData_Unit*> enemies;
         for (auto [x, z] : c.enemies) enemies.push_back(Spawn(kMelee, x, z, eSide::Enemy));
@@ -54,7 +54,7 @@ TEST_F(ProjectileTest, ABouncingProjectileHitsItsCountThenDies) {
         EXPECT_EQ(m_Host->Events(Event::AmmoSwitchTarget).size(), static_cast<std::size_t>(c.switches));
         EXPECT_EQ(HitsOn(*enemies.front()), c.enemies.size() == 2 ? 2 : 1);
         for (QelBrainData_Unit* enemy : enemies) {
-            EXPECT_EQ((QelFloat(1000.0f) - enemy->Hp()) , QelFloat(30.0f * static_cast<float>(HitsOn(*enemy))));
+            EXPECT_EQ(QelFloat(1000.0f) - enemy->Hp(), QelFloat(30.0f * static_cast<float>(HitsOn(*enemy))));
         }
     }
 }
