@@ -123,6 +123,23 @@ TEST_F(DamageCenterTest, AUnitDiesOnceEvenWhenReturnedDamageHitsItAgain) {
     EXPECT_EQ(Count(eQelAIType::Unit), 1) << "the attacker was removed";
 }
 
+TEST_F(DamageCenterTest, ACleavingBlowHitsTheTargetsNeighboursForTheCleaveShare) {
+    QelBrainData_Unit* melee = Spawn(kMelee, 2, 5);
+    QelBrainData_Unit* target = Spawn(kTarget, 2, 6, eSide::Enemy);
+    QelBrainData_Unit* left = Spawn(kTarget, 1, 7, eSide::Enemy);
+    QelBrainData_Unit* right = Spawn(kTarget, 3, 6, eSide::Enemy);
+    QelBrainData_Unit* far = Spawn(kTarget, 5, 6, eSide::Enemy);
+    Buff(static_cast<int>(eSkillId::ItemCleave), *melee, *melee);
+    Tick();
+    melee->m_DynamicStruct.m_TargetBrain.Set(target);
+    ASSERT_TRUE(QelBrainLogic_Unit::Melee(*melee, 1));
+    EXPECT_EQ(target->Hp(), QelFloat(920.0f));
+    EXPECT_EQ(left->Hp(), QelFloat(960.0f)) << "half of its own roll, within one tile on both axes";
+    EXPECT_EQ(right->Hp(), QelFloat(960.0f));
+    EXPECT_EQ(far->Hp(), QelFloat(1000.0f));
+    EXPECT_EQ(Events(Event::PlayFX).size(), 1u);
+}
+
 TEST_F(DamageCenterTest, ASkillHitThatComesToNoDamageDealsNone) {
     QelBrainData_Unit* attacker = Spawn(kMelee, 0, 0);
     QelBrainData_Unit* victim = Spawn(kTarget, 0, 7, eSide::Enemy);

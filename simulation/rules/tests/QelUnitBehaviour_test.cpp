@@ -2,6 +2,8 @@
 // projectile that lands, giving up a step whose tile is taken, stun, mana and casting.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "simulation/kernel/QelConstants.h"
 #include "simulation/rules/QelBrainLogic_Unit.h"
 #include "simulation/rules/tests/QelUnitRulesKit.h"
@@ -114,6 +116,28 @@ TEST_F(UnitBehaviourTest, AUnitWhoseNextTileIsTakenGoesBackToIdleAndWalksAgain) 
     ASSERT_FALSE(EntriesOf(*melee, eQelAIState::Run).empty()) << "and walked again";
     EXPECT_LT(EntriesOf(*melee, eQelAIState::Idle).front(), EntriesOf(*melee, eQelAIState::Run).front());
     EXPECT_EQ(map.GetMapPoint(blocked % 6, blocked / 6), 999) << "around the blocker";
+}
+
+TEST_F(UnitBehaviourTest, ARogueWithNoFreeTileBehindItsTargetJumpsInFront) {
+    QelBrainData_Unit* target = StillTarget(kTarget, 2, 7);
+    QelBrainData_Unit* rogue = Spawn(kRogue, 0, 0);
+    QelMap& map = *m_Player->m_DynamicStruct.m_Map;
+    map.SetMapPoint(1, 7, 999);
+    map.SetMapPoint(3, 7, 999);
+    ASSERT_TRUE(TickUntil([&] { return State(*rogue) == eQelAIState::Run; }));
+    // Rogues wait 0.6 s longer than warriors at the start of a battle: idle from 0.05 s, the
+    // first decision 1.0 to 1.25 s later (on the first tick past it), the jump one tick after.
+    EXPECT_GE(Now(), QelFloat(1.1f));
+    EXPECT_LE(Now(), QelFloat(1.4f));
+    const std::vector<int32_t>& path = *rogue->m_DynamicStruct.m_Path;
+    ASSERT_EQ(path.size(), 1u) << "one jump";
+    const int x = path[0] % 6;
+    const int z = path[0] / 6;
+    EXPECT_EQ(z, 6) << "in front of the target";
+    EXPECT_LE(std::abs(x - 2), 1);
+    EXPECT_EQ(map.GetMapPoint(x, z), static_cast<int32_t>(rogue->BrainId())) << "the tile is reserved";
+    ASSERT_TRUE(TickUntil([&] { return State(*rogue) == eQelAIState::Atk; }, 40));
+    EXPECT_TRUE(QelBrainLogic_Unit::InMeleeRange(*rogue, *target));
 }
 
 TEST_F(UnitBehaviourTest, AStunHoldsWhileItsBuffLastsAndTheUnitReturnsToIdle) {

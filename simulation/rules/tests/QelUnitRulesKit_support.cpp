@@ -104,6 +104,7 @@ std::map<std::string, std::vector<uint8_t>> Tables() {
         {{"SkillId", "2001"}, {"Lv", "1"}, {"BuffStun", "1"}},
         {{"SkillId", "2003"}, {"Lv", "1"}, {"BuffEvasion", "1"}},
         {{"SkillId", "2011"}, {"Lv", "1"}, {"BuffPhysicResist", "0.1"}},
+        {{"SkillId", "3003"}, {"Lv", "1"}, {"BuffCleave", "0.5"}},
     });
     files["tSynergy"] = PackRows(records_test::kSynergyColumns, {
         {{"SynergyId", "9"}, {"Tier1Num", "9"}, {"Tier1Val", "1"}},
@@ -141,7 +142,7 @@ void UnitRulesTest::SetUp() {
     QelAIBrainFactory::SetLevelLogic(&level);
     QelAIBrainFactory::SetPlayerLogic(&players);
     for (eSkillId id : {eSkillId::Bloodlust, eSkillId::Hex, eSkillId::ShamanHex, eSkillId::ElfEvasion,
-                        eSkillId::GuardianFortifiedArmor}) {
+                        eSkillId::GuardianFortifiedArmor, eSkillId::ItemCleave}) {
         QelAIBrainFactory::RegisterSkillLogic(id, &buffs);
     }
     QelAIBrainFactory::RegisterSkillLogic(eSkillId::PlasmaField, &cast);
