@@ -2,6 +2,7 @@
 #include "simulation/skills/QelSkillRegistration.h"
 
 #include "simulation/kernel/QelSingleton.h"
+#include "simulation/skills/QelSkillRegistration_Catalogue.h"
 #include "simulation/skills/QelSkillRegistration_Strikes.h"
 #include "simulation/skills/QelSkills_AuraBuff.h"
 #include "simulation/state/QelAIBrainFactory.h"
@@ -46,4 +47,5 @@ void QelRegisterSkillLogic() {
     Unit<QelBrainLogic_Unit_ArcaneAura>(eSkillId::ArcaneAura);
 
     QelRegisterSkillLogic_Strikes();
+    QelRegisterSkillLogic_Catalogue();
 }
