@@ -20,7 +20,13 @@ constexpr double kTickSeconds = 0.05;
 
 std::vector<std::string> Bots(const std::string& seed) {
     std::vector<std::string> uids;
-    for (int i = 1; i <= kSeats; ++i) uids.push_back("-" + std::to_string(i) + "#" + seed);
+    for (int i = 1; i <= kSeats; ++i) {
+        std::string uid(1, '-');
+        uid += std::to_string(i);
+        uid += '#';
+        uid += seed;
+        uids.push_back(uid);
+    }
     return uids;
 }
 

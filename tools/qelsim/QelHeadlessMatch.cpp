@@ -22,6 +22,7 @@
 #include "simulation/state/QelAILibInterface.h"
 #include "simulation/state/QelBrainData_Level.h"
 #include "simulation/state/QelBrainData_Player.h"
+#include "simulation/state/QelByteStream.h"
 #include "simulation/state/QelFrameData.h"
 
 namespace qelsim {
@@ -62,10 +63,15 @@ std::vector<std::filesystem::path> FilesOf(const std::filesystem::path& dir) {
 
 std::filesystem::path DefaultDataDir() {
     if (const char* env = std::getenv("QEL_DATA_DIR"); env != nullptr && *env != '\0') return env;
-    // build/<config>/tools/qelsim/qelsim -> build/<config>/data
+    // The build folder's data: the nearest folder above the program holding data/tables.
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) return self.parent_path().parent_path().parent_path() / "data";
+    if (!error) {
+        for (std::filesystem::path dir = self.parent_path(); !dir.empty() && dir != dir.root_path();
+             dir = dir.parent_path()) {
+            if (std::filesystem::is_directory(dir / "data" / "tables", error)) return dir / "data";
+        }
+    }
     return "data";
 }
 
@@ -377,7 +383,11 @@ std::vector<uint8_t> FrameDigest(const QelFrameData& frame) {
         b.U8(static_cast<uint8_t>(0xF0 + k));
         frame.IterateAllBrain_AIType(kind, [&](QelBrainData& brain) {
             const QelStaticStruct& s = brain.m_StaticStruct;
+            const QelSpawnStruct& spawn = brain.m_ConstData->m_SpawnStruct;
             b.I64(brain.BrainId());
+            b.I32(spawn.m_IdInMyClass);
+            b.I32(spawn.m_Level);
+            b.U8(static_cast<uint8_t>(spawn.m_Side));
             b.I32(static_cast<int32_t>(s.m_InfoStruct.m_StateName));
             b.I32(static_cast<int32_t>(s.m_InfoStruct.m_PreviousState));
             b.U8(s.m_InfoStruct.m_EndTaskFlag);
@@ -388,7 +398,16 @@ std::vector<uint8_t> FrameDigest(const QelFrameData& frame) {
             b.I32(s.m_StateStruct.m_AIStepTimerFrameCount);
             b.F(s.m_StateStruct.m_AIStepTimeScale);
             b.I32(s.m_StateStruct.m_StateTimeFrameCount);
-            b.I32(brain.HashDynamic(0));
+            if (kind == eQelAIType::Ammo) {
+                // Projectiles have no hash but a stream form.
+                QelByteWriteStream stream;
+                brain.WriteDynamicToStream(stream);
+                const std::vector<uint8_t>& bytes = stream.Result();
+                b.I32(static_cast<int32_t>(bytes.size()));
+                out.insert(out.end(), bytes.begin(), bytes.end());
+            } else {
+                b.I32(brain.HashDynamic(0));
+            }
             if (kind == eQelAIType::Player) {
                 if (const auto* player = dynamic_cast<const QelBrainData_Player*>(&brain)) {
                     DigestPlayer(b, player->m_DynamicStruct);

@@ -27,7 +27,9 @@ protected:
 
     QelBrainData_Player& AddBot() {
         QelBrainData_Player& p = AddPlayer(11);
-        p.m_ConstData->m_SpawnStruct.m_Name = "-" + std::to_string(p.BrainId());
+        std::string name(1, '-');
+        name += std::to_string(p.BrainId());
+        p.m_ConstData->m_SpawnStruct.m_Name = name;
         return p;
     }
     static void SetShop(QelBrainData_Player& p, std::vector<int16_t> ids) {
