@@ -15,11 +15,12 @@
 #include "simulation/state/QelInput.h"
 #include "simulation/state/QelInputReplayText.h"
 #include "tools/qelsim/QelHeadlessMatch.h"
+#include "tools/qelsim/QelSkillStats.h"
 
 const char* const kRunHelp = R"(
 Match verbs:
   qelsim run --seats ID... [--mode Pvp|Pve|Gacha] [--seed TEXT] [--script FILE]
-             [--replay-out FILE] [--sync-test N] [--max-ticks N] [--data DIR]
+             [--replay-out FILE] [--sync-test N] [--max-ticks N] [--data DIR] [--stats]
              [--scripted-player SEAT]
       Plays a headless match. Every seat is played by the built-in bot (its user id
       gets a leading '-') unless the script names it human. --seed appends "#TEXT" to
@@ -39,6 +40,8 @@ Match verbs:
       human: it buys and deploys cards, takes dropped items and equips them, sells from
       a crowded bench, locks and refreshes the shop; its inputs go into the replay text.
       --data DIR: the packed game data (default $QEL_DATA_DIR, else the build's data).
+      --stats: at the end, one line "skill id=ID brains=N" per skill id of the skill
+      table (the skill brains of that id that came into play), then "skills reached=...".
       Exit status: 0 the match ended with one GameEnd; 1 a tick threw (error and replay
       text written), the match did not end, or the sync test found a difference;
       2 bad arguments.
@@ -181,6 +184,7 @@ struct RunOptions {
     int32_t m_SyncFrames = 0;
     int32_t m_MaxTicks = 400000;
     int m_ScriptedSeat = 0;
+    bool m_Stats = false;
 };
 
 RunOptions ParseRun(const std::vector<std::string>& args) {
@@ -211,6 +215,8 @@ RunOptions ParseRun(const std::vector<std::string>& args) {
             o.m_SyncFrames = static_cast<int32_t>(ToInt(value(i), "--sync-test", 1, 150));
         } else if (a == "--scripted-player") {
             o.m_ScriptedSeat = static_cast<int>(ToInt(value(i), "--scripted-player", 1, 8));
+        } else if (a == "--stats") {
+            o.m_Stats = true;
         } else if (a == "--max-ticks") {
             o.m_MaxTicks = static_cast<int32_t>(ToInt(value(i), "--max-ticks", 1, INT32_MAX / 2));
         } else {
@@ -255,6 +261,7 @@ int Run(const RunOptions& o) {
     std::unique_ptr<qelsim::ScriptedPlayer> scripted;
     if (o.m_ScriptedSeat > 0) scripted = std::make_unique<qelsim::ScriptedPlayer>(o.m_ScriptedSeat);
     Printer printer;
+    qelsim::SkillStats stats;
     const std::string failedReplay = o.m_ReplayOut.empty() ? "qelsim-failed.replay" : o.m_ReplayOut;
     try {
         while (!match.Ended() && match.FrameCount() < o.m_MaxTicks) {
@@ -274,6 +281,7 @@ int Run(const RunOptions& o) {
             } else {
                 match.Tick();
             }
+            if (o.m_Stats) stats.Observe(match.Context());
             printer.Flush(match);
         }
     } catch (const std::exception& e) {
@@ -291,6 +299,7 @@ int Run(const RunOptions& o) {
         return kFailed;
     }
     PrintEnd(match);
+    if (o.m_Stats) stats.Print(std::cout);
     if (o.m_SyncFrames > 0) {
         std::cout << "sync-test: every frame re-run after a rollback of " << o.m_SyncFrames
                   << " frames, no difference\n";
