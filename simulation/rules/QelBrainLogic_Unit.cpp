@@ -110,18 +110,6 @@ void QelBrainLogic_Unit::Register() {
     QelAIBrainFactory::RegisterUnitLogic(QelAIBrainFactory::kUnitLogicChannel,
                                          &QelBrainLogic_Unit_CreateSkillBrainWhenUpdateAI_Channel::Instance());
     QelAIBrainFactory::RegisterUnitLogic(1034, &QelBrainLogic_Unit_CreateSkillBrainWhenUpdateAI_ExitWithSkill::Instance());
-    // Until the logic of a single skill is registered, its unit gets the casting base that logic
-    // derives from.
-    auto keepOrSet = [](int32_t skillId, QelBrainLogic* base) {
-        if (QelBrainLogicRegistry::FindUnitLogic(skillId) == nullptr) QelAIBrainFactory::RegisterUnitLogic(skillId, base);
-    };
-    for (int32_t id : {1006, 1016, 1022, 1025}) keepOrSet(id, &QelBrainLogic_Unit_SkillPassive::Instance());
-    for (int32_t id : {1001, 1017, 1018, 1019, 1024}) {
-        keepOrSet(id, &QelBrainLogic_Unit_CreateSkillBrainWhenUpdateAI_ExitWithSkill::Instance());
-    }
-    for (int32_t id : {1015, 1023, 1040}) {
-        keepOrSet(id, &QelBrainLogic_Unit_CreateSkillBrainWhenUpdateAI_ExitQuickly::Instance());
-    }
     QelBrainLogic_Ammo::Register();
 }
 

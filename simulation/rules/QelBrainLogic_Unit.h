@@ -41,8 +41,9 @@ public:
     };
 
     static QelBrainLogic_Unit& Instance();
-    // Registers the unit logics (plain and casting bases) and the projectile logics with the brain
-    // factory. Logics of single skills registered before are kept.
+    // Registers the plain unit logic, the shared casting logics (exit quickly, channel, and the
+    // exit-with-skill logic of 1034) and the projectile logics with the brain factory. The logics
+    // of single skills come with the skills.
     static void Register();
 
     // The base update, then every third frame regeneration and the stun entry.
