@@ -7,6 +7,7 @@
 #include "simulation/kernel/QelConstants.h"
 #include "simulation/state/QelBrainData_Level.h"
 #include "simulation/state/QelBrainData_Player.h"
+#include "simulation/state/QelBrainData_Unit.h"
 #include "simulation/state/QelContext.h"
 #include "simulation/state/QelFrameData.h"
 #include "tools/qelsim/QelSimRun.h"
@@ -51,16 +52,22 @@ std::unique_ptr<QelInput> ScriptedPlayer::Act(QelContext& context) {
         }
         return Build({"ChooseItem", ids}, id, tick);
     }
-    // Equip a bag item on the first board unit with a free slot.
-    if (d.m_ItemBagList && !d.m_ItemBagList->empty() && d.m_BoardUnitInfoList) {
-        for (std::size_t i = 0; i < d.m_BoardUnitInfoList->size(); ++i) {
-            std::size_t held = 0;
-            if (d.m_BoardUnitItems && i < d.m_BoardUnitItems->size() && (*d.m_BoardUnitItems)[i]) {
-                held = (*d.m_BoardUnitItems)[i]->size();
+    // Every other turn, equip a bag item on an own board unit with a free slot (taking turns
+    // over the units, so that a refused equip does not stall the other choices).
+    if (d.m_ItemBagList && !d.m_ItemBagList->empty() && m_Actions % 2 == 1) {
+        std::vector<int64_t> free;
+        frame.IterateAllBrain_AIType(eQelAIType::Unit, [&](QelBrainData& brain) {
+            auto* unit = dynamic_cast<QelBrainData_Unit*>(&brain);
+            if (unit != nullptr && unit->m_DynamicStruct.m_PlayerBrain.BrainId() == id &&
+                unit->m_ConstData->m_SpawnStruct.m_Side == eSide::Player &&
+                (!unit->m_DynamicStruct.m_ItemList || unit->m_DynamicStruct.m_ItemList->size() < 2)) {
+                free.push_back(unit->BrainId());
             }
-            if (held >= 2) continue;
-            return Build({"EquipUnitItem", "homeIdx=-1",
-                          "unitBrainId=" + std::to_string((*d.m_BoardUnitInfoList)[i].m_BrainInfo.BrainId()),
+            return QelFrameData::eBrainHandlerReturnValue::Continue;
+        });
+        if (!free.empty()) {
+            const int64_t unit = free[static_cast<std::size_t>(m_Actions / 2) % free.size()];
+            return Build({"EquipUnitItem", "homeIdx=-1", "unitBrainId=" + std::to_string(unit),
                           "itemId=" + std::to_string(d.m_ItemBagList->begin()->first)},
                          id, tick);
         }

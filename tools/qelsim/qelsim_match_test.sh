@@ -76,5 +76,18 @@ check "scripted player: takes and equips items" grep -q 'EquipUnitItem' <("$qels
 check "scripted player: replay reproduces" status 0 "$qelsim" replay "$work/sp.replay"
 check "scripted player: sync test" status 0 "$qelsim" run --seats a b c d --scripted-player 2 --sync-test 3
 
+# Seeds whose scripted player gets and equips the refresher (4002), the orb (4006) and the chain
+# lightning item (4003): the item skills run in whole matches, the same way twice.
+for pick in "6 4002" "25 4006" "34 4003"; do
+    set -- $pick
+    "$qelsim" run --seats 1 2 3 4 5 6 7 8 --seed "$1" --scripted-player 2 --replay-out "$work/it$1.replay" \
+        > "$work/it$1.1" 2>&1
+    rc=$?
+    "$qelsim" run --seats 1 2 3 4 5 6 7 8 --seed "$1" --scripted-player 2 > "$work/it$1.2" 2>&1
+    check "scripted player seed $1: ends normally" [ "$rc" -eq 0 ]
+    check "scripted player seed $1: same output twice" cmp -s "$work/it$1.1" "$work/it$1.2"
+    check "scripted player seed $1: equips item $2" grep -q "itemId=$2" <("$qelsim" replay-text "$work/it$1.replay")
+done
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -57,6 +57,27 @@ TEST_F(AreaSkillTest, BladeFurySpinsHitsNeighboursEveryTenFramesAndIsImmuneToSki
     EXPECT_TRUE(BuffIds(caster).empty());
 }
 
+TEST_F(AreaSkillTest, BladeFuryOfAStunnedCasterDealsNothingWhileItsSpinKeepsCounting) {
+    QelBrainData_Unit& caster = Place(1017, 1, 2, 3);
+    QelBrainData_Unit& front = Place(kVanillaMelee, 1, 2, 4, eSide::Enemy);
+    Tick(2);
+    FullMana(caster);
+    ASSERT_TRUE(TickUntil([&] { return !Skills(eSkillId::BladeFury).empty(); }));
+    const int64_t spinId = Skills(eSkillId::BladeFury).front()->BrainId();
+    // Skills of the other side cannot reach the spinning unit; a stun of its own side can.
+    EXPECT_EQ(QelAIBrainFactory::CreateBuffFromCaster(front, eSkillId::AssassinateDebuff, &caster, false) != nullptr &&
+                  caster.GetBuffStun(),
+              false);
+    QelAIBrainFactory::CreateBuffFromCaster(caster, eSkillId::AssassinateDebuff, &caster, false);  // a 1 s stun
+    Tick(2);
+    ASSERT_EQ(caster.m_StaticStruct.m_InfoStruct.m_StateName, eQelAIState::Stun);
+    const int from = QelSkill::StateFrames(*Skill(spinId));
+    const QelFloat before = front.Hp();
+    Tick(12);
+    EXPECT_EQ(QelSkill::StateFrames(*Skill(spinId)), from + 12);
+    EXPECT_EQ(front.Hp(), before);
+}
+
 TEST_F(AreaSkillTest, CallDownStrikesTwiceAroundTheCastPositionWithItsTwoDebuffsAndStays) {
     QelBrainData_Unit& caster = Place(2026, 1, 2, 1);
     QelBrainData_Unit& near = Place(kVanillaRanged, 1, 2, 3, eSide::Enemy);

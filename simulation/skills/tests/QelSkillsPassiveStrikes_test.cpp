@@ -166,6 +166,13 @@ TEST_F(PassiveStrikeSkillTest, OrbAuraHastesAndArmoursAlliesInItsSquareAndSlowsO
     EXPECT_EQ(opponent.GetBuffSpeedScale(), one - QelFloat(item.ReduceAtkSpeed));
     EXPECT_GT(opponent.GetBuffSpeedScale(), one);
     EXPECT_EQ(opponent.GetBuffPhysicResistAmount(), -QelFloat(item.ReducePhyResist));
+
+    // With its holder dead every orb buff ends and goes.
+    ASSERT_EQ(Skills(eSkillId::ItemOrbAura).size(), 4u);
+    Kill(holder.BrainId());
+    Tick(5);
+    EXPECT_TRUE(Skills(eSkillId::ItemOrbAura).empty());
+    EXPECT_EQ(diagonal.GetBuffSpeedScale(), one);
 }
 
 }  // namespace

@@ -59,6 +59,32 @@ TEST_F(SingleTargetSkillTest, LagunaBladeStrikesOnItsTenthUpdateAndIsKeptOneSeco
     EXPECT_EQ(Skill(bladeId), nullptr);
 }
 
+TEST_F(SingleTargetSkillTest, ChaosBoltWhoseCasterIsStunnedDealsNothingButItsDebuffRunsOn) {
+    QelBrainData_Unit& caster = Place(1033, 1, 2, 0);
+    QelBrainData_Unit& target = Place(kVanillaRanged, 1, 2, 3, eSide::Enemy);
+    Tick(2);
+    FullMana(caster);
+    ASSERT_TRUE(TickUntil([&] { return !Skills(eSkillId::ChaosBolt).empty(); }));
+    const int64_t boltId = Skills(eSkillId::ChaosBolt).front()->BrainId();
+    QelAIBrainFactory::CreateBuffFromCaster(target, eSkillId::AssassinateDebuff, &caster, false);  // a stun
+    const QelFloat before = target.Hp();
+    EXPECT_LT(TickUntilSkillEnds(boltId), 10);
+    Tick(12);
+    EXPECT_EQ(target.Hp(), before);
+    EXPECT_EQ(BuffIds(target), std::vector<int32_t>{10240});
+}
+
+TEST_F(SingleTargetSkillTest, LagunaBladeWhoseTargetDiedFirstDealsNothingAndStillEndsOnItsTenthUpdate) {
+    QelBrainData_Unit& caster = Place(1037, 1, 2, 0);
+    QelBrainData_Unit& target = Place(kVanillaRanged, 1, 2, 3, eSide::Enemy);
+    Tick(2);
+    FullMana(caster);
+    ASSERT_TRUE(TickUntil([&] { return !Skills(eSkillId::LagunaBlade).empty(); }));
+    const int64_t bladeId = Skills(eSkillId::LagunaBlade).front()->BrainId();
+    Kill(target.BrainId());
+    EXPECT_EQ(TickUntilSkillEnds(bladeId), 10);
+}
+
 TEST_F(SingleTargetSkillTest, BurrowStrikeDashesThroughOpponentsDebuffsThemAndCannotBeTargetedMeanwhile) {
     QelBrainData_Unit& caster = Place(1035, 1, 2, 0);
     QelBrainData_Unit& a = Place(kVanillaRanged, 3, 2, 2, eSide::Enemy);
