@@ -8,6 +8,7 @@
 #include "simulation/rules/QelBrainLogic_Unit.h"
 #include "simulation/rules/tests/QelUnitRulesKit.h"
 #include "simulation/state/QelAIBrainFactory.h"
+#include "simulation/state/QelFrameData.h"
 
 namespace unit_test {
 namespace {
@@ -190,6 +191,34 @@ TEST_F(UnitBehaviourTest, ManaFillsFromHitsAndACastStartsAtExactlyFull) {
     Tick();
     plain->SetMp(QelConstants::UNIT_MP);
     EXPECT_FALSE(QelBrainLogic_Unit::Of(*plain)->ShouldCastSkill(*plain));
+}
+
+TEST_F(UnitBehaviourTest, AChannelCutShortByAStunFiresWithTheFractionReached) {
+    QelBrainData_Unit* unit = Spawn(kChanneler, 2, 0);
+    QelBrainData_Unit* enemy = Spawn(kMelee, 5, 7, eSide::Enemy);
+    Tick();
+    unit->SetMp(QelConstants::UNIT_MP);
+    ASSERT_TRUE(TickUntil([&] { return State(*unit) == eQelAIState::Skill_1; }));
+    Tick(9);  // 0.5 s of a 2 s channel
+    EXPECT_EQ(Count(eQelAIType::Skill), 0) << "nothing fired yet";
+    Buff(static_cast<int>(eSkillId::ShamanHex), *enemy, *unit);
+    Tick(2);
+    EXPECT_EQ(State(*unit), eQelAIState::Stun);
+    QelBrainData_Skill* fired = nullptr;
+    m_Context->CurrentFrame().IterateAllBrain_AIType(eQelAIType::Skill, [&](QelBrainData& brain) {
+        if (brain.m_ConstData->m_SpawnStruct.m_IdInMyClass == static_cast<int>(eSkillId::PowerShot)) {
+            fired = dynamic_cast<QelBrainData_Skill*>(&brain);
+        }
+        return QelFrameData::eBrainHandlerReturnValue::Continue;
+    });
+    ASSERT_NE(fired, nullptr);
+    EXPECT_EQ(fired->m_DynamicStruct.m_Duration, QelFloat(0.25f));
+    EXPECT_EQ(fired->m_DynamicStruct.m_TargetPosition, QelVector2(2.5f, 2.5f));
+    EXPECT_EQ(unit->Mp(), QelFloat());
+    const auto channel = Events(Event::Channel);
+    ASSERT_FALSE(channel.empty());
+    EXPECT_EQ(channel.back().b, 20000);
+    EXPECT_EQ(channel.back().c, 30000);
 }
 
 TEST_F(UnitBehaviourTest, RegenerationEveryThirdFrame) {

@@ -28,6 +28,7 @@ enum UnitId : int {
     kCaster = 5,      // Hunter, range 3, skill 1002 (cooldown 3), mana 1 per damage up to 50
     kRogue = 6,       // Rogue, melee
     kRegen = 7,       // Warrior, HP 100 (for regeneration)
+    kChanneler = 9,   // Hunter, skill 1035: a channel of 2 s aimed at a point
     kBouncer = 8,     // Hunter, range 3, skill 1015: bouncing projectile of 30 magic damage, 3 hits, reach 2
 };
 // Item rows.

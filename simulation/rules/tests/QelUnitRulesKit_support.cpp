@@ -63,6 +63,16 @@ public:
     }
 };
 
+// A channelled skill aimed at a point two tiles ahead of its caster.
+class PointCastLogic : public RowBuffLogic, public QelSkillCastLogic {
+public:
+    bool ShouldCastSkill(QelBrainData_Unit& caster, SkillTargetInfo& info) override {
+        info.Clear();
+        info.SetTargetPosition(caster.m_DynamicStruct.m_Position + QelVector2(0.0f, 2.0f));
+        return true;
+    }
+};
+
 std::map<std::string, std::vector<uint8_t>> Tables() {
     std::map<std::string, std::vector<uint8_t>> files;
     auto unit = [](int id, const char* type, const char* name, std::vector<std::pair<std::string, std::string>> extra) {
@@ -83,6 +93,7 @@ std::map<std::string, std::vector<uint8_t>> Tables() {
                                       {"SkillId", "1002"}, {"MPSpdAtk", "1"}, {"MPAtkMax", "50"}, {"Config", "ranged"}}),
         unit(kRogue, "2", "Rogue", {}),
         unit(kRegen, "0", "Regen", {{"HP", "100"}}),
+        unit(kChanneler, "1", "Channeler", {{"AtkRange", "3"}, {"SkillId", "1035"}, {"Config", "ranged"}}),
         unit(kBouncer, "1", "Bouncer", {{"AtkRange", "3"}, {"BulletSpeed", "10"}, {"BulletConfig", "arrow"},
                                         {"SkillId", "1015"}, {"Config", "ranged"}}),
     });
@@ -98,6 +109,7 @@ std::map<std::string, std::vector<uint8_t>> Tables() {
     files["tSkill"] = PackRows(records_test::kSkillColumns, {
         {{"SkillId", "1002"}, {"Lv", "1"}, {"CD", "3"}},
         {{"SkillId", "1013"}, {"Lv", "1"}, {"BuffDamage", "0.5"}},
+        {{"SkillId", "1035"}, {"Lv", "1"}, {"Param1", "ChannelDuration=2"}},
         {{"SkillId", "1015"}, {"Lv", "1"}, {"Damage", "30#30"}, {"DamageType", "2"}, {"Radius", "2"},
          {"Param1", "BounceCount=3"}},
         {{"SkillId", "1020"}, {"Lv", "1"}, {"BuffDamageTaken", "1"}},
@@ -146,6 +158,8 @@ void UnitRulesTest::SetUp() {
         QelAIBrainFactory::RegisterSkillLogic(id, &buffs);
     }
     QelAIBrainFactory::RegisterSkillLogic(eSkillId::PlasmaField, &cast);
+    static PointCastLogic point;
+    QelAIBrainFactory::RegisterSkillLogic(eSkillId::PowerShot, &point);
     HeldLevelState() = eQelAIState::Run;
 
     m_Context = QelAILibInterface::CreateContext();
