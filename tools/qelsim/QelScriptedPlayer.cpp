@@ -2,12 +2,12 @@
 // applies of take drops, equip, sell, deploy, buy, lock, refresh.
 #include "tools/qelsim/QelScriptedPlayer.h"
 
+#include <iterator>
 #include <string>
 
 #include "simulation/kernel/QelConstants.h"
 #include "simulation/state/QelBrainData_Level.h"
 #include "simulation/state/QelBrainData_Player.h"
-#include "simulation/state/QelBrainData_Unit.h"
 #include "simulation/state/QelContext.h"
 #include "simulation/state/QelFrameData.h"
 #include "tools/qelsim/QelSimRun.h"
@@ -52,23 +52,23 @@ std::unique_ptr<QelInput> ScriptedPlayer::Act(QelContext& context) {
         }
         return Build({"ChooseItem", ids}, id, tick);
     }
-    // Every other turn, equip a bag item on an own board unit with a free slot (taking turns
-    // over the units, so that a refused equip does not stall the other choices).
-    if (d.m_ItemBagList && !d.m_ItemBagList->empty() && m_Actions % 2 == 1) {
+    // Every other turn, equip a bag item on a board unit with a free slot, taking turns over the
+    // units and the items, so that an equip the rules refuse does not stall the other choices.
+    if (d.m_ItemBagList && !d.m_ItemBagList->empty() && d.m_BoardUnitInfoList && m_Actions % 2 == 1) {
         std::vector<int64_t> free;
-        frame.IterateAllBrain_AIType(eQelAIType::Unit, [&](QelBrainData& brain) {
-            auto* unit = dynamic_cast<QelBrainData_Unit*>(&brain);
-            if (unit != nullptr && unit->m_DynamicStruct.m_PlayerBrain.BrainId() == id &&
-                unit->m_ConstData->m_SpawnStruct.m_Side == eSide::Player &&
-                (!unit->m_DynamicStruct.m_ItemList || unit->m_DynamicStruct.m_ItemList->size() < 2)) {
-                free.push_back(unit->BrainId());
+        for (std::size_t i = 0; i < d.m_BoardUnitInfoList->size(); ++i) {
+            std::size_t held = 0;
+            if (d.m_BoardUnitItems && i < d.m_BoardUnitItems->size() && (*d.m_BoardUnitItems)[i]) {
+                held = (*d.m_BoardUnitItems)[i]->size();
             }
-            return QelFrameData::eBrainHandlerReturnValue::Continue;
-        });
+            if (held < 2) free.push_back((*d.m_BoardUnitInfoList)[i].m_BrainInfo.BrainId());
+        }
         if (!free.empty()) {
-            const int64_t unit = free[static_cast<std::size_t>(m_Actions / 2) % free.size()];
-            return Build({"EquipUnitItem", "homeIdx=-1", "unitBrainId=" + std::to_string(unit),
-                          "itemId=" + std::to_string(d.m_ItemBagList->begin()->first)},
+            const std::size_t turn = static_cast<std::size_t>(m_Actions / 2);
+            auto item = d.m_ItemBagList->begin();
+            std::advance(item, static_cast<std::ptrdiff_t>(turn % d.m_ItemBagList->size()));
+            return Build({"EquipUnitItem", "homeIdx=-1", "unitBrainId=" + std::to_string(free[turn % free.size()]),
+                          "itemId=" + std::to_string(item->first)},
                          id, tick);
         }
     }

@@ -76,18 +76,19 @@ check "scripted player: takes and equips items" grep -q 'EquipUnitItem' <("$qels
 check "scripted player: replay reproduces" status 0 "$qelsim" replay "$work/sp.replay"
 check "scripted player: sync test" status 0 "$qelsim" run --seats a b c d --scripted-player 2 --sync-test 3
 
-# Seeds whose scripted player gets and equips the refresher (4002), the orb (4006) and the chain
-# lightning item (4003): the item skills run in whole matches, the same way twice.
-for pick in "6 4002" "25 4006" "34 4003"; do
+# Seeds whose scripted player gets and equips the refresher (skill 3004), the orb (3006) and the
+# chain lightning item (3005): those item skills come into play in whole matches, the same way
+# twice, and the orb's match passes the rollback sync test.
+for pick in "169 3004" "76 3006" "23 3005"; do
     set -- $pick
-    "$qelsim" run --seats 1 2 3 4 5 6 7 8 --seed "$1" --scripted-player 2 --replay-out "$work/it$1.replay" \
-        > "$work/it$1.1" 2>&1
+    "$qelsim" run --seats 1 2 3 4 --seed "$1" --scripted-player 2 --stats > "$work/it$1.1" 2>&1
     rc=$?
-    "$qelsim" run --seats 1 2 3 4 5 6 7 8 --seed "$1" --scripted-player 2 > "$work/it$1.2" 2>&1
+    "$qelsim" run --seats 1 2 3 4 --seed "$1" --scripted-player 2 --stats > "$work/it$1.2" 2>&1
     check "scripted player seed $1: ends normally" [ "$rc" -eq 0 ]
     check "scripted player seed $1: same output twice" cmp -s "$work/it$1.1" "$work/it$1.2"
-    check "scripted player seed $1: equips item $2" grep -q "itemId=$2" <("$qelsim" replay-text "$work/it$1.replay")
+    check "scripted player seed $1: skill $2 in play" grep -q "^skill id=$2 brains=[1-9]" "$work/it$1.1"
 done
+check "scripted player seed 76: sync test" status 0 "$qelsim" run --seats 1 2 3 4 --seed 76 --scripted-player 2 --sync-test 3
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
