@@ -2,10 +2,13 @@
 # Headless matches through the command line: bad arguments, one GameEnd and the same hashes on
 # repeated runs (four and eight bots), the replay check, late delivery with rollback against the
 # same inputs on time, and the rollback sync test; the same with a scripted player.
-# Usage: qelsim_match_test.sh QELSIM WORKDIR
+# Usage: qelsim_match_test.sh QELSIM WORKDIR [quick]
+# "quick" (the sanitizer build, where a match takes about half a minute) plays only the four-bot
+# matches of one seed and leaves out the scripted and sync-test matches.
 set -uo pipefail
 qelsim=$1
 work=$2
+quick=${3:-}
 rm -rf "$work" && mkdir -p "$work"
 passed=0
 failed=0
@@ -28,9 +31,12 @@ check "nine seats" status 2 "$qelsim" run --seats 1 2 3 4 5 6 7 8 9
 check "missing script" status 2 "$qelsim" run --seats 1 2 --script "$work/none.script"
 check "replay without file" status 2 "$qelsim" replay "$work/none.replay"
 
-for seats in "1 2 3 4" "1 2 3 4 5 6 7 8"; do
+sizes=("1 2 3 4" "1 2 3 4 5 6 7 8")
+seeds="a b"
+if [ -n "$quick" ]; then sizes=("1 2 3 4"); seeds="a"; fi
+for seats in "${sizes[@]}"; do
     n=$(echo "$seats" | wc -w)
-    for seed in a b; do
+    for seed in $seeds; do
         "$qelsim" run --seats $seats --seed "$seed" --replay-out "$work/m$n$seed.replay" > "$work/m$n$seed.1" 2>&1
         rc=$?
         "$qelsim" run --seats $seats --seed "$seed" > "$work/m$n$seed.2" 2>&1
@@ -41,6 +47,11 @@ for seats in "1 2 3 4" "1 2 3 4 5 6 7 8"; do
         check "$n bots seed $seed replay" status 0 "$qelsim" replay "$work/m$n$seed.replay"
     done
 done
+if [ -n "$quick" ]; then
+    echo "$passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
+    exit
+fi
 check "seeds give different matches" bash -c "! cmp -s '$work/m8a.1' '$work/m8b.1'"
 
 # Seat 2 is scripted: a purchase and a deployment, once on time and once 40 frames late.
