@@ -147,6 +147,18 @@ TEST(DataSetCheck, ReportsEachKindOfFault) {
              t.m_Rows[FindRow(t, {{0, "1031"}, {6, "2"}})][27] = "Duration2=1.02";
          },
          "CallDown needs Duration1 + 0.05 < Duration2"},
+        {"holy protection period other than 10",
+         [](DataSet& d) {
+             DataSetTable& t = d.m_Tables["tSkill"];
+             t.m_Rows[FindRow(t, {{0, "2000"}, {6, "1"}})][7] = "8";
+         },
+         "the Templar protection period must be 10"},
+        {"holy protection without a duration",
+         [](DataSet& d) {
+             DataSetTable& t = d.m_Tables["tSkill"];
+             t.m_Rows[FindRow(t, {{0, "2000"}, {6, "1"}})][10] = "0";
+         },
+         "the Templar protection needs a duration above 0"},
         {"caster without mana",
          [](DataSet& d) {
              DataSetTable& t = d.m_Tables["tUnit"];
