@@ -10,15 +10,21 @@ work=$2
 rm -rf "$work" && mkdir -p "$work"
 failed=0
 runs=("a b c d|a" "a b c d|b" "a b c d e f g h|a" "a b c d e f g h|b")
+# The matches run side by side (the sanitizer build is slow); each writes its own file.
+pids=()
 i=0
 for run in "${runs[@]}"; do
     seats=${run%|*}
     seed=${run#*|}
-    "$qelsim" run --seats $seats --seed "$seed" --stats > "$work/run$i.out" 2>&1 || { echo "FAILED: run $run"; failed=1; }
+    "$qelsim" run --seats $seats --seed "$seed" --stats > "$work/run$i.out" 2>&1 &
+    pids+=($!)
     i=$((i + 1))
 done
-"$qelsim" run --seats a b c d --scripted-player 2 --stats > "$work/run$i.out" 2>&1 || { echo "FAILED: scripted run"; failed=1; }
-"$qelsim" run --seats a b c d --seed a --stats > "$work/again.out" 2>&1
+"$qelsim" run --seats a b c d --scripted-player 2 --stats > "$work/run$i.out" 2>&1 &
+pids+=($!)
+"$qelsim" run --seats a b c d --seed a --stats > "$work/again.out" 2>&1 &
+pids+=($!)
+for pid in "${pids[@]}"; do wait "$pid" || { echo "FAILED: a match (pid $pid) did not end normally"; failed=1; }; done
 cmp -s <(grep '^skill' "$work/run0.out") <(grep '^skill' "$work/again.out") || { echo "FAILED: counts differ on a second run"; failed=1; }
 grep -h '^skill id=' "$work"/run*.out |
     awk '{ split($2, id, "="); n = 0; for (f = 3; f <= NF; f++) { split($f, kv, "="); n += kv[2] } total[id[2]] += n }
