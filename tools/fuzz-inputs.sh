@@ -23,4 +23,4 @@ seed gacha '\x0d\x01\x90\xc9\x00\x00\x03\x0c\x00\x22\x00\x38\x00\x22\x00'
 seed replay '43\n\t\t3,3,96,84,0,0,2,0,\n====\n====\n====\n##40\t\t3,3,96,84,0,0,2,0,\n====\n====\n====\n'
 
 cd "$build"
-"$build/tools/qelsim/qel_fuzz_inputs" -max_total_time="$seconds" -timeout=10 -max_len=4096 "$corpus"
+"$build/tools/qelsim/qel_fuzz_inputs" -max_total_time="$seconds" -timeout=10 -max_len=4096 -artifact_prefix="$build/" "$corpus"

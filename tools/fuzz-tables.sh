@@ -15,4 +15,4 @@ mkdir -p "$corpus"
 for t in 0 1 2 3 4 5 6 7 8 9 10 11; do
   printf "\\x$(printf %02x $t)\\x01\\x00\\x00\\x00\\x02\\x00\\x00\\x00\\x02\\x31\\x00\\x04\\x61\\x00\\x62\\x00" > "$corpus/seed$t"
 done
-"$build/tools/qeltables/qel_fuzz_tables" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=1024 "$corpus"
+"$build/tools/qeltables/qel_fuzz_tables" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=1024 -artifact_prefix="$build/" "$corpus"
