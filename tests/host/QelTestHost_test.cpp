@@ -1,14 +1,18 @@
 // The headless test host: recorded log lines, step texts and table bytes with their error lines,
-// and the hub hooks that record events, fired steps and agent requests.
+// and the hub hooks that record events, fired steps and agent requests; installing the data folder.
 #include "tests/host/QelTestHost.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <unistd.h>
+
+#include "config/ConfigLibInterface.h"
+#include "tests/host/QelTestData.h"
 
 TEST(QelTestHost, RecordsEveryLogLevel) {
     QelTestHost host;
@@ -95,4 +99,37 @@ TEST(QelTestHost, RecordsHubTraffic) {
     EXPECT_EQ(host.AgentsCreated(), 1);
     host.ClearRecords();
     EXPECT_TRUE(host.Events().empty() && host.Steps().empty());
+}
+
+TEST(QelTestData, InstallsTheDataFolderAndNamesWhatIsWrong) {
+    const char* set = std::getenv("QEL_DATA_DIR");
+    ASSERT_NE(set, nullptr) << "QEL_DATA_DIR is not set";
+    const std::string dataDir = set;
+    {
+        QelTestHost host;
+        std::string error;
+        ASSERT_TRUE(QelInstallTestData(host, error)) << error;
+        EXPECT_FALSE(ConfigLibInterface::Instance().GetSkillIds().empty());
+        EXPECT_GT(host.TableReads(), 0);
+        EXPECT_TRUE(host.Lines(QelLogLevel::Error).empty());
+        ConfigLibInterface::Reset();
+    }
+    const auto dir = std::filesystem::temp_directory_path() / ("qel_testdata_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "tables");
+    std::filesystem::create_directories(dir / "steps");
+    std::ofstream(dir / "table.key", std::ios::binary) << "not a key";
+    {
+        QelTestHost host;
+        std::string error;
+        ::setenv("QEL_DATA_DIR", dir.string().c_str(), 1);
+        EXPECT_FALSE(QelInstallTestData(host, error));
+        EXPECT_FALSE(error.empty());
+        ::unsetenv("QEL_DATA_DIR");
+        error.clear();
+        EXPECT_FALSE(QelInstallTestData(host, error));
+        EXPECT_EQ(error, "QEL_DATA_DIR is not set");
+    }
+    ::setenv("QEL_DATA_DIR", dataDir.c_str(), 1);
+    std::filesystem::remove_all(dir);
 }

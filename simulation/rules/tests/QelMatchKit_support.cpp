@@ -1,12 +1,7 @@
 // The round-cycle test match: tables and steps from the data folder, units that stand still.
 #include "simulation/rules/tests/QelMatchKit.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 #include "config/ConfigLibInterface.h"
-#include "config/TEA.h"
 #include "simulation/kernel/QelSingleton.h"
 #include "simulation/rules/QelInputRules_Match.h"
 #include "simulation/rules/QelRulesRegistration.h"
@@ -17,6 +12,7 @@
 #include "simulation/state/QelBrainSerializer.h"
 #include "simulation/state/QelByteStream.h"
 #include "simulation/state/QelFrameData.h"
+#include "tests/host/QelTestData.h"
 
 namespace match_test {
 namespace {
@@ -34,18 +30,6 @@ public:
         QelAITaskFactory::FillTask(task, eQelAIState::Idle, QelAITaskPriority::Idle);
     }
 };
-
-std::string DataDir() {
-    const char* dir = std::getenv("QEL_DATA_DIR");
-    return dir != nullptr ? dir : "";
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct Fnv {
     uint64_t h = 1469598103934665603ull;
@@ -109,16 +93,9 @@ void DigestPlayer(Fnv& f, const QelDynamicBrainStruct_Player& p) {
 }  // namespace
 
 void MatchTest::SetUp() {
-    ASSERT_FALSE(DataDir().empty()) << "QEL_DATA_DIR is not set";
     m_Host = std::make_unique<QelTestHost>();
-    m_Host->LoadTableFiles(DataDir() + "/tables");
-    m_Host->LoadStepTexts(DataDir() + "/steps");
-    TableKey key{};
     std::string error;
-    ASSERT_TRUE(TEA::ParseKeyText(ReadText(DataDir() + "/table.key"), key, error)) << error;
-    ConfigLibInterface::Reset();
-    ConfigLibInterface::Instance().SetTableKey(key);
-    ConfigLibInterface::Instance().SetBytesHandler(m_Host->TableBytesCallback());
+    ASSERT_TRUE(QelInstallTestData(*m_Host, error)) << error;
     QelRegisterRulesLogic();
     QelInputRules_Match::Install();
     static StillUnitLogic units;

@@ -1,12 +1,9 @@
 // The player-rule test match: tables and steps from the data folder, stand-in level and unit logics.
 #include "simulation/rules/tests/QelPlayerRulesKit.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "config/ConfigLibInterface.h"
-#include "config/TEA.h"
 #include "simulation/kernel/QelConstants.h"
 #include "simulation/kernel/QelSingleton.h"
 #include "simulation/rules/QelBrainLogic_Player.h"
@@ -15,6 +12,7 @@
 #include "simulation/state/QelAIPureLogicState.h"
 #include "simulation/state/QelBrainLogic.h"
 #include "simulation/state/QelFrameData.h"
+#include "tests/host/QelTestData.h"
 
 namespace player_rules_test {
 namespace {
@@ -59,31 +57,12 @@ public:
     }
 };
 
-std::string DataDir() {
-    const char* dir = std::getenv("QEL_DATA_DIR");
-    return dir != nullptr ? dir : "";
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 }  // namespace
 
 void PlayerRulesTest::SetUp() {
-    ASSERT_FALSE(DataDir().empty()) << "QEL_DATA_DIR is not set";
     m_Host = std::make_unique<QelTestHost>();
-    m_Host->LoadTableFiles(DataDir() + "/tables");
-    m_Host->LoadStepTexts(DataDir() + "/steps");
-    TableKey key{};
     std::string error;
-    ASSERT_TRUE(TEA::ParseKeyText(ReadText(DataDir() + "/table.key"), key, error)) << error;
-    ConfigLibInterface::Reset();
-    ConfigLibInterface::Instance().SetTableKey(key);
-    ConfigLibInterface::Instance().SetBytesHandler(m_Host->TableBytesCallback());
+    ASSERT_TRUE(QelInstallTestData(*m_Host, error)) << error;
 
     QelRegisterRulesLogic();
     static StandInLevelLogic level;

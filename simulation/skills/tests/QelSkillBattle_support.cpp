@@ -1,13 +1,9 @@
 // The skill tests' battle: authored data, real logics, a level that stays in its battle state.
 #include "simulation/skills/tests/QelSkillBattle.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "config/ConfigLibInterface.h"
-#include "config/TEA.h"
 #include "simulation/kernel/QelConstants.h"
 #include "simulation/kernel/QelSingleton.h"
 #include "simulation/rules/QelBrainLogic_Player.h"
@@ -18,6 +14,7 @@
 #include "simulation/state/QelAILibInterface.h"
 #include "simulation/state/QelAIPureLogicState.h"
 #include "simulation/state/QelFrameData.h"
+#include "tests/host/QelTestData.h"
 
 namespace skill_test {
 namespace {
@@ -37,31 +34,12 @@ private:
     QelAIPureLogicState m_Run;
 };
 
-std::string DataDir() {
-    const char* dir = std::getenv("QEL_DATA_DIR");
-    return dir != nullptr ? dir : "";
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 }  // namespace
 
 void SkillBattleTest::SetUp() {
-    ASSERT_FALSE(DataDir().empty()) << "QEL_DATA_DIR is not set";
     m_Host = std::make_unique<QelTestHost>();
-    m_Host->LoadTableFiles(DataDir() + "/tables");
-    m_Host->LoadStepTexts(DataDir() + "/steps");
-    TableKey key{};
     std::string error;
-    ASSERT_TRUE(TEA::ParseKeyText(ReadText(DataDir() + "/table.key"), key, error)) << error;
-    ConfigLibInterface::Reset();
-    ConfigLibInterface::Instance().SetTableKey(key);
-    ConfigLibInterface::Instance().SetBytesHandler(m_Host->TableBytesCallback());
+    ASSERT_TRUE(QelInstallTestData(*m_Host, error)) << error;
     QelRegisterRulesLogic();
     QelBrainLogic_Unit::Register();
     QelRegisterSkillLogic();

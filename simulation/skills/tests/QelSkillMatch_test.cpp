@@ -3,16 +3,12 @@
 // and the auras, buffs and debuffs of the skill catalogue must have been at work.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "config/ConfigLibInterface.h"
-#include "config/TEA.h"
 #include "simulation/rules/QelBrainLogic_Bot.h"
 #include "simulation/rules/QelBrainLogic_Unit.h"
 #include "simulation/rules/QelRulesRegistration.h"
@@ -22,22 +18,10 @@
 #include "simulation/state/QelAILibInterface.h"
 #include "simulation/state/QelFrameData.h"
 #include "simulation/state/QelInput.h"
-#include "tests/host/QelTestHost.h"
+#include "tests/host/QelTestData.h"
 
 namespace skill_test {
 namespace {
-
-std::string DataDir() {
-    const char* dir = std::getenv("QEL_DATA_DIR");
-    return dir != nullptr ? dir : "";
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct Outcome {
     std::vector<int64_t> hashes;     // the a value of every Hash event, in order
@@ -47,16 +31,9 @@ struct Outcome {
 class SkillMatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(DataDir().empty()) << "QEL_DATA_DIR is not set";
         m_Host = std::make_unique<QelTestHost>();
-        m_Host->LoadTableFiles(DataDir() + "/tables");
-        m_Host->LoadStepTexts(DataDir() + "/steps");
-        TableKey key{};
         std::string error;
-        ASSERT_TRUE(TEA::ParseKeyText(ReadText(DataDir() + "/table.key"), key, error)) << error;
-        ConfigLibInterface::Reset();
-        ConfigLibInterface::Instance().SetTableKey(key);
-        ConfigLibInterface::Instance().SetBytesHandler(m_Host->TableBytesCallback());
+        ASSERT_TRUE(QelInstallTestData(*m_Host, error)) << error;
         QelRegisterRulesLogic();
         QelRegisterBotStates();
         QelBrainLogic_Unit::Register();
