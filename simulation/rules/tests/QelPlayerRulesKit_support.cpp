@@ -11,6 +11,7 @@
 #include "simulation/state/QelAIBrainFactory.h"
 #include "simulation/state/QelAIPureLogicState.h"
 #include "simulation/state/QelBrainLogic.h"
+#include "simulation/rules/tests/QelWaitingSkills.h"
 #include "simulation/state/QelFrameData.h"
 #include "tests/host/QelTestData.h"
 
@@ -44,19 +45,6 @@ public:
     }
 };
 
-// The skills come with the skills library; here a skill brain only waits.
-class WaitingSkillLogic : public QelBrainLogic {
-public:
-    void ConstructFSM(QelPureLogicAIStateMachine& machine) override {
-        TryAddState(machine, eQelAIState::Init, &QelSingleton<QelStateLogic_Init>::Instance());
-        TryAddState(machine, eQelAIState::Idle, &QelSingleton<QelStateLogic_Idle>::Instance());
-        TryAddState(machine, eQelAIState::Die, &QelSingleton<QelStateLogic_Destroy>::Instance());
-    }
-    void PickupATask(QelBrainData&, QelTaskStruct& task) override {
-        QelAITaskFactory::FillTask(task, eQelAIState::Idle, QelAITaskPriority::Idle);
-    }
-};
-
 }  // namespace
 
 void PlayerRulesTest::SetUp() {
@@ -69,10 +57,7 @@ void PlayerRulesTest::SetUp() {
     static StandInUnitLogic unit;
     QelAIBrainFactory::SetLevelLogic(&level);
     QelAIBrainFactory::RegisterUnitLogic(QelAIBrainFactory::kUnitLogicPlain, &unit);
-    static WaitingSkillLogic waiting;
-    for (const auto& [skillId, levels] : ConfigLibInterface::Instance().GetSkillIds()) {
-        if (QelAIBrainFactory::GetSkillLogic(skillId) == nullptr) QelAIBrainFactory::RegisterSkillLogic(skillId, &waiting);
-    }
+    rules_test::RegisterWaitingSkills();
 
     m_Context = QelAILibInterface::CreateContext();
     m_Host->Attach(m_Context->m_QelDelegateCenter);

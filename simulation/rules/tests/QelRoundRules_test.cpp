@@ -9,6 +9,7 @@
 #include "simulation/rules/QelStateLogic_LevelRun.h"
 #include "simulation/rules/QelBrainLogic_Level.h"
 #include "simulation/rules/tests/QelMatchKit.h"
+#include "simulation/rules/tests/QelWaitingSkills.h"
 #include "simulation/kernel/QelSingleton.h"
 #include "simulation/state/QelAIBrainFactory.h"
 #include "simulation/state/QelAIPureLogicState.h"
@@ -21,19 +22,6 @@ namespace match_test {
 namespace {
 
 class RoundRulesTest : public MatchTest {};
-
-// Skill brains that only wait, for the synergy set-up tests (the skill logics live elsewhere).
-class WaitingSkillLogic : public QelBrainLogic {
-public:
-    void ConstructFSM(QelPureLogicAIStateMachine& machine) override {
-        TryAddState(machine, eQelAIState::Init, &QelSingleton<QelStateLogic_Init>::Instance());
-        TryAddState(machine, eQelAIState::Idle, &QelSingleton<QelStateLogic_Idle>::Instance());
-        TryAddState(machine, eQelAIState::Die, &QelSingleton<QelStateLogic_Destroy>::Instance());
-    }
-    void PickupATask(QelBrainData&, QelTaskStruct& task) override {
-        QelAITaskFactory::FillTask(task, eQelAIState::Idle, QelAITaskPriority::Idle);
-    }
-};
 
 QelFloat Life(int hp) { return QelFloat::FromScaledValue(static_cast<int64_t>(hp) * 10000); }
 
@@ -168,8 +156,7 @@ TEST_F(RoundRulesTest, NeutralMonsterEntriesThatCannotBePlacedAreSkippedButCount
 }
 
 TEST_F(RoundRulesTest, ShamanHexesDrawTheirRivalsAndDragonsStartWithFullMana) {
-    static WaitingSkillLogic skills;
-    QelAIBrainFactory::RegisterSkillLogic(eSkillId::ShamanHex, &skills);
+    QelAIBrainFactory::RegisterSkillLogic(eSkillId::ShamanHex, &rules_test::WaitingSkillLogic());
     Start({"a", "b"}, eGameMode::Pve);
     QelBrainData_Player& p = Player(1);
     for (int32_t key = 1; key <= 4; ++key) p.m_DynamicStruct.addSynergy(eUnitSpec::Shaman, key);  // tier 2: two hexes

@@ -8,6 +8,7 @@
 #include "simulation/kernel/QelConstants.h"
 #include "simulation/kernel/QelSingleton.h"
 #include "simulation/rules/tests/QelMatchKit.h"
+#include "simulation/rules/tests/QelWaitingSkills.h"
 #include "simulation/state/QelAIBrainFactory.h"
 #include "simulation/state/QelAIPureLogicState.h"
 #include "simulation/state/QelBrainData_Unit.h"
@@ -18,27 +19,11 @@ namespace {
 
 using Event = QelDelegateCenter::Event;
 
-// The skills come with the skills library; here a skill brain only waits.
-class WaitingSkillLogic : public QelBrainLogic {
-public:
-    void ConstructFSM(QelPureLogicAIStateMachine& machine) override {
-        TryAddState(machine, eQelAIState::Init, &QelSingleton<QelStateLogic_Init>::Instance());
-        TryAddState(machine, eQelAIState::Idle, &QelSingleton<QelStateLogic_Idle>::Instance());
-        TryAddState(machine, eQelAIState::Die, &QelSingleton<QelStateLogic_Destroy>::Instance());
-    }
-    void PickupATask(QelBrainData&, QelTaskStruct& task) override {
-        QelAITaskFactory::FillTask(task, eQelAIState::Idle, QelAITaskPriority::Idle);
-    }
-};
-
 class ScriptedMatchTest : public MatchTest {
 protected:
     void SetUp() override {
         MatchTest::SetUp();
-        static WaitingSkillLogic waiting;
-        for (const auto& [skillId, levels] : ConfigLibInterface::Instance().GetSkillIds()) {
-            if (QelAIBrainFactory::GetSkillLogic(skillId) == nullptr) QelAIBrainFactory::RegisterSkillLogic(skillId, &waiting);
-        }
+        rules_test::RegisterWaitingSkills();
     }
 
     struct Outcome {

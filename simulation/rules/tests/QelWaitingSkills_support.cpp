@@ -1,0 +1,40 @@
+// The waiting skill logic of the rule tests and its registration for the tables' skills.
+#include "simulation/rules/tests/QelWaitingSkills.h"
+
+#include "config/ConfigLibInterface.h"
+#include "simulation/kernel/QelSingleton.h"
+#include "simulation/state/QelAIBrainFactory.h"
+#include "simulation/state/QelAIPureLogicState.h"
+#include "simulation/state/QelBrainLogic.h"
+
+namespace rules_test {
+namespace {
+
+class WaitingLogic : public QelBrainLogic {
+public:
+    void ConstructFSM(QelPureLogicAIStateMachine& machine) override {
+        TryAddState(machine, eQelAIState::Init, &QelSingleton<QelStateLogic_Init>::Instance());
+        TryAddState(machine, eQelAIState::Idle, &QelSingleton<QelStateLogic_Idle>::Instance());
+        TryAddState(machine, eQelAIState::Die, &QelSingleton<QelStateLogic_Destroy>::Instance());
+    }
+    void PickupATask(QelBrainData&, QelTaskStruct& task) override {
+        QelAITaskFactory::FillTask(task, eQelAIState::Idle, QelAITaskPriority::Idle);
+    }
+};
+
+}  // namespace
+
+QelBrainLogic& WaitingSkillLogic() {
+    static WaitingLogic waiting;
+    return waiting;
+}
+
+void RegisterWaitingSkills() {
+    for (const auto& [skillId, levels] : ConfigLibInterface::Instance().GetSkillIds()) {
+        if (QelAIBrainFactory::GetSkillLogic(skillId) == nullptr) {
+            QelAIBrainFactory::RegisterSkillLogic(skillId, &WaitingSkillLogic());
+        }
+    }
+}
+
+}  // namespace rules_test
