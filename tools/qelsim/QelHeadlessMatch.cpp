@@ -251,16 +251,16 @@ void EchoErrors(bool on) { Data().m_Echo = on; }
 HeadlessMatch::HeadlessMatch(const std::vector<std::string>& uids, eGameMode mode)
     : m_Context(QelAILibInterface::CreateContext()) {
     m_Context->m_QelDelegateCenter.m_QelEventCallback = std::make_shared<QelDelegateCenter::EventDelegate>(
-        [this](QelBrainData* brain, Event e, std::any, int64_t a, int64_t b, int64_t) {
-            OnEvent(brain, static_cast<int>(e), a, b);
+        [this](QelBrainData* brain, Event e, std::any object, int64_t a, int64_t b, int64_t) {
+            OnEvent(brain, static_cast<int>(e), object, a, b);
         });
     AddScripted({0, std::make_shared<QelInput_StartGame>(*m_Context, uids, mode)});
 }
 
 HeadlessMatch::HeadlessMatch(std::vector<ScriptedInput> inputs) : m_Context(QelAILibInterface::CreateContext()) {
     m_Context->m_QelDelegateCenter.m_QelEventCallback = std::make_shared<QelDelegateCenter::EventDelegate>(
-        [this](QelBrainData* brain, Event e, std::any, int64_t a, int64_t b, int64_t) {
-            OnEvent(brain, static_cast<int>(e), a, b);
+        [this](QelBrainData* brain, Event e, std::any object, int64_t a, int64_t b, int64_t) {
+            OnEvent(brain, static_cast<int>(e), object, a, b);
         });
     for (ScriptedInput& input : inputs) AddScripted(std::move(input));
 }
@@ -283,7 +283,7 @@ int32_t HeadlessMatch::Round() const {
 
 std::string HeadlessMatch::ReplayText() const { return QelAILibInterface::GetReplayStr(*m_Context); }
 
-void HeadlessMatch::OnEvent(QelBrainData* brain, int event, int64_t a, int64_t b) {
+void HeadlessMatch::OnEvent(QelBrainData* brain, int event, const std::any& object, int64_t a, int64_t b) {
     if (m_Replaying) return;
     const auto e = static_cast<Event>(event);
     if (e == Event::BattleEnd && brain != nullptr) {
@@ -293,6 +293,12 @@ void HeadlessMatch::OnEvent(QelBrainData* brain, int event, int64_t a, int64_t b
         (void)b;
     } else if (e == Event::GameEnd) {
         ++m_GameEnds;
+        QelBrainData* const* unit = std::any_cast<QelBrainData*>(&object);
+        if (m_GameEnds == 1 && unit != nullptr && *unit != nullptr &&
+            (*unit)->m_ConstData->m_SpawnStruct.m_TypeAI == eQelAIType::Unit) {
+            m_GameEndUnitId = (*unit)->m_ConstData->m_SpawnStruct.m_IdInMyClass;
+            m_GameEndUnitSide = static_cast<int>((*unit)->m_ConstData->m_SpawnStruct.m_Side);
+        }
     } else if (e == Event::Hash) {
         m_Hashes.push_back({Round(), FrameCount(), static_cast<int32_t>(a)});
         RoundLine line;

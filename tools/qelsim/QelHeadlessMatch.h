@@ -3,6 +3,7 @@
 // records, and a whole-frame digest for desync checks.
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -83,12 +84,16 @@ public:
 
     const std::vector<HashLine>& Hashes() const { return m_Hashes; }
     const std::vector<RoundLine>& Rounds() const { return m_Rounds; }
+    // The unit a gauntlet battle's first GameEnd named (the one left): its unit id and side, or
+    // unit id 0 when no unit was left.
+    int32_t GameEndUnitId() const { return m_GameEndUnitId; }
+    int GameEndUnitSide() const { return m_GameEndUnitSide; }
     // Brain ids best first, with their user ids.
     std::vector<std::pair<int64_t, std::string>> Ranking() const;
     int32_t m_SyncFailFrame = -1;
 
 private:
-    void OnEvent(QelBrainData* brain, int event, int64_t a, int64_t b);
+    void OnEvent(QelBrainData* brain, int event, const std::any& object, int64_t a, int64_t b);
     void StepFrame();
     void Deliver();
 
@@ -99,6 +104,8 @@ private:
     std::vector<RoundLine> m_Rounds;
     std::vector<int32_t> m_RoundResults;  // by player brain id, this round
     int m_GameEnds = 0;
+    int32_t m_GameEndUnitId = 0;
+    int m_GameEndUnitSide = 0;
     int m_TicksSinceEnd = 0;
     bool m_Replaying = false;
     // Sync test: frames before each step and the first run's digests.

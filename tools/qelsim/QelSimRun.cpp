@@ -42,6 +42,12 @@ Match verbs:
       --data DIR: the packed game data (default $QEL_DATA_DIR, else the build's data).
       --stats: at the end, one line "skill id=ID brains=N" per skill id of the skill
       table (the skill brains of that id that came into play), then "skills reached=...".
+      --mode Gacha plays a gauntlet exhibition: unless the script sends a GachaSpawnUnit
+      or GachaStartBattle itself, player 1 places the champions 2024 2028 2030 2032 with
+      2028 as the chosen winner at tick 110 (5.5 s) and the fight starts at tick 170
+      (8.5 s), as after the gauntlet's count-down. The match ends with the battle's
+      first GameEnd (at most one unit left), printed with the unit left as
+      "gauntlet winner unit=ID side=S" (unit=0 when none is left).
       Exit status: 0 the match ended with one GameEnd; 1 a tick threw (error and replay
       text written), the match did not end, or the sync test found a difference;
       2 bad arguments.
@@ -92,7 +98,15 @@ QelFloat StampOfTick(int32_t tick) {
 struct Script {
     std::set<int> m_Humans;
     std::vector<qelsim::ScriptedInput> m_Inputs;
+    bool m_Gauntlet = false;  // the script places the champions or starts the fight itself
 };
+
+// The gauntlet's default exhibition: four champions at the board's corners, one of them the
+// chosen winner, placed and started when the gauntlet's count-down would (5.5 s and 8.5 s).
+constexpr int32_t kGauntletSpawnTick = 110;
+constexpr int32_t kGauntletStartTick = 170;
+const std::vector<int16_t> kGauntletChampions = {2024, 2028, 2030, 2032};
+constexpr int16_t kGauntletWinner = 2028;
 
 Script ReadScript(const std::string& path) {
     Script script;
@@ -117,6 +131,10 @@ Script ReadScript(const std::string& path) {
         std::unique_ptr<QelInput> input = QelSimBuildInput(words, error);
         if (!input) throw BadArgs{where + ": " + error};
         if (!stamped) input->m_Time = StampOfTick(tick);
+        const eQelInput type = input->GetQelInputType();
+        if (type == eQelInput::QelInput_GachaSpawnUnit || type == eQelInput::QelInput_GachaStartBattle) {
+            script.m_Gauntlet = true;
+        }
         script.m_Inputs.push_back({tick, std::shared_ptr<QelInput>(std::move(input))});
     }
     return script;
@@ -167,9 +185,24 @@ void WriteReplay(const qelsim::HeadlessMatch& match, const std::string& path) {
     WriteFile(path + ".hash", HashText(match));
 }
 
-void PrintEnd(const qelsim::HeadlessMatch& match) {
+void AddDefaultGauntlet(qelsim::HeadlessMatch& match) {
+    auto spawn = std::make_shared<QelInput_GachaSpawnUnit>();
+    spawn->m_BrainId = 1;
+    spawn->m_IdList = kGauntletChampions;
+    spawn->m_Winner = kGauntletWinner;
+    spawn->m_Time = StampOfTick(kGauntletSpawnTick);
+    match.AddScripted({kGauntletSpawnTick, spawn});
+    auto start = std::make_shared<QelInput_GachaStartBattle>();
+    start->m_Time = StampOfTick(kGauntletStartTick);
+    match.AddScripted({kGauntletStartTick, start});
+}
+
+void PrintEnd(const qelsim::HeadlessMatch& match, eGameMode mode) {
     std::cout << "game end round=" << match.Round() << " frame=" << match.FrameCount()
               << " game_end_events=" << match.GameEnds() << '\n';
+    if (mode == eGameMode::Gacha) {
+        std::cout << "gauntlet winner unit=" << match.GameEndUnitId() << " side=" << match.GameEndUnitSide() << '\n';
+    }
     int place = 0;
     for (const auto& [id, uid] : match.Ranking()) std::cout << "rank " << ++place << ": " << id << " " << uid << '\n';
 }
@@ -258,6 +291,7 @@ int Run(const RunOptions& o) {
 
     qelsim::HeadlessMatch match(uids, o.m_Mode);
     for (qelsim::ScriptedInput& input : script.m_Inputs) match.AddScripted(input);
+    if (o.m_Mode == eGameMode::Gacha && !script.m_Gauntlet) AddDefaultGauntlet(match);
     std::unique_ptr<qelsim::ScriptedPlayer> scripted;
     if (o.m_ScriptedSeat > 0) scripted = std::make_unique<qelsim::ScriptedPlayer>(o.m_ScriptedSeat);
     Printer printer;
@@ -298,7 +332,7 @@ int Run(const RunOptions& o) {
         std::cout << "error: the match did not end within " << o.m_MaxTicks << " ticks\n";
         return kFailed;
     }
-    PrintEnd(match);
+    PrintEnd(match, o.m_Mode);
     if (o.m_Stats) stats.Print(std::cout);
     if (o.m_SyncFrames > 0) {
         std::cout << "sync-test: every frame re-run after a rollback of " << o.m_SyncFrames

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Headless matches through the command line: bad arguments, one GameEnd and the same hashes on
-# repeated runs (four and eight bots), the replay check, late delivery with rollback against the
-# same inputs on time, and the rollback sync test; the same with a scripted player.
+# Headless matches through the command line: bad arguments, gauntlet exhibitions, one GameEnd and
+# the same hashes on repeated runs (four and eight bots), the replay check, late delivery with
+# rollback against the same inputs on time, and the rollback sync test; the same with a scripted
+# player.
 # Usage: qelsim_match_test.sh QELSIM WORKDIR [quick]
 # "quick" (the sanitizer build, where a match takes about half a minute) plays only the four-bot
 # matches of one seed and leaves out the scripted and sync-test matches.
@@ -30,6 +31,23 @@ check "bad sync frames" status 2 "$qelsim" run --seats 1 2 --sync-test 0
 check "nine seats" status 2 "$qelsim" run --seats 1 2 3 4 5 6 7 8 9
 check "missing script" status 2 "$qelsim" run --seats 1 2 --script "$work/none.script"
 check "replay without file" status 2 "$qelsim" replay "$work/none.replay"
+
+# Gauntlet exhibitions, with the tool's default champions and with scripted ones: each ends with one
+# GameEnd, the chosen winner is the unit left, and the output is the same twice.
+cat > "$work/gauntlet.script" <<'EOF'
+110 GachaSpawnUnit player=1 m_IdList=1001,1002,2001,2002 m_Winner=1002
+170 GachaStartBattle
+EOF
+for pick in "default|2028|" "scripted|1002|--script $work/gauntlet.script"; do
+    IFS='|' read -r name winner extra <<< "$pick"
+    "$qelsim" run --seats 1 --mode Gacha $extra > "$work/g$name.1" 2>&1
+    rc=$?
+    "$qelsim" run --seats 1 --mode Gacha $extra > "$work/g$name.2" 2>&1
+    check "gauntlet $name ends normally" [ "$rc" -eq 0 ]
+    check "gauntlet $name one game end" grep -q '^game end round=0 .*game_end_events=1$' "$work/g$name.1"
+    check "gauntlet $name chosen winner left" grep -q "^gauntlet winner unit=$winner " "$work/g$name.1"
+    check "gauntlet $name same output twice" cmp -s "$work/g$name.1" "$work/g$name.2"
+done
 
 sizes=("1 2 3 4" "1 2 3 4 5 6 7 8")
 seeds="a b"
