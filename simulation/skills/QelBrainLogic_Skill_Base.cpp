@@ -90,6 +90,22 @@ void End(QelBrainData_Skill& skill) {
     QelBrainLogicExtension::EndTaskAndPushNew(skill, eQelAIState::Die, QelAITaskPriority::Die);
 }
 
+bool EndAfter(QelBrainData_Skill& skill, QelFloat t, QelFloat duration) {
+    if (t > duration) {
+        End(skill);
+        return true;
+    }
+    return false;
+}
+
+void AimFromSpawn(QelBrainData_Skill& skill) {
+    QelDynamicBrainStruct_Skill& d = skill.m_DynamicStruct;
+    const QelVector2& s = skill.m_ConstData->m_SpawnStruct.m_Position;
+    const QelVector2 u = (d.m_TargetPosition - s).normalized();
+    d.m_Direction = u;
+    d.m_TargetPosition = s + u * QelFloat(Row(skill).Radius);
+}
+
 std::vector<QelBrainData_Unit*>& LendUnitList(QelContext& context) {
     return context.m_UnitBrainListCache.LendMeDataForOneFrame(context.CurrentFrame().Time());
 }

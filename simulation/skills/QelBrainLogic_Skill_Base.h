@@ -90,6 +90,11 @@ QelFloat DamageRoll(const QelBrainData_Skill& skill);
 void DealDamage(const QelBrainData_Skill& skill, QelBrainData_Unit& victim, QelFloat d);
 // Die with priority 140.
 void End(QelBrainData_Skill& skill);
+// Ends the skill once t has passed its duration; true when it did.
+bool EndAfter(QelBrainData_Skill& skill, QelFloat t, QelFloat duration);
+// Turns the skill from its spawn towards its target position and moves that position to the row's
+// Radius along the way: the line a travelling skill covers.
+void AimFromSpawn(QelBrainData_Skill& skill);
 // An empty unit list lent from the context's cache for the current frame.
 std::vector<QelBrainData_Unit*>& LendUnitList(QelContext& context);
 

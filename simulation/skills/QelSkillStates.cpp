@@ -59,12 +59,7 @@ void QelStateLogic_SkillIdle_Dot::UpdateState(QelBrainData& brain) {
 
 void QelStateLogic_SkillIdle_Channel::EnterState(QelBrainData& brain) {
     QelStateLogic_SkillIdle::EnterState(brain);
-    QelBrainData_Skill& skill = AsSkill(brain);
-    QelDynamicBrainStruct_Skill& d = skill.m_DynamicStruct;
-    const QelVector2& s = SpawnPosition(skill);
-    const QelVector2 u = (d.m_TargetPosition - s).normalized();
-    d.m_Direction = u;
-    d.m_TargetPosition = s + u * QelFloat(QelSkill::Row(skill).Radius);
+    QelSkill::AimFromSpawn(AsSkill(brain));
 }
 
 void QelStateLogic_SkillIdle_Channel::UpdateState(QelBrainData& brain) {
@@ -74,10 +69,7 @@ void QelStateLogic_SkillIdle_Channel::UpdateState(QelBrainData& brain) {
     const TableSkillStruct& row = QelSkill::Row(skill);
     const QelFloat duration(row.Duration);
     const QelFloat t = QelSkill::StateTime(skill);
-    if (t > duration) {
-        QelSkill::End(skill);
-        return;
-    }
+    if (QelSkill::EndAfter(skill, t, duration)) return;
     const QelVector2& s = SpawnPosition(skill);
     const QelVector2& u = d.m_Direction;
     const QelVector2 front = QelVector2::Lerp(s, d.m_TargetPosition, t / duration);

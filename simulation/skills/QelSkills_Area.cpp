@@ -199,12 +199,7 @@ bool QelBrainLogic_Skill_IllusoryOrb::ShouldCastSkill(QelBrainData_Unit& caster,
 
 void QelStateLogic_SkillIdle_IllusoryOrb::EnterState(QelBrainData& brain) {
     QelStateLogic_SkillIdle::EnterState(brain);
-    QelBrainData_Skill& skill = AsSkill(brain);
-    QelDynamicBrainStruct_Skill& d = skill.m_DynamicStruct;
-    const QelVector2& s = SpawnPosition(skill);
-    const QelVector2 u = (d.m_TargetPosition - s).normalized();
-    d.m_Direction = u;
-    d.m_TargetPosition = s + u * QelFloat(QelSkill::Row(skill).Radius);
+    QelSkill::AimFromSpawn(AsSkill(brain));
 }
 
 void QelStateLogic_SkillIdle_IllusoryOrb::UpdateState(QelBrainData& brain) {
@@ -214,10 +209,7 @@ void QelStateLogic_SkillIdle_IllusoryOrb::UpdateState(QelBrainData& brain) {
     const TableSkillStruct& row = QelSkill::Row(skill);
     const QelFloat duration(row.Duration);
     const QelFloat t = QelSkill::StateTime(skill);
-    if (t > duration) {
-        QelSkill::End(skill);
-        return;
-    }
+    if (QelSkill::EndAfter(skill, t, duration)) return;
     if (QelSkill::StateFrames(skill) % 3 != 0) return;
     QelBrainData_Player* player = skill.PlayerBrain();
     if (player == nullptr) return;

@@ -91,10 +91,7 @@ void QelStateLogic_SkillIdle_Ravage::UpdateState(QelBrainData& brain) {
     const TableSkillStruct& row = QelSkill::Row(skill);
     const QelFloat duration(row.Duration);
     const QelFloat t = QelSkill::StateTime(skill);
-    if (t > duration) {
-        QelSkill::End(skill);
-        return;
-    }
+    if (QelSkill::EndAfter(skill, t, duration)) return;
     const QelFloat r = QelFloat(row.Radius) * t / duration;
     if (QelSkill::StateFrames(skill) % 2 != 0) return;
     QelBrainData_Player* player = skill.PlayerBrain();
@@ -169,8 +166,7 @@ void QelStateLogic_SkillIdle_RequiemOfSouls::UpdateState(QelBrainData& brain) {
     const QelFloat duration(row.Duration);
     InitTargetList(skill, lines);
     const QelFloat t = QelSkill::StateTime(skill);
-    if (t > duration) {
-        QelSkill::End(skill);
+    if (QelSkill::EndAfter(skill, t, duration)) {
         RaiseFx(skill, -1, -1, -1);
         return;
     }

@@ -62,12 +62,7 @@ bool QelBrainLogic_Skill_WildAxes::ShouldCastSkill(QelBrainData_Unit& caster, Sk
 
 void QelStateLogic_SkillIdle_WildAxes::EnterState(QelBrainData& brain) {
     QelStateLogic_SkillIdle::EnterState(brain);
-    QelBrainData_Skill& skill = AsSkill(brain);
-    QelDynamicBrainStruct_Skill& d = skill.m_DynamicStruct;
-    const QelVector2& s = SpawnPosition(skill);
-    const QelVector2 direction = (d.m_TargetPosition - s).normalized();
-    d.m_Direction = direction;
-    d.m_TargetPosition = s + direction * QelFloat(QelSkill::Row(skill).Radius);
+    QelSkill::AimFromSpawn(AsSkill(brain));
 }
 
 bool QelStateLogic_SkillIdle_WildAxes::IsDamagedByAxeAlready(const QelBrainData_Skill& skill,
@@ -106,10 +101,7 @@ void QelStateLogic_SkillIdle_WildAxes::UpdateState(QelBrainData& brain) {
     const QelFloat duration(row.Duration);
     QelFloat t = QelSkill::StateTime(skill);
     const QelFloat half = duration / 2.0f;
-    if (t > duration) {
-        QelSkill::End(skill);
-        return;
-    }
+    if (QelSkill::EndAfter(skill, t, duration)) return;
     if (t > half) t = duration - t;
     const QelFloat k = t / half;
     const QelVector2& s = SpawnPosition(skill);
