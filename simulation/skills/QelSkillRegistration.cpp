@@ -1,25 +1,13 @@
 // Skill id -> skill logic, and the unit logics that belong to single skills.
 #include "simulation/skills/QelSkillRegistration.h"
 
-#include "simulation/kernel/QelSingleton.h"
 #include "simulation/skills/QelSkillRegistration_Catalogue.h"
+#include "simulation/skills/QelSkillRegistration_Entries.h"
 #include "simulation/skills/QelSkillRegistration_Strikes.h"
 #include "simulation/skills/QelSkills_AuraBuff.h"
-#include "simulation/state/QelAIBrainFactory.h"
 
-namespace {
-
-template <typename TLogic>
-void Skill(eSkillId id) {
-    QelAIBrainFactory::RegisterSkillLogic(id, &QelSingleton<TLogic>::Instance());
-}
-
-template <typename TLogic>
-void Unit(eSkillId id) {
-    QelAIBrainFactory::RegisterUnitLogic(static_cast<int32_t>(id), &QelSingleton<TLogic>::Instance());
-}
-
-}  // namespace
+using QelSkillRegistrationEntries::Skill;
+using QelSkillRegistrationEntries::Unit;
 
 void QelRegisterSkillLogic() {
     Skill<QelBrainLogic_Skill_Bloodlust>(eSkillId::Bloodlust);

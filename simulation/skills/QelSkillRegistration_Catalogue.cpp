@@ -2,28 +2,16 @@
 // lasting-area skills.
 #include "simulation/skills/QelSkillRegistration_Catalogue.h"
 
-#include "simulation/kernel/QelSingleton.h"
+#include "simulation/skills/QelSkillRegistration_Entries.h"
 #include "simulation/skills/QelSkills_Burst.h"
 #include "simulation/skills/QelSkills_Control.h"
 #include "simulation/skills/QelSkills_Lasting.h"
 #include "simulation/skills/QelSkills_Line.h"
 #include "simulation/skills/QelSkills_Summon.h"
 #include "simulation/skills/QelSkills_Synergy.h"
-#include "simulation/state/QelAIBrainFactory.h"
 
-namespace {
-
-template <typename TLogic>
-void Skill(eSkillId id) {
-    QelAIBrainFactory::RegisterSkillLogic(id, &QelSingleton<TLogic>::Instance());
-}
-
-template <typename TLogic>
-void Unit(eSkillId id) {
-    QelAIBrainFactory::RegisterUnitLogic(static_cast<int32_t>(id), &QelSingleton<TLogic>::Instance());
-}
-
-}  // namespace
+using QelSkillRegistrationEntries::Skill;
+using QelSkillRegistrationEntries::Unit;
 
 void QelRegisterSkillLogic_Catalogue() {
     Skill<QelBrainLogic_Skill_PlasmaField>(eSkillId::PlasmaField);

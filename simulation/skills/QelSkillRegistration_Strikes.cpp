@@ -2,26 +2,14 @@
 // item-aura skills.
 #include "simulation/skills/QelSkillRegistration_Strikes.h"
 
-#include "simulation/kernel/QelSingleton.h"
+#include "simulation/skills/QelSkillRegistration_Entries.h"
 #include "simulation/skills/QelSkills_Area.h"
 #include "simulation/skills/QelSkills_Passive.h"
 #include "simulation/skills/QelSkills_Projectile.h"
 #include "simulation/skills/QelSkills_SingleTarget.h"
-#include "simulation/state/QelAIBrainFactory.h"
 
-namespace {
-
-template <typename TLogic>
-void Skill(eSkillId id) {
-    QelAIBrainFactory::RegisterSkillLogic(id, &QelSingleton<TLogic>::Instance());
-}
-
-template <typename TLogic>
-void Unit(eSkillId id) {
-    QelAIBrainFactory::RegisterUnitLogic(static_cast<int32_t>(id), &QelSingleton<TLogic>::Instance());
-}
-
-}  // namespace
+using QelSkillRegistrationEntries::Skill;
+using QelSkillRegistrationEntries::Unit;
 
 void QelRegisterSkillLogic_Strikes() {
     Skill<QelBrainLogic_Skill_BladeFury>(eSkillId::BladeFury);
