@@ -95,11 +95,16 @@ struct Bytes {
         I32(c.m_Id);
         I32(c.m_Lv);
     }
+    // An optional list: whether it is there, then its length and each element.
+    template <typename T, typename Each>
+    void List(const std::optional<std::vector<T>>& list, Each each) {
+        U8(list.has_value() ? 1 : 0);
+        if (!list) return;
+        I32(static_cast<int32_t>(list->size()));
+        for (const T& element : *list) each(element);
+    }
     void Items(const QelItemIdList& items) {
-        U8(items.has_value() ? 1 : 0);
-        if (!items) return;
-        I32(static_cast<int32_t>(items->size()));
-        for (int16_t id : *items) I32(id);
+        List(items, [this](int16_t id) { I32(id); });
     }
     void Ref(const QelBrainInfo& ref) {
         I32(ref.m_BrainId);
@@ -118,37 +123,19 @@ void DigestPlayer(Bytes& b, const QelDynamicBrainStruct_Player& d) {
     b.Ref(d.m_EnemyPlayer);
     b.F(d.m_Life);
     b.I32(d.m_Hash);
-    auto units = [&](const std::optional<std::vector<QelDynamicBrainStruct_Player::UnitInfo>>& list) {
-        b.U8(list.has_value());
-        if (!list) return;
-        b.I32(static_cast<int32_t>(list->size()));
-        for (const auto& u : *list) {
-            b.Ref(u.m_BrainInfo);
-            b.Card(u.m_CardInfo);
-            b.I32(u.m_GridX);
-            b.I32(u.m_GridZ);
-        }
+    auto unit = [&](const QelDynamicBrainStruct_Player::UnitInfo& u) {
+        b.Ref(u.m_BrainInfo);
+        b.Card(u.m_CardInfo);
+        b.I32(u.m_GridX);
+        b.I32(u.m_GridZ);
     };
-    auto slots = [&](const std::optional<std::vector<QelDynamicBrainStruct_Player::HomeSlotInfo>>& list) {
-        b.U8(list.has_value());
-        if (!list) return;
-        b.I32(static_cast<int32_t>(list->size()));
-        for (const auto& s : *list) {
-            b.Card(s.m_CardInfo);
-            b.I32(s.m_StackCount);
-            b.U8(s.m_Items.has_value());
-            if (s.m_Items) {
-                b.I32(static_cast<int32_t>(s.m_Items->size()));
-                for (const auto& items : *s.m_Items) b.Items(items);
-            }
-        }
+    auto slot = [&](const QelDynamicBrainStruct_Player::HomeSlotInfo& s) {
+        b.Card(s.m_CardInfo);
+        b.I32(s.m_StackCount);
+        b.List(s.m_Items, [&](const QelItemIdList& items) { b.Items(items); });
     };
-    units(d.m_BoardUnitInfoList);
-    b.U8(d.m_CardDealt.has_value());
-    if (d.m_CardDealt) {
-        b.I32(static_cast<int32_t>(d.m_CardDealt->size()));
-        for (CardInfo c : *d.m_CardDealt) b.Card(c);
-    }
+    b.List(d.m_BoardUnitInfoList, unit);
+    b.List(d.m_CardDealt, [&](const CardInfo& c) { b.Card(c); });
     b.U8(d.m_Map.has_value());
     if (d.m_Map) {
         for (int32_t v : d.m_Map->Tiles()) b.I32(v);
@@ -166,8 +153,8 @@ void DigestPlayer(Bytes& b, const QelDynamicBrainStruct_Player& d) {
             }
         }
     }
-    units(d.m_EnemyUnitInfoList);
-    slots(d.m_HomeSlots);
+    b.List(d.m_EnemyUnitInfoList, unit);
+    b.List(d.m_HomeSlots, slot);
     b.F(d.m_IdleDecisionTime);
     b.U8(d.m_IdleDecisonStep);
     b.I32(d.m_KilledNeutralNum);
@@ -188,7 +175,7 @@ void DigestPlayer(Bytes& b, const QelDynamicBrainStruct_Player& d) {
     if (d.m_BoardUnitItems) {
         for (const auto& items : *d.m_BoardUnitItems) b.Items(items);
     }
-    slots(d.m_CombineWaittingList);
+    b.List(d.m_CombineWaittingList, slot);
 }
 
 }  // namespace
