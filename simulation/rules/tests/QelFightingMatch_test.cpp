@@ -11,25 +11,13 @@
 #include "simulation/state/QelAIBrainFactory.h"
 #include "simulation/state/QelAIPureLogicState.h"
 #include "simulation/rules/tests/QelMatchKit.h"
+#include "simulation/rules/tests/QelStandInSkills.h"
 #include "simulation/state/QelInput.h"
 
 namespace match_test {
 namespace {
 
 using Event = QelDelegateCenter::Event;
-
-// The skills are not part of these rules: every skill brain (synergy and item buffs) goes
-// straight from Init to its end, so the units fight with plain attacks only.
-class InertSkillLogic : public QelBrainLogic {
-public:
-    void ConstructFSM(QelPureLogicAIStateMachine& machine) override {
-        TryAddState(machine, eQelAIState::Init, &QelSingleton<QelStateLogic_Init>::Instance());
-        TryAddState(machine, eQelAIState::Die, &QelSingleton<QelStateLogic_Destroy>::Instance());
-    }
-    void PickupATask(QelBrainData&, QelTaskStruct& task) override {
-        QelAITaskFactory::FillTask(task, eQelAIState::Die, QelAITaskPriority::Die);
-    }
-};
 
 class FightingMatchTest : public MatchTest {
 protected:
@@ -38,10 +26,9 @@ protected:
         if (HasFatalFailure()) return;
         QelRegisterBotStates();
         QelBrainLogic_Unit::Register();
-        static InertSkillLogic inert;
-        for (const auto& [id, levels] : ConfigLibInterface::Instance().GetTableSkill().GetSkillIdsData()) {
-            if (QelAIBrainFactory::GetSkillLogic(id) == nullptr) QelAIBrainFactory::RegisterSkillLogic(id, &inert);
-        }
+        // The skills are not part of these rules: every skill brain (synergy and item buffs) goes
+        // straight from Init to its end, so the units fight with plain attacks only.
+        rules_test::RegisterWhereMissing(rules_test::EndingSkillLogic());
     }
 
     struct Result {

@@ -11,7 +11,7 @@
 #include "simulation/state/QelAIBrainFactory.h"
 #include "simulation/state/QelAIPureLogicState.h"
 #include "simulation/state/QelBrainLogic.h"
-#include "simulation/rules/tests/QelWaitingSkills.h"
+#include "simulation/rules/tests/QelStandInSkills.h"
 #include "simulation/state/QelFrameData.h"
 #include "tests/host/QelTestData.h"
 

@@ -20,6 +20,7 @@
 #include "simulation/rules/QelBrainLogic_Player.h"
 #include "simulation/rules/QelBrainLogic_Unit.h"
 #include "simulation/rules/tests/QelMatchKit.h"
+#include "simulation/rules/tests/QelStandInSkills.h"
 #include "simulation/state/QelAIBrainFactory.h"
 #include "simulation/state/QelAIPureLogicState.h"
 #include "simulation/state/QelBrainData_Ammo.h"
@@ -27,18 +28,6 @@
 
 namespace match_test {
 namespace {
-
-// Skill brains (synergy and item buffs) end at once: these matches exercise the unit rules only.
-class EndingSkillLogic : public QelBrainLogic {
-public:
-    void ConstructFSM(QelPureLogicAIStateMachine& machine) override {
-        TryAddState(machine, eQelAIState::Init, &QelSingleton<QelStateLogic_Init>::Instance());
-        TryAddState(machine, eQelAIState::Die, &QelSingleton<QelStateLogic_Destroy>::Instance());
-    }
-    void PickupATask(QelBrainData&, QelTaskStruct& task) override {
-        QelAITaskFactory::FillTask(task, eQelAIState::Die, QelAITaskPriority::Die);
-    }
-};
 
 struct Placement {
     int32_t unitId;
@@ -92,10 +81,8 @@ protected:
         if (HasFatalFailure()) return;
         QelRegisterBotStates();
         QelBrainLogic_Unit::Register();
-        static EndingSkillLogic ending;
-        for (const auto& [id, levels] : ConfigLibInterface::Instance().GetTableSkill().GetSkillIdsData()) {
-            if (QelAIBrainFactory::GetSkillLogic(id) == nullptr) QelAIBrainFactory::RegisterSkillLogic(id, &ending);
-        }
+        // Skill brains (synergy and item buffs) end at once: these matches exercise the unit rules only.
+        rules_test::RegisterWhereMissing(rules_test::EndingSkillLogic());
     }
 
     // Folds every brain of the current frame into the running digest: kind, id, AI-state

@@ -9,7 +9,7 @@
 #include "simulation/rules/QelStateLogic_LevelRun.h"
 #include "simulation/rules/QelBrainLogic_Level.h"
 #include "simulation/rules/tests/QelMatchKit.h"
-#include "simulation/rules/tests/QelWaitingSkills.h"
+#include "simulation/rules/tests/QelStandInSkills.h"
 #include "simulation/kernel/QelSingleton.h"
 #include "simulation/state/QelAIBrainFactory.h"
 #include "simulation/state/QelAIPureLogicState.h"

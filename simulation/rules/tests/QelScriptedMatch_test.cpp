@@ -8,7 +8,7 @@
 #include "simulation/kernel/QelConstants.h"
 #include "simulation/kernel/QelSingleton.h"
 #include "simulation/rules/tests/QelMatchKit.h"
-#include "simulation/rules/tests/QelWaitingSkills.h"
+#include "simulation/rules/tests/QelStandInSkills.h"
 #include "simulation/state/QelAIBrainFactory.h"
 #include "simulation/state/QelAIPureLogicState.h"
 #include "simulation/state/QelBrainData_Unit.h"

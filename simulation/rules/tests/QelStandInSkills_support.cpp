@@ -1,5 +1,5 @@
-// The waiting skill logic of the rule tests and its registration for the tables' skills.
-#include "simulation/rules/tests/QelWaitingSkills.h"
+// The stand-in skill logics of the rule tests and their registration for the tables' skills.
+#include "simulation/rules/tests/QelStandInSkills.h"
 
 #include "config/ConfigLibInterface.h"
 #include "simulation/kernel/QelSingleton.h"
@@ -22,6 +22,17 @@ public:
     }
 };
 
+class EndingLogic : public QelBrainLogic {
+public:
+    void ConstructFSM(QelPureLogicAIStateMachine& machine) override {
+        TryAddState(machine, eQelAIState::Init, &QelSingleton<QelStateLogic_Init>::Instance());
+        TryAddState(machine, eQelAIState::Die, &QelSingleton<QelStateLogic_Destroy>::Instance());
+    }
+    void PickupATask(QelBrainData&, QelTaskStruct& task) override {
+        QelAITaskFactory::FillTask(task, eQelAIState::Die, QelAITaskPriority::Die);
+    }
+};
+
 }  // namespace
 
 QelBrainLogic& WaitingSkillLogic() {
@@ -29,12 +40,17 @@ QelBrainLogic& WaitingSkillLogic() {
     return waiting;
 }
 
-void RegisterWaitingSkills() {
+QelBrainLogic& EndingSkillLogic() {
+    static EndingLogic ending;
+    return ending;
+}
+
+void RegisterWhereMissing(QelBrainLogic& logic) {
     for (const auto& [skillId, levels] : ConfigLibInterface::Instance().GetSkillIds()) {
-        if (QelAIBrainFactory::GetSkillLogic(skillId) == nullptr) {
-            QelAIBrainFactory::RegisterSkillLogic(skillId, &WaitingSkillLogic());
-        }
+        if (QelAIBrainFactory::GetSkillLogic(skillId) == nullptr) QelAIBrainFactory::RegisterSkillLogic(skillId, &logic);
     }
 }
+
+void RegisterWaitingSkills() { RegisterWhereMissing(WaitingSkillLogic()); }
 
 }  // namespace rules_test
