@@ -43,13 +43,7 @@ protected:
     // Runs a match to its end; lateBy >= 0 sends one lock-the-shop of player 2 during the third battle,
     // made when that battle is 40 ticks old and delivered lateBy ticks afterwards.
     Result Play(eGameMode mode, int lateBy) {
-        m_Hashes.clear();
-        m_DigestsAtHash.clear();
-        m_GameEnds = 0;
-        m_EventsSeen = 0;
-        m_LastLife.clear();
-        m_Host->ClearRecords();
-        Start({"-a", "-b", "-c", "-d"}, mode);
+        Restart({"-a", "-b", "-c", "-d"}, mode);
         Result result;
         int fighting = 0;
         std::shared_ptr<QelInput> pending;

@@ -34,6 +34,8 @@ protected:
 
     // A fresh context, and the start command built at frame 0 and run (it applies at frame 3).
     void Start(const std::vector<std::string>& uids, eGameMode mode);
+    // Forgets what an earlier match recorded (hashes, digests, game ends, lives, events), then starts.
+    void Restart(const std::vector<std::string>& uids, eGameMode mode);
     // Ticks, checking after each one that gold stays 0..99 and life never rises, and collecting
     // the Hash and GameEnd events as they come.
     void Tick(int frames = 1);

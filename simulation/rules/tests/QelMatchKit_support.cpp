@@ -116,6 +116,18 @@ void MatchTest::Start(const std::vector<std::string>& uids, eGameMode mode) {
     Tick(4);
 }
 
+void MatchTest::Restart(const std::vector<std::string>& uids, eGameMode mode) {
+    m_Hashes.clear();
+    m_DigestsAtHash.clear();
+    m_GameEnds = 0;
+    m_GameEndFrame = -1;
+    m_LastLife.clear();
+    m_EventFrames.clear();
+    m_Host->ClearRecords();
+    m_EventsSeen = 0;
+    Start(uids, mode);
+}
+
 void MatchTest::Tick(int frames) {
     for (int i = 0; i < frames; ++i) {
         QelAILibInterface::UpdateAI(*m_Context);

@@ -130,13 +130,7 @@ TEST_F(RoundCycleTest, TwoWinningDuellistsPayTheGrowingSurchargeThatNeverKillsAl
 
 TEST_F(RoundCycleTest, TheSameStartGivesTheSameHashesAndFrames) {
     auto run = [this](std::vector<RoundHash>& hashes, std::vector<uint64_t>& digests) {
-        m_Hashes.clear();
-        m_DigestsAtHash.clear();
-        m_GameEnds = 0;
-        m_LastLife.clear();
-        m_Host->ClearRecords();
-        m_EventsSeen = 0;
-        Start({"x", "y", "z"}, eGameMode::Pvp);
+        Restart({"x", "y", "z"}, eGameMode::Pvp);
         for (int i = 0; i < 20 * 60 * 12; ++i) Tick();
         hashes = m_Hashes;
         digests = m_DigestsAtHash;

@@ -236,14 +236,7 @@ TEST_F(RoundRulesTest, EliminatedPlayersLeaveNoBrainsBehindAndTheHashesStayTheSa
     };
     auto run = [this](bool clear) {
         QelStateLogic_LevelRun::SetClearEliminatedBrains(clear);
-        m_Hashes.clear();
-        m_DigestsAtHash.clear();
-        m_GameEnds = 0;
-        m_GameEndFrame = -1;
-        m_LastLife.clear();
-        m_Host->ClearRecords();
-        m_EventsSeen = 0;
-        Start({"a", "b", "c"}, eGameMode::Pve);
+        Restart({"a", "b", "c"}, eGameMode::Pve);
         QelBrainData_Player& doomed = Player(3);
         QelBrainLogic_Player::CreateUnitFor(doomed, CardInfo(1002, 1), 0, 0, eSide::Player, true, -1, false, -1);
         QelBrainLogic_Player::CreateUnitFor(doomed, CardInfo(1011, 1), 1, 0, eSide::Player, true, -1, false, -1);
@@ -283,13 +276,7 @@ TEST_F(RoundRulesTest, AnInputDeliveredLateGivesTheSameHashesAsOnTime) {
     enum Delivery { None, OnTime, Late };
     auto run = [this](Delivery delivery) {
         const bool late = delivery == Late;
-        m_Hashes.clear();
-        m_DigestsAtHash.clear();
-        m_GameEnds = 0;
-        m_LastLife.clear();
-        m_Host->ClearRecords();
-        m_EventsSeen = 0;
-        Start({"a", "b"}, eGameMode::Pvp);
+        Restart({"a", "b"}, eGameMode::Pvp);
         Tick(40);
         // Buy the first shop card and put it on the board, so that round 1 is fought.
         auto pick = std::make_shared<QelInput_PickUpCard>(*m_Context, 1, 0);

@@ -80,12 +80,7 @@ protected:
 
     Outcome Play(int rounds) {
         Outcome outcome;
-        m_Hashes.clear();
-        m_EventsSeen = 0;
-        m_LastLife.clear();
-        m_GameEnds = 0;
-        m_GameEndFrame = -1;
-        Start({"alpha", "beta"}, eGameMode::Pve);
+        Restart({"alpha", "beta"}, eGameMode::Pve);
         QelAIRandom script;
         script.seed(77);
         eQelAIState last = LevelState();
@@ -138,7 +133,6 @@ TEST_F(ScriptedMatchTest, ScriptedRoundsKeepTheAllowanceAndRepeatExactly) {
     EXPECT_GT(first.placed, 0);
     EXPECT_GT(first.overAllowance, 0);
     EXPECT_GE(first.hashes.size(), 5u);
-    m_Host->ClearRecords();
     const Outcome second = Play(12);
     EXPECT_EQ(second.hashes, first.hashes);
     EXPECT_EQ(second.merges, first.merges);
