@@ -7,6 +7,21 @@ QelFloat One() { return QelFloat(1.0f); }
 QelFloat Two() { return QelFloat(2.0f); }
 QelFloat Three() { return QelFloat(3.0f); }
 
+// The formula of the ease type, for numbers and for vectors alike.
+template <typename T>
+T EaseByType(const T& start, const T& end, QelFloat t, eQelEaseType type) {
+    switch (type) {
+        case eQelEaseType::EaseInQuad: return QelLerpUtility::EaseInQuad(start, end, t);
+        case eQelEaseType::EaseOutQuad: return QelLerpUtility::EaseOutQuad(start, end, t);
+        case eQelEaseType::EaseInOutQuad: return QelLerpUtility::EaseInOutQuad(start, end, t);
+        case eQelEaseType::EaseInCubic: return QelLerpUtility::EaseInCubic(start, end, t);
+        case eQelEaseType::EaseOutCubic: return QelLerpUtility::EaseOutCubic(start, end, t);
+        case eQelEaseType::EaseInOutCubic: return QelLerpUtility::EaseInOutCubic(start, end, t);
+        case eQelEaseType::Lerp: break;
+    }
+    return QelLerpUtility::Lerp(start, end, t);
+}
+
 }  // namespace
 
 // ---- QelFloat ----------------------------------------------------------------------------------
@@ -51,16 +66,7 @@ QelFloat QelLerpUtility::EaseInOutCubic(QelFloat start, QelFloat end, QelFloat t
 }
 
 QelFloat QelLerpUtility::Ease(QelFloat start, QelFloat end, QelFloat t, eQelEaseType type) {
-    switch (type) {
-        case eQelEaseType::EaseInQuad: return EaseInQuad(start, end, t);
-        case eQelEaseType::EaseOutQuad: return EaseOutQuad(start, end, t);
-        case eQelEaseType::EaseInOutQuad: return EaseInOutQuad(start, end, t);
-        case eQelEaseType::EaseInCubic: return EaseInCubic(start, end, t);
-        case eQelEaseType::EaseOutCubic: return EaseOutCubic(start, end, t);
-        case eQelEaseType::EaseInOutCubic: return EaseInOutCubic(start, end, t);
-        case eQelEaseType::Lerp: break;
-    }
-    return Lerp(start, end, t);
+    return EaseByType(start, end, t, type);
 }
 
 // ---- QelVector2: the same formulas, the scalar factors computed first, halving by vector / 2 ----
@@ -110,14 +116,5 @@ QelVector2 QelLerpUtility::EaseInOutCubic(const QelVector2& start, const QelVect
 }
 
 QelVector2 QelLerpUtility::Ease(const QelVector2& start, const QelVector2& end, QelFloat t, eQelEaseType type) {
-    switch (type) {
-        case eQelEaseType::EaseInQuad: return EaseInQuad(start, end, t);
-        case eQelEaseType::EaseOutQuad: return EaseOutQuad(start, end, t);
-        case eQelEaseType::EaseInOutQuad: return EaseInOutQuad(start, end, t);
-        case eQelEaseType::EaseInCubic: return EaseInCubic(start, end, t);
-        case eQelEaseType::EaseOutCubic: return EaseOutCubic(start, end, t);
-        case eQelEaseType::EaseInOutCubic: return EaseInOutCubic(start, end, t);
-        case eQelEaseType::Lerp: break;
-    }
-    return Lerp(start, end, t);
+    return EaseByType(start, end, t, type);
 }
