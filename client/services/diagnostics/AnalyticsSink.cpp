@@ -20,7 +20,7 @@ void JsonLinesAnalyticsSink::CustomEvent(const std::string& name, const Analytic
   nlohmann::ordered_json line;
   line["event"] = name;
   nlohmann::ordered_json& out = line["values"] = nlohmann::ordered_json::object();
-  for (const auto& [key, value] : values) std::visit([&](const auto& v) { out[key] = v; }, value);
+  for (const auto& entry : values) std::visit([&](const auto& v) { out[entry.first] = v; }, entry.second);
   const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
   std::error_code ec;
