@@ -15,7 +15,8 @@ using qeltables::DataSetTable;
 
 namespace {
 
-fs::path DataDir() { return fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "data"; }
+// The authored sources (not the packed copy of the build folder), named by the build.
+fs::path DataDir() { return fs::path(QEL_DATA_SOURCE_DIR); }
 
 const DataSet& Shipped() {
     static DataSet data = [] {
