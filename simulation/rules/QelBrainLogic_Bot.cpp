@@ -12,6 +12,7 @@
 #include "simulation/state/QelBrainData_Player.h"
 #include "simulation/state/QelBrainData_Unit.h"
 #include "simulation/state/QelInput.h"
+#include "simulation/state/QelLogicRegistration.h"
 
 namespace {
 
@@ -292,4 +293,5 @@ bool QelStateLogic_PlayerIdle::FindEmptyGridForAdc(const QelBrainData_Player& pl
 void QelRegisterBotStates() {
     QelBrainLogic_Player::SetState(eQelAIState::Idle, &QelSingleton<QelStateLogic_PlayerIdle>::Instance());
     QelBrainLogic_Player::SetState(eQelAIState::RunEnd, &QelSingleton<QelStateLogic_PlayerObserve>::Instance());
+    QelLogicRegistration::Mark(eQelLogicPart::BotStates);
 }

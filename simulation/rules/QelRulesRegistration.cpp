@@ -8,6 +8,7 @@
 #include "simulation/rules/QelInputRules_Match.h"
 #include "simulation/rules/QelPlayerCommandRules.h"
 #include "simulation/state/QelAIBrainFactory.h"
+#include "simulation/state/QelLogicRegistration.h"
 
 void QelRegisterRulesLogic() {
     QelAIBrainFactory::Install();
@@ -17,4 +18,5 @@ void QelRegisterRulesLogic() {
     QelBrainLogic_Ammo::Register();
     QelInputRules_Match::Install();
     QelInstallPlayerCommandRules();
+    QelLogicRegistration::Mark(eQelLogicPart::Rules);
 }

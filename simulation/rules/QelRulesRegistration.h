@@ -1,5 +1,5 @@
 // The one place where the match rules hand their logics and command rules to the simulation
-// state; the host calls it once before it creates a context.
+// state. Hosts call QelRegisterSimulation, which calls this with the other registrations.
 #pragma once
 
 // Installs the brain factory's logic choice, the player, level, unit and projectile logics, and

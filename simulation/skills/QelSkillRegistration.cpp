@@ -5,6 +5,7 @@
 #include "simulation/skills/QelSkillRegistration_Entries.h"
 #include "simulation/skills/QelSkillRegistration_Strikes.h"
 #include "simulation/skills/QelSkills_AuraBuff.h"
+#include "simulation/state/QelLogicRegistration.h"
 
 using QelSkillRegistrationEntries::Skill;
 using QelSkillRegistrationEntries::Unit;
@@ -36,4 +37,5 @@ void QelRegisterSkillLogic() {
 
     QelRegisterSkillLogic_Strikes();
     QelRegisterSkillLogic_Catalogue();
+    QelLogicRegistration::Mark(eQelLogicPart::Skills);
 }

@@ -1,5 +1,5 @@
-// The one place where the skill logics are handed to the brain factory; the match set-up calls it
-// once, next to the rules' registration, before it creates a context.
+// The one place where the skill logics are handed to the brain factory. Hosts call
+// QelRegisterSimulation, which calls this with the other registrations.
 #pragma once
 
 // Registers every skill logic under its skill id and the unit logics of the passive skills under

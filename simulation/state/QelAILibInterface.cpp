@@ -9,8 +9,12 @@
 #include "simulation/kernel/QelDebug.h"
 #include "simulation/state/QelBrainData_Player.h"
 #include "simulation/state/QelInput.h"
+#include "simulation/state/QelLogicRegistration.h"
 
-std::unique_ptr<QelContext> QelAILibInterface::CreateContext() { return std::make_unique<QelContext>(); }
+std::unique_ptr<QelContext> QelAILibInterface::CreateContext() {
+    QelLogicRegistration::RequireComplete();
+    return std::make_unique<QelContext>();
+}
 
 void QelAILibInterface::RegisterDebugHandler(DebugLogHandler log, DebugLogHandler warning, DebugLogHandler error,
                                              DebugLogHandler gameResult) {

@@ -18,6 +18,8 @@ class QelAILibInterface {
 public:
     using DebugLogHandler = std::function<void(const std::string&)>;
 
+    // A new match. The simulation logic must be registered first (QelRegisterSimulation); without
+    // it the call logs and throws QelAssertException naming what is missing.
     static std::unique_ptr<QelContext> CreateContext();
     // Installs the four process-wide log hooks, replacing earlier ones.
     static void RegisterDebugHandler(DebugLogHandler log, DebugLogHandler warning, DebugLogHandler error,

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "config/ConfigLibInterface.h"
+
 namespace {
 
 bool IsNoneName(const std::string& name) {
@@ -43,6 +45,8 @@ QelTestHost::QelTestHost() {
     QelDebug::LogGameResultHandler(Sink(QelLogLevel::GameResult));
     QelDebug::ConsoleHandler(Sink(QelLogLevel::Console));
     QelDelegateCenter::m_QelAIStateStepLoadHandler = [this](const std::string& name) { return LoadStepText(name); };
+    ConfigLibInterface::Instance().RegisterDebugHandler(Sink(QelLogLevel::Log), Sink(QelLogLevel::Warning),
+                                                        Sink(QelLogLevel::Error));
 }
 
 QelTestHost::~QelTestHost() {
@@ -52,6 +56,7 @@ QelTestHost::~QelTestHost() {
     QelDebug::LogGameResultHandler(nullptr);
     QelDebug::ConsoleHandler(nullptr);
     QelDelegateCenter::m_QelAIStateStepLoadHandler = nullptr;
+    ConfigLibInterface::Instance().RegisterDebugHandler(nullptr, nullptr, nullptr);
 }
 
 void QelTestHost::Record(QelLogLevel level, const std::string& text) { m_Lines.push_back({level, text}); }

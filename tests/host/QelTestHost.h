@@ -39,8 +39,9 @@ public:
     using TableBytes = std::optional<std::vector<uint8_t>>;
     using TableBytesHandler = std::function<TableBytes(const std::string& tableName)>;
 
-    // Installs the process-wide log hooks (all five) and the step-text loader; the destructor
-    // empties them again. One host at a time.
+    // Installs the process-wide log hooks (all five), the configuration library's three log hooks
+    // (recorded at Log, Warning and Error) and the step-text loader; the destructor empties them
+    // again. One host at a time.
     QelTestHost();
     ~QelTestHost();
     QelTestHost(const QelTestHost&) = delete;

@@ -112,6 +112,9 @@ TEST(QelTestData, InstallsTheDataFolderAndNamesWhatIsWrong) {
         EXPECT_FALSE(ConfigLibInterface::Instance().GetSkillIds().empty());
         EXPECT_GT(host.TableReads(), 0);
         EXPECT_TRUE(host.Lines(QelLogLevel::Error).empty());
+        // The configuration library's own lines reach the host's log.
+        EXPECT_EQ(ConfigLibInterface::Instance().GetTableUnit().GetUnitData(9999, 1), nullptr);
+        EXPECT_EQ(host.Lines(QelLogLevel::Error), (std::vector<std::string>{"Not found in unit table: 9999"}));
         ConfigLibInterface::Reset();
     }
     const auto dir = std::filesystem::temp_directory_path() / ("qel_testdata_" + std::to_string(::getpid()));

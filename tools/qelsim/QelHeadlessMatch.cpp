@@ -16,9 +16,7 @@
 #include "simulation/kernel/QelConstants.h"
 #include "simulation/kernel/QelDebug.h"
 #include "simulation/kernel/QelDelegateCenter.h"
-#include "simulation/rules/QelBrainLogic_Bot.h"
-#include "simulation/rules/QelRulesRegistration.h"
-#include "simulation/skills/QelSkillRegistration.h"
+#include "simulation/skills/QelSimulationRegistration.h"
 #include "simulation/state/QelAILibInterface.h"
 #include "simulation/state/QelBrainData_Level.h"
 #include "simulation/state/QelBrainData_Player.h"
@@ -217,7 +215,8 @@ void LoadGameData(const std::string& dataDir) {
         return found->second;
     };
     ConfigLibInterface::Reset();
-    ConfigLibInterface::Instance().SetTableKey(key);
+    // The configuration library's lines go where the simulation's go.
+    ConfigLibInterface::Instance().RegisterDebugHandler(quiet, quiet, errorSink);
     ConfigLibInterface::Instance().SetBytesHandler([](const std::string& name) -> std::optional<std::vector<uint8_t>> {
         const auto found = Data().m_Tables.find(name);
         if (found == Data().m_Tables.end()) {
@@ -226,9 +225,7 @@ void LoadGameData(const std::string& dataDir) {
         }
         return found->second;
     });
-    QelRegisterRulesLogic();
-    QelRegisterSkillLogic();
-    QelRegisterBotStates();
+    QelRegisterSimulation(key);
     data.m_Loaded = true;
 }
 

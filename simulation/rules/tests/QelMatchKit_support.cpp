@@ -12,6 +12,7 @@
 #include "simulation/state/QelBrainSerializer.h"
 #include "simulation/state/QelByteStream.h"
 #include "simulation/state/QelFrameData.h"
+#include "simulation/state/QelLogicRegistration.h"
 #include "tests/host/QelTestData.h"
 
 namespace match_test {
@@ -101,6 +102,9 @@ void MatchTest::SetUp() {
     static StillUnitLogic units;
     QelAIBrainFactory::RegisterUnitLogic(QelAIBrainFactory::kUnitLogicPlain, &units);
     QelAIBrainFactory::RegisterUnitLogic(QelAIBrainFactory::kUnitLogicExitQuickly, &units);
+    // Units that never cast and players without the bot: these matches need no skill or bot logic.
+    QelLogicRegistration::Mark(eQelLogicPart::Skills);
+    QelLogicRegistration::Mark(eQelLogicPart::BotStates);
 }
 
 void MatchTest::TearDown() {

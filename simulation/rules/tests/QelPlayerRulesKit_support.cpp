@@ -13,6 +13,7 @@
 #include "simulation/state/QelBrainLogic.h"
 #include "simulation/rules/tests/QelStandInSkills.h"
 #include "simulation/state/QelFrameData.h"
+#include "simulation/state/QelLogicRegistration.h"
 #include "tests/host/QelTestData.h"
 
 namespace player_rules_test {
@@ -58,6 +59,7 @@ void PlayerRulesTest::SetUp() {
     QelAIBrainFactory::SetLevelLogic(&level);
     QelAIBrainFactory::RegisterUnitLogic(QelAIBrainFactory::kUnitLogicPlain, &unit);
     rules_test::RegisterWaitingSkills();
+    QelLogicRegistration::Mark(eQelLogicPart::BotStates);  // the players here act on commands only
 
     m_Context = QelAILibInterface::CreateContext();
     m_Host->Attach(m_Context->m_QelDelegateCenter);

@@ -6,6 +6,7 @@
 #include "simulation/state/QelAIBrainFactory.h"
 #include "simulation/state/QelAIPureLogicState.h"
 #include "simulation/state/QelBrainLogic.h"
+#include "simulation/state/QelLogicRegistration.h"
 
 namespace rules_test {
 namespace {
@@ -49,6 +50,7 @@ void RegisterWhereMissing(QelBrainLogic& logic) {
     for (const auto& [skillId, levels] : ConfigLibInterface::Instance().GetSkillIds()) {
         if (QelAIBrainFactory::GetSkillLogic(skillId) == nullptr) QelAIBrainFactory::RegisterSkillLogic(skillId, &logic);
     }
+    QelLogicRegistration::Mark(eQelLogicPart::Skills);
 }
 
 void RegisterWaitingSkills() { RegisterWhereMissing(WaitingSkillLogic()); }

@@ -12,6 +12,7 @@
 #include "simulation/state/QelAIPureLogicState.h"
 #include "simulation/state/QelFrameData.h"
 #include "simulation/state/tests/QelRecordsFixture.h"
+#include "simulation/state/QelLogicRegistration.h"
 
 namespace unit_test {
 namespace {
@@ -161,6 +162,9 @@ void UnitRulesTest::SetUp() {
     static PointCastLogic point;
     QelAIBrainFactory::RegisterSkillLogic(eSkillId::PowerShot, &point);
     HeldLevelState() = eQelAIState::Run;
+    // The stand-ins above take the place of the skills; the held players have no bot.
+    QelLogicRegistration::Mark(eQelLogicPart::Skills);
+    QelLogicRegistration::Mark(eQelLogicPart::BotStates);
 
     m_Context = QelAILibInterface::CreateContext();
     m_Context->m_RollbackEnabled = false;

@@ -14,6 +14,7 @@
 #include "simulation/state/QelAILibInterface.h"
 #include "simulation/state/QelAIPureLogicState.h"
 #include "simulation/state/QelFrameData.h"
+#include "simulation/state/QelLogicRegistration.h"
 #include "tests/host/QelTestData.h"
 
 namespace skill_test {
@@ -43,6 +44,7 @@ void SkillBattleTest::SetUp() {
     QelRegisterRulesLogic();
     QelBrainLogic_Unit::Register();
     QelRegisterSkillLogic();
+    QelLogicRegistration::Mark(eQelLogicPart::BotStates);  // the fixture's players stand still
     static BattleLevelLogic level;
     QelAIBrainFactory::SetLevelLogic(&level);
 

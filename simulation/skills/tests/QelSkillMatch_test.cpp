@@ -38,12 +38,6 @@ protected:
         QelRegisterBotStates();
         QelBrainLogic_Unit::Register();
         QelRegisterSkillLogic();
-        // Skills of the catalogue that have no logic in this build yet play as plain timed buffs,
-        // so that every match can run; the skills of this library keep their own logic.
-        static QelBrainLogic_Skill_Buff standIn;
-        for (const auto& [id, levels] : ConfigLibInterface::Instance().GetSkillIds()) {
-            if (QelAIBrainFactory::GetSkillLogic(id) == nullptr) QelAIBrainFactory::RegisterSkillLogic(id, &standIn);
-        }
     }
     void TearDown() override {
         ConfigLibInterface::Reset();

@@ -6,6 +6,7 @@
 #include "simulation/kernel/QelCombineHash.h"
 #include "simulation/kernel/QelSingleton.h"
 #include "simulation/state/QelByteStream.h"
+#include "simulation/state/QelLogicRegistration.h"
 
 namespace brain_test {
 
@@ -86,6 +87,10 @@ QelBrainLogic* ResolveTestLogic(const QelBrainData&) { return &QelSingleton<Test
 void InstallTestBrains() {
     for (int k = 0; k < kQelAITypeCount; ++k) QelContext::RegisterBrainRecordClass<TestBrain>(static_cast<eQelAIType>(k));
     QelBrainLogicRegistry::SetResolver(&ResolveTestLogic);
+    // The test brains stand in for the rules, the skills and the bot alike.
+    for (eQelLogicPart part : {eQelLogicPart::Rules, eQelLogicPart::Skills, eQelLogicPart::BotStates}) {
+        QelLogicRegistration::Mark(part);
+    }
 }
 
 QelBrainData* Spawn(QelContext& context, eQelAIType kind, int64_t id, const std::string& stepConfig) {
