@@ -10,6 +10,7 @@
 #include "platform/assets/Resources.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
+#include "platform/scene/RectTransform.h"
 
 namespace plat {
 
@@ -30,20 +31,6 @@ Component* ComponentTypes::Create(std::string_view type, GameObject& object, con
   Component* made = nullptr;
   if (!Engine::SafeCall([&] { made = it->second(object, properties); }))
     Log::Error("Component \"" + std::string(type) + "\" on \"" + object.Name() + "\" could not be made");
-  return made;
-}
-
-void ComponentTypes::RegisterTransform(std::string kind, TransformFactory factory) {
-  m_Transforms[std::move(kind)] = std::move(factory);
-}
-
-bool ComponentTypes::HasTransform(std::string_view kind) const { return m_Transforms.find(kind) != m_Transforms.end(); }
-
-std::unique_ptr<Transform> ComponentTypes::CreateTransform(std::string_view kind, const Json& properties) const {
-  auto it = m_Transforms.find(kind);
-  std::unique_ptr<Transform> made;
-  if (it != m_Transforms.end() && !Engine::SafeCall([&] { made = it->second(properties); }))
-    Log::Error("Transform \"" + std::string(kind) + "\" could not be made");
   return made;
 }
 
@@ -78,7 +65,7 @@ void CheckObject(const Json& node, const std::string& where, const ComponentType
   if (node.contains("layer") && !node["layer"].is_number_integer()) throw DataError(where + ": \"layer\" must be an integer");
   if (node.contains("transform")) {
     if (!node["transform"].is_string()) throw DataError(where + ": \"transform\" must be a string");
-    if (!types.HasTransform(node["transform"].get<std::string>()))
+    if (node["transform"].get<std::string>() != "RectTransform")
       throw DataError(where + ": unknown transform kind \"" + node["transform"].get<std::string>() + "\"");
   }
   ReadVec3(node, "position", {}, where);
@@ -106,9 +93,7 @@ void CheckObject(const Json& node, const std::string& where, const ComponentType
 
 // Builds a checked node into `obj`: pose, layer and components first, then children.
 void BuildObject(GameObject& obj, const Json& node, const ComponentTypes& types, bool isRoot) {
-  if (node.contains("transform"))
-    if (auto made = types.CreateTransform(node["transform"].get<std::string>(), node))
-      obj.ReplaceTransform(std::move(made));
+  if (node.contains("transform")) RectTransform::Of(obj);
   Transform& t = obj.GetTransform();
   if (node.contains("name")) obj.SetName(node["name"].get<std::string>());
   obj.SetLayer(node.value("layer", 0));

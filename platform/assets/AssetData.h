@@ -2,7 +2,7 @@
 //   { "templates": { "<path>": <object> }, "texts": { "<path>": "<text>" } }
 //   <object> = { "name": "Model", "active": true, "layer": 0, "position": [x,y,z],
 //                "rotation": [x,y,z] (Euler degrees), "scale": [x,y,z],
-//                "transform": "<registered transform kind>" (optional),
+//                "transform": "RectTransform" (optional: a UI rectangle from the start),
 //                "components": [ { "type": "<registered type>", ...its properties } ],
 //                "children": [ <object>, ... ] }
 // Components are made through a registry of factories by type name.
@@ -25,7 +25,6 @@ class Resources;
 class Transform;
 
 using ComponentFactory = std::function<Component*(GameObject& object, const nlohmann::json& properties)>;
-using TransformFactory = std::function<std::unique_ptr<Transform>(const nlohmann::json& properties)>;
 
 // The component kinds data files may name (one per engine: engine.Service<ComponentTypes>()).
 class ComponentTypes {
@@ -35,14 +34,9 @@ class ComponentTypes {
   bool Has(std::string_view type) const;
   // Makes one on the object; an unknown type or a failing factory logs an error and answers none.
   Component* Create(std::string_view type, GameObject& object, const nlohmann::json& properties) const;
-  // Kinds of transform an object node may ask for with "transform" (its node is the properties).
-  void RegisterTransform(std::string kind, TransformFactory factory);
-  bool HasTransform(std::string_view kind) const;
-  std::unique_ptr<Transform> CreateTransform(std::string_view kind, const nlohmann::json& properties) const;
 
  private:
   std::map<std::string, ComponentFactory, std::less<>> m_Factories;
-  std::map<std::string, TransformFactory, std::less<>> m_Transforms;
 };
 
 // Reads a data file into the registry. Every entry is checked first; on any error nothing is

@@ -16,7 +16,7 @@ struct RaycastHit {
   Vec3 m_Point;
   Vec3 m_Normal;
   float m_Distance = 0;
-  Collider* m_Collider = nullptr;
+  Ref<Collider> m_Collider;
 };
 
 class Collider : public Component {

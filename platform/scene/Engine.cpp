@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/core/Log.h"
+#include "platform/scene/RectTransform.h"
 
 namespace plat {
 
@@ -66,9 +67,10 @@ bool Component::IsInvoking(std::string_view name) const { return GetEngine().Has
 
 GameObject::GameObject(Engine& engine, std::string name, std::unique_ptr<Transform> transform)
     : m_Engine(&engine), m_Name(std::move(name)), m_Transform(std::move(transform)) {
-  if (!m_Transform) m_Transform = std::make_unique<Transform>();
   m_Transform->m_GameObject = this;
 }
+
+RectTransform* GameObject::GetRectTransform() const { return RectTransform::Get(m_Transform.get()); }
 
 GameObject::~GameObject() = default;
 
@@ -86,30 +88,6 @@ void GameObject::SetActive(bool active) {
 
 bool GameObject::IsPersistent() const {
   return const_cast<Transform&>(GetTransform()).Root().GetGameObject().m_Persistent;
-}
-
-Transform& GameObject::ReplaceTransform(std::unique_ptr<Transform> transform) {
-  if (!transform) return *m_Transform;
-  Transform& old = *m_Transform;
-  Transform& t = *transform;
-  t.m_GameObject = this;
-  t.m_LocalPosition = old.m_LocalPosition;
-  t.m_LocalRotation = old.m_LocalRotation;
-  t.m_LocalScale = old.m_LocalScale;
-  t.m_Parent = old.m_Parent;
-  if (t.m_Parent)
-    for (Transform*& sibling : t.m_Parent->m_Children)
-      if (sibling == &old) sibling = &t;
-  t.m_Children = std::move(old.m_Children);
-  old.m_Children.clear();
-  for (Transform* c : t.m_Children) c->m_Parent = &t;
-  old.m_Parent = nullptr;
-  old.m_Dying = true;
-  old.Kill();
-  m_Engine->m_DeadComponents.push_back(std::move(m_Transform));
-  m_Transform = std::move(transform);
-  Engine::SafeCall([&t] { t.OnParentChanged(); });
-  return t;
 }
 
 void GameObject::Attach(std::unique_ptr<Component> c) {
@@ -145,8 +123,8 @@ bool Engine::SafeCall(const std::function<void()>& fn) {
   }
 }
 
-GameObject& Engine::CreateObject(std::string name, std::unique_ptr<Transform> transform) {
-  std::unique_ptr<GameObject> obj(new GameObject(*this, std::move(name), std::move(transform)));
+GameObject& Engine::CreateObject(std::string name) {
+  std::unique_ptr<GameObject> obj(new GameObject(*this, std::move(name), std::unique_ptr<Transform>(new RectTransform())));
   obj->m_Slot = m_Objects.size();
   GameObject& ref = *obj;
   m_Objects.push_back(std::move(obj));

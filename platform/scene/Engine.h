@@ -40,8 +40,8 @@ class Engine {
   float FixedDeltaTime() const { return m_FixedDelta; }
   void SetFixedDeltaTime(float seconds) { m_FixedDelta = seconds > 0.001f ? seconds : 0.001f; }
 
-  // Creates an active root object. A custom transform kind may be given.
-  GameObject& CreateObject(std::string name, std::unique_ptr<Transform> transform = nullptr);
+  // Creates an active root object.
+  GameObject& CreateObject(std::string name);
   // Destroyed at the end of the frame: OnDisable, then OnDestroy, children first; then every
   // handle reads none. A transform cannot be destroyed on its own.
   void Destroy(GameObject* object);

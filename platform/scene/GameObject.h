@@ -11,6 +11,8 @@
 
 namespace plat {
 
+class RectTransform;
+
 class GameObject : public Object {
  public:
   ~GameObject() override;
@@ -26,6 +28,8 @@ class GameObject : public Object {
   const std::string& Tag() const { return m_Tag; }
   void SetTag(std::string tag) { m_Tag = std::move(tag); }
   Transform& GetTransform() const { return *m_Transform; }
+  // The transform as a UI rectangle, or none while the object is not UI.
+  RectTransform* GetRectTransform() const;
   Engine& GetEngine() const { return *m_Engine; }
   // Kept across scene loads (marked on its root).
   bool IsPersistent() const;
@@ -40,8 +44,7 @@ class GameObject : public Object {
   }
   template <class T>
   T* GetComponent() const {
-    if constexpr (std::is_base_of_v<T, Transform> || std::is_base_of_v<Transform, T>)
-      if (auto* t = dynamic_cast<T*>(m_Transform.get())) return t;
+    if (T* t = TransformAs<T>()) return t;
     for (const auto& c : m_Components)
       if (c->IsAlive())
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
@@ -69,18 +72,25 @@ class GameObject : public Object {
     return out;
   }
   const std::vector<std::unique_ptr<Component>>& Components() const { return m_Components; }
-  // Swaps in another kind of transform (a rect transform for UI), keeping the local pose, the
-  // parent, the sibling place and the children. Handles to the old transform read none.
-  Transform& ReplaceTransform(std::unique_ptr<Transform> transform);
 
  private:
   friend class Engine;
   GameObject(Engine& engine, std::string name, std::unique_ptr<Transform> transform);
   void Attach(std::unique_ptr<Component> c);
+  // The transform when it is a T (a rect transform only once the object is UI).
+  template <class T>
+  T* TransformAs() const {
+    if constexpr (std::is_same_v<std::remove_cv_t<T>, RectTransform>) {
+      return GetRectTransform();
+    } else if constexpr (std::is_base_of_v<T, Transform> || std::is_base_of_v<Transform, T>) {
+      return dynamic_cast<T*>(m_Transform.get());
+    } else {
+      return nullptr;
+    }
+  }
   template <class T>
   void Collect(std::vector<T*>& out, bool) const {
-    if constexpr (std::is_base_of_v<T, Transform> || std::is_base_of_v<Transform, T>)
-      if (auto* t = dynamic_cast<T*>(m_Transform.get())) out.push_back(t);
+    if (T* t = TransformAs<T>()) out.push_back(t);
     for (const auto& c : m_Components)
       if (c->IsAlive())
         if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);

@@ -71,6 +71,14 @@ Transform* Transform::Find(std::string_view path) const {
   }
 }
 
+Transform* Transform::FindDeep(std::string_view name) const {
+  for (Transform* c : m_Children) {
+    if (c->GetGameObject().Name() == name) return c;
+    if (Transform* t = c->FindDeep(name)) return t;
+  }
+  return nullptr;
+}
+
 bool Transform::IsChildOf(const Transform& ancestor) const {
   for (const Transform* t = this; t; t = t->m_Parent)
     if (t == &ancestor) return true;

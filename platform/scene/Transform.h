@@ -1,5 +1,6 @@
 // Transforms: the pose of an object and its place in the hierarchy. Local position, rotation
-// and scale relative to the parent; world pose derived through the parents.
+// and scale relative to the parent; world pose derived through the parents. The engine makes
+// one per object for the object's whole life (a RectTransform, which acts as one once asked).
 #pragma once
 #include <string_view>
 #include <vector>
@@ -11,7 +12,6 @@ namespace plat {
 
 class Transform : public Component {
  public:
-  Transform() = default;
 
   Transform* Parent() const { return m_Parent; }
   // Re-parents (none = a root). Keeping the world pose is the default; otherwise the local
@@ -23,6 +23,10 @@ class Transform : public Component {
   const std::vector<Transform*>& Children() const { return m_Children; }
   // Walks direct-child names along an "a/b" path; none when a step is missing.
   Transform* Find(std::string_view path) const;
+  // The first descendant (not this one) with the name, depth-first in child order; none if none.
+  Transform* FindDeep(std::string_view name) const;
+  // Whether the object is laid out as a UI rectangle (see RectTransform).
+  bool IsRect() const { return m_IsRect; }
   bool IsChildOf(const Transform& ancestor) const;  // true for itself too
   int SiblingIndex() const;
   void SetSiblingIndex(int index);
@@ -68,8 +72,10 @@ class Transform : public Component {
   Vec3 TransformVector(Vec3 v) const { return LocalToWorldMatrix().MultiplyVector(v); }
 
  protected:
+  Transform() = default;
   // Called after the parent changed; kinds of transform that lay out against the parent hook in here.
   virtual void OnParentChanged() {}
+  bool m_IsRect = false;
 
  private:
   friend class Engine;

@@ -139,7 +139,7 @@ void UISystem::Walk(Transform& t, Canvas& canvas, std::vector<Element>& out, flo
     blocks = g->m_IgnoreParentGroups ? g->m_BlocksRaycasts : blocks && g->m_BlocksRaycasts;
   }
   if (auto* mask = o.GetComponent<RectMask>(); mask && mask->IsActiveAndEnabled())
-    if (auto* r = dynamic_cast<RectTransform*>(&t)) {
+    if (auto* r = RectTransform::Get(&t)) {
       clip = clipped ? UIRect::Intersect(clip, r->WorldRect()) : r->WorldRect();
       clipped = true;
     }

@@ -9,7 +9,7 @@
 
 #include "platform/assets/Asset.h"
 #include "platform/scene/Component.h"
-#include "platform/ui/RectTransform.h"
+#include "platform/scene/RectTransform.h"
 
 namespace plat {
 
@@ -85,10 +85,12 @@ class CanvasGroup : public Component {
 // Clips the drawing and the hits of everything below it to its rectangle.
 class RectMask : public Component {};
 
+// What lies under a point. Kept across frames by pointer data, so its links read none once
+// their objects are gone.
 struct RaycastResult {
-  GameObject* m_GameObject = nullptr;
-  Graphic* m_Graphic = nullptr;
-  Canvas* m_Canvas = nullptr;
+  Ref<GameObject> m_GameObject;
+  Ref<Graphic> m_Graphic;
+  Ref<Canvas> m_Canvas;
   int m_SortingOrder = 0;
   int m_Depth = 0;  // draw order within its canvas; higher is on top
   Vec2 m_ScreenPosition;

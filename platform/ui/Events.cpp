@@ -48,7 +48,7 @@ GameObject* EventSystem::TopHit(Vec2 position, RaycastResult* result) {
   const std::vector<RaycastResult> hits = m_Engine.Service<UISystem>().RaycastAll(position);
   *result = hits.empty() ? RaycastResult{} : hits.front();
   result->m_ScreenPosition = position;
-  return hits.empty() ? nullptr : hits.front().m_GameObject;
+  return hits.empty() ? nullptr : hits.front().m_GameObject.Get();
 }
 
 void EventSystem::UpdateHover(PointerState& p, GameObject* over) {

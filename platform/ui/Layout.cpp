@@ -20,7 +20,7 @@ RectTransform& LayoutGroup::Rect() const { return RectTransform::Of(GetGameObjec
 std::vector<RectTransform*> LayoutGroup::LayoutChildren() const {
   std::vector<RectTransform*> out;
   for (Transform* c : GetTransform().Children()) {
-    auto* r = dynamic_cast<RectTransform*>(c);
+    auto* r = RectTransform::Get(c);
     if (!r || !r->GetGameObject().ActiveSelf()) continue;
     if (auto* e = r->GetGameObject().GetComponent<LayoutElement>(); e && e->IsActiveAndEnabled() && e->m_IgnoreLayout)
       continue;

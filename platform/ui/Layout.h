@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/scene/Component.h"
-#include "platform/ui/RectTransform.h"
+#include "platform/scene/RectTransform.h"
 
 namespace plat {
 

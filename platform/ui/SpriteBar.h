@@ -9,7 +9,7 @@ class SpriteBar : public Component {
  public:
   // The bar at full value, in world units; the fill renderer is on this object or set here.
   Vec2 m_FullSize{1, 0.1f};
-  SpriteRenderer* m_Fill = nullptr;
+  Ref<SpriteRenderer> m_Fill;
   float Value() const { return m_Value; }
   void SetValue(float v);
 

@@ -133,26 +133,17 @@ void LayoutProps(HorizontalOrVerticalLayoutGroup& g, const Json& p) {
 }  // namespace
 
 void RegisterUITypes(ComponentTypes& types) {
-  types.RegisterTransform("RectTransform", [](const Json&) { return std::make_unique<RectTransform>(); });
   types.Register("Rect", [](GameObject& o, const Json& p) -> Component* {
     const Vec2 anchorMin = V2(p, "anchorMin", {0.5f, 0.5f}), anchorMax = V2(p, "anchorMax", {0.5f, 0.5f});
     const Vec2 pivot = V2(p, "pivot", {0.5f, 0.5f}), size = V2(p, "size", {100, 100});
     const bool hasPosition = p.contains("anchoredPosition");
     const Vec2 position = V2(p, "anchoredPosition", {});
-    auto apply = [anchorMin, anchorMax, pivot, size, hasPosition, position](RectTransform& r) {
-      r.SetAnchors(anchorMin, anchorMax);
-      r.SetPivot(pivot);
-      r.SetSizeDelta(size);
-      if (hasPosition) r.SetAnchoredPosition(position);
-    };
-    if (auto* r = dynamic_cast<RectTransform*>(&o.GetTransform())) {
-      apply(*r);
-      return r;
-    }
-    // The transform is swapped only once the tree is built, so the builder's children stay attached.
-    GameObject* self = &o;
-    Link(o, [self, apply] { apply(RectTransform::Of(*self)); });
-    return o.GetComponent<UILinks>();
+    RectTransform& r = RectTransform::Of(o);
+    r.SetAnchors(anchorMin, anchorMax);
+    r.SetPivot(pivot);
+    r.SetSizeDelta(size);
+    if (hasPosition) r.SetAnchoredPosition(position);
+    return &r;
   });
   Simple<Canvas>(types, "Canvas", [](Canvas& c, const Json& p) {
     using M = Canvas::RenderMode;

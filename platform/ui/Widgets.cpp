@@ -155,8 +155,8 @@ void Slider::UpdateVisuals() {
 
 void Slider::FollowPointer(Vec2 screen) {
   RectTransform* area = nullptr;
-  if (m_HandleRect) area = dynamic_cast<RectTransform*>(m_HandleRect->Parent());
-  if (!area && m_FillRect) area = dynamic_cast<RectTransform*>(m_FillRect->Parent());
+  if (m_HandleRect) area = RectTransform::Get(m_HandleRect->Parent());
+  if (!area && m_FillRect) area = RectTransform::Get(m_FillRect->Parent());
   if (!area) area = &RectTransform::Of(GetGameObject());
   const UIRect r = area->Rect();
   const Vec3 local = area->InverseTransformPoint({screen.x, screen.y, 0});

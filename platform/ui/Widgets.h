@@ -68,7 +68,7 @@ class Toggle : public Selectable, public PointerClickHandler {
   void SetIsOnWithoutNotify(bool on);
   ToggleGroup* Group() const { return m_Group.Get(); }
   void SetGroup(ToggleGroup* group);
-  Graphic* m_Graphic = nullptr;  // the check mark, shown while on
+  Ref<Graphic> m_Graphic;  // the check mark, shown while on
   UIEvent<bool> m_OnValueChanged;
   void OnPointerClick(PointerEventData&) override;
 
@@ -106,8 +106,8 @@ class Slider : public Selectable, public InitializePotentialDragHandler, public 
   Direction m_Direction = Direction::LeftToRight;
   float m_MinValue = 0, m_MaxValue = 1;
   bool m_WholeNumbers = false;
-  RectTransform* m_FillRect = nullptr;    // stretched from the start to the value
-  RectTransform* m_HandleRect = nullptr;  // placed at the value
+  Ref<RectTransform> m_FillRect;    // stretched from the start to the value
+  Ref<RectTransform> m_HandleRect;  // placed at the value
   float Value() const { return m_Value; }
   void SetValue(float v);
   void SetValueWithoutNotify(float v);
@@ -139,8 +139,8 @@ class InputField : public Selectable, public PointerClickHandler, public SelectH
   void SetTextWithoutNotify(const std::string& text);
   int m_CharacterLimit = 0;  // in characters; 0 = none
   bool m_MultiLine = false;
-  Text* m_TextComponent = nullptr;
-  Text* m_Placeholder = nullptr;  // shown while empty
+  Ref<Text> m_TextComponent;
+  Ref<Text> m_Placeholder;  // shown while empty
   bool IsFocused() const { return m_Focused; }
   void ActivateInputField();
   void DeactivateInputField();
@@ -164,8 +164,8 @@ class InputField : public Selectable, public PointerClickHandler, public SelectH
 class ScrollRect : public Component, public InitializePotentialDragHandler, public BeginDragHandler,
                    public DragHandler, public EndDragHandler {
  public:
-  RectTransform* m_Content = nullptr;
-  RectTransform* m_Viewport = nullptr;  // none: its own rect
+  Ref<RectTransform> m_Content;
+  Ref<RectTransform> m_Viewport;  // none: its own rect
   bool m_Horizontal = true;
   bool m_Vertical = true;
   Vec2 NormalizedPosition() const;

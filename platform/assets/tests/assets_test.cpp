@@ -10,6 +10,7 @@
 #include "platform/assets/Resources.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
+#include "platform/scene/RectTransform.h"
 
 using namespace plat;
 
@@ -25,13 +26,6 @@ struct Probe : Component {
     m_Created = true;
     m_SawModel = GetTransform().Find("Model/Weapon") != nullptr;
   }
-};
-
-// A kind of transform with its own layout data, as UI rect transforms will be.
-struct Boxed : Transform {
-  Vec2 m_Size;
-  int m_ParentChanges = 0;
-  void OnParentChanged() override { ++m_ParentChanges; }
 };
 
 const char* kKnight = R"({
@@ -58,11 +52,6 @@ class PlatAssets : public ::testing::Test {
       auto& s = o.AddComponent<Spin>();
       s.m_Speed = p.at("speed").get<float>();
       return &s;
-    });
-    types.RegisterTransform("Boxed", [](const nlohmann::json& node) {
-      auto t = std::make_unique<Boxed>();
-      t->m_Size = {node.value("width", 0.0f), 0};
-      return t;
     });
     types.Register("Probe", [](GameObject& o, const nlohmann::json&) { return &o.AddComponent<Probe>(); });
   }
@@ -129,23 +118,24 @@ TEST_F(PlatAssets, TemplatesFromDataBuildFreshHierarchies) {
   EXPECT_EQ(b.GetComponentsInChildren<Spin>().size(), 1u);
 }
 
-TEST_F(PlatAssets, DataMayAskForAnotherKindOfTransform) {
+TEST_F(PlatAssets, DataMayMakeObjectsRectTransformsFromTheStart) {
   ASSERT_TRUE(LoadAssetText(m_Res, R"({"templates": {"Prefab/Widget/Panel": {
-      "transform": "Boxed", "position": [1, 0, 0],
-      "children": [{"name": "Icon", "transform": "Boxed", "children": [{"name": "Glow"}]}]}}})",
+      "transform": "RectTransform", "position": [1, 0, 0],
+      "children": [{"name": "Icon", "transform": "RectTransform", "children": [{"name": "Glow"}]}]}}})",
                             "panel.json"));
   Transform& canvas = m_Engine.CreateObject("canvas").GetTransform();
   GameObject& panel = Instantiate(m_Engine, *m_Res.Load<Template>("Prefab/Widget/Panel"), &canvas);
-  auto* box = dynamic_cast<Boxed*>(&panel.GetTransform());
+  RectTransform* box = panel.GetRectTransform();
   ASSERT_NE(box, nullptr);
+  EXPECT_EQ(panel.GetComponent<RectTransform>(), box);
   EXPECT_EQ(box->Parent(), &canvas);
   EXPECT_EQ(canvas.Child(0), box);
   EXPECT_EQ(box->LocalPosition(), Vec3(1, 0, 0));
-  EXPECT_EQ(panel.GetComponent<Boxed>(), box);
   Transform* icon = box->Find("Icon");
-  ASSERT_NE(dynamic_cast<Boxed*>(icon), nullptr);
+  ASSERT_NE(RectTransform::Get(icon), nullptr);
   ASSERT_NE(icon->Find("Glow"), nullptr);
-  EXPECT_EQ(icon->Find("Glow")->Parent(), icon);
+  EXPECT_EQ(RectTransform::Get(icon->Find("Glow")), nullptr);  // a plain transform until asked
+  EXPECT_EQ(icon->Find("Glow")->GetGameObject().GetComponent<RectTransform>(), nullptr);
   EXPECT_EQ(m_Engine.Find("canvas/Panel(Clone)/Icon/Glow"), &icon->Find("Glow")->GetGameObject());
 }
 

@@ -1,5 +1,5 @@
 // Rect transform placement: the anchored position is the truth, the local position follows it.
-#include "platform/ui/RectTransform.h"
+#include "platform/scene/RectTransform.h"
 
 #include <algorithm>
 
@@ -14,22 +14,23 @@ UIRect UIRect::Intersect(const UIRect& a, const UIRect& b) {
 }
 
 RectTransform& RectTransform::Of(GameObject& object) {
-  if (auto* r = dynamic_cast<RectTransform*>(&object.GetTransform())) return *r;
-  auto made = std::make_unique<RectTransform>();
-  RectTransform& r = *made;
-  object.ReplaceTransform(std::move(made));
-  r.m_Anchored = {r.LocalPosition().x - r.ReferencePoint().x, r.LocalPosition().y - r.ReferencePoint().y};
-  r.Apply();
+  // The engine makes every transform a RectTransform; it acts as one once asked.
+  auto& r = static_cast<RectTransform&>(object.GetTransform());
+  if (!r.m_IsRect) {
+    r.m_IsRect = true;
+    r.m_Anchored = {r.LocalPosition().x - r.ReferencePoint().x, r.LocalPosition().y - r.ReferencePoint().y};
+    r.Apply();
+  }
   return r;
 }
 
 Vec2 RectTransform::ParentSize() const {
-  if (auto* p = dynamic_cast<const RectTransform*>(Parent())) return p->Size();
+  if (auto* p = Get(Parent())) return p->Size();
   return {};
 }
 
 Vec2 RectTransform::ReferencePoint() const {
-  auto* p = dynamic_cast<const RectTransform*>(Parent());
+  auto* p = Get(Parent());
   if (!p) return {};
   const UIRect pr = p->Rect();
   const Vec2 ref{m_AnchorMin.x + (m_AnchorMax.x - m_AnchorMin.x) * m_Pivot.x,
@@ -51,7 +52,7 @@ void RectTransform::Apply() {
 
 void RectTransform::ChildrenSync() {
   for (Transform* c : Children())
-    if (auto* r = dynamic_cast<RectTransform*>(c)) r->SyncTree();
+    if (auto* r = Get(c)) r->SyncTree();
 }
 
 void RectTransform::SyncTree() {
@@ -61,6 +62,7 @@ void RectTransform::SyncTree() {
 }
 
 void RectTransform::OnParentChanged() {
+  if (!m_IsRect) return;
   const Vec3 l = LocalPosition();
   if (l.x != m_Written.x || l.y != m_Written.y) {
     // The world pose was kept: the anchored position follows from the new parent.
@@ -133,6 +135,11 @@ void RectTransform::GetWorldCorners(Vec3 out[4]) const {
   out[2] = m.MultiplyPoint3x4({r.x + r.width, r.y + r.height, 0});
   out[3] = m.MultiplyPoint3x4({r.x + r.width, r.y, 0});
 }
+
+
+}  // namespace plat
+
+namespace plat {
 
 UIRect RectTransform::WorldRect() const {
   Vec3 c[4];

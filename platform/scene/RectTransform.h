@@ -1,5 +1,6 @@
-// Rect transforms: a rectangle placed against its parent's rectangle by anchors, a pivot, a
-// size delta and an anchored position. Local units are canvas units, y up.
+// Rect transforms: every object's transform can also be a rectangle placed against its parent's
+// rectangle by anchors, a pivot, a size delta and an anchored position (UI objects). It becomes
+// one in place, so a reference to an object's transform never changes. Local units: canvas units, y up.
 #pragma once
 #include "platform/scene/Transform.h"
 
@@ -22,8 +23,13 @@ struct UIRect {
 class RectTransform : public Transform {
  public:
   enum class Axis { Horizontal, Vertical };
-  // The rect transform of an object, swapped in for a plain transform when it has none yet.
+  // The object's own transform, made a rectangle on first use (keeping its local pose).
   static RectTransform& Of(GameObject& object);
+  // The transform as a rectangle when it is one, else none.
+  static RectTransform* Get(Transform* t) { return t && t->IsRect() ? static_cast<RectTransform*>(t) : nullptr; }
+  static const RectTransform* Get(const Transform* t) {
+    return t && t->IsRect() ? static_cast<const RectTransform*>(t) : nullptr;
+  }
 
   Vec2 AnchorMin() const { return m_AnchorMin; }
   Vec2 AnchorMax() const { return m_AnchorMax; }
@@ -59,6 +65,8 @@ class RectTransform : public Transform {
   void OnParentChanged() override;
 
  private:
+  friend class Engine;
+  RectTransform() = default;
   Vec2 ParentSize() const;
   Vec2 ReferencePoint() const;
   void Adopt();
