@@ -3,8 +3,11 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 
 #include "platform/core/Ref.h"
 #include "platform/scene/Routine.h"
@@ -14,6 +17,21 @@ namespace plat {
 class Engine;
 class GameObject;
 class Transform;
+
+namespace detail {
+// Keeps what a routine's coroutine refers to (its callable and arguments) for the routine's life.
+struct RoutineKeep {
+  virtual ~RoutineKeep() = default;
+};
+template <class F, class... Args>
+struct RoutineKeepOf : RoutineKeep {
+  template <class G, class... A>
+  explicit RoutineKeepOf(G&& f, A&&... args) : m_Callable(std::forward<G>(f)), m_Args(std::forward<A>(args)...) {}
+  Routine Make() { return std::apply(m_Callable, m_Args); }
+  F m_Callable;
+  std::tuple<Args...> m_Args;
+};
+}  // namespace detail
 
 class Component : public Object {
  public:
@@ -29,7 +47,20 @@ class Component : public Object {
 
   // Runs the routine at once up to its first wait. It ends when it returns, when stopped, or when
   // its object is deactivated or destroyed. Refused (with a warning) on an inactive object.
+  // This form takes routines made by a member function of an engine object (`w.Steps()`), and
+  // ends them when that object dies too; any other routine is refused with an error, since what
+  // its coroutine refers to may already be gone.
   void StartRoutine(std::string name, Routine routine);
+  // Keeps a copy of the callable (a lambda with its captures, a function) and of the arguments
+  // for as long as the routine runs, then calls it to make the routine and starts it.
+  template <class F, class... Args>
+    requires std::is_invocable_r_v<Routine, std::decay_t<F>&, std::decay_t<Args>&...>
+  void StartRoutine(std::string name, F&& callable, Args&&... args) {
+    auto keep = std::make_unique<detail::RoutineKeepOf<std::decay_t<F>, std::decay_t<Args>...>>(
+        std::forward<F>(callable), std::forward<Args>(args)...);
+    Routine routine = keep->Make();
+    StartKeptRoutine(std::move(name), std::move(routine), std::move(keep));
+  }
   void StopRoutine(std::string_view name);
   void StopAllRoutines();
 
@@ -56,6 +87,7 @@ class Component : public Object {
  private:
   friend class Engine;
   friend class GameObject;
+  void StartKeptRoutine(std::string name, Routine routine, std::unique_ptr<detail::RoutineKeep> keep);
   GameObject* m_GameObject = nullptr;
   bool m_Enabled = true;
   bool m_Created = false;

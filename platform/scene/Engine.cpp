@@ -13,6 +13,7 @@ namespace plat {
 struct Engine::RoutineEntry {
   Ref<Component> m_Owner;
   std::string m_Name;
+  std::unique_ptr<detail::RoutineKeep> m_Keep;  // outlives the coroutine frame (destroyed below)
   Routine::HandleType m_Handle;
   bool m_Running = false;
   bool m_Stopped = false;
@@ -52,7 +53,10 @@ void Component::SetEnabled(bool enabled) {
 }
 
 void Component::StartRoutine(std::string name, Routine routine) {
-  GetEngine().StartRoutine(*this, std::move(name), std::move(routine));
+  GetEngine().StartRoutine(*this, std::move(name), std::move(routine), nullptr);
+}
+void Component::StartKeptRoutine(std::string name, Routine routine, std::unique_ptr<detail::RoutineKeep> keep) {
+  GetEngine().StartRoutine(*this, std::move(name), std::move(routine), std::move(keep));
 }
 void Component::StopRoutine(std::string_view name) { GetEngine().StopRoutines(*this, &name); }
 void Component::StopAllRoutines() { GetEngine().StopRoutines(*this, nullptr); }
@@ -338,7 +342,8 @@ void Engine::RunSystems(FramePhase phase) {
 
 // [SECTION] Routines and delayed calls
 
-void Engine::StartRoutine(Component& owner, std::string name, Routine routine) {
+void Engine::StartRoutine(Component& owner, std::string name, Routine routine,
+                          std::unique_ptr<detail::RoutineKeep> keep) {
   Routine::HandleType h = routine.Release();
   if (!h) return;
   if (owner.m_Dying || !owner.IsAlive() || !owner.GetGameObject().ActiveInHierarchy()) {
@@ -346,9 +351,17 @@ void Engine::StartRoutine(Component& owner, std::string name, Routine routine) {
     h.destroy();
     return;
   }
+  if (!keep && !ResolveHandle(h.promise().m_Maker)) {
+    // Its coroutine may refer to captures or arguments that are already gone.
+    Log::Error("Routine \"" + name + "\" on \"" + owner.GetGameObject().Name() +
+               "\" is refused: start a lambda or a free function through StartRoutine(name, callable, args...)");
+    h.destroy();
+    return;
+  }
   auto entry = std::make_unique<RoutineEntry>();
   entry->m_Owner = &owner;
   entry->m_Name = std::move(name);
+  entry->m_Keep = std::move(keep);
   entry->m_Handle = h;
   h.promise().m_Time = &m_Time;
   RoutineEntry& ref = *entry;
@@ -392,11 +405,11 @@ void Engine::ResumeRoutines(bool endOfFrame) {
   for (std::size_t i = 0; i < n; ++i) {
     RoutineEntry* e = m_Routines[i].get();
     if (!e || e->m_Stopped || !e->m_Handle) continue;
-    if (!e->m_Owner) {
+    const auto& p = e->m_Handle.promise();
+    if (!e->m_Owner || (p.m_Maker.m_Index != 0 && !ResolveHandle(p.m_Maker))) {
       e->m_Stopped = true;
       continue;
     }
-    const auto& p = e->m_Handle.promise();
     bool due = false;
     switch (p.m_Wait) {
       case RoutineWait::EndOfFrame: due = endOfFrame; break;

@@ -105,7 +105,7 @@ class Engine {
   void RunSystems(FramePhase phase);
   void ResumeRoutines(bool endOfFrame);
   void RunInvocations();
-  void StartRoutine(Component& owner, std::string name, Routine routine);
+  void StartRoutine(Component& owner, std::string name, Routine routine, std::unique_ptr<detail::RoutineKeep> keep);
   void StopRoutines(Component& owner, const std::string_view* name);
   void Resume(RoutineEntry& e);
   void AddInvocation(Component& owner, std::string name, float delay, std::function<void()> call);

@@ -1,11 +1,17 @@
 // Routines: component code that spans frames, written as C++20 coroutines.
 //   Routine Sink() { co_await NextFrame(); co_await WaitSeconds(0.8f); ... }
-// Started by name on a component; they end with their object.
+// Started by name on a component; they end with their object. A routine made by a member
+// function of an engine object (a component) may be started as it is; a lambda or a free
+// function is started through StartRoutine(name, callable, args...), which keeps the callable
+// and its arguments alive for as long as the routine runs.
 #pragma once
 #include <coroutine>
 #include <cstdint>
 #include <exception>
+#include <type_traits>
 #include <utility>
+
+#include "platform/core/Ref.h"
 
 namespace plat {
 
@@ -21,6 +27,15 @@ class Routine {
     float m_WakeAt = 0;
     std::int64_t m_WaitFrame = 0;
     std::exception_ptr m_Error;
+    // The engine object whose member function made the routine (none otherwise): the routine
+    // may only run while it lives.
+    Handle m_Maker;
+    promise_type() = default;
+    template <class Self, class... Rest>
+    explicit promise_type(Self& self, Rest&...) {
+      // (`Self` may come deduced as a reference type for the object of a member function.)
+      if constexpr (std::is_base_of_v<Object, std::remove_cvref_t<Self>>) m_Maker = self.GetHandle();
+    }
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }

@@ -2,6 +2,7 @@
 #include "platform/tween/Tween.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/scene/Engine.h"
 
@@ -73,6 +74,27 @@ float Tween::Advance(float dt) {
 
 // [SECTION] Sequence
 
+void Sequence::Kill(bool complete) {
+  if (IsDone()) return;
+  if (complete)
+    for (; m_At < m_Steps.size(); ++m_At) {
+      Step& s = m_Steps[m_At];
+      if (s.m_Tween) {
+        s.m_Tween->Kill(true);
+      } else if (s.m_Call) {
+        auto call = s.m_Call;
+        Engine::SafeCall(call);
+      }
+    }
+  Tween::Kill(complete);
+}
+
+bool Sequence::Tweens(const Component& c) const {
+  for (const Step& s : m_Steps)
+    if (s.m_Tween && s.m_Tween->Tweens(c)) return true;
+  return false;
+}
+
 Sequence& Sequence::Append(Tween& tween) {
   Step s;
   if (Engine* e = tween.Target() ? &tween.Target()->GetEngine() : Engine::Current())
@@ -138,7 +160,59 @@ std::unique_ptr<Tween> TweenRunner::Take(Tween& tween) {
 
 void TweenRunner::KillTarget(const Component& target, bool complete) {
   for (std::size_t i = 0; i < m_Tweens.size(); ++i)
-    if (m_Tweens[i] && m_Tweens[i]->Target() == &target) m_Tweens[i]->Kill(complete);
+    if (m_Tweens[i] && m_Tweens[i]->Tweens(target)) m_Tweens[i]->Kill(complete);
+}
+
+// [SECTION] Handles
+
+Tween* TweenRef::Get() const {
+  Tween* t = m_Tween.Get();
+  return t && t->IsActive() ? t : nullptr;
+}
+
+TweenRef& TweenRef::OnComplete(std::function<void()> call) {
+  if (Tween* t = Get()) t->OnComplete(std::move(call));
+  return *this;
+}
+
+TweenRef& TweenRef::SetEase(EaseFunction ease) {
+  if (Tween* t = Get()) t->SetEase(std::move(ease));
+  return *this;
+}
+
+TweenRef& TweenRef::SetUnscaled(bool unscaled) {
+  if (Tween* t = Get()) t->SetUnscaled(unscaled);
+  return *this;
+}
+
+void TweenRef::Kill(bool complete) {
+  if (Tween* t = Get()) t->Kill(complete);
+}
+
+SequenceRef& SequenceRef::Append(const TweenRef& tween) {
+  if (Sequence* s = Seq())
+    if (Tween* t = tween.Get(); t && t != s) s->Append(*t);
+  return *this;
+}
+
+SequenceRef& SequenceRef::AppendInterval(float seconds) {
+  if (Sequence* s = Seq()) s->AppendInterval(seconds);
+  return *this;
+}
+
+SequenceRef& SequenceRef::AppendCallback(std::function<void()> call) {
+  if (Sequence* s = Seq()) s->AppendCallback(std::move(call));
+  return *this;
+}
+
+SequenceRef& SequenceRef::OnComplete(std::function<void()> call) {
+  TweenRef::OnComplete(std::move(call));
+  return *this;
+}
+
+SequenceRef& SequenceRef::SetUnscaled(bool unscaled) {
+  TweenRef::SetUnscaled(unscaled);
+  return *this;
 }
 
 std::size_t TweenRunner::RunningCount() const {
@@ -163,10 +237,10 @@ void TweenRunner::Tick() {
 
 namespace {
 template <class T>
-Tween& AddValue(Component& target, std::function<T()> get, std::function<void(const T&)> set, T to, float d,
+TweenRef AddValue(Component& target, std::function<T()> get, std::function<void(const T&)> set, T to, float d,
                 typename ValueTween<T>::Lerp lerp) {
-  return target.GetEngine().Service<TweenRunner>().Add<ValueTween<T>>(Ref<Component>(&target), std::move(get),
-                                                                       std::move(set), to, d, std::move(lerp));
+  return TweenRef(&target.GetEngine().Service<TweenRunner>().Add<ValueTween<T>>(
+      Ref<Component>(&target), std::move(get), std::move(set), to, d, std::move(lerp)));
 }
 
 class PathTween : public Tween {
@@ -203,6 +277,23 @@ class PathTween : public Tween {
   std::vector<float> m_Lengths;
   int m_Samples;
 };
+// The straight move plus a parabola of `height` per jump.
+Vec3 JumpAt(Vec3 from, Vec3 to, float height, int jumps, float t) {
+  Vec3 p = Vec3::Lerp(from, to, t);
+  if (t > 0 && t < 1) {
+    const float phase = t * static_cast<float>(jumps) - std::floor(t * static_cast<float>(jumps));
+    p.y += height * 4 * phase * (1 - phase);
+  }
+  return p;
+}
+
+TweenRef AddJump(Transform& t, Vec3 to, float height, int jumps, float d, bool local) {
+  const int n = std::max(1, jumps);
+  auto get = [&t, local] { return local ? t.LocalPosition() : t.Position(); };
+  auto set = [&t, local](const Vec3& v) { local ? t.SetLocalPosition(v) : t.SetPosition(v); };
+  return AddValue<Vec3>(t, get, set, to, d,
+                        [height, n](const Vec3& a, const Vec3& b, float f) { return JumpAt(a, b, height, n, f); });
+}
 }  // namespace
 
 std::vector<Vec3> SamplePath(const std::vector<Vec3>& p, int samplesPerSegment) {
@@ -221,46 +312,57 @@ std::vector<Vec3> SamplePath(const std::vector<Vec3>& p, int samplesPerSegment) 
   return out;
 }
 
-Tween& MoveTo(Transform& t, Vec3 to, float d) {
+TweenRef MoveTo(Transform& t, Vec3 to, float d) {
   return AddValue<Vec3>(t, [&t] { return t.Position(); }, [&t](const Vec3& v) { t.SetPosition(v); }, to, d,
                         &Vec3::Lerp);
 }
 
-Tween& MoveLocalTo(Transform& t, Vec3 to, float d) {
+TweenRef MoveLocalTo(Transform& t, Vec3 to, float d) {
   return AddValue<Vec3>(t, [&t] { return t.LocalPosition(); }, [&t](const Vec3& v) { t.SetLocalPosition(v); }, to,
                         d, &Vec3::Lerp);
 }
 
-Tween& RotateTo(Transform& t, Quat to, float d) {
+TweenRef RotateTo(Transform& t, Quat to, float d) {
   return AddValue<Quat>(t, [&t] { return t.Rotation(); }, [&t](const Quat& q) { t.SetRotation(q); }, to, d,
                         [](const Quat& a, const Quat& b, float f) { return Quat::Slerp(a, b, f); });
 }
 
-Tween& ScaleTo(Transform& t, Vec3 to, float d) {
+TweenRef LocalRotateTo(Transform& t, Vec3 eulerDeg, float d) {
+  return AddValue<Quat>(t, [&t] { return t.LocalRotation(); }, [&t](const Quat& q) { t.SetLocalRotation(q); },
+                        Quat::Euler(eulerDeg), d, [](const Quat& a, const Quat& b, float f) { return Quat::Slerp(a, b, f); });
+}
+
+TweenRef JumpTo(Transform& t, Vec3 to, float height, int jumps, float d) { return AddJump(t, to, height, jumps, d, false); }
+
+TweenRef LocalJumpTo(Transform& t, Vec3 to, float height, int jumps, float d) {
+  return AddJump(t, to, height, jumps, d, true);
+}
+
+TweenRef ScaleTo(Transform& t, Vec3 to, float d) {
   return AddValue<Vec3>(t, [&t] { return t.LocalScale(); }, [&t](const Vec3& v) { t.SetLocalScale(v); }, to, d,
                         &Vec3::Lerp);
 }
 
-Tween& PathTo(Transform& t, std::vector<Vec3> points, float d, int samplesPerSegment) {
-  return t.GetEngine().Service<TweenRunner>().Add<PathTween>(t, std::move(points), d, samplesPerSegment);
+TweenRef PathTo(Transform& t, std::vector<Vec3> points, float d, int samplesPerSegment) {
+  return TweenRef(&t.GetEngine().Service<TweenRunner>().Add<PathTween>(t, std::move(points), d, samplesPerSegment));
 }
 
-Tween& FloatTo(Component& target, std::function<float()> get, std::function<void(float)> set, float to, float d) {
+TweenRef FloatTo(Component& target, std::function<float()> get, std::function<void(float)> set, float to, float d) {
   return AddValue<float>(target, std::move(get), [set = std::move(set)](const float& v) { set(v); }, to, d,
                          [](const float& a, const float& b, float f) { return Lerp(a, b, f); });
 }
 
-Tween& Vec2To(Component& target, std::function<Vec2()> get, std::function<void(Vec2)> set, Vec2 to, float d) {
+TweenRef Vec2To(Component& target, std::function<Vec2()> get, std::function<void(Vec2)> set, Vec2 to, float d) {
   return AddValue<Vec2>(target, std::move(get), [set = std::move(set)](const Vec2& v) { set(v); }, to, d,
                         &Vec2::Lerp);
 }
 
-Tween& ColorTo(Component& target, std::function<Color()> get, std::function<void(Color)> set, Color to, float d) {
+TweenRef ColorTo(Component& target, std::function<Color()> get, std::function<void(Color)> set, Color to, float d) {
   return AddValue<Color>(target, std::move(get), [set = std::move(set)](const Color& v) { set(v); }, to, d,
                          &Color::Lerp);
 }
 
-Tween& AlphaTo(Component& target, std::function<Color()> get, std::function<void(Color)> set, float to, float d) {
+TweenRef AlphaTo(Component& target, std::function<Color()> get, std::function<void(Color)> set, float to, float d) {
   auto getAlpha = [get] { return get().a; };
   auto setAlpha = [get, set](const float& a) {
     Color c = get();
@@ -271,7 +373,7 @@ Tween& AlphaTo(Component& target, std::function<Color()> get, std::function<void
                          [](const float& a, const float& b, float f) { return Lerp(a, b, f); });
 }
 
-Sequence& NewSequence(Engine& engine) { return engine.Service<TweenRunner>().Add<Sequence>(); }
+SequenceRef NewSequence(Engine& engine) { return SequenceRef(&engine.Service<TweenRunner>().Add<Sequence>()); }
 
 void KillTweens(Component& target, bool complete) {
   target.GetEngine().Service<TweenRunner>().KillTarget(target, complete);

@@ -1,7 +1,8 @@
 // Tweens: a value moved from where it is to a goal over a duration, each frame after the
 // routines (scaled time). Linear unless an ease is set. A tween made in a frame first moves
 // in the next one; it is dropped silently when its target dies, and calls its completion
-// callback when it reaches its end.
+// callback when it reaches its end. The helpers answer a TweenRef, a weak handle that reads
+// none once the tween is gone, so keeping one and killing later is always safe.
 #pragma once
 #include <functional>
 #include <memory>
@@ -28,11 +29,15 @@ class Tween : public Object {
   Tween& SetUnscaled(bool unscaled = true);
   bool IsUnscaled() const { return m_Unscaled; }
   // Stops it where it is; with `complete` it first jumps to the end and calls back.
-  void Kill(bool complete = false);
+  virtual void Kill(bool complete = false);
   float Duration() const { return m_Duration; }
   float Elapsed() const { return m_Elapsed; }
   bool IsDone() const { return m_Done; }
+  // Still to run: not ended, not killed, its target (if it had one) alive.
+  bool IsActive() const { return !m_Done && !TargetGone(); }
   Component* Target() const { return m_Target.Get(); }
+  // Whether it tweens `c` (a sequence: whether one of its steps does).
+  virtual bool Tweens(const Component& c) const { return m_Target.Get() == &c; }
 
   // Moves by `dt`; answers the time left over once it ends, or a negative number while it runs.
   virtual float Advance(float dt);
@@ -86,6 +91,9 @@ class Sequence : public Tween {
   Sequence& AppendInterval(float seconds);
   Sequence& AppendCallback(std::function<void()> call);
   float Advance(float dt) override;
+  // With `complete`, every step left runs to its end (callbacks included) first.
+  void Kill(bool complete = false) override;
+  bool Tweens(const Component& c) const override;
 
  private:
   struct Step {
@@ -98,10 +106,45 @@ class Sequence : public Tween {
   float m_IntervalLeft = -1;
 };
 
+// A weak handle to a tween. Every call does nothing once the tween has ended, was killed or
+// lost its target; calls chain.
+class TweenRef {
+ public:
+  TweenRef() = default;
+  explicit TweenRef(Tween* tween) : m_Tween(tween) {}
+  // The tween while it runs (or waits to), else none.
+  Tween* Get() const;
+  bool IsActive() const { return Get() != nullptr; }
+  explicit operator bool() const { return IsActive(); }
+  TweenRef& OnComplete(std::function<void()> call);
+  TweenRef& SetEase(EaseFunction ease);
+  TweenRef& SetUnscaled(bool unscaled = true);
+  void Kill(bool complete = false);
+
+ protected:
+  Ref<Tween> m_Tween;
+};
+
+class SequenceRef : public TweenRef {
+ public:
+  SequenceRef() = default;
+  explicit SequenceRef(Sequence* s) : TweenRef(s) {}
+  // A tween that is already gone adds nothing.
+  SequenceRef& Append(const TweenRef& tween);
+  SequenceRef& AppendInterval(float seconds);
+  SequenceRef& AppendCallback(std::function<void()> call);
+  SequenceRef& OnComplete(std::function<void()> call);
+  SequenceRef& SetUnscaled(bool unscaled = true);
+
+ private:
+  Sequence* Seq() const { return static_cast<Sequence*>(Get()); }
+};
+
 // The engine's tweens; runs in the timer phase of every frame.
 class TweenRunner {
  public:
   explicit TweenRunner(Engine& engine);
+  // Adds a tween; the reference is good for setting it up now, hold a TweenRef beyond that.
   template <class T, class... Args>
   T& Add(Args&&... args) {
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
@@ -122,19 +165,26 @@ class TweenRunner {
 };
 
 // [SECTION] The tweens the screens use
-Tween& MoveTo(Transform& t, Vec3 to, float duration);
-Tween& MoveLocalTo(Transform& t, Vec3 to, float duration);
-Tween& RotateTo(Transform& t, Quat to, float duration);
-Tween& ScaleTo(Transform& t, Vec3 to, float duration);
+TweenRef MoveTo(Transform& t, Vec3 to, float duration);
+TweenRef MoveLocalTo(Transform& t, Vec3 to, float duration);
+TweenRef RotateTo(Transform& t, Quat to, float duration);
+// Turns the local rotation to the Euler angles (degrees) the shorter way.
+TweenRef LocalRotateTo(Transform& t, Vec3 eulerDeg, float duration);
+TweenRef ScaleTo(Transform& t, Vec3 to, float duration);
+// Moves to the point along `jumps` equal arcs rising `height` above the straight line (world or
+// local position).
+TweenRef JumpTo(Transform& t, Vec3 to, float height, int jumps, float duration);
+TweenRef LocalJumpTo(Transform& t, Vec3 to, float height, int jumps, float duration);
 // From the current world position through `points` along a Catmull-Rom curve (end points
 // doubled), `samplesPerSegment` samples per segment, at constant speed.
-Tween& PathTo(Transform& t, std::vector<Vec3> points, float duration, int samplesPerSegment = 10);
-Tween& FloatTo(Component& target, std::function<float()> get, std::function<void(float)> set, float to, float d);
-Tween& Vec2To(Component& target, std::function<Vec2()> get, std::function<void(Vec2)> set, Vec2 to, float d);
-Tween& ColorTo(Component& target, std::function<Color()> get, std::function<void(Color)> set, Color to, float d);
+TweenRef PathTo(Transform& t, std::vector<Vec3> points, float duration, int samplesPerSegment = 10);
+TweenRef FloatTo(Component& target, std::function<float()> get, std::function<void(float)> set, float to, float d);
+TweenRef Vec2To(Component& target, std::function<Vec2()> get, std::function<void(Vec2)> set, Vec2 to, float d);
+TweenRef ColorTo(Component& target, std::function<Color()> get, std::function<void(Color)> set, Color to, float d);
 // Fades only the alpha channel of a colour.
-Tween& AlphaTo(Component& target, std::function<Color()> get, std::function<void(Color)> set, float to, float d);
-Sequence& NewSequence(Engine& engine);
+TweenRef AlphaTo(Component& target, std::function<Color()> get, std::function<void(Color)> set, float to, float d);
+SequenceRef NewSequence(Engine& engine);
+// Kills every tween of the target, and every sequence that holds one.
 void KillTweens(Component& target, bool complete = false);
 
 // The Catmull-Rom sample polyline PathTo follows (exposed for tests and line drawing).

@@ -3,41 +3,41 @@
 
 namespace plat {
 
-Tween& AnchorPosTo(RectTransform& r, Vec2 to, float duration) {
+TweenRef AnchorPosTo(RectTransform& r, Vec2 to, float duration) {
   RectTransform* p = &r;
   return Vec2To(r, [p] { return p->AnchoredPosition(); }, [p](Vec2 v) { p->SetAnchoredPosition(v); }, to, duration);
 }
 
-Tween& AnchorPosXTo(RectTransform& r, float x, float duration) {
+TweenRef AnchorPosXTo(RectTransform& r, float x, float duration) {
   RectTransform* p = &r;
   return FloatTo(
       r, [p] { return p->AnchoredPosition().x; }, [p](float v) { p->SetAnchoredPosition({v, p->AnchoredPosition().y}); }, x,
       duration);
 }
 
-Tween& AnchorPosYTo(RectTransform& r, float y, float duration) {
+TweenRef AnchorPosYTo(RectTransform& r, float y, float duration) {
   RectTransform* p = &r;
   return FloatTo(
       r, [p] { return p->AnchoredPosition().y; }, [p](float v) { p->SetAnchoredPosition({p->AnchoredPosition().x, v}); }, y,
       duration);
 }
 
-Tween& FadeTo(CanvasGroup& g, float alpha, float duration) {
+TweenRef FadeTo(CanvasGroup& g, float alpha, float duration) {
   CanvasGroup* p = &g;
   return FloatTo(g, [p] { return p->Alpha(); }, [p](float v) { p->SetAlpha(v); }, alpha, duration);
 }
 
-Tween& GraphicColorTo(Graphic& g, Color to, float duration) {
+TweenRef GraphicColorTo(Graphic& g, Color to, float duration) {
   Graphic* p = &g;
   return ColorTo(g, [p] { return p->GetColor(); }, [p](Color c) { p->SetColor(c); }, to, duration);
 }
 
-Tween& GraphicFadeTo(Graphic& g, float alpha, float duration) {
+TweenRef GraphicFadeTo(Graphic& g, float alpha, float duration) {
   Graphic* p = &g;
   return AlphaTo(g, [p] { return p->GetColor(); }, [p](Color c) { p->SetColor(c); }, alpha, duration);
 }
 
-Tween& FillAmountTo(Image& image, float fill, float duration) {
+TweenRef FillAmountTo(Image& image, float fill, float duration) {
   Image* p = &image;
   return FloatTo(image, [p] { return p->FillAmount(); }, [p](float v) { p->SetFillAmount(v); }, fill, duration);
 }

@@ -7,12 +7,12 @@
 
 namespace plat {
 
-Tween& AnchorPosTo(RectTransform& r, Vec2 to, float duration);
-Tween& AnchorPosXTo(RectTransform& r, float x, float duration);
-Tween& AnchorPosYTo(RectTransform& r, float y, float duration);
-Tween& FadeTo(CanvasGroup& g, float alpha, float duration);
-Tween& GraphicColorTo(Graphic& g, Color to, float duration);
-Tween& GraphicFadeTo(Graphic& g, float alpha, float duration);
-Tween& FillAmountTo(Image& image, float fill, float duration);
+TweenRef AnchorPosTo(RectTransform& r, Vec2 to, float duration);
+TweenRef AnchorPosXTo(RectTransform& r, float x, float duration);
+TweenRef AnchorPosYTo(RectTransform& r, float y, float duration);
+TweenRef FadeTo(CanvasGroup& g, float alpha, float duration);
+TweenRef GraphicColorTo(Graphic& g, Color to, float duration);
+TweenRef GraphicFadeTo(Graphic& g, float alpha, float duration);
+TweenRef FillAmountTo(Image& image, float fill, float duration);
 
 }  // namespace plat

@@ -7,7 +7,7 @@
 
 using namespace plat;
 
-TEST(Animator, TriggerAndAnimValueChooseTheState) {
+TEST(PlatAnimAnimator, TriggerAndAnimValueChooseTheState) {
   Engine engine;
   HeadlessDriver driver(engine);
   auto& unit = engine.CreateObject("unit");
@@ -70,7 +70,7 @@ TEST(Animator, TriggerAndAnimValueChooseTheState) {
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "Animator: no state Fly"));
 }
 
-TEST(Animation, ClipListPlaysCrossFadesAndFiresEvents) {
+TEST(PlatAnimAnimation, ClipListPlaysCrossFadesAndFiresEvents) {
   Engine engine;
   HeadlessDriver driver(engine);
   auto& obj = engine.CreateObject("critter");

@@ -7,7 +7,7 @@
 
 using namespace plat;
 
-TEST(Audio, SourcePlaysForItsClipLengthInUnscaledTime) {
+TEST(PlatAudio, SourcePlaysForItsClipLengthInUnscaledTime) {
   Engine engine;
   HeadlessDriver driver(engine);
   auto backend = std::make_shared<SilentAudioBackend>();
@@ -53,7 +53,7 @@ TEST(Audio, SourcePlaysForItsClipLengthInUnscaledTime) {
   EXPECT_FALSE(silent.IsPlaying());
 }
 
-TEST(Audio, MixerParametersSetTheGain) {
+TEST(PlatAudio, MixerParametersSetTheGain) {
   Engine engine;
   HeadlessDriver driver(engine);
   auto backend = std::make_shared<SilentAudioBackend>();
@@ -84,7 +84,7 @@ TEST(Audio, MixerParametersSetTheGain) {
   EXPECT_FALSE(mixer.SetFloat("Nope", 0));
 }
 
-TEST(Audio, TonesFromNames) {
+TEST(PlatAudio, TonesFromNames) {
   auto a = GenerateTone("LeveUp_2", ToneKind::Effect);
   auto b = GenerateTone("LeveUp_2", ToneKind::Effect);
   EXPECT_EQ(a->Samples(), b->Samples());

@@ -8,7 +8,7 @@
 
 using namespace plat;
 
-TEST(Particles, StatesWithChildren) {
+TEST(PlatFxParticles, StatesWithChildren) {
   Engine engine;
   HeadlessDriver driver(engine);
   auto& root = engine.CreateObject("fx_ItemElecBolt");
@@ -51,7 +51,7 @@ TEST(Particles, StatesWithChildren) {
   EXPECT_TRUE(childPs.IsStopped());
 }
 
-TEST(Particles, PlayOnActivationRestartsAndTheRendererDraws) {
+TEST(PlatFxParticles, PlayOnActivationRestartsAndTheRendererDraws) {
   Engine engine;
   HeadlessDriver driver(engine);
   auto& cam = engine.CreateObject("cam");

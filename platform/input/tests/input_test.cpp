@@ -17,7 +17,7 @@ std::string Phases(const InputState& in) {
 }
 }  // namespace
 
-TEST(Input, TouchPhasesFrameByFrame) {
+TEST(PlatInput, TouchPhasesFrameByFrame) {
   Engine engine;
   HeadlessDriver driver(engine);
   InputState& in = engine.Service<InputState>();
@@ -46,7 +46,7 @@ TEST(Input, TouchPhasesFrameByFrame) {
   }
 }
 
-TEST(Input, MoveDeltaMouseAsFingerAxisAndKeys) {
+TEST(PlatInput, MoveDeltaMouseAsFingerAxisAndKeys) {
   Engine engine;
   HeadlessDriver driver(engine);
   InputState& in = engine.Service<InputState>();

@@ -17,7 +17,7 @@ struct Case {
 };
 }  // namespace
 
-TEST(Physics, RaysAgainstEachShape) {
+TEST(PlatPhysics, RaysAgainstEachShape) {
   Engine engine;
   auto& sphereObj = engine.CreateObject("sphere");
   sphereObj.GetTransform().SetPosition({0, 0, 10});
@@ -66,7 +66,7 @@ TEST(Physics, RaysAgainstEachShape) {
   }
 }
 
-TEST(Physics, SceneQueryTakesNearestLiveColliderInTheMask) {
+TEST(PlatPhysics, SceneQueryTakesNearestLiveColliderInTheMask) {
   Engine engine;
   auto& nearObj = engine.CreateObject("near");
   nearObj.GetTransform().SetPosition({0, 0, 5});

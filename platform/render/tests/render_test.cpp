@@ -25,7 +25,7 @@ GameObject& Cube(Engine& engine, const char* name, Vec3 at, std::shared_ptr<Mate
 }
 }  // namespace
 
-TEST(Camera, ProjectsKnownPointsAndCastsRaysBack) {
+TEST(PlatRenderCamera, ProjectsKnownPointsAndCastsRaysBack) {
   Engine engine;
   engine.Service<RenderWorld>().SetScreenSize({800, 600});
   auto& obj = engine.CreateObject("cam");
@@ -64,7 +64,7 @@ TEST(Camera, ProjectsKnownPointsAndCastsRaysBack) {
   Near(o.direction, {0, 0, 1});
 }
 
-TEST(RenderWorld, PassesFollowDepthMasksAndFlags) {
+TEST(PlatRenderWorld, PassesFollowDepthMasksAndFlags) {
   Engine engine;
   RenderWorld& world = engine.Service<RenderWorld>();
   world.SetScreenSize({320, 240});
@@ -108,7 +108,7 @@ TEST(RenderWorld, PassesFollowDepthMasksAndFlags) {
   EXPECT_EQ(world.Passes()[0].m_Drawn, std::vector<std::string>{"b"});
 }
 
-TEST(Materials, SharedOrInstancedAndUnknownShaders) {
+TEST(PlatRenderMaterials, SharedOrInstancedAndUnknownShaders) {
   Engine engine;
   auto shared = MakeMaterial(engine, "Bench", "Custom/Toon", {0.2f, 0.4f, 0.6f, 1});
   EXPECT_TRUE(shared->HasProperty("_Outline"));
@@ -133,7 +133,7 @@ TEST(Materials, SharedOrInstancedAndUnknownShaders) {
   EXPECT_EQ(lib.GetGlobalMatrix("_ShadowProjector").m[3][3], 1);
 }
 
-TEST(Mesh, CombineAppliesMatricesAndUploadDropsTheCopy) {
+TEST(PlatRenderMesh, CombineAppliesMatricesAndUploadDropsTheCopy) {
   auto box = Primitives::Box({1, 1, 1});
   EXPECT_EQ(box->VertexCount(), 24);
   EXPECT_EQ(box->Triangles().size(), 36u);
@@ -155,7 +155,7 @@ TEST(Mesh, CombineAppliesMatricesAndUploadDropsTheCopy) {
   EXPECT_EQ(combined.DrawData().VertexCount(), 48);
 }
 
-TEST(RenderWorld, ImageEffectOverlaysAndClipping) {
+TEST(PlatRenderWorld, ImageEffectOverlaysAndClipping) {
   Engine engine;
   RenderWorld& world = engine.Service<RenderWorld>();
   world.SetScreenSize({100, 100});
@@ -191,7 +191,7 @@ TEST(RenderWorld, ImageEffectOverlaysAndClipping) {
   EXPECT_EQ(world.LastFrame().Commands().size(), 2u);
 }
 
-TEST(Renderers, TrailsKeepTheirRecentPathAndSpritesDraw) {
+TEST(PlatRenderRenderers, TrailsKeepTheirRecentPathAndSpritesDraw) {
   Engine engine;
   engine.Service<RenderWorld>().SetScreenSize({200, 200});
   auto& camObj = engine.CreateObject("cam");
@@ -225,7 +225,7 @@ TEST(Renderers, TrailsKeepTheirRecentPathAndSpritesDraw) {
   EXPECT_TRUE(textured);
 }
 
-TEST(RenderWorld, ToonOutlineAndRenderersDrawnOnRequest) {
+TEST(PlatRenderWorld, ToonOutlineAndRenderersDrawnOnRequest) {
   Engine engine;
   RenderWorld& world = engine.Service<RenderWorld>();
   world.SetScreenSize({200, 200});

@@ -45,9 +45,10 @@ struct Waiter : Component {
     co_await WaitUnscaledSeconds(0.3f);
     m_Log.push_back("unscaled@" + Frame());
   }
-  Routine Forever() {
+  // Ticks into the trace every frame, named, until stopped.
+  Routine Ticks(std::string name) {
     while (true) {
-      m_Log.push_back("tick@" + Frame());
+      g_Trace.push_back(name + "@" + Frame());
       co_await NextFrame();
     }
   }
@@ -206,27 +207,65 @@ TEST_F(PlatScene, RoutinesWakeInTheRightFrame) {
 TEST_F(PlatScene, RoutinesStopByNameAndEndWithTheirObject) {
   GameObject& obj = m_Engine.CreateObject("w");
   auto& w = obj.AddComponent<Waiter>();
-  w.StartRoutine("a", w.Forever());
-  w.StartRoutine("b", w.Forever());
+  w.StartRoutine("a", w.Ticks("a"));
+  w.StartRoutine("b", w.Ticks("b"));
   m_Engine.Step(0.1f);  // both tick in frame 1
   w.StopRoutine("a");
   m_Engine.Step(0.1f);  // b alone
   obj.SetActive(false);
   m_Engine.Step(0.1f);  // none: deactivation ends routines
   obj.SetActive(true);
-  m_Engine.Step(0.1f);
-  EXPECT_EQ(w.m_Log, (std::vector<std::string>{"tick@0", "tick@0", "tick@1", "tick@1", "tick@2"}));
+  m_Engine.Step(0.1f);  // and reactivation does not bring them back
+  EXPECT_EQ(g_Trace, (std::vector<std::string>{"a@0", "b@0", "a@1", "b@1", "b@2"}));
   {
     LogCapture cap;
     obj.SetActive(false);
-    w.StartRoutine("c", w.Forever());
+    w.StartRoutine("c", w.Ticks("c"));
     EXPECT_TRUE(cap.Contains(LogLevel::Warning, "Routine \"c\" cannot start: \"w\" is inactive"));
   }
   obj.SetActive(true);
-  w.StartRoutine("d", w.Forever());
+  g_Trace.clear();
+  w.StartRoutine("d", w.Ticks("d"));
   m_Engine.Destroy(&obj);
-  m_Engine.Step(0.1f);  // ticks once more, then dies at the end of the frame
+  m_Engine.Step(0.1f);  // ticks once more, then dies with its object at the end of the frame
   m_Engine.Step(0.1f);
+  m_Engine.Step(0.1f);
+  EXPECT_EQ(g_Trace, (std::vector<std::string>{"d@4", "d@5"}));
+}
+
+TEST_F(PlatScene, RoutinesKeepTheirCallableAndRefuseWhatMayDangle) {
+  GameObject& obj = m_Engine.CreateObject("w");
+  auto& w = obj.AddComponent<Waiter>();
+  {
+    std::string label = "hop";  // gone before the routine first resumes
+    w.StartRoutine(
+        "kept",
+        [label](int count) -> Routine {
+          for (int i = 0; i < count; ++i) {
+            g_Trace.push_back(label + std::to_string(i));
+            co_await NextFrame();
+          }
+        },
+        2);
+  }
+  {
+    // A lambda called on the spot: its captures die at the end of this statement.
+    LogCapture cap;
+    w.StartRoutine("dangling", [label = std::string("dangling")]() -> Routine {
+      co_await NextFrame();
+      g_Trace.push_back(label);
+    }());
+    EXPECT_TRUE(cap.Contains(LogLevel::Error, "Routine \"dangling\" on \"w\" is refused: start a lambda or a free "
+                                              "function through StartRoutine(name, callable, args...)"));
+  }
+  // A routine of another component ends when that component goes, whoever runs it.
+  GameObject& lender = m_Engine.CreateObject("lender");
+  auto& other = lender.AddComponent<Waiter>();
+  w.StartRoutine("borrowed", other.Ticks("other"));
+  m_Engine.Step(0.1f);
+  m_Engine.DestroyNow(&lender);
+  for (int i = 0; i < 3; ++i) m_Engine.Step(0.1f);
+  EXPECT_EQ(g_Trace, (std::vector<std::string>{"hop0", "other@0", "hop1", "other@1"}));
 }
 
 TEST_F(PlatScene, DelayedCallsFireAtOrAfterTheDelayAndDieWithTheComponent) {

@@ -23,7 +23,7 @@ SDL_Color PixelAt(SDL_Surface* s, int x, int yFromBottom) {
 }
 }  // namespace
 
-TEST(Sdl, OffscreenFrameIsTheRightWayUpAndClipped) {
+TEST(PlatSdl, OffscreenFrameIsTheRightWayUpAndClipped) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   Engine engine;
   SdlApp app;
@@ -58,7 +58,7 @@ TEST(Sdl, OffscreenFrameIsTheRightWayUpAndClipped) {
   std::filesystem::remove(path);
 }
 
-TEST(Sdl, EventsBecomeInputEvents) {
+TEST(PlatSdl, EventsBecomeInputEvents) {
   SdlEventMapper mapper;
   InputQueue q;
   SDL_Event e{};
@@ -94,7 +94,7 @@ TEST(Sdl, EventsBecomeInputEvents) {
   EXPECT_EQ(ev[3].m_Id, Key::Escape);
 }
 
-TEST(Sdl, MixerPlaysOnTheDummyDriver) {
+TEST(PlatSdl, MixerPlaysOnTheDummyDriver) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
   {

@@ -92,7 +92,7 @@ std::set<std::string> ExpectedSounds() {
 }
 }  // namespace
 
-TEST(StandIns, EveryListedNameResolvesToSomethingVisible) {
+TEST(PlatStandIns, EveryListedNameResolvesToSomethingVisible) {
   World w;
   const auto templates = ExpectedTemplates();
   EXPECT_GT(templates.size(), 300u);
@@ -120,7 +120,7 @@ TEST(StandIns, EveryListedNameResolvesToSomethingVisible) {
   EXPECT_FALSE(w.resources.Load<Template>("fx_NotListed"));
 }
 
-TEST(StandIns, UnitModelsFollowTheirRows) {
+TEST(PlatStandIns, UnitModelsFollowTheirRows) {
   World w;
   // Card 1001 star 1 has Height 2.2 in the unit table.
   const TsvTable units = ParseTsv(ReadFile(kTables / "tUnit.tsv"));

@@ -1,5 +1,7 @@
-// Tweens sampled at known times: transforms, generic values, paths, sequences, kill and death.
+// Tweens sampled at known times: transforms, jumps, generic values, paths, sequences, weak handles, kill and death.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
@@ -94,18 +96,84 @@ TEST_F(PlatTween, PathsRunAtConstantSpeedThroughEveryPoint) {
   ASSERT_EQ(line.size(), 21u);
   ExpectNear(line[10], {1, 2, 0});
   ExpectNear(line[20], {2, 0, 0});
+
+  // A curved flight (the combine fly): every frame covers the same length of curve.
+  Transform& fly = m_Engine.CreateObject("fly").GetTransform();
+  PathTo(fly, {{3, 3, 0}, {6, 0, 2}}, 0.8f);
+  std::vector<float> legs;
+  Vec3 last = fly.Position();
+  for (int i = 0; i < 8; ++i) {
+    Steps(1);
+    legs.push_back(Vec3::Distance(last, fly.Position()));
+    last = fly.Position();
+  }
+  ExpectNear(fly.Position(), {6, 0, 2});
+  const auto [lo, hi] = std::minmax_element(legs.begin(), legs.end());
+  EXPECT_GT(*lo, 0.9f * *hi) << "slowest leg " << *lo << ", fastest " << *hi;
+}
+
+TEST_F(PlatTween, JumpArcsAndLocalEulerTurns) {
+  Transform& parent = m_Engine.CreateObject("popup").GetTransform();
+  parent.SetPosition({100, 0, 0});
+  Transform& text = m_Engine.CreateObject("Text").GetTransform();
+  text.SetParent(&parent, false);
+  // The critical number's hop: one jump of height 5 to a local point in 0.5 s.
+  LocalJumpTo(text, {4, 0, 0}, 5, 1, 0.5f);
+  struct Case { int steps; Vec3 local; };
+  for (const Case& c : {Case{1, {0.8f, 3.2f, 0}}, Case{1, {1.6f, 4.8f, 0}}, Case{1, {2.4f, 4.8f, 0}}, Case{2, {4, 0, 0}}}) {
+    Steps(c.steps);
+    ExpectNear(text.LocalPosition(), c.local, 1e-4f);
+  }
+  Transform& world = m_Engine.CreateObject("hop").GetTransform();
+  JumpTo(world, {4, 0, 0}, 1, 2, 0.4f);  // two hops: down to the line half way
+  Steps(1);
+  ExpectNear(world.Position(), {1, 1, 0}, 1e-4f);
+  Steps(1);
+  ExpectNear(world.Position(), {2, 0, 0}, 1e-4f);
+
+  // Local Euler angles under a turned parent; the world rotation follows the parent.
+  parent.SetRotation(Quat::Euler(0, 90, 0));
+  LocalRotateTo(text, {0, 0, 90}, 0.4f);
+  Steps(2);
+  ExpectNear(text.LocalEulerAngles(), {0, 0, 45}, 1e-2f);
+  Steps(2);
+  ExpectNear(text.LocalEulerAngles(), {0, 0, 90}, 1e-2f);
+}
+
+TEST_F(PlatTween, HandlesReadNoneOnceTheTweenIsGone) {
+  Transform& t = m_Engine.CreateObject("t").GetTransform();
+  TweenRef move = MoveTo(t, {1, 0, 0}, 0.2f);
+  EXPECT_TRUE(move.IsActive());
+  Steps(3);
+  EXPECT_FALSE(move);
+  move.Kill();  // long after the tween was freed: nothing happens
+  move.OnComplete([] { FAIL() << "a gone tween never calls back"; }).SetEase([](float x) { return x; });
+
+  TweenRef killed = MoveTo(t, {2, 0, 0}, 1.0f);
+  killed.Kill();
+  EXPECT_FALSE(killed);
+  Steps(2);
+  ExpectNear(t.Position(), {1, 0, 0});
+
+  GameObject& doomed = m_Engine.CreateObject("doomed");
+  TweenRef orphan = MoveTo(doomed.GetTransform(), {5, 0, 0}, 1.0f);
+  m_Engine.DestroyNow(&doomed);
+  EXPECT_FALSE(orphan);  // its target is gone
+  Steps(1);
+  orphan.Kill(true);
+  EXPECT_EQ(m_Engine.Service<TweenRunner>().RunningCount(), 0u);
 }
 
 TEST_F(PlatTween, SequencesRunInOrderAndTweensDieWithTheirTarget) {
   GameObject& obj = m_Engine.CreateObject("s");
   Transform& t = obj.GetTransform();
   std::vector<std::string> log;
-  Sequence& seq = NewSequence(m_Engine);
+  SequenceRef seq = NewSequence(m_Engine);
   seq.Append(MoveTo(t, {1, 0, 0}, 0.2f))
       .AppendInterval(0.1f)
       .AppendCallback([&] { log.push_back("mid"); })
-      .Append(MoveTo(t, {1, 1, 0}, 0.2f));
-  seq.OnComplete([&] { log.push_back("done"); });
+      .Append(MoveTo(t, {1, 1, 0}, 0.2f))
+      .OnComplete([&] { log.push_back("done"); });
   Steps(2);
   ExpectNear(t.Position(), {1, 0, 0});
   Steps(1);
@@ -114,6 +182,7 @@ TEST_F(PlatTween, SequencesRunInOrderAndTweensDieWithTheirTarget) {
   ExpectNear(t.Position(), {1, 0.5f, 0});
   Steps(2);
   EXPECT_EQ(log, (std::vector<std::string>{"mid", "done"}));
+  EXPECT_FALSE(seq);
 
   int called = 0;
   MoveTo(t, {5, 5, 5}, 1.0f).OnComplete([&] { ++called; });
@@ -121,4 +190,34 @@ TEST_F(PlatTween, SequencesRunInOrderAndTweensDieWithTheirTarget) {
   Steps(20);
   EXPECT_EQ(called, 0);
   EXPECT_EQ(m_Engine.Service<TweenRunner>().RunningCount(), 0u);
+}
+
+TEST_F(PlatTween, KillingATargetStopsTheSequencesThatHoldItsTweens) {
+  auto& w = m_Engine.CreateObject("w").AddComponent<Widget>();
+  auto& other = m_Engine.CreateObject("other").AddComponent<Widget>();
+  auto fill = [&](Widget& x, float to) {
+    return FloatTo(x, [&x] { return x.m_Fill; }, [&x](float f) { x.m_Fill = f; }, to, 0.2f);
+  };
+  std::vector<std::string> log;
+  // The critical number: hop, fade, then hand the widget back.
+  SequenceRef seq = NewSequence(m_Engine);
+  seq.Append(fill(w, 1)).Append(fill(other, 1)).AppendCallback([&] { log.push_back("recycle"); });
+  Steps(1);
+  KillTweens(w);
+  EXPECT_FALSE(seq);
+  Steps(5);
+  EXPECT_NEAR(w.m_Fill, 0.5f, 1e-5f);
+  EXPECT_EQ(other.m_Fill, 0.0f);
+  EXPECT_TRUE(log.empty());
+
+  // Killing with completion runs every step left, callbacks included, at once.
+  w.m_Fill = other.m_Fill = 0;
+  SequenceRef done = NewSequence(m_Engine);
+  done.Append(fill(w, 1)).Append(fill(other, 1)).AppendCallback([&] { log.push_back("recycle"); });
+  done.OnComplete([&] { log.push_back("end"); });
+  Steps(1);
+  KillTweens(other, true);
+  EXPECT_EQ(w.m_Fill, 1.0f);
+  EXPECT_EQ(other.m_Fill, 1.0f);
+  EXPECT_EQ(log, (std::vector<std::string>{"recycle", "end"}));
 }

@@ -1,6 +1,9 @@
-// Pointer events and widgets: clicks, hover, hit order, toggles, sliders, scroll views, input.
+// Pointer events and widgets: clicks, hover, hit order, toggles, sliders, scroll views, input,
+// and links that outlive what they point at.
 #include <gtest/gtest.h>
 
+#include "platform/tween/Tween.h"
+#include "platform/ui/SpriteBar.h"
 #include "platform/ui/tests/ui_support.h"
 
 namespace plat {
@@ -18,7 +21,7 @@ struct Probe : Component, PointerEnterHandler, PointerExitHandler, PointerClickH
 
 // A slot in a list that forwards its drags to the scroll view above, as item rows do.
 struct ForwardingSlot : Component, BeginDragHandler, DragHandler, EndDragHandler, PointerClickHandler {
-  ScrollRect* m_Scroll = nullptr;
+  Ref<ScrollRect> m_Scroll;
   int m_Clicks = 0;
   void OnBeginDrag(PointerEventData& e) override { m_Scroll->OnBeginDrag(e); }
   void OnDrag(PointerEventData& e) override { m_Scroll->OnDrag(e); }
@@ -315,6 +318,70 @@ TEST_F(PlatUIWidgets, BackKeyIsSeenInTheFrameItWentDownOrUp) {
   EXPECT_TRUE(es.BackKeyUp());
   m_Driver.Step();
   EXPECT_FALSE(es.BackKeyUp());
+}
+
+TEST_F(PlatUIWidgets, LinksReadNoneOnceWhatTheyPointAtIsGone) {
+  // A list rebuilt: the scroll view's content is destroyed, then the view is dragged and read.
+  GameObject& view = Box("Scroll", m_Canvas->GetTransform(), {540, 960}, {400, 400});
+  view.AddComponent<Image>();
+  ScrollRect& scroll = view.AddComponent<ScrollRect>();
+  scroll.m_Content = &RectTransform::Of(Box("Content", view.GetTransform(), {200, 200}, {400, 1000}));
+  scroll.m_Viewport = &RectTransform::Of(Box("Viewport", view.GetTransform(), {200, 200}, {400, 400}));
+  m_Engine.DestroyNow(&scroll.m_Content->GetGameObject());
+  m_Engine.DestroyNow(&scroll.m_Viewport->GetGameObject());
+  Drag({540, 960}, {540, 1200});
+  scroll.SetVerticalNormalizedPosition(0.5f);
+  EXPECT_EQ(scroll.NormalizedPosition(), Vec2(0, 0));
+
+  // A toggle's check mark, a slider's fill and handle, an input field's texts, a bar's fill.
+  Toggle& toggle = Box("Toggle", m_Canvas->GetTransform(), {100, 100}, {50, 50}).AddComponent<Toggle>();
+  toggle.m_Graphic = &Box("Check", toggle.GetTransform(), {25, 25}, {40, 40}).AddComponent<Image>();
+  Slider& slider = Box("Slider", m_Canvas->GetTransform(), {300, 100}, {200, 20}).AddComponent<Slider>();
+  slider.m_FillRect = &RectTransform::Of(Box("Fill", slider.GetTransform(), {0, 0}, {0, 0}));
+  slider.m_HandleRect = &RectTransform::Of(Box("Handle", slider.GetTransform(), {0, 0}, {10, 10}));
+  InputField& input = Box("Input", m_Canvas->GetTransform(), {600, 100}, {300, 60}).AddComponent<InputField>();
+  input.m_TextComponent = &Box("Text", input.GetTransform(), {0, 0}, {300, 60}).AddComponent<Text>();
+  input.m_Placeholder = &Box("Hint", input.GetTransform(), {0, 0}, {300, 60}).AddComponent<Text>();
+  GameObject& bar = m_Engine.CreateObject("HealthBar");
+  SpriteBar& b = bar.AddComponent<SpriteBar>();
+  GameObject& fill = m_Engine.CreateObject("BarFill");
+  fill.GetTransform().SetParent(&bar.GetTransform(), false);
+  b.m_Fill = &fill.AddComponent<SpriteRenderer>();
+  for (GameObject* gone : {&toggle.m_Graphic->GetGameObject(), &slider.m_FillRect->GetGameObject(),
+                           &slider.m_HandleRect->GetGameObject(), &input.m_TextComponent->GetGameObject(),
+                           &input.m_Placeholder->GetGameObject(), &fill})
+    m_Engine.Destroy(gone);
+  m_Driver.Step();
+  toggle.SetIsOn(true);
+  slider.SetValue(0.5f);
+  input.SetText("still here");
+  b.SetValue(0.25f);
+  EXPECT_TRUE(toggle.IsOn());
+  EXPECT_EQ(slider.Value(), 0.5f);
+  EXPECT_EQ(input.GetText(), "still here");
+  EXPECT_FALSE(toggle.m_Graphic || slider.m_FillRect || input.m_TextComponent || b.m_Fill);
+}
+
+TEST_F(PlatUIWidgets, AnObjectKeepsItsTransformWhenItBecomesUI) {
+  GameObject& icon = m_Engine.CreateObject("Icon");
+  Transform& t = icon.GetTransform();
+  Ref<Transform> handle(t);
+  TweenRef move = MoveLocalTo(t, {100, 0, 0}, 1.0f);
+  m_Driver.Step(0.5f);
+  icon.AddComponent<Image>();  // what used to swap the transform for a rect transform
+  EXPECT_EQ(&icon.GetTransform(), &t);
+  EXPECT_TRUE(handle);
+  EXPECT_TRUE(t.IsRect());
+  EXPECT_EQ(icon.GetRectTransform(), &t);
+  GameObject& row = Box("Row", m_Canvas->GetTransform(), {540, 960}, {300, 100});
+  t.SetParent(&row.GetTransform(), false);
+  EXPECT_EQ(row.GetTransform().Child(0), &t);
+  EXPECT_TRUE(move);
+  m_Driver.Step(0.5f);
+  EXPECT_FALSE(move);  // it ran to its end, on the same transform
+  EXPECT_NEAR(t.LocalPosition().x, 100, 1e-4f);
+  m_Engine.DestroyNow(&row);
+  EXPECT_FALSE(handle);
 }
 
 }  // namespace
