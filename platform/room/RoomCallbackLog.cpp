@@ -11,53 +11,48 @@ std::string Failed(const char* what, std::int16_t code, const std::string& messa
 }
 }  // namespace
 
+template <typename F>
+void LoggingRoomCallbacks::Pass(const std::string& line, F&& call) {
+    Log::Info(line);
+    if (m_Next) call(*m_Next);
+}
+
 void LoggingRoomCallbacks::OnConnected() {
-    Log::Info("[Roomnet]: OnConnected() was called!");
-    if (m_Next) m_Next->OnConnected();
+    Pass("[Roomnet]: OnConnected() was called!", [](RoomCallbacks& n) { n.OnConnected(); });
 }
 void LoggingRoomCallbacks::OnConnectedToMaster() {
-    Log::Info("[Roomnet]: OnConnectedToMaster() was called!");
-    if (m_Next) m_Next->OnConnectedToMaster();
+    Pass("[Roomnet]: OnConnectedToMaster() was called!", [](RoomCallbacks& n) { n.OnConnectedToMaster(); });
 }
 void LoggingRoomCallbacks::OnDisconnected(RoomDisconnectCause cause) {
-    Log::Info(std::string("[Roomnet]:OnDisconnected() was called with reason: ") + RoomDisconnectCauseName(cause));
-    if (m_Next) m_Next->OnDisconnected(cause);
+    Pass(std::string("[Roomnet]:OnDisconnected() was called with reason: ") + RoomDisconnectCauseName(cause),
+         [&](RoomCallbacks& n) { n.OnDisconnected(cause); });
 }
 void LoggingRoomCallbacks::OnJoinedLobby() {
-    Log::Info("[Roomnet]: OnJoinedLobby() was called!");
-    if (m_Next) m_Next->OnJoinedLobby();
+    Pass("[Roomnet]: OnJoinedLobby() was called!", [](RoomCallbacks& n) { n.OnJoinedLobby(); });
 }
 void LoggingRoomCallbacks::OnLeftLobby() {
-    Log::Info("[Roomnet]: OnLeftLobby() was called!");
-    if (m_Next) m_Next->OnLeftLobby();
+    Pass("[Roomnet]: OnLeftLobby() was called!", [](RoomCallbacks& n) { n.OnLeftLobby(); });
 }
 void LoggingRoomCallbacks::OnLobbyStatisticsUpdate() {
-    Log::Info("[Roomnet]: OnLobbyStatisticsUpdate() was called!");
-    if (m_Next) m_Next->OnLobbyStatisticsUpdate();
+    Pass("[Roomnet]: OnLobbyStatisticsUpdate() was called!", [](RoomCallbacks& n) { n.OnLobbyStatisticsUpdate(); });
 }
 void LoggingRoomCallbacks::OnCreatedRoom() {
-    Log::Info("[Roomnet]: OnCreatedRoom() was called!");
-    if (m_Next) m_Next->OnCreatedRoom();
+    Pass("[Roomnet]: OnCreatedRoom() was called!", [](RoomCallbacks& n) { n.OnCreatedRoom(); });
 }
 void LoggingRoomCallbacks::OnCreateRoomFailed(std::int16_t code, const std::string& message) {
-    Log::Info(Failed("OnCreateRoomFailed", code, message));
-    if (m_Next) m_Next->OnCreateRoomFailed(code, message);
+    Pass(Failed("OnCreateRoomFailed", code, message), [&](RoomCallbacks& n) { n.OnCreateRoomFailed(code, message); });
 }
 void LoggingRoomCallbacks::OnJoinedRoom() {
-    Log::Info("[Roomnet]: OnJoinedRoom() was called!");
-    if (m_Next) m_Next->OnJoinedRoom();
+    Pass("[Roomnet]: OnJoinedRoom() was called!", [](RoomCallbacks& n) { n.OnJoinedRoom(); });
 }
 void LoggingRoomCallbacks::OnJoinRoomFailed(std::int16_t code, const std::string& message) {
-    Log::Info(Failed("OnJoinRoomFailed", code, message));
-    if (m_Next) m_Next->OnJoinRoomFailed(code, message);
+    Pass(Failed("OnJoinRoomFailed", code, message), [&](RoomCallbacks& n) { n.OnJoinRoomFailed(code, message); });
 }
 void LoggingRoomCallbacks::OnJoinRandomFailed(std::int16_t code, const std::string& message) {
-    Log::Info(Failed("OnJoinRandomFailed", code, message));
-    if (m_Next) m_Next->OnJoinRandomFailed(code, message);
+    Pass(Failed("OnJoinRandomFailed", code, message), [&](RoomCallbacks& n) { n.OnJoinRandomFailed(code, message); });
 }
 void LoggingRoomCallbacks::OnLeftRoom() {
-    Log::Info("[Roomnet]: OnLeftRoom() was called!");
-    if (m_Next) m_Next->OnLeftRoom();
+    Pass("[Roomnet]: OnLeftRoom() was called!", [](RoomCallbacks& n) { n.OnLeftRoom(); });
 }
 // The rest carry no line of their own.
 void LoggingRoomCallbacks::OnPlayerEnteredRoom(const RoomPlayer& player) {

@@ -31,6 +31,8 @@ public:
     void OnRoomObjectDestroyed(int viewId) override;
 
 private:
+    template <typename F>
+    void Pass(const std::string& line, F&& call);
     RoomCallbacks* m_Next;
 };
 

@@ -290,33 +290,27 @@ void RoomHub::Handle(RoomConnectionId id, Connection& c, RoomOp& op) {
         return;
     }
     const RoomSender sender = SenderOf(*room, *self);
-    const bool master = sender.m_IsMaster;
+    // Room writes and room objects belong to the master.
+    auto refused = [&](const char* what) {
+        if (sender.m_IsMaster) return false;
+        Log::Warning(std::string("room hub: ") + what + " from actor " + std::to_string(sender.m_ActorNumber) +
+                     ", who is not the master, was refused");
+        return true;
+    };
     if (auto* o = std::get_if<RoomOpSetProperty>(&op)) {
-        if (!master) {
-            Log::Warning("room hub: a property write from actor " + std::to_string(sender.m_ActorNumber) +
-                         ", who is not the master, was refused");
-            return;
-        }
+        if (refused("a property write")) return;
         room->m_Options.m_CustomProperties[o->m_Key] = o->m_Value;
         Broadcast(*room, RoomEvPropertyChanged{o->m_Key, o->m_Value, sender}, 0);
         return;
     }
     if (auto* o = std::get_if<RoomOpSetVisible>(&op)) {
-        if (!master) {
-            Log::Warning("room hub: a visibility change from actor " + std::to_string(sender.m_ActorNumber) +
-                         ", who is not the master, was refused");
-            return;
-        }
+        if (refused("a visibility change")) return;
         room->m_Options.m_IsVisible = o->m_Visible;
         Broadcast(*room, RoomEvVisibilityChanged{o->m_Visible, sender}, 0);
         return;
     }
     if (auto* o = std::get_if<RoomOpInstantiate>(&op)) {
-        if (!master) {
-            Log::Warning("room hub: a room object asked for by actor " + std::to_string(sender.m_ActorNumber) +
-                         ", who is not the master, was refused");
-            return;
-        }
+        if (refused("a room object asked for")) return;
         RoomEvObjectCreated created{RoomObject{room->m_NextViewId++, o->m_TemplateName, sender}};
         room->m_ViewIds.insert(created.m_Object.m_ViewId);
         room->m_Log.push_back(LoggedEvent{created, sender.m_ActorNumber, true});

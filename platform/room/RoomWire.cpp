@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace plat {
@@ -238,6 +239,14 @@ RoomPlayer ReadPlayer(RoomByteReader& r) {
     return p;
 }
 
+// Messages without fields.
+template <typename T>
+    requires std::is_empty_v<T>
+void Write(RoomByteWriter&, const T&) {}
+template <typename T>
+    requires std::is_empty_v<T>
+void Read(RoomByteReader&, T&) {}
+
 // --- Operations
 void Write(RoomByteWriter& w, const RoomOpConnect& o) {
     w.String(o.m_UserId);
@@ -249,10 +258,6 @@ void Read(RoomByteReader& r, RoomOpConnect& o) {
     o.m_NickName = r.String();
     o.m_GameVersion = r.String();
 }
-void Write(RoomByteWriter&, const RoomOpDisconnect&) {}
-void Read(RoomByteReader&, RoomOpDisconnect&) {}
-void Write(RoomByteWriter&, const RoomOpJoinLobby&) {}
-void Read(RoomByteReader&, RoomOpJoinLobby&) {}
 void Write(RoomByteWriter& w, const RoomOpCreateRoom& o) {
     w.String(o.m_Name);
     const RoomOptions& x = o.m_Options;
@@ -279,8 +284,6 @@ void Read(RoomByteReader& r, RoomOpCreateRoom& o) {
 }
 void Write(RoomByteWriter& w, const RoomOpJoinRoom& o) { w.String(o.m_Name); }
 void Read(RoomByteReader& r, RoomOpJoinRoom& o) { o.m_Name = r.String(); }
-void Write(RoomByteWriter&, const RoomOpJoinRandom&) {}
-void Read(RoomByteReader&, RoomOpJoinRandom&) {}
 void Write(RoomByteWriter& w, const RoomOpLeaveRoom& o) { w.Bool(o.m_BecomeInactive); }
 void Read(RoomByteReader& r, RoomOpLeaveRoom& o) { o.m_BecomeInactive = r.Bool(); }
 void Write(RoomByteWriter& w, const RoomOpSetProperty& o) {
@@ -309,10 +312,6 @@ void Read(RoomByteReader& r, RoomOpRpc& o) {
 }
 
 // --- Events
-void Write(RoomByteWriter&, const RoomEvConnected&) {}
-void Read(RoomByteReader&, RoomEvConnected&) {}
-void Write(RoomByteWriter&, const RoomEvConnectedToMaster&) {}
-void Read(RoomByteReader&, RoomEvConnectedToMaster&) {}
 void Write(RoomByteWriter& w, const RoomEvDisconnected& e) { w.U8(static_cast<std::uint8_t>(e.m_Cause)); }
 void Read(RoomByteReader& r, RoomEvDisconnected& e) {
     const std::uint8_t c = r.U8();
@@ -320,12 +319,6 @@ void Read(RoomByteReader& r, RoomEvDisconnected& e) {
         throw RoomWireError("unknown disconnect cause");
     e.m_Cause = static_cast<RoomDisconnectCause>(c);
 }
-void Write(RoomByteWriter&, const RoomEvJoinedLobby&) {}
-void Read(RoomByteReader&, RoomEvJoinedLobby&) {}
-void Write(RoomByteWriter&, const RoomEvLeftLobby&) {}
-void Read(RoomByteReader&, RoomEvLeftLobby&) {}
-void Write(RoomByteWriter&, const RoomEvCreatedRoom&) {}
-void Read(RoomByteReader&, RoomEvCreatedRoom&) {}
 void Write(RoomByteWriter& w, const RoomEvOpFailed& e) {
     w.U8(static_cast<std::uint8_t>(e.m_Op));
     w.I16(e.m_Code);
@@ -363,8 +356,6 @@ void Read(RoomByteReader& r, RoomEvJoinedRoom& e) {
     e.m_MasterActor = r.I32();
     e.m_LocalActor = r.I32();
 }
-void Write(RoomByteWriter&, const RoomEvLeftRoom&) {}
-void Read(RoomByteReader&, RoomEvLeftRoom&) {}
 void Write(RoomByteWriter& w, const RoomEvPlayerJoined& e) { WritePlayer(w, e.m_Player); }
 void Read(RoomByteReader& r, RoomEvPlayerJoined& e) { e.m_Player = ReadPlayer(r); }
 void Write(RoomByteWriter& w, const RoomEvPlayerLeft& e) {

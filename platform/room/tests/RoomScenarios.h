@@ -1,6 +1,6 @@
 // Room scenarios that every RoomService implementation must pass. A test file includes this once
 // and instantiates the suite with a factory of its world:
-//   INSTANTIATE_TEST_SUITE_P(Hub, RoomScenario, testing::Values(roomtest::RoomWorldFactory{"Name", make}),
+//   INSTANTIATE_TEST_SUITE_P(PlatRoomHub, RoomScenario, testing::Values(roomtest::RoomWorldFactory{"Name", make}),
 //                            roomtest::WorldName);
 #pragma once
 
@@ -61,6 +61,13 @@ protected:
         ASSERT_TRUE(p.S().JoinRoom(name));
         Settle();
         ASSERT_TRUE(p.S().InRoom()) << p.S().LocalUserId();
+    }
+
+    // Three clients in one room, the first its master, the network object made.
+    void Gather(Peer& host, Peer& second, Peer& third, const std::string& name, const RoomOptions& options) {
+        Host(host, name, options);
+        Join(second, name);
+        Join(third, name);
     }
 
     void Kill(Peer& p) {
@@ -139,9 +146,7 @@ TEST_P(RoomScenario, TheLowestActorPresentIsMasterAndIsReElectedWhenItLeaves) {
     Peer& a = Connect("101");
     Peer& b = Connect("102");
     Peer& c = Connect("103");
-    Host(a, "p1", Options(8));
-    Join(b, "p1");
-    Join(c, "p1");
+    Gather(a, b, c, "p1", Options(8));
     auto masters = [&](std::vector<Peer*> peers) {
         std::string s;
         for (Peer* p : peers) s += p->S().IsMasterClient() ? "M" : ".";
@@ -206,9 +211,7 @@ TEST_P(RoomScenario, ThroughServerCallsArriveInOneOrderAtEveryMemberTheSendersOw
     Peer& a = Connect("101");
     Peer& b = Connect("102");
     Peer& c = Connect("103");
-    Host(a, "p3", Options(8));
-    Join(b, "p3");
-    Join(c, "p3");
+    Gather(a, b, c, "p3", Options(8));
     for (int round = 0; round < 3; ++round) {
         const std::string r = std::to_string(round);
         ASSERT_TRUE(Note(a.S(), "a" + r, RoomRpcTarget::AllViaServer));

@@ -25,7 +25,7 @@ RoomArgs EdgeArgs() {
             RoomArg{std::numeric_limits<float>::max()}};
 }
 
-TEST(RoomWire, ArgumentsOfEveryTypeRoundTripAndCutShortBytesAreRefused) {
+TEST(PlatRoomWire, ArgumentsOfEveryTypeRoundTripAndCutShortBytesAreRefused) {
     const RoomArgs args = EdgeArgs();
     const std::vector<std::uint8_t> bytes = EncodeRoomArgs(args);
     const RoomArgs back = DecodeRoomArgs(bytes);
@@ -47,7 +47,7 @@ TEST(RoomWire, ArgumentsOfEveryTypeRoundTripAndCutShortBytesAreRefused) {
     EXPECT_THROW(EncodeRoomArgs({RoomArg{std::vector<std::string>(65536)}}), RoomWireError);
 }
 
-TEST(RoomWire, EveryOperationAndEventRoundTripsAndEveryPrefixIsRefused) {
+TEST(PlatRoomWire, EveryOperationAndEventRoundTripsAndEveryPrefixIsRefused) {
     RoomOptions options = Seats(8);
     options.m_IsVisible = false;
     options.m_EmptyRoomTtlMs = 60000;
@@ -115,8 +115,8 @@ private:
     std::optional<std::uint32_t> OnlineServerTimeMs() const override { return 1234; }
 };
 
-struct ScriptedFixture : testing::Test {
-    ScriptedFixture() {
+struct PlatRoomClient : testing::Test {
+    PlatRoomClient() {
         Log::SetEchoToStderr(false);
         m_Service.SetAuthUserId("101");
         m_Service.Connect();
@@ -128,7 +128,7 @@ struct ScriptedFixture : testing::Test {
         m_Service.Push(RoomEvObjectCreated{RoomObject{1, "Network/NetworkView", {1, "100", true}}});
         m_Service.Pump();
     }
-    ~ScriptedFixture() override { Log::SetEchoToStderr(true); }
+    ~PlatRoomClient() override { Log::SetEchoToStderr(true); }
     RoomEvCall Call(const std::string& method, const RoomArgs& args) {
         return RoomEvCall{1, RoomRpcTarget::AllViaServer, method, EncodeRoomArgs(args), RoomSender{1, "100", true}};
     }
@@ -137,7 +137,7 @@ struct ScriptedFixture : testing::Test {
     RoomProbe m_Probe{m_Service};
 };
 
-TEST_F(ScriptedFixture, BadEventsAndCallsAreDroppedWithALogLineAndDeliveryGoesOn) {
+TEST_F(PlatRoomClient, BadEventsAndCallsAreDroppedWithALogLineAndDeliveryGoesOn) {
     ASSERT_TRUE(m_Service.InRoom());
     ASSERT_TRUE(m_Probe.Has("object 1 Network/NetworkView by 1"));
     m_Probe.m_OnNote = [](const RoomRpcCall& c) {
@@ -174,7 +174,7 @@ TEST_F(ScriptedFixture, BadEventsAndCallsAreDroppedWithALogLineAndDeliveryGoesOn
     EXPECT_TRUE(m_Service.InRoom());
 }
 
-TEST_F(ScriptedFixture, SendsAreCheckedAgainstTheSignatureAndTheMastersRights) {
+TEST_F(PlatRoomClient, SendsAreCheckedAgainstTheSignatureAndTheMastersRights) {
     m_Service.m_Sent.clear();
     EXPECT_FALSE(m_Service.Rpc(1, "Note", RoomRpcTarget::AllViaServer, {RoomArg{std::int16_t{1}}}));
     EXPECT_FALSE(m_Service.Rpc(1, "Note", RoomRpcTarget::AllViaServer, {}));
@@ -198,7 +198,7 @@ TEST_F(ScriptedFixture, SendsAreCheckedAgainstTheSignatureAndTheMastersRights) {
     EXPECT_DOUBLE_EQ(m_Service.ServerTime(), 1.234);
 }
 
-TEST(RoomCallbackLog, EveryCallbackLogsItsRoomnetLine) {
+TEST(PlatRoomCallbackLog, EveryCallbackLogsItsRoomnetLine) {
     Log::SetEchoToStderr(false);
     LoggingRoomCallbacks logger;
     struct Case {

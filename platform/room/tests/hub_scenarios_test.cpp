@@ -13,7 +13,7 @@ RoomLinkFaults Latency(double seconds) {
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(
-    Hub, RoomScenario,
+    PlatRoomHub, RoomScenario,
     testing::Values(RoomWorldFactory{"Instant", [] { return std::make_unique<HubWorld>(); }},
                     RoomWorldFactory{"Latency20ms", [] { return std::make_unique<HubWorld>(7, Latency(0.02)); }}),
     WorldName);

@@ -10,7 +10,7 @@
 namespace roomtest {
 namespace {
 
-TEST(RoomHubFaults, TheSameSeedGivesTheSameRunAndTheLossyClientLosesSomeCalls) {
+TEST(PlatRoomHubFaults, TheSameSeedGivesTheSameRunAndTheLossyClientLosesSomeCalls) {
     HubWorld first(5), second(5);
     const auto a = RunFourClientsUnderFaults(first, 400);
     const auto b = RunFourClientsUnderFaults(second, 400);
@@ -42,7 +42,7 @@ public:
     bool m_Lost = false;
 };
 
-struct HubFixture : testing::Test {
+struct PlatRoomHub : testing::Test {
     HubWorld m_World;
     std::deque<Peer> m_Peers;
     Peer& Connect(const std::string& userId) {
@@ -54,9 +54,17 @@ struct HubFixture : testing::Test {
         return p;
     }
     void Run() { m_World.Advance(0.1); }
+    // `host` makes room "p1" (and its network object), then `guest` joins it.
+    void Gather(Peer& host, Peer& guest, const RoomOptions& options, bool object) {
+        host.S().CreateRoom("p1", options);
+        Run();
+        if (object) host.S().InstantiateRoomObject("Network/NetworkView");
+        guest.S().JoinRoom("p1");
+        Run();
+    }
 };
 
-TEST_F(HubFixture, MalformedOrUnconnectedOperationsAreDroppedAndTheConnectionGoesOn) {
+TEST_F(PlatRoomHub, MalformedOrUnconnectedOperationsAreDroppedAndTheConnectionGoesOn) {
     LogCapture log;
     Log::SetEchoToStderr(false);
     RawEndpoint raw(m_World.Network());
@@ -82,7 +90,7 @@ TEST_F(HubFixture, MalformedOrUnconnectedOperationsAreDroppedAndTheConnectionGoe
     Log::SetEchoToStderr(true);
 }
 
-TEST_F(HubFixture, TheHubStampsTheSenderAndRefusesRoomWritesOfNonMasters) {
+TEST_F(PlatRoomHub, TheHubStampsTheSenderAndRefusesRoomWritesOfNonMasters) {
     LogCapture log;
     Log::SetEchoToStderr(false);
     Peer& a = Connect("101");
@@ -118,7 +126,7 @@ TEST_F(HubFixture, TheHubStampsTheSenderAndRefusesRoomWritesOfNonMasters) {
     Log::SetEchoToStderr(true);
 }
 
-TEST_F(HubFixture, AnEmptyUserIdIsRefusedAtConnect) {
+TEST_F(PlatRoomHub, AnEmptyUserIdIsRefusedAtConnect) {
     RawEndpoint raw(m_World.Network());
     raw.Send(RoomOpConnect{"", "n", "0.0.17"});
     raw.Send(RoomOpJoinLobby{});
@@ -127,7 +135,7 @@ TEST_F(HubFixture, AnEmptyUserIdIsRefusedAtConnect) {
     EXPECT_EQ(std::get<RoomEvDisconnected>(raw.m_Events[0]).m_Cause, RoomDisconnectCause::InvalidAuthentication);
 }
 
-TEST_F(HubFixture, GameVersionsDoNotMeet) {
+TEST_F(PlatRoomHub, GameVersionsDoNotMeet) {
     Peer& a = Connect("101");
     a.S().CreateRoom("p1", Seats(4));
     Run();
@@ -145,14 +153,10 @@ TEST_F(HubFixture, GameVersionsDoNotMeet) {
     EXPECT_TRUE(b.P().Has("random-failed 32760"));
 }
 
-TEST_F(HubFixture, ALostConnectionLeavesTheRoomAndReportsItThenAReconnectWorks) {
+TEST_F(PlatRoomHub, ALostConnectionLeavesTheRoomAndReportsItThenAReconnectWorks) {
     Peer& a = Connect("101");
     Peer& b = Connect("102");
-    a.S().CreateRoom("p1", Seats(4));
-    Run();
-    a.S().InstantiateRoomObject("Network/NetworkView");
-    b.S().JoinRoom("p1");
-    Run();
+    Gather(a, b, Seats(4), true);
     m_World.Network().Cut(*m_World.Client(0).Connection());
     EXPECT_TRUE(a.S().InRoom()) << "the news arrives with the next pump";
     Run();
@@ -171,13 +175,10 @@ TEST_F(HubFixture, ALostConnectionLeavesTheRoomAndReportsItThenAReconnectWorks) 
     EXPECT_EQ(a.P().Lines("object 1").size(), 2u) << "the rejoin replays the object";
 }
 
-TEST_F(HubFixture, ADisconnectInARoomReportsLeftThenDisconnected) {
+TEST_F(PlatRoomHub, ADisconnectInARoomReportsLeftThenDisconnected) {
     Peer& a = Connect("101");
     Peer& b = Connect("102");
-    a.S().CreateRoom("p1", Seats(4));
-    Run();
-    b.S().JoinRoom("p1");
-    Run();
+    Gather(a, b, Seats(4), false);
     a.P().Clear();
     a.S().Disconnect();
     EXPECT_TRUE(a.S().IsConnected()) << "until the service confirms";
@@ -189,18 +190,14 @@ TEST_F(HubFixture, ADisconnectInARoomReportsLeftThenDisconnected) {
     EXPECT_TRUE(b.S().IsMasterClient());
 }
 
-TEST_F(HubFixture, RoomsThatHideUserIdsOrDropALeaversCallsDoSo) {
+TEST_F(PlatRoomHub, RoomsThatHideUserIdsOrDropALeaversCallsDoSo) {
     Peer& a = Connect("101");
     Peer& b = Connect("102");
     RoomOptions o = Seats(4);
     o.m_PublishUserId = false;
     o.m_RemoveBufferedCallsOnLeave = true;
-    a.S().CreateRoom("p1", o);
-    Run();
-    a.S().InstantiateRoomObject("Network/NetworkView");
-    Run();
+    Gather(a, b, o, true);
     Note(a.S(), "from-a", RoomRpcTarget::AllBufferedViaServer);
-    b.S().JoinRoom("p1");
     Run();
     Note(b.S(), "from-b", RoomRpcTarget::AllBufferedViaServer);
     Run();
@@ -218,7 +215,7 @@ TEST_F(HubFixture, RoomsThatHideUserIdsOrDropALeaversCallsDoSo) {
     EXPECT_EQ(c.P().Lines("object").size(), 1u);
 }
 
-TEST(RoomHubClock, OneClockForEveryMemberThatWrapsAfter4294967295Seconds) {
+TEST(PlatRoomHubClock, OneClockForEveryMemberThatWrapsAfter4294967295Seconds) {
     HubWorld world(1, {}, 4294967295u - 1000u);
     RoomService& a = world.NewClient("101");
     RoomService& b = world.NewClient("102");

@@ -32,8 +32,8 @@ public:
     bool m_NoteAfterCreation = false;
 };
 
-struct OfflineFixture : testing::Test {
-    OfflineFixture() {
+struct PlatRoomOffline : testing::Test {
+    PlatRoomOffline() {
         m_Service.SetAuthUserId("101");
         m_Service.SetNickName("Rook#3#120#40");
     }
@@ -48,7 +48,7 @@ struct OfflineFixture : testing::Test {
     StartingProbe m_Probe{m_Service};
 };
 
-TEST_F(OfflineFixture, TheOfflineRoomHoldsTheLocalPlayerAsMasterAndIsNotConnected) {
+TEST_F(PlatRoomOffline, TheOfflineRoomHoldsTheLocalPlayerAsMasterAndIsNotConnected) {
     ASSERT_TRUE(m_Service.SetOfflineMode(true));
     EXPECT_TRUE(m_Service.OfflineMode());
     EXPECT_FALSE(m_Service.IsConnected());
@@ -76,7 +76,7 @@ TEST_F(OfflineFixture, TheOfflineRoomHoldsTheLocalPlayerAsMasterAndIsNotConnecte
     EXPECT_EQ(m_Service.CurrentRoomProperties().size(), 1u);
 }
 
-TEST_F(OfflineFixture, CallsAreDeliveredAtOnceButNeverInsideTheHandlerThatSentThem) {
+TEST_F(PlatRoomOffline, CallsAreDeliveredAtOnceButNeverInsideTheHandlerThatSentThem) {
     EnterOfflineRoom();
     ASSERT_TRUE(m_Service.InstantiateRoomObject("Network/NetworkView"));
     // Both the object and the start message it sent have arrived before the call returned,
@@ -102,7 +102,7 @@ TEST_F(OfflineFixture, CallsAreDeliveredAtOnceButNeverInsideTheHandlerThatSentTh
     }
 }
 
-TEST_F(OfflineFixture, LeavingEndsTheRoomSoItCanBeCreatedAgainAtOnce) {
+TEST_F(PlatRoomOffline, LeavingEndsTheRoomSoItCanBeCreatedAgainAtOnce) {
     EnterOfflineRoom();
     m_Service.InstantiateRoomObject("Network/NetworkView");
     ASSERT_TRUE(m_Service.LeaveRoom(false));
@@ -117,7 +117,7 @@ TEST_F(OfflineFixture, LeavingEndsTheRoomSoItCanBeCreatedAgainAtOnce) {
     EXPECT_EQ(m_Service.CurrentRoomMaxPlayers(), 8);
 }
 
-TEST_F(OfflineFixture, SwitchingOfflineModeOffLeavesTheOfflineRoom) {
+TEST_F(PlatRoomOffline, SwitchingOfflineModeOffLeavesTheOfflineRoom) {
     EnterOfflineRoom();
     m_Service.InstantiateRoomObject("Network/NetworkView");
     m_Probe.Clear();
@@ -130,7 +130,7 @@ TEST_F(OfflineFixture, SwitchingOfflineModeOffLeavesTheOfflineRoom) {
     EXPECT_EQ(m_Service.ServerTime(), 0.0);
 }
 
-TEST(RoomOfflineClock, TheLocalClockIsMonotonicAndWrapsAt2To32Milliseconds) {
+TEST(PlatRoomOfflineClock, TheLocalClockIsMonotonicAndWrapsAt2To32Milliseconds) {
     ManualClock clock;
     OfflineRoomService service(RoomClientSettings{&clock, 4294967295u - 500u});
     EXPECT_EQ(service.ServerTime(), 0.0) << "no clock outside offline mode";
@@ -142,7 +142,7 @@ TEST(RoomOfflineClock, TheLocalClockIsMonotonicAndWrapsAt2To32Milliseconds) {
     EXPECT_NEAR(service.ServerTime(), 0.099, 1e-9);
 }
 
-TEST(RoomOfflineMode, AnOnlineServiceEntersOfflineModeOnlyWhenDisconnected) {
+TEST(PlatRoomOfflineMode, AnOnlineServiceEntersOfflineModeOnlyWhenDisconnected) {
     LogCapture log;
     Log::SetEchoToStderr(false);
     HubWorld world;
