@@ -100,4 +100,41 @@ TEST(QelSceneMatch, BotMatchThroughTheBridgeGivesTheToolsHashes) {
     EXPECT_EQ(UpToEnd(scene.m_Hashes, toolEnd), tool);
 }
 
+TEST(QelSceneMatch, ReplayTextThroughTheReplayModeReproducesTheHashes) {
+    SceneMatch recorded;
+    std::string replayText;
+    {
+        QelSceneWorld world;
+        world.Install<QelPlatform_SingleGamePlay>();
+        RecordHashes(world, recorded);
+        world.StartGame(QelBotSeats(3), eGameMode::Pvp);
+        while (recorded.m_Hashes.size() < 4) world.Frame(2.0f);
+        replayText = QelAILibInterface::GetReplayStr(*QelVornLibInterface::Instance().ContextObj());
+    }
+    const QelReplayText replay = QelParseReplayText(replayText);
+    ASSERT_FALSE(replay.m_Received.empty());
+
+    // The replay driver's part: every received input handed over at the frame it was filed, and
+    // the ticks run by the driver itself, up to 40 an engine frame.
+    SceneMatch replayed;
+    QelSceneWorld world;
+    auto mode = world.Install<QelPlatform_Replay>();
+    RecordHashes(world, replayed);
+    QelContext& context = *mode->ContextObj();
+    std::size_t next = 0;
+    const int lastFrame = recorded.m_Hashes[3].m_Frame;
+    while (QelAILibInterface::CurrentFrameCount(context) <= lastFrame) {
+        for (int i = 0; i < 40; ++i) {
+            while (next < replay.m_Received.size() &&
+                   replay.m_Received[next].m_FrameWhenAdd <= QelAILibInterface::CurrentFrameCount(context)) {
+                QelAILibInterface::Input(context, replay.m_Received[next++].m_Record.m_Input);
+            }
+            mode->Tick();
+        }
+        world.Frame(2.0f);
+    }
+    EXPECT_EQ(UpToEnd(replayed.m_Hashes, lastFrame), recorded.m_Hashes);
+    EXPECT_EQ(world.m_Driver.Log().Count(plat::LogLevel::Error), 0);
+}
+
 }  // namespace
