@@ -49,9 +49,9 @@ struct ClockCase {
     std::vector<FrameStep> m_Frames;
 };
 
-class TicksPerFrame : public ::testing::TestWithParam<ClockCase> {};
+class QelSceneTicksPerFrame : public ::testing::TestWithParam<ClockCase> {};
 
-TEST_P(TicksPerFrame, FollowTheGameClock) {
+TEST_P(QelSceneTicksPerFrame, FollowTheGameClock) {
     const ClockCase& c = GetParam();
     QelSceneWorld world;
     ASSERT_EQ(world.m_DataError, "");
@@ -76,7 +76,7 @@ constexpr PauseAction R = PauseAction::Resume;
 
 // Offsets of half a tick keep every comparison away from the exact frame time.
 INSTANTIATE_TEST_SUITE_P(
-    Frames, TicksPerFrame,
+    Frames, QelSceneTicksPerFrame,
     ::testing::Values(
         // The comparison is strictly greater: no game time past the frame time, no tick.
         ClockCase{"FirstFrameAtTheFrameTime", "", 0.0f, {{0.0f, K, 0}, {0.0f, K, 0}}},
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {0.0f, K, 8}, {0.0f, K, 0}}}),
     [](const ::testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.m_Name); });
 
-TEST(QelPlayModes, PvpClockIgnoresJumpsOfTheLocalWallClock) {
+TEST(QelScenePlayModes, PvpClockIgnoresJumpsOfTheLocalWallClock) {
     QelSceneWorld world;
     world.m_Room.Enter("p7");
     auto mode = world.Install<QelPlatform_SingleGamePlay>();
@@ -114,7 +114,7 @@ TEST(QelPlayModes, PvpClockIgnoresJumpsOfTheLocalWallClock) {
     EXPECT_FLOAT_EQ(mode->TimeNow(), 2.0f);
 }
 
-TEST(QelPlayModes, PvpByTheCurrentRoomsName) {
+TEST(QelScenePlayModes, PvpByTheCurrentRoomsName) {
     struct Case {
         const char* m_Room;  // nullptr: not in a room
         bool m_Pvp;
@@ -136,9 +136,9 @@ struct ThrowCase {
     std::string m_Message;  // the report's text before the replay text
 };
 
-class ThrowingTick : public ::testing::TestWithParam<ThrowCase> {};
+class QelSceneThrowingTick : public ::testing::TestWithParam<ThrowCase> {};
 
-TEST_P(ThrowingTick, ReportsOnceAndNeverTicksAgain) {
+TEST_P(QelSceneThrowingTick, ReportsOnceAndNeverTicksAgain) {
     QelSceneWorld world;
     auto mode = world.Install<QelPlatform_SingleGamePlay>();
     world.StartGame(QelBotSeats());
@@ -174,7 +174,7 @@ TEST_P(ThrowingTick, ReportsOnceAndNeverTicksAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Exceptions, ThrowingTick,
+    Exceptions, QelSceneThrowingTick,
     ::testing::Values(ThrowCase{"Standard", [] { throw std::runtime_error("boom"); }, "boom\r\nstd::runtime_error"},
                       ThrowCase{"NonStandard", [] { throw 42; }, "unknown exception\r\n"}),
     [](const ::testing::TestParamInfo<ThrowCase>& info) { return std::string(info.param.m_Name); });
@@ -202,9 +202,9 @@ struct RejoinCase {
     bool m_Suppresses;  // unit, skill and projectile agents, steps and events wait for round 5
 };
 
-class Rejoin : public ::testing::TestWithParam<RejoinCase> {};
+class QelSceneRejoin : public ::testing::TestWithParam<RejoinCase> {};
 
-TEST_P(Rejoin, SuppressesVisualsBelowTheRejoinRound) {
+TEST_P(QelSceneRejoin, SuppressesVisualsBelowTheRejoinRound) {
     const RejoinCase& c = GetParam();
     QelSceneWorld world;
     auto mode = world.Install<QelPlatform_SingleGamePlay>();
@@ -249,7 +249,7 @@ TEST_P(Rejoin, SuppressesVisualsBelowTheRejoinRound) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rounds, Rejoin,
+INSTANTIATE_TEST_SUITE_P(Rounds, QelSceneRejoin,
                          ::testing::Values(RejoinCase{5, true}, RejoinCase{0, false}, RejoinCase{-3, false}),
                          [](const ::testing::TestParamInfo<RejoinCase>& info) {
                              return info.param.m_Round < 0 ? "Negative" : "Round" + std::to_string(info.param.m_Round);
@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Rounds, Rejoin,
 
 // ---- A mode replaced inside its own tick ----
 
-TEST(QelPlayModes, ModeReplacedDuringItsTickLivesUntilItsUpdateReturnsAndTicksNoMore) {
+TEST(QelScenePlayModes, ModeReplacedDuringItsTickLivesUntilItsUpdateReturnsAndTicksNoMore) {
     QelSceneWorld world;
     auto first = world.Install<QelPlatform_SingleGamePlay>();
     world.StartGame(QelBotSeats());
@@ -286,7 +286,7 @@ TEST(QelPlayModes, ModeReplacedDuringItsTickLivesUntilItsUpdateReturnsAndTicksNo
 
 // ---- Host hooks and the replay file ----
 
-TEST(QelPlayModes, HostHooksServeTheRegisteredGameData) {
+TEST(QelScenePlayModes, HostHooksServeTheRegisteredGameData) {
     QelSceneWorld world;
     ASSERT_EQ(world.m_DataError, "");
     plat::Resources& resources = world.m_Engine.Service<plat::Resources>();
@@ -331,7 +331,7 @@ std::string ReadAll(const std::filesystem::path& path) {
     return text.str();
 }
 
-TEST(QelPlayModes, ReplayFileIsANewFileInTheUserDataFolder) {
+TEST(QelScenePlayModes, ReplayFileIsANewFileInTheUserDataFolder) {
     std::string pattern = (std::filesystem::temp_directory_path() / "qel_scene_replay_XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path folder = pattern;

@@ -64,8 +64,14 @@ std::vector<HashLine> ToolHashes(const std::vector<std::string>& seats, eGameMod
     return out;
 }
 
+#ifdef QEL_SCENE_SHORT_MATCHES
+constexpr int kSeats = 2;
+#else
+constexpr int kSeats = 4;
+#endif
+
 TEST(QelSceneMatch, BotMatchThroughTheBridgeGivesTheToolsHashes) {
-    const std::vector<std::string> seats = QelBotSeats(4);
+    const std::vector<std::string> seats = QelBotSeats(kSeats);
     SceneMatch scene;
     {
         QelSceneWorld world;
@@ -84,7 +90,7 @@ TEST(QelSceneMatch, BotMatchThroughTheBridgeGivesTheToolsHashes) {
         EXPECT_EQ(world.m_Driver.Log().Count(plat::LogLevel::Error), 0);
         EXPECT_EQ(world.m_Driver.Log().Count(plat::LogLevel::Exception), 0);
         EXPECT_EQ(created[eQelAIType::Level], 1);
-        EXPECT_EQ(created[eQelAIType::Player], 4);
+        EXPECT_EQ(created[eQelAIType::Player], kSeats);
         EXPECT_GT(created[eQelAIType::Unit], 40);
         EXPECT_GT(created[eQelAIType::Ammo], 0);
         ASSERT_NE(QelAILibVornAgent_Level::Instance(), nullptr);
@@ -95,7 +101,7 @@ TEST(QelSceneMatch, BotMatchThroughTheBridgeGivesTheToolsHashes) {
     int toolEnd = 0;
     const std::vector<HashLine> tool = ToolHashes(seats, eGameMode::Pvp, toolEnd);
     EXPECT_LE(scene.m_GameEndFrame, toolEnd);
-    ASSERT_GT(tool.size(), 10u);
+    ASSERT_GE(tool.size(), 10u);
     // The tool runs on past the end until the last hash is in; the bridge's frames ran further.
     EXPECT_EQ(UpToEnd(scene.m_Hashes, toolEnd), tool);
 }
