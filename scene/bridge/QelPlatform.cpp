@@ -12,9 +12,7 @@
 #include "scene/bridge/QelTypeName.h"
 #include "scene/bridge/QelVornLibInterface.h"
 #include "simulation/kernel/QelDebug.h"
-#include "simulation/rules/QelBrainLogic_Bot.h"
-#include "simulation/rules/QelRulesRegistration.h"
-#include "simulation/skills/QelSkillRegistration.h"
+#include "simulation/skills/QelSimulationRegistration.h"
 #include "simulation/state/QelAILibInterface.h"
 #include "simulation/state/QelBrainData_Level.h"
 
@@ -34,19 +32,10 @@ void ToOwner(plat::LogLevel fallback, const std::string& text) {
 }
 
 // The rules, skills, bot and the tables' key: what every context needs before it is created.
+// Without a key the logic is still installed; the tables then fail to load, each with its error.
 void RegisterSimulation(const QelVornHost& host) {
-    static const bool registered = [] {
-        QelRegisterRulesLogic();
-        QelRegisterSkillLogic();
-        QelRegisterBotStates();
-        return true;
-    }();
-    (void)registered;
-    if (host.m_TableKey) {
-        ConfigLibInterface::Instance().SetTableKey(*host.m_TableKey);
-    } else {
-        plat::Log::Error("No key for the configuration tables: the tables cannot be read");
-    }
+    if (!host.m_TableKey) plat::Log::Error("No key for the configuration tables: the tables cannot be read");
+    QelRegisterSimulation(host.m_TableKey.value_or(TableKey{}));
 }
 
 // The message and what C++ can tell of the throw instead of a stack trace: the exception's type.

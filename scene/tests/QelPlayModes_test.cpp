@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "config/ConfigLibInterface.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Log.h"
 #include "scene/agents/QelAILibVornAgent.h"
@@ -21,6 +22,7 @@
 #include "scene/bridge/QelGameDataAssets.h"
 #include "scene/bridge/QelVornLibInterface.h"
 #include "scene/tests/QelSceneTestKit.h"
+#include "simulation/kernel/QelDebug.h"
 #include "simulation/state/QelAILibInterface.h"
 
 namespace {
@@ -322,6 +324,22 @@ TEST(QelScenePlayModes, HostHooksServeTheRegisteredGameData) {
     }
     EXPECT_FALSE(QelVornLibInterface::QelLELevelFileHandler("level1").has_value());
     EXPECT_TRUE(log.Contains(LogLevel::Error, "Failed to Load Level ConfigFile = level1"));
+}
+
+TEST(QelScenePlayModes, LibraryLogLinesReachTheEngineLogThroughTheNewestMode) {
+    QelSceneWorld world;
+    const plat::LogCapture& log = world.m_Driver.Log();
+    world.Install<QelPlatform_SingleGamePlay>();
+    EXPECT_EQ(ConfigLibInterface::Instance().GetTableUnit().GetUnitData(31999, 1), nullptr);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Not found in unit table: 31999"));
+    QelDebug::LogWarning("from the simulation");
+    QelDebug::LogGameResult("a result");
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "from the simulation"));
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "a result"));
+    // With no play mode left the lines still reach the engine log.
+    QelVornLibInterface::Instance().Reset(nullptr);
+    QelDebug::LogError("after the mode");
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "after the mode"));
 }
 
 std::string ReadAll(const std::filesystem::path& path) {
