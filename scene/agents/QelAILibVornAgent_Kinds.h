@@ -5,30 +5,15 @@
 #include "scene/agents/QelAILibVornAgent.h"
 #include "scene/agents/QelAILibVornAgent_Level.h"
 
-class QelAILibVornAgent_Unit : public QelAILibVornAgent {
+// An agent that follows its brain and shows nothing yet.
+class QelAILibVornAgent_Plain : public QelAILibVornAgent {
 public:
     void OnStart(QelBrainData*) override {}
     void OnUpdate(QelBrainData*) override {}
     void OnEvent(QelBrainData*, QelDelegateCenter::Event, const std::any&, int64_t, int64_t, int64_t) override {}
 };
 
-class QelAILibVornAgent_Skill : public QelAILibVornAgent {
-public:
-    void OnStart(QelBrainData*) override {}
-    void OnUpdate(QelBrainData*) override {}
-    void OnEvent(QelBrainData*, QelDelegateCenter::Event, const std::any&, int64_t, int64_t, int64_t) override {}
-};
-
-class QelAILibVornAgent_Ammo : public QelAILibVornAgent {
-public:
-    void OnStart(QelBrainData*) override {}
-    void OnUpdate(QelBrainData*) override {}
-    void OnEvent(QelBrainData*, QelDelegateCenter::Event, const std::any&, int64_t, int64_t, int64_t) override {}
-};
-
-class QelAILibVornAgent_Player : public QelAILibVornAgent {
-public:
-    void OnStart(QelBrainData*) override {}
-    void OnUpdate(QelBrainData*) override {}
-    void OnEvent(QelBrainData*, QelDelegateCenter::Event, const std::any&, int64_t, int64_t, int64_t) override {}
-};
+class QelAILibVornAgent_Unit : public QelAILibVornAgent_Plain {};
+class QelAILibVornAgent_Skill : public QelAILibVornAgent_Plain {};
+class QelAILibVornAgent_Ammo : public QelAILibVornAgent_Plain {};
+class QelAILibVornAgent_Player : public QelAILibVornAgent_Plain {};
