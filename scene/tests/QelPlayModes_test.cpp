@@ -57,7 +57,9 @@ TEST_P(QelSceneTicksPerFrame, FollowTheGameClock) {
     const ClockCase& c = GetParam();
     QelSceneWorld world;
     ASSERT_EQ(world.m_DataError, "");
-    if (*c.m_Room != '\0') world.m_Room.Enter(c.m_Room);
+    if (*c.m_Room != '\0') {
+        ASSERT_TRUE(world.m_Room.Enter(c.m_Room));
+    }
     auto mode = world.Install<QelPlatform_SingleGamePlay>();
     world.StartGame(QelBotSeats());
     mode->InitElapsedTime(FrameTimeNow() + c.m_InitOffset);
@@ -100,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(QelScenePlayModes, PvpClockIgnoresJumpsOfTheLocalWallClock) {
     QelSceneWorld world;
-    world.m_Room.Enter("p7");
+    ASSERT_TRUE(world.m_Room.Enter("p7"));
     auto mode = world.Install<QelPlatform_SingleGamePlay>();
     ASSERT_TRUE(mode->IsPvp());
     world.StartGame(QelBotSeats());
@@ -122,9 +124,11 @@ TEST(QelScenePlayModes, PvpByTheCurrentRoomsName) {
         bool m_Pvp;
     };
     for (const Case& c : {Case{"p1", true}, Case{"f1", true}, Case{"P1", false}, Case{"F1", false},
-                          Case{"offline", false}, Case{"", false}, Case{nullptr, false}}) {
+                          Case{"offline", false}, Case{nullptr, false}}) {
         QelSceneWorld world;
-        if (c.m_Room != nullptr) world.m_Room.Enter(c.m_Room);
+        if (c.m_Room != nullptr) {
+            ASSERT_TRUE(world.m_Room.Enter(c.m_Room)) << c.m_Room;
+        }
         auto mode = world.Install<QelPlatform_SingleGamePlay>();
         EXPECT_EQ(mode->IsPvp(), c.m_Pvp) << (c.m_Room != nullptr ? c.m_Room : "no room");
     }

@@ -1,5 +1,5 @@
 // Test kit of the scene layer: a fake client event handler (records every event, answers -1000
-// unless told otherwise), a fake room service, and a headless world with the game data
+// unless told otherwise), a room of any name, and a headless world with the game data
 // registered, the bridge's host installed and a component that updates the bridge every frame.
 #pragma once
 #include <any>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/headless/HeadlessDriver.h"
-#include "platform/room/RoomService.h"
+#include "platform/room/OfflineRoomService.h"
 #include "platform/scene/Engine.h"
 #include "scene/bridge/QelPlatform.h"
 #include "simulation/kernel/QelDelegateCenter.h"
@@ -53,24 +53,20 @@ private:
     std::function<void(const QelFakeEvent&)> m_Hook;
 };
 
-class QelFakeRoomService final : public plat::RoomService {
+// The room service in offline mode, where a room of any name can be entered at once.
+class QelTestRoom {
 public:
-    bool InRoom() const override { return m_InRoom; }
-    std::string CurrentRoomName() const override { return m_InRoom ? m_RoomName : std::string(); }
-    std::string LocalUserId() const override { return m_UserId; }
-    void Enter(std::string name) {
-        m_InRoom = true;
-        m_RoomName = std::move(name);
-    }
-    void Leave() { m_InRoom = false; }
+    QelTestRoom() { m_Service.SetAuthUserId("1"); }
+    // Enters a room of that name (offline mode); false when the service refused.
+    bool Enter(const std::string& name);
+    plat::RoomService& Service() { return m_Service; }
 
-    bool m_InRoom = false;
-    std::string m_RoomName;
-    std::string m_UserId = "1";
+private:
+    plat::OfflineRoomService m_Service;
 };
 
 // One engine driven headless, the data folder ($QEL_DATA_DIR) registered in its resources, the
-// bridge's host pointing at the engine, the driver's manual wall clock and the fake room, and the
+// bridge's host pointing at the engine, the driver's manual wall clock and the test room, and the
 // fake client handler installed. The destructor drops the play mode and the host again.
 class QelSceneWorld {
 public:
@@ -97,7 +93,7 @@ public:
 
     plat::Engine m_Engine;
     plat::HeadlessDriver m_Driver{m_Engine};
-    QelFakeRoomService m_Room;
+    QelTestRoom m_Room;
     QelFakeEventHandler m_Client;
     std::string m_DataError;  // why the data folder could not be registered, if it could not
 

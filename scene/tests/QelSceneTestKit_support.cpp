@@ -52,12 +52,18 @@ int64_t QelFakeEventHandler::Handle(QelFakeEvent e) {
     return it != m_Answers.end() ? it->second(m_Events.back()) : kDefaultAnswer;
 }
 
+bool QelTestRoom::Enter(const std::string& name) {
+    if (!m_Service.SetOfflineMode(true) || !m_Service.CreateRoom(name, plat::RoomOptions{})) return false;
+    m_Service.Pump();
+    return m_Service.InRoom() && m_Service.CurrentRoomName() == name;
+}
+
 QelSceneWorld::QelSceneWorld() {
     plat::Log::SetEchoToStderr(false);
     QelVornHost host;
     host.m_Engine = &m_Engine;
     host.m_WallClock = &m_Driver.Clock();
-    host.m_RoomService = &m_Room;
+    host.m_RoomService = &m_Room.Service();
     const char* dir = std::getenv("QEL_DATA_DIR");
     TableKey key{};
     if (dir == nullptr) {
