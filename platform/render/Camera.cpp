@@ -39,7 +39,10 @@ Camera* Camera::Main(Engine& engine) {
 
 void Camera::OnCreate() { GetEngine().Service<RenderWorld>(); }
 
-Vec2 Camera::ScreenSize() const { return GetEngine().Service<RenderWorld>().ScreenSize(); }
+Vec2 Camera::ScreenSize() const {
+  if (m_Target) return {static_cast<float>(m_Target->Width()), static_cast<float>(m_Target->Height())};
+  return GetEngine().Service<RenderWorld>().ScreenSize();
+}
 
 Rect Camera::PixelRect() const {
   const Vec2 s = ScreenSize();

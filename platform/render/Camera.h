@@ -1,6 +1,7 @@
 // Cameras: depth order, a viewport (normalised, or in pixels), clear flags, culling mask by
-// layer, perspective or orthographic projection, world-to-screen and screen-to-ray, and an
-// image effect hook that may rework what the camera drew. Camera space: x right, y up, z forward.
+// layer, perspective or orthographic projection, world-to-screen and screen-to-ray, an optional
+// render texture to draw into instead of the screen, and an image effect hook that may rework
+// what the camera drew. Camera space: x right, y up, z forward.
 #pragma once
 #include <functional>
 #include <vector>
@@ -52,13 +53,18 @@ class Camera : public Component {
   float FarClipPlane() const { return m_Far; }
   void SetFarClipPlane(float f) { m_Far = f; }
 
-  // The viewport as a fraction of the screen (0..1, origin bottom-left).
+  // Draws into the texture instead of the screen (none = the screen). Such cameras draw first.
+  const std::shared_ptr<RenderTexture>& TargetTexture() const { return m_Target; }
+  void SetTargetTexture(std::shared_ptr<RenderTexture> target) { m_Target = std::move(target); }
+
+  // The viewport as a fraction of the screen or target (0..1, origin bottom-left).
   Rect ViewportRect() const { return m_Viewport; }
   void SetViewportRect(Rect r) { m_Viewport = r; }
-  // The viewport in pixels of the current screen size.
+  // The viewport in pixels of the current screen (or target texture) size.
   Rect PixelRect() const;
   void SetPixelRect(Rect pixels);
   float Aspect() const;
+  // The size of what it draws on: its target texture, else the screen.
   Vec2 ScreenSize() const;
 
   Mat4 WorldToCameraMatrix() const;
@@ -89,6 +95,7 @@ class Camera : public Component {
   float m_Fov = 60;
   float m_Near = 0.3f, m_Far = 1000;
   Rect m_Viewport{0, 0, 1, 1};
+  std::shared_ptr<RenderTexture> m_Target;
   ImageEffect m_Effect;
 };
 

@@ -42,12 +42,25 @@ Color PixelTexture::GetPixel(int x, int y) const {
   return {m_Pixels[i] / 255.0f, m_Pixels[i + 1] / 255.0f, m_Pixels[i + 2] / 255.0f, m_Pixels[i + 3] / 255.0f};
 }
 
+RenderTexture::RenderTexture(std::string name, int width, int height)
+    : Texture(std::move(name), std::max(1, width), std::max(1, height)) {}
+
 void DrawList::Reset(Rect screen) {
-  m_Screen = screen;
+  m_Screen = m_Display = screen;
+  m_Target.reset();
   m_Clips.clear();
   m_Commands.clear();
   m_Camera = -1;
 }
+
+void DrawList::BeginTarget(std::shared_ptr<RenderTexture> target) {
+  m_Target = std::move(target);
+  m_Screen = m_Target ? Rect(0, 0, static_cast<float>(m_Target->Width()), static_cast<float>(m_Target->Height()))
+                      : m_Display;
+  m_Clips.clear();
+}
+
+void DrawList::EndTarget() { BeginTarget(nullptr); }
 
 void DrawList::PushClip(Rect r) { m_Clips.push_back(Rect::Intersect(CurrentClip(), r)); }
 
@@ -61,6 +74,7 @@ void DrawList::Clear(Rect area, Color c) {
   cmd.m_Clip = Rect::Intersect(CurrentClip(), area);
   cmd.m_Color = c;
   cmd.m_Camera = m_Camera;
+  cmd.m_Target = m_Target;
   m_Commands.push_back(std::move(cmd));
 }
 
@@ -71,13 +85,15 @@ void DrawList::Triangles(const std::vector<DrawVertex>& vertices, const std::vec
   if (clip.w <= 0 || clip.h <= 0) return;
   if (m_Commands.empty() || m_Commands.back().m_Kind != DrawCommand::Kind::Triangles ||
       m_Commands.back().m_Texture != texture || !(m_Commands.back().m_Clip == clip) ||
-      m_Commands.back().m_Camera != m_Camera || m_Commands.back().m_Additive != additive) {
+      m_Commands.back().m_Camera != m_Camera || m_Commands.back().m_Additive != additive ||
+      m_Commands.back().m_Target != m_Target) {
     DrawCommand cmd;
     cmd.m_Kind = DrawCommand::Kind::Triangles;
     cmd.m_Clip = clip;
     cmd.m_Texture = texture;
     cmd.m_Additive = additive;
     cmd.m_Camera = m_Camera;
+    cmd.m_Target = m_Target;
     m_Commands.push_back(std::move(cmd));
   }
   DrawCommand& cmd = m_Commands.back();
@@ -116,6 +132,7 @@ void DrawList::Text(const std::string& text, Vec2 topLeft, float size, Color c, 
   cmd.m_FontSize = size;
   cmd.m_Position = topLeft;
   cmd.m_Camera = m_Camera;
+  cmd.m_Target = m_Target;
   m_Commands.push_back(std::move(cmd));
 }
 

@@ -1,6 +1,7 @@
-// The 2D draw list every frame becomes: clears, coloured or textured triangles in screen pixels
-// (origin bottom-left, y up) under a clipping rectangle, and text runs. Cameras fill it with their
-// projected meshes; UI code draws quads, sprites and text into it directly.
+// The 2D draw list every frame becomes: clears, coloured or textured triangles in pixels (origin
+// bottom-left, y up) under a clipping rectangle, and text runs, each drawn onto the screen or into
+// a render texture. Cameras fill it with their projected meshes; UI code draws quads, sprites and
+// text into it directly.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,13 @@ class PixelTexture : public Texture {
   int m_Version = 0;
 };
 
+// A texture that cameras draw into and graphics show (the card slots' models). Its pixels live in
+// the backend: the SDL one draws into it; the headless one only records the commands.
+class RenderTexture : public Texture {
+ public:
+  RenderTexture(std::string name, int width, int height);
+};
+
 struct DrawVertex {
   Vec2 m_Position;  // pixels
   Color m_Color;
@@ -59,6 +67,7 @@ struct DrawCommand {
   float m_FontSize = 0;                 // pixels
   Vec2 m_Position;                      // text runs: the top-left corner of the run
   int m_Camera = -1;                    // index of the camera pass that drew it; -1 for overlays
+  std::shared_ptr<RenderTexture> m_Target;  // drawn into this texture; none = the screen
 };
 
 // Measures text for layout; the backend answers (the headless one with a fixed advance).
@@ -71,9 +80,14 @@ class TextMetrics {
 
 class DrawList {
  public:
-  explicit DrawList(Rect screen = {}) : m_Screen(screen) {}
+  explicit DrawList(Rect screen = {}) : m_Screen(screen), m_Display(screen) {}
   void Reset(Rect screen);
+  // The area being drawn: the screen, or the render texture between BeginTarget and EndTarget.
   const Rect& Screen() const { return m_Screen; }
+  // Commands from here on draw into the texture (clips start afresh at its size).
+  void BeginTarget(std::shared_ptr<RenderTexture> target);
+  void EndTarget();
+  const std::shared_ptr<RenderTexture>& Target() const { return m_Target; }
   const std::vector<DrawCommand>& Commands() const { return m_Commands; }
   std::vector<DrawCommand>& Commands() { return m_Commands; }
 
@@ -99,7 +113,8 @@ class DrawList {
   int TriangleCount() const;
 
  private:
-  Rect m_Screen;
+  Rect m_Screen, m_Display;
+  std::shared_ptr<RenderTexture> m_Target;
   std::vector<Rect> m_Clips;
   std::vector<DrawCommand> m_Commands;
   int m_Camera = -1;

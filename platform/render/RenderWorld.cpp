@@ -1,6 +1,7 @@
-// The frame's render pass: cameras by depth, CPU projection with near-plane clipping, flat
-// lighting, painter's sort (render queue, then each renderer's batch by the depth of its centre,
-// then its triangles, all back to front), overlays and image effects; then the backend.
+// The frame's render pass: cameras by depth (render-texture cameras first), CPU projection with
+// near-plane clipping, flat lighting, painter's sort (the stretches between pass items by view
+// depth; within one, render queue, then each renderer's batch by the depth of its centre, then its
+// triangles, all back to front), overlays and image effects; then the backend.
 #include "platform/render/RenderWorld.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@ struct ViewVertex {
 };
 
 struct ScreenTri {
+  int m_Segment;  // how many pass items draw before it
   int m_Queue;
   float m_BatchDepth;  // objects first, back to front; then their triangles
   float m_Depth;
@@ -74,7 +76,15 @@ int RenderWorld::AddCameraOverlay(Camera& camera, int order, OverlayDraw draw) {
 
 void RenderWorld::RemoveOverlay(int id) {
   std::erase_if(m_Overlays, [id](const Overlay& o) { return o.m_Id == id; });
+  std::erase_if(m_PassSources, [id](const auto& s) { return s.first == id; });
 }
+
+int RenderWorld::AddPassSource(PassSource source) {
+  m_PassSources.emplace_back(m_NextOverlay, std::move(source));
+  return m_NextOverlay++;
+}
+
+void RenderWorld::AddPreRender(std::function<void()> hook) { m_PreRender.push_back(std::move(hook)); }
 
 bool RenderWorld::WasDrawn(const std::string& objectName) const {
   for (const auto& p : m_Passes)
@@ -83,11 +93,19 @@ bool RenderWorld::WasDrawn(const std::string& objectName) const {
 }
 
 void RenderWorld::Render() {
+  const std::vector<std::function<void()>> hooks = m_PreRender;
+  for (const auto& h : hooks) Engine::SafeCall(h);
   m_Frame.Reset({0, 0, m_Screen.x, m_Screen.y});
   m_Passes.clear();
   std::erase_if(m_Overlays, [](const Overlay& o) { return o.m_ForCamera && !o.m_Camera; });
-  const auto cameras = Camera::AllCameras(*m_Engine);
-  for (std::size_t i = 0; i < cameras.size(); ++i) DrawCamera(*cameras[i], static_cast<int>(i));
+  auto cameras = Camera::AllCameras(*m_Engine);
+  // A texture a camera fills is ready before any screen camera shows it.
+  std::stable_partition(cameras.begin(), cameras.end(), [](const Camera* c) { return c->TargetTexture() != nullptr; });
+  for (std::size_t i = 0; i < cameras.size(); ++i) {
+    m_Frame.BeginTarget(cameras[i]->TargetTexture());
+    DrawCamera(*cameras[i], static_cast<int>(i));
+  }
+  m_Frame.EndTarget();
   std::vector<const Overlay*> screen;
   for (const auto& o : m_Overlays)
     if (!o.m_ForCamera) screen.push_back(&o);
@@ -102,9 +120,16 @@ void RenderWorld::Render() {
 }
 
 void RenderWorld::DrawRenderers(DrawList& list, const Camera& camera, const std::vector<const Renderer*>& renderers,
-                                PassInfo* info) {
+                                PassInfo* info, const std::vector<PassItem>* items) {
   const Rect rect = Rect::Intersect(camera.PixelRect(), list.Screen());
   if (rect.w <= 0 || rect.h <= 0) return;
+  // The stretch a batch falls in: the pass items at its depth or farther draw before it.
+  auto segmentOf = [items](float depth) {
+    int n = 0;
+    if (items)
+      for (const PassItem& it : *items) n += it.m_Depth >= depth ? 1 : 0;
+    return n;
+  };
   const Transform& ct = camera.GetTransform();
   RenderContext ctx;
   ctx.m_Camera = &camera;
@@ -143,6 +168,8 @@ void RenderWorld::DrawRenderers(DrawList& list, const Camera& camera, const std:
     Vec3 centre;
     for (const Vec3& p : b.m_Positions) centre += p / static_cast<float>(n);
     const float batchDepth = view.MultiplyPoint3x4(centre).z;
+    // Background queues (the board's ground) draw before every pass item, under everything.
+    const int segment = queue < 2000 ? 0 : segmentOf(batchDepth);
     // The toon outline: a hull pushed out from the centre by "_Outline", only its back faces,
     // in "_OutlineColor", drawn just before the object itself.
     const float outline = lighting == ShaderLighting::Toon && b.m_Material && !b.m_TwoSided ? b.m_Material->GetFloat("_Outline") : 0;
@@ -198,12 +225,13 @@ void RenderWorld::DrawRenderers(DrawList& list, const Camera& camera, const std:
           if (l || r || d || u) continue;
         }
         for (int j = 1; j + 1 < count; ++j)
-          tris.push_back({queue, hullPass ? batchDepth + 1e-3f : batchDepth, depth, tris.size(), owners[bi],
+          tris.push_back({segment, queue, hullPass ? batchDepth + 1e-3f : batchDepth, depth, tris.size(), owners[bi],
                           hullPass ? nullptr : b.m_Texture, !hullPass && additive, {sv[0], sv[j], sv[j + 1]}});
       }
     }
   }
   std::stable_sort(tris.begin(), tris.end(), [](const ScreenTri& a, const ScreenTri& b) {
+    if (a.m_Segment != b.m_Segment) return a.m_Segment < b.m_Segment;
     if (a.m_Queue != b.m_Queue) return a.m_Queue < b.m_Queue;
     if (a.m_BatchDepth != b.m_BatchDepth) return a.m_BatchDepth > b.m_BatchDepth;
     return a.m_Depth > b.m_Depth;
@@ -218,7 +246,18 @@ void RenderWorld::DrawRenderers(DrawList& list, const Camera& camera, const std:
     verts.clear();
     idx.clear();
   };
+  const int itemCount = items ? static_cast<int>(items->size()) : 0;
+  int drawnItems = 0;
+  auto drawItemsUpTo = [&](int segment) {
+    for (; drawnItems < segment && drawnItems < itemCount; ++drawnItems) {
+      flush();
+      const PassItem& it = (*items)[static_cast<std::size_t>(drawnItems)];
+      if (info && !it.m_Name.empty()) info->m_Drawn.push_back(it.m_Name);
+      if (it.m_Draw) Engine::SafeCall([&] { it.m_Draw(list); });
+    }
+  };
   for (const ScreenTri& t : tris) {
+    drawItemsUpTo(t.m_Segment);
     if (t.m_Texture != tex || t.m_Additive != add) {
       flush();
       tex = t.m_Texture;
@@ -233,6 +272,7 @@ void RenderWorld::DrawRenderers(DrawList& list, const Camera& camera, const std:
     }
   }
   flush();
+  drawItemsUpTo(itemCount);
   if (info) info->m_Triangles += static_cast<int>(tris.size());
 }
 
@@ -252,7 +292,14 @@ void RenderWorld::DrawCamera(Camera& camera, int index) {
     for (Renderer* r : root->GetComponentsInChildren<Renderer>())
       if (r->IsActiveAndEnabled() && camera.Draws(r->GetGameObject().Layer())) renderers.push_back(r);
 
-  DrawRenderers(m_Frame, camera, renderers, &pass);
+  std::vector<PassItem> items;
+  const auto sources = m_PassSources;
+  for (const auto& [id, source] : sources) Engine::SafeCall([&] { source(camera, items); });
+  std::stable_sort(items.begin(), items.end(), [](const PassItem& a, const PassItem& b) {
+    if (a.m_Depth != b.m_Depth) return a.m_Depth > b.m_Depth;
+    return a.m_Order < b.m_Order;
+  });
+  DrawRenderers(m_Frame, camera, renderers, &pass, &items);
 
   std::vector<OverlayDraw> overlays;
   {

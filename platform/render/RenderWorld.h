@@ -1,7 +1,9 @@
-// The render service (engine.Service<RenderWorld>()): in the render phase of every frame it
-// draws each camera by depth into one draw list (clear, then its visible renderers projected on
-// the CPU, sorted by render queue and back to front, then its camera overlays and its image
-// effect), then the screen overlays (UI), and hands the list to the backend.
+// The render service (engine.Service<RenderWorld>()): in the render phase of every frame it runs
+// its pre-render hooks (UI layout), then draws the cameras into one draw list: first those with a
+// render texture, then the screen's, each group by depth. A camera pass clears, then draws its
+// visible renderers projected on the CPU together with the pass items other modules add (the UI
+// canvases it films), back to front by view depth, then its camera overlays and image effect.
+// Last come the screen overlays (screen-space UI); the list goes to the backend.
 #pragma once
 #include <functional>
 #include <memory>
@@ -41,6 +43,18 @@ class HeadlessRenderBackend : public RenderBackend {
 // A 2D drawing pass over the frame; `camera` is the camera it draws with (none = the screen).
 using OverlayDraw = std::function<void(DrawList& list, const Camera* camera)>;
 
+// Something drawn inside a camera's pass among its renderers: the renderers whose centre lies
+// farther along the view than `m_Depth` draw before it, the others after it (so a model in front
+// of a camera-space canvas shows over it); renderers of the background queues (below 2000, the
+// board's ground) draw before every item. Items at one depth draw in `m_Order`, then as added.
+struct PassItem {
+  float m_Depth = 0;
+  int m_Order = 0;
+  std::string m_Name;  // listed in the pass's drawn names
+  std::function<void(DrawList&)> m_Draw;
+};
+using PassSource = std::function<void(const Camera& camera, std::vector<PassItem>& items)>;
+
 class RenderWorld {
  public:
   explicit RenderWorld(Engine& engine);
@@ -58,6 +72,10 @@ class RenderWorld {
   int AddOverlay(int order, OverlayDraw draw);
   int AddCameraOverlay(Camera& camera, int order, OverlayDraw draw);
   void RemoveOverlay(int id);
+  // Adds the items of every camera pass (removed with RemoveOverlay).
+  int AddPassSource(PassSource source);
+  // Runs at the start of every Render, before any camera draws.
+  void AddPreRender(std::function<void()> hook);
 
   // Draws the frame now (the render phase does this once per frame).
   void Render();
@@ -66,12 +84,13 @@ class RenderWorld {
   // their layer: models a UI shows in its own drawing order (keep them on a layer its cameras
   // cull). Disabled or inactive renderers are drawn too; the caller chooses.
   void DrawRenderers(DrawList& list, const Camera& camera, const std::vector<const Renderer*>& renderers,
-                     PassInfo* info = nullptr);
+                     PassInfo* info = nullptr, const std::vector<PassItem>* items = nullptr);
   // The last frame drawn and, per camera pass, which objects it drew (for tests).
   const DrawList& LastFrame() const { return m_Frame; }
   struct PassInfo {
     Ref<Camera> m_Camera;
-    std::vector<std::string> m_Drawn;  // object names, in draw order of their first triangle
+    // Object names, in draw order of their first triangle, and the pass items' names in theirs.
+    std::vector<std::string> m_Drawn;
     int m_Triangles = 0;
   };
   const std::vector<PassInfo>& Passes() const { return m_Passes; }
@@ -94,6 +113,8 @@ class RenderWorld {
   Vec2 m_Screen{1080, 1920};
   std::shared_ptr<RenderBackend> m_Backend;
   std::vector<Overlay> m_Overlays;
+  std::vector<std::pair<int, PassSource>> m_PassSources;
+  std::vector<std::function<void()>> m_PreRender;
   int m_NextOverlay = 1;
   DrawList m_Frame;
   std::vector<PassInfo> m_Passes;

@@ -122,12 +122,36 @@ struct SdlRenderBackend::Impl {
     return f;
   }
 
+  static std::uint64_t Key(const Texture& t) {
+    const Handle h = t.GetHandle();
+    return (static_cast<std::uint64_t>(h.m_Index) << 32) | h.m_Generation;
+  }
+
+  // The SDL texture a render texture is drawn into (made, cleared, on first use).
+  SDL_Texture* Target(const RenderTexture& rt) {
+    Tex& e = m_Textures[Key(rt)];
+    if (!e.m_Texture) {
+      e.m_Texture = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, rt.Width(), rt.Height());
+      if (!e.m_Texture) {
+        Log::Warning(std::string("Cannot make the render texture ") + rt.Name() + ": " + SDL_GetError());
+        return nullptr;
+      }
+      SDL_SetTextureBlendMode(e.m_Texture, SDL_BLENDMODE_BLEND);
+      SDL_Texture* was = SDL_GetRenderTarget(m_Renderer);
+      SDL_SetRenderTarget(m_Renderer, e.m_Texture);
+      SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(m_Renderer, 0, 0, 0, 0);
+      SDL_RenderClear(m_Renderer);
+      SDL_SetRenderTarget(m_Renderer, was);
+    }
+    return e.m_Texture;
+  }
+
   SDL_Texture* Upload(const std::shared_ptr<Texture>& t) {
+    if (auto* rt = dynamic_cast<RenderTexture*>(t.get())) return Target(*rt);
     auto* pt = dynamic_cast<PixelTexture*>(t.get());
     if (!pt || pt->Width() == 0 || pt->Height() == 0) return nullptr;
-    const Handle h = pt->GetHandle();
-    const std::uint64_t key = (static_cast<std::uint64_t>(h.m_Index) << 32) | h.m_Generation;
-    Tex& e = m_Textures[key];
+    Tex& e = m_Textures[Key(*pt)];
     if (e.m_Texture && e.m_Version == pt->Version()) return e.m_Texture;
     if (!e.m_Texture) {
       e.m_Texture = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, pt->Width(), pt->Height());
@@ -165,16 +189,27 @@ Vec2 SdlRenderBackend::MeasureText(const std::string& font, float size, const st
 
 void SdlRenderBackend::Present(const DrawList& frame) {
   SDL_Renderer* r = m_Impl->m_Renderer;
-  const float H = m_Size.y;
+  // Render textures hold their picture the way the screen does (top row first); a quad showing
+  // one turns its v coordinate over.
+  float H = m_Size.y;
   auto clipRect = [&](const Rect& c) {
     return SDL_Rect{static_cast<int>(c.x), static_cast<int>(H - c.YMax()), static_cast<int>(c.w + 0.5f), static_cast<int>(c.h + 0.5f)};
   };
+  SDL_SetRenderTarget(r, nullptr);
   SDL_RenderSetClipRect(r, nullptr);
   SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
   SDL_RenderClear(r);
   std::vector<SDL_Vertex> verts;
+  const RenderTexture* target = nullptr;
   for (const DrawCommand& cmd : frame.Commands()) {
+    if (cmd.m_Target.get() != target) {
+      target = cmd.m_Target.get();
+      SDL_Texture* t = target ? m_Impl->Target(*target) : nullptr;
+      if (target && !t) continue;
+      SDL_SetRenderTarget(r, t);
+      H = target ? static_cast<float>(target->Height()) : m_Size.y;
+    }
     const SDL_Rect clip = clipRect(cmd.m_Clip);
     if (clip.w <= 0 || clip.h <= 0) continue;
     SDL_RenderSetClipRect(r, &clip);
@@ -186,10 +221,11 @@ void SdlRenderBackend::Present(const DrawList& frame) {
         break;
       case DrawCommand::Kind::Triangles: {
         verts.clear();
+        const bool flipV = dynamic_cast<const RenderTexture*>(cmd.m_Texture.get()) != nullptr;
         for (const DrawVertex& v : cmd.m_Vertices)
           verts.push_back({{v.m_Position.x, H - v.m_Position.y},
                            {Byte(v.m_Color.r), Byte(v.m_Color.g), Byte(v.m_Color.b), Byte(v.m_Color.a)},
-                           {v.m_Uv.x, v.m_Uv.y}});
+                           {v.m_Uv.x, flipV ? 1 - v.m_Uv.y : v.m_Uv.y}});
         const SDL_BlendMode blend = cmd.m_Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
         SDL_SetRenderDrawBlendMode(r, blend);
         SDL_Texture* tex = cmd.m_Texture ? m_Impl->Upload(cmd.m_Texture) : nullptr;
@@ -217,6 +253,7 @@ void SdlRenderBackend::Present(const DrawList& frame) {
       }
     }
   }
+  SDL_SetRenderTarget(r, nullptr);
   SDL_RenderSetClipRect(r, nullptr);
   if (m_PresentToScreen) SDL_RenderPresent(r);
 }

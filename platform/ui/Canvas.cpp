@@ -1,17 +1,35 @@
-// Canvas placement against the screen, the scaler's formula, canvas groups, the element walk
-// shared by hit-testing and drawing.
+// Canvas placement on the screen, in front of a camera or in the world; each root's canvas space;
+// the scaler's formula; canvas groups; the element walk shared by hit-testing and drawing; and
+// which camera draws which canvas, in what order.
 #include "platform/ui/Canvas.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/render/Camera.h"
+#include "platform/render/RenderWorld.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/UIRender.h"
 
 namespace plat {
+
+namespace {
+// How a root canvas's space meets the world: screen pixels (overlays), a camera's picture, or
+// the canvas's own units (world space).
+enum class Space { Screen, Camera, World };
+
+Space SpaceOf(const Canvas& root) {
+  if (root.GetRenderMode() == Canvas::RenderMode::WorldSpace) return Space::World;
+  return root.DrawingCamera() ? Space::Camera : Space::Screen;
+}
+
+float SafeScale(float s) { return std::fabs(s) < 1e-12f ? 1.0f : s; }
+}  // namespace
+
+// [SECTION] Canvas
 
 RectTransform& Canvas::Rect() const { return RectTransform::Of(GetGameObject()); }
 
@@ -28,12 +46,23 @@ void Canvas::OnDisable() {
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
+Camera* Canvas::DrawingCamera() const {
+  if (m_RenderMode != RenderMode::ScreenSpaceCamera) return nullptr;
+  Camera* cam = m_WorldCamera.Get();
+  return cam && cam->IsActiveAndEnabled() ? cam : nullptr;
+}
+
+bool Canvas::DrawnAsOverlay() const {
+  const Canvas* root = RootCanvas();
+  return root->m_RenderMode == RenderMode::ScreenSpaceOverlay ||
+         (root->m_RenderMode == RenderMode::ScreenSpaceCamera && !root->DrawingCamera());
+}
+
 UIRect Canvas::ScreenArea() const {
-  if (m_RenderMode == RenderMode::ScreenSpaceCamera)
-    if (auto* cam = dynamic_cast<Camera*>(m_WorldCamera.Get())) {
-      const plat::Rect r = cam->PixelRect();
-      if (r.w > 0 && r.h > 0) return {r.x, r.y, r.w, r.h};
-    }
+  if (Camera* cam = DrawingCamera()) {
+    const plat::Rect r = cam->PixelRect();
+    if (r.w > 0 && r.h > 0) return {r.x, r.y, r.w, r.h};
+  }
   const Vec2 s = GetEngine().Service<UISystem>().ScreenSize();
   return {0, 0, s.x, s.y};
 }
@@ -44,12 +73,118 @@ bool Canvas::IsRootCanvas() const {
   return true;
 }
 
-Canvas* Canvas::RootCanvas() {
-  Canvas* root = this;
+const Canvas* Canvas::RootCanvas() const {
+  const Canvas* root = this;
   for (Transform* p = GetTransform().Parent(); p; p = p->Parent())
     if (auto* c = p->GetGameObject().GetComponent<Canvas>(); c && c->IsActiveAndEnabled()) root = c;
   return root;
 }
+
+Canvas* Canvas::RootCanvas() { return const_cast<Canvas*>(static_cast<const Canvas*>(this)->RootCanvas()); }
+
+Vec2 Canvas::WorldToCanvas(Vec3 world) const {
+  const Canvas& root = *RootCanvas();
+  const Space space = SpaceOf(root);
+  if (space == Space::Screen) return {world.x, world.y};
+  const Vec3 l = root.GetTransform().InverseTransformPoint(world);
+  if (space == Space::World) return {l.x, l.y};
+  return root.ScreenArea().Center() + Vec2{l.x, l.y} * root.m_ScaleFactor;
+}
+
+Vec3 Canvas::CanvasToWorld(Vec2 p) const {
+  const Canvas& root = *RootCanvas();
+  if (SpaceOf(root) == Space::World) return root.GetTransform().TransformPoint({p.x, p.y, 0});
+  const Vec2 c = root.ScreenArea().Center();
+  const float k = SafeScale(root.m_ScaleFactor);
+  return root.GetTransform().TransformPoint({(p.x - c.x) / k, (p.y - c.y) / k, 0});
+}
+
+float Canvas::CanvasScaleOf(const Transform& t) const {
+  const Canvas& root = *RootCanvas();
+  const Space space = SpaceOf(root);
+  if (space == Space::Screen) return t.LossyScale().x;
+  const float ratio = t.LossyScale().x / SafeScale(root.GetTransform().LossyScale().x);
+  return space == Space::World ? ratio : ratio * root.m_ScaleFactor;
+}
+
+bool Canvas::ScreenToCanvas(Vec2 screen, const Camera* camera, Vec2& out) const {
+  const Canvas& root = *RootCanvas();
+  if (SpaceOf(root) != Space::World) {
+    out = screen;
+    return true;
+  }
+  if (!camera) camera = root.WorldCamera() ? root.WorldCamera() : Camera::Main(GetEngine());
+  if (!camera) return false;
+  const Ray ray = camera->ScreenPointToRay(screen);
+  const Transform& t = root.GetTransform();
+  const Vec3 normal = t.Forward();
+  const float along = Vec3::Dot(normal, ray.direction);
+  if (std::fabs(along) < 1e-6f) return false;
+  const float dist = Vec3::Dot(normal, t.Position() - ray.origin) / along;
+  if (dist < 0) return false;
+  out = WorldToCanvas(ray.GetPoint(dist));
+  return true;
+}
+
+Vec3 Canvas::CanvasToScreen(Vec2 p, const Camera& camera) const {
+  if (SpaceOf(*RootCanvas()) != Space::World) return {p.x, p.y, 0};
+  return camera.WorldToScreenPoint(CanvasToWorld(p));
+}
+
+// [SECTION] Canvas space of rects and points
+
+Canvas* RootCanvasOf(const Transform& t) {
+  Canvas* root = nullptr;
+  for (const Transform* p = &t; p; p = p->Parent())
+    if (auto* c = p->GetGameObject().GetComponent<Canvas>(); c && c->IsActiveAndEnabled()) root = c;
+  return root;
+}
+
+UIRect CanvasRectOf(const RectTransform& r) {
+  const Canvas* root = RootCanvasOf(r);
+  if (!root) return r.WorldRect();
+  Vec3 c[4];
+  r.GetWorldCorners(c);
+  Vec2 lo = root->WorldToCanvas(c[0]), hi = lo;
+  for (const Vec3& w : c) {
+    const Vec2 p = root->WorldToCanvas(w);
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+  }
+  return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+Vec2 LocalToCanvas(const Transform& t, Vec3 local) {
+  const Vec3 w = t.TransformPoint(local);
+  const Canvas* root = RootCanvasOf(t);
+  return root ? root->WorldToCanvas(w) : Vec2{w.x, w.y};
+}
+
+float CanvasScaleOf(const Transform& t) {
+  const Canvas* root = RootCanvasOf(t);
+  return root ? root->CanvasScaleOf(t) : t.LossyScale().x;
+}
+
+bool CanvasPointInRect(const RectTransform& r, Vec2 p) {
+  const Canvas* root = RootCanvasOf(r);
+  const Vec3 local = r.InverseTransformPoint(root ? root->CanvasToWorld(p) : Vec3{p.x, p.y, 0});
+  return r.Rect().Contains({local.x, local.y});
+}
+
+bool ScreenPointToLocal(const RectTransform& r, Vec2 screen, const Camera* eventCamera, Vec2& local) {
+  const Canvas* root = RootCanvasOf(r);
+  Vec3 world{screen.x, screen.y, 0};
+  if (root) {
+    Vec2 p;
+    if (!root->ScreenToCanvas(screen, eventCamera, p)) return false;
+    world = root->CanvasToWorld(p);
+  }
+  const Vec3 l = r.InverseTransformPoint(world);
+  local = {l.x, l.y};
+  return true;
+}
+
+// [SECTION] Scaler and groups
 
 float CanvasScaler::ScaleFor(Vec2 screen) const {
   if (m_ScaleMode == ScaleMode::ConstantPixelSize) return m_ScaleFactor;
@@ -76,56 +211,110 @@ GroupState GroupStateOf(const GameObject& object) {
   return s;
 }
 
-UISystem::UISystem(Engine& engine) {
-  // Layout is brought up to date before anything is drawn.
-  m_RenderSystem = engine.AddSystem(FramePhase::Render, [this] { Update(); });
+// [SECTION] The UI system: placement
+
+UISystem::UISystem(Engine& engine) : m_Engine(&engine) {
+  // Layout is brought up to date before any camera draws, then canvases are handed to them.
+  RenderWorld& world = engine.Service<RenderWorld>();
+  world.AddPreRender([this] { Update(); });
+  AttachCanvasesToRenderWorld(engine, *this);
 }
 
 UISystem::~UISystem() = default;
+
+Vec2 UISystem::ScreenSize() const { return m_Engine->Service<RenderWorld>().ScreenSize(); }
+void UISystem::SetScreenSize(Vec2 size) { m_Engine->Service<RenderWorld>().SetScreenSize(size); }
+
+void UISystem::PlaceRoot(Canvas& c) {
+  RectTransform& r = c.Rect();
+  if (c.m_RenderMode == Canvas::RenderMode::WorldSpace) {
+    c.m_ScaleFactor = 1;
+    return;
+  }
+  const UIRect area = c.ScreenArea();
+  const CanvasScaler* scaler = c.GetGameObject().GetComponent<CanvasScaler>();
+  const float scale = scaler && scaler->IsActiveAndEnabled() ? std::max(1e-4f, scaler->ScaleFor(area.Size())) : 1.0f;
+  c.m_ScaleFactor = scale;
+  r.SetAnchors({0, 0}, {0, 0});
+  r.SetPivot({0.5f, 0.5f});
+  r.SetSizeDelta(area.Size() / scale);
+  Vec3 parentScale = r.Parent() ? r.Parent()->LossyScale() : Vec3::One();
+  if (parentScale.x == 0 || parentScale.y == 0 || parentScale.z == 0) parentScale = Vec3::One();
+  if (Camera* cam = c.DrawingCamera()) {
+    // In front of the camera at the plane distance, one pixel of its picture per canvas pixel.
+    const Transform& ct = cam->GetTransform();
+    const float d = c.m_PlaneDistance;
+    const float height = std::max(1.0f, area.height);
+    const float perPixel = cam->Orthographic() ? 2 * cam->OrthographicSize() / height
+                                               : 2 * std::fabs(d) * std::tan(cam->FieldOfView() * kDegToRad * 0.5f) / height;
+    const float world = perPixel * scale;
+    r.SetRotation(ct.Rotation());
+    r.SetLocalScale({world / parentScale.x, world / parentScale.y, world / parentScale.z});
+    r.SetPosition(ct.Position() + ct.Forward() * d);
+  } else {
+    r.SetRotation(Quat::Identity());
+    r.SetLocalScale({scale / parentScale.x, scale / parentScale.y, 1});
+    r.SetPosition({area.Center().x, area.Center().y, r.Position().z});
+  }
+}
 
 void UISystem::Update() {
   const std::vector<Canvas*> canvases = m_Canvases;
   for (Canvas* c : canvases) {
     if (!c->IsAlive() || !c->IsActiveAndEnabled() || !c->IsRootCanvas()) continue;
-    RectTransform& r = c->Rect();
-    if (c->m_RenderMode != Canvas::RenderMode::WorldSpace) {
-      const UIRect area = c->ScreenArea();
-      const CanvasScaler* scaler = c->GetGameObject().GetComponent<CanvasScaler>();
-      const float scale = scaler && scaler->IsActiveAndEnabled() ? std::max(1e-4f, scaler->ScaleFor(area.Size())) : 1.0f;
-      c->m_ScaleFactor = scale;
-      r.SetAnchors({0, 0}, {0, 0});
-      r.SetPivot({0.5f, 0.5f});
-      r.SetSizeDelta(area.Size() / scale);
-      r.SetRotation(Quat::Identity());
-      Vec3 parentScale = r.Parent() ? r.Parent()->LossyScale() : Vec3::One();
-      if (parentScale.x == 0 || parentScale.y == 0) parentScale = Vec3::One();
-      r.SetLocalScale({scale / parentScale.x, scale / parentScale.y, 1});
-      r.SetPosition({area.Center().x, area.Center().y, r.Position().z});
-    } else {
-      c->m_ScaleFactor = 1;
-    }
-    r.SyncTree();
+    PlaceRoot(*c);
+    c->Rect().SyncTree();
     for (LayoutGroup* g : c->GetGameObject().GetComponentsInChildren<LayoutGroup>())
       if (g->IsActiveAndEnabled()) Engine::SafeCall([g] { g->SetLayout(); });
   }
 }
 
-std::vector<Canvas*> UISystem::SortedCanvases() const {
+// [SECTION] Drawing order
+
+std::vector<Canvas*> UISystem::DrawnCanvases() const {
   std::vector<Canvas*> out;
   for (Canvas* c : m_Canvases)
     if (c->IsAlive() && c->IsActiveAndEnabled() && (c->IsRootCanvas() || c->m_OverrideSorting)) out.push_back(c);
-  auto rank = [](const Canvas* c) {
-    const Canvas* root = const_cast<Canvas*>(c)->RootCanvas();
-    return root->m_RenderMode == Canvas::RenderMode::ScreenSpaceOverlay ? 1 : 0;
-  };
-  std::stable_sort(out.begin(), out.end(), [&](const Canvas* a, const Canvas* b) {
-    if (rank(a) != rank(b)) return rank(a) < rank(b);
-    if (a->m_SortingOrder != b->m_SortingOrder) return a->m_SortingOrder < b->m_SortingOrder;
-    if (rank(a) == 0 && a->m_PlaneDistance != b->m_PlaneDistance) return a->m_PlaneDistance > b->m_PlaneDistance;
-    return false;
+  return out;
+}
+
+std::vector<std::pair<Canvas*, float>> UISystem::CanvasesOf(const Camera& camera) const {
+  std::vector<std::pair<Canvas*, float>> out;
+  const Mat4 view = camera.WorldToCameraMatrix();
+  for (Canvas* c : DrawnCanvases()) {
+    if (!camera.Draws(c->GetGameObject().Layer())) continue;
+    const Canvas* root = c->RootCanvas();
+    if (root->m_RenderMode == Canvas::RenderMode::ScreenSpaceCamera && root->DrawingCamera() == &camera) {
+      out.emplace_back(c, root->m_PlaneDistance);
+    } else if (root->m_RenderMode == Canvas::RenderMode::WorldSpace) {
+      const float depth = view.MultiplyPoint3x4(root->GetTransform().Position()).z;
+      if (camera.Orthographic() ? depth >= camera.NearClipPlane() : depth > camera.NearClipPlane()) out.emplace_back(c, depth);
+    }
+  }
+  // The render service orders pass items the same way: far first, then by sorting order.
+  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+    if (a.second != b.second) return a.second > b.second;
+    return a.first->m_SortingOrder < b.first->m_SortingOrder;
   });
   return out;
 }
+
+std::vector<UISystem::ScreenCanvas> UISystem::ScreenOrder() const {
+  std::vector<ScreenCanvas> out;
+  for (const Camera* cam : Camera::AllCameras(*m_Engine))
+    if (!cam->TargetTexture())
+      for (const auto& [c, depth] : CanvasesOf(*cam)) out.push_back({c, cam});
+  std::vector<ScreenCanvas> overlays;
+  for (Canvas* c : DrawnCanvases())
+    if (c->DrawnAsOverlay()) overlays.push_back({c, nullptr});
+  std::stable_sort(overlays.begin(), overlays.end(), [](const ScreenCanvas& a, const ScreenCanvas& b) {
+    return a.m_Canvas->m_SortingOrder < b.m_Canvas->m_SortingOrder;
+  });
+  out.insert(out.end(), overlays.begin(), overlays.end());
+  return out;
+}
+
+// [SECTION] Elements, hits and draw lists
 
 void UISystem::Walk(Transform& t, Canvas& canvas, std::vector<Element>& out, float alpha, bool blocks, bool clipped,
                     UIRect clip, int& depth) const {
@@ -140,7 +329,7 @@ void UISystem::Walk(Transform& t, Canvas& canvas, std::vector<Element>& out, flo
   }
   if (auto* mask = o.GetComponent<RectMask>(); mask && mask->IsActiveAndEnabled())
     if (auto* r = RectTransform::Get(&t)) {
-      clip = clipped ? UIRect::Intersect(clip, r->WorldRect()) : r->WorldRect();
+      clip = clipped ? UIRect::Intersect(clip, CanvasRectOf(*r)) : CanvasRectOf(*r);
       clipped = true;
     }
   for (Graphic* g : o.GetComponents<Graphic>())
@@ -155,27 +344,40 @@ std::vector<UISystem::Element> UISystem::Elements(Canvas& canvas) const {
   const GroupState above = canvas.GetTransform().Parent() ? GroupStateOf(canvas.GetTransform().Parent()->GetGameObject())
                                                           : GroupState{};
   // A camera-space canvas draws and hits only inside its camera's picture.
-  Canvas* root = canvas.RootCanvas();
-  const bool clipped = root->m_RenderMode == Canvas::RenderMode::ScreenSpaceCamera && root->WorldCamera();
+  const Canvas* root = canvas.RootCanvas();
+  const bool clipped = root->DrawingCamera() != nullptr;
   if (canvas.GetGameObject().ActiveInHierarchy())
     Walk(canvas.GetTransform(), canvas, out, above.m_Alpha, above.m_BlocksRaycasts, clipped,
          clipped ? root->ScreenArea() : UIRect{}, depth);
   return out;
 }
 
+void UISystem::HitCanvas(Canvas& c, Vec2 screen, const Camera* camera, std::vector<RaycastResult>& out) {
+  Vec2 p;
+  if (!c.ScreenToCanvas(screen, camera, p)) return;
+  const std::vector<Element> els = Elements(c);
+  for (auto e = els.rbegin(); e != els.rend(); ++e) {
+    if (!e->m_Graphic->RaycastTarget() || !e->m_BlocksRaycasts) continue;
+    if (e->m_Clipped && !e->m_Clip.Contains(p)) continue;
+    if (!CanvasPointInRect(e->m_Graphic->Rect(), p)) continue;
+    RaycastResult r;
+    r.m_GameObject = &e->m_Graphic->GetGameObject();
+    r.m_Graphic = e->m_Graphic;
+    r.m_Canvas = &c;
+    r.m_EventCamera = const_cast<Camera*>(camera);
+    r.m_SortingOrder = c.m_SortingOrder;
+    r.m_Depth = e->m_Depth;
+    r.m_ScreenPosition = screen;
+    out.push_back(r);
+  }
+}
+
 std::vector<RaycastResult> UISystem::RaycastAll(Vec2 point) {
   std::vector<RaycastResult> out;
-  const std::vector<Canvas*> sorted = SortedCanvases();
-  for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
-    Canvas& c = **it;
-    if (c.RootCanvas()->m_RenderMode == Canvas::RenderMode::WorldSpace) continue;
-    const std::vector<Element> els = Elements(c);
-    for (auto e = els.rbegin(); e != els.rend(); ++e) {
-      if (!e->m_Graphic->RaycastTarget() || !e->m_BlocksRaycasts) continue;
-      if (e->m_Clipped && !e->m_Clip.Contains(point)) continue;
-      if (!e->m_Graphic->Rect().ContainsWorldPoint(point)) continue;
-      out.push_back({&e->m_Graphic->GetGameObject(), e->m_Graphic, &c, c.m_SortingOrder, e->m_Depth, point});
-    }
+  const std::vector<ScreenCanvas> order = ScreenOrder();
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    if (it->m_Camera && !it->m_Camera->PixelRect().Contains(point)) continue;
+    HitCanvas(*it->m_Canvas, point, it->m_Camera, out);
   }
   return out;
 }
@@ -224,21 +426,28 @@ std::vector<RaycastResult> GraphicRaycaster::Raycast(Vec2 point) const {
   return out;
 }
 
+std::vector<UIDrawItem> UISystem::BuildDrawList(Canvas& c) const {
+  std::vector<UIDrawItem> out;
+  for (const Element& e : Elements(c)) {
+    const std::size_t first = out.size();
+    Engine::SafeCall([&] { e.m_Graphic->Draw(out, e.m_Alpha); });
+    ApplyModifiers(*e.m_Graphic, out, first);
+    for (std::size_t i = first; i < out.size(); ++i) {
+      out[i].m_Clipped = e.m_Clipped;
+      out[i].m_Clip = e.m_Clip;
+      out[i].m_SortingOrder = c.m_SortingOrder;
+      out[i].m_Source = e.m_Graphic;
+    }
+  }
+  return out;
+}
+
 std::vector<UIDrawItem> UISystem::BuildDrawList() {
   std::vector<UIDrawItem> out;
-  for (Canvas* c : SortedCanvases()) {
-    if (c->RootCanvas()->m_RenderMode == Canvas::RenderMode::WorldSpace) continue;
-    for (const Element& e : Elements(*c)) {
-      const std::size_t first = out.size();
-      Engine::SafeCall([&] { e.m_Graphic->Draw(out, e.m_Alpha); });
-      ApplyModifiers(*e.m_Graphic, out, first);
-      for (std::size_t i = first; i < out.size(); ++i) {
-        out[i].m_Clipped = e.m_Clipped;
-        out[i].m_Clip = e.m_Clip;
-        out[i].m_SortingOrder = c->m_SortingOrder;
-        out[i].m_Source = e.m_Graphic;
-      }
-    }
+  for (const ScreenCanvas& s : ScreenOrder()) {
+    if (s.m_Canvas->RootCanvas()->m_RenderMode == Canvas::RenderMode::WorldSpace) continue;
+    std::vector<UIDrawItem> items = BuildDrawList(*s.m_Canvas);
+    out.insert(out.end(), items.begin(), items.end());
   }
   return out;
 }

@@ -1,13 +1,23 @@
 // Canvases (screen overlay, camera space or world space, with a sorting order), the canvas
 // scaler, canvas groups (alpha, interactable, raycast blocking), rect masks, and the UI system
-// that places every canvas against the screen, runs the layout groups, lists what lies under
-// a point and builds the draw list.
+// that places every canvas, runs the layout groups, lists what lies under a point and hands
+// the canvases to the cameras that draw them.
+//
+// Where canvases go (docs/ARCHITECTURE.md, "Cameras, canvases and render textures"):
+// - a screen-overlay canvas covers the screen in pixels and draws after every camera;
+// - a camera-space canvas stands in the world in front of its camera at its plane distance,
+//   filling the camera's picture, and is drawn by that camera among its renderers by depth (a
+//   model nearer than the plane shows over it; a later camera draws over it);
+// - a world-space canvas stands where it is placed, drawn and hit by every camera that films its layer.
+// Each root canvas lays out and draws in its own 2D canvas space: screen pixels for the first two
+// (the camera's picture for a camera-space one), canvas units around the root's pivot for the third.
 #pragma once
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/assets/Asset.h"
+#include "platform/render/Camera.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/RectTransform.h"
 
@@ -26,19 +36,40 @@ class Canvas : public Component {
   // A nested canvas with its own sorting order draws and hits as a canvas of its own.
   bool OverrideSorting() const { return m_OverrideSorting; }
   void SetOverrideSorting(bool v) { m_OverrideSorting = v; }
+  // How far in front of its camera a camera-space canvas stands (world units; may be negative
+  // for an orthographic camera with a negative near plane).
   float PlaneDistance() const { return m_PlaneDistance; }
   void SetPlaneDistance(float d) { m_PlaneDistance = d; }
-  // The camera a camera-space canvas is drawn by (none falls back to overlay placement).
-  Component* WorldCamera() const { return m_WorldCamera.Get(); }
-  void SetWorldCamera(Component* camera) { m_WorldCamera = camera; }
-  // The screen pixels the canvas covers: its camera's pixel rect for a camera-space canvas with a
-  // camera (so letterboxed views keep their UI inside the picture), else the whole screen.
+  // The camera a camera-space canvas is drawn by; for a world-space one, the camera its pointer
+  // positions are read through when no hit names one (none: the main camera).
+  Camera* WorldCamera() const { return m_WorldCamera.Get(); }
+  void SetWorldCamera(Camera* camera) { m_WorldCamera = camera; }
+  // The camera drawing this camera-space canvas, when it is there to draw (active, enabled).
+  Camera* DrawingCamera() const;
+  // Drawn over the whole screen after every camera: a screen-overlay canvas, or a camera-space
+  // one whose camera is missing, inactive or disabled.
+  bool DrawnAsOverlay() const;
+  // The pixels the canvas covers: its camera's picture (in its target texture when it has one)
+  // for a camera-space canvas drawn by a camera, else the whole screen.
   UIRect ScreenArea() const;
-  // Canvas units to screen pixels (set by the scaler on a root canvas).
+  // Canvas units to pixels (set by the scaler on a root canvas; 1 in world space).
   float ScaleFactor() const { return m_ScaleFactor; }
   bool IsRootCanvas() const;
   Canvas* RootCanvas();
+  const Canvas* RootCanvas() const;
   RectTransform& Rect() const;
+
+  // [Canvas space] of this canvas's root.
+  Vec2 WorldToCanvas(Vec3 world) const;
+  // The world point on the canvas plane.
+  Vec3 CanvasToWorld(Vec2 point) const;
+  // Canvas units per local unit of a transform under it (along its x axis).
+  float CanvasScaleOf(const Transform& t) const;
+  // A screen point as a canvas point, seen through the camera (world-space canvases; for the
+  // others the screen point is the canvas point). False when the view ray misses the plane.
+  bool ScreenToCanvas(Vec2 screen, const Camera* camera, Vec2& out) const;
+  // A canvas point on the screen through the camera: (x, y, depth along the view).
+  Vec3 CanvasToScreen(Vec2 point, const Camera& camera) const;
 
  protected:
   void OnCreate() override;
@@ -52,8 +83,22 @@ class Canvas : public Component {
   bool m_OverrideSorting = false;
   float m_PlaneDistance = 100;
   float m_ScaleFactor = 1;
-  Ref<Component> m_WorldCamera;
+  Ref<Camera> m_WorldCamera;
 };
+
+// The topmost active canvas above (or on) a transform, or none.
+Canvas* RootCanvasOf(const Transform& t);
+// A rect's bounds in its root canvas's space (its world x-y bounds when it is on no canvas).
+UIRect CanvasRectOf(const RectTransform& r);
+// A point of a transform's local space in its root canvas's space.
+Vec2 LocalToCanvas(const Transform& t, Vec3 local);
+// Canvas units per local unit of the transform (its world scale when it is on no canvas).
+float CanvasScaleOf(const Transform& t);
+// Whether a canvas point lies inside the rect (taking its rotation in the canvas plane).
+bool CanvasPointInRect(const RectTransform& r, Vec2 canvasPoint);
+// A screen point in the rect's local space, read through the event camera (none: the canvas's
+// own camera, then the main camera). False when the point cannot reach the rect's plane.
+bool ScreenPointToLocal(const RectTransform& r, Vec2 screen, const Camera* eventCamera, Vec2& local);
 
 // Lists the hits under a point on its own canvas only (nested canvases included), topmost first.
 class GraphicRaycaster : public Component {
@@ -91,12 +136,14 @@ struct RaycastResult {
   Ref<GameObject> m_GameObject;
   Ref<Graphic> m_Graphic;
   Ref<Canvas> m_Canvas;
+  Ref<Camera> m_EventCamera;  // the camera it was seen through (none for a screen overlay)
   int m_SortingOrder = 0;
   int m_Depth = 0;  // draw order within its canvas; higher is on top
   Vec2 m_ScreenPosition;
 };
 
-// One thing to draw, in screen pixels (origin bottom-left, y up), back to front.
+// One thing to draw, in its canvas's space (screen pixels, origin bottom-left, y up, for screen
+// and camera canvases), back to front.
 struct UIDrawItem {
   enum class Kind { Quad, Text };
   enum class Fill { None, Radial360 };
@@ -130,19 +177,31 @@ class UISystem {
   UISystem(const UISystem&) = delete;
   UISystem& operator=(const UISystem&) = delete;
 
-  // The screen in pixels (1080 x 1920 until a backend or a test says otherwise).
-  Vec2 ScreenSize() const { return m_Screen; }
-  void SetScreenSize(Vec2 size) { m_Screen = size; }
+  // The screen in pixels: the render service's (1080 x 1920 until a backend or a test says otherwise).
+  Vec2 ScreenSize() const;
+  void SetScreenSize(Vec2 size);
 
-  // Places root canvases against the screen and runs the layout groups. Runs before the input
-  // is handled and before drawing; call it to read layout results at once.
+  // Places root canvases and runs the layout groups. Runs before the pointer events are handled
+  // and before the cameras draw; call it to read layout results at once.
   void Update();
-  // Every raycast target under the screen point, topmost first.
+  // Every raycast target under the screen point, topmost first: screen overlays, then what each
+  // camera shows (the last drawn first).
   std::vector<RaycastResult> RaycastAll(Vec2 screenPoint);
-  // Everything to draw this frame, back to front.
+  // Everything screen-overlay and camera-space canvases draw this frame, in screen pixels, back
+  // to front (world-space canvases are drawn per camera and are left out).
   std::vector<UIDrawItem> BuildDrawList();
-  // Canvases in drawing order (back to front).
-  std::vector<Canvas*> SortedCanvases() const;
+  // What one canvas draws, in its canvas space, back to front.
+  std::vector<UIDrawItem> BuildDrawList(Canvas& canvas) const;
+
+  // One canvas drawn on the screen: by a camera, or (camera none) over everything.
+  struct ScreenCanvas {
+    Canvas* m_Canvas;
+    const Camera* m_Camera;
+  };
+  // The canvases the screen shows, in drawing order (back to front).
+  std::vector<ScreenCanvas> ScreenOrder() const;
+  // The canvases a camera draws, in its drawing order, each with its depth along the view.
+  std::vector<std::pair<Canvas*, float>> CanvasesOf(const Camera& camera) const;
 
   // Called from the draw list builder: one entry per graphic in draw order.
   struct Element {
@@ -160,9 +219,12 @@ class UISystem {
   friend class Canvas;
   void Walk(Transform& t, Canvas& canvas, std::vector<Element>& out, float alpha, bool blocks, bool clipped,
             UIRect clip, int& depth) const;
-  Vec2 m_Screen{1080, 1920};
+  // Enabled canvases drawn on their own (roots, and nested ones that override sorting).
+  std::vector<Canvas*> DrawnCanvases() const;
+  void PlaceRoot(Canvas& c);
+  void HitCanvas(Canvas& c, Vec2 screen, const Camera* camera, std::vector<RaycastResult>& out);
+  Engine* m_Engine;
   std::vector<Canvas*> m_Canvases;  // enabled, in enabling order
-  int m_RenderSystem = 0;
 };
 
 // Every canvas group above (and on) the object: the product of alphas, and whether it is

@@ -16,7 +16,7 @@ Canvas* Graphic::GetCanvas() const {
 }
 
 void Graphic::AddEffects(std::vector<UIDrawItem>& out, const UIDrawItem& item) const {
-  const float unit = GetTransform().LossyScale().x;
+  const float unit = CanvasScaleOf(GetTransform());
   for (Shadow* s : GetGameObject().GetComponents<Shadow>()) {
     if (!s->IsActiveAndEnabled()) continue;
     UIDrawItem copy = item;
@@ -36,7 +36,7 @@ void Graphic::AddEffects(std::vector<UIDrawItem>& out, const UIDrawItem& item) c
 
 void Image::Draw(std::vector<UIDrawItem>& out, float alpha) {
   UIDrawItem item;
-  item.m_Rect = Rect().WorldRect();
+  item.m_Rect = CanvasRectOf(Rect());
   item.m_Color = GetColor();
   item.m_Color.a *= alpha;
   if (m_Sprite) item.m_Texture = m_Sprite->GetTexture();
@@ -73,7 +73,7 @@ void Image::Draw(std::vector<UIDrawItem>& out, float alpha) {
 
 void RawImage::Draw(std::vector<UIDrawItem>& out, float alpha) {
   UIDrawItem item;
-  item.m_Rect = Rect().WorldRect();
+  item.m_Rect = CanvasRectOf(Rect());
   item.m_Color = GetColor();
   item.m_Color.a *= alpha;
   item.m_Texture = m_Texture;

@@ -11,7 +11,7 @@
 namespace plat {
 
 struct UIVertex {
-  Vec2 m_Position;  // screen pixels
+  Vec2 m_Position;  // canvas space (screen pixels on a screen or camera canvas)
   Color m_Color;
 };
 
@@ -34,7 +34,8 @@ class Graphic : public Component {
   Canvas* GetCanvas() const;
   // The size a layout group gives it when it controls the child's size.
   virtual Vec2 PreferredSize() { return Rect().Size(); }
-  // Appends what it draws; `alpha` is the canvas groups' product.
+  // Appends what it draws, in its root canvas's space (CanvasRectOf, LocalToCanvas, CanvasScaleOf);
+  // `alpha` is the canvas groups' product.
   virtual void Draw(std::vector<UIDrawItem>& out, float alpha) = 0;
 
  protected:

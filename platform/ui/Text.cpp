@@ -85,7 +85,7 @@ std::vector<LineInfo> Text::Lines() const {
 
 void Text::Draw(std::vector<UIDrawItem>& out, float alpha) {
   if (LaidOutText().empty()) return;
-  const float unit = std::max(1e-3f, GetTransform().LossyScale().x);
+  const float unit = std::max(1e-3f, CanvasScaleOf(GetTransform()));
   const Placed p = Place(*this, unit);
   const TextLayout& L = p.m_Layout;
   FontLibrary& lib = FontLibrary::Instance();
@@ -112,9 +112,9 @@ void Text::Draw(std::vector<UIDrawItem>& out, float alpha) {
     item.m_Color.a *= alpha;
     const float width = last.m_X + last.m_Advance - g0.m_X;
     const float top = line.m_Top + line.m_Ascent - lib.Ascent(g0.m_Face, g0.m_Style.m_Size);
-    // Local (canvas units) to world (pixels) for the run's top-left.
-    const Vec3 tl = GetTransform().TransformPoint(
-        {p.m_LineX[static_cast<std::size_t>(g0.m_Line)] + g0.m_X / unit, p.m_Top - top / unit, 0});
+    // Local units to canvas space for the run's top-left.
+    const Vec2 tl = LocalToCanvas(
+        GetTransform(), {p.m_LineX[static_cast<std::size_t>(g0.m_Line)] + g0.m_X / unit, p.m_Top - top / unit, 0});
     item.m_Rect = {tl.x, tl.y - lib.LineSkip(g0.m_Face, g0.m_Style.m_Size), width, lib.LineSkip(g0.m_Face, g0.m_Style.m_Size)};
     runs.push_back(item);
     a = b;

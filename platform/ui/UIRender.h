@@ -1,13 +1,25 @@
-// Hands the UI to the render service: every frame the canvases' draw list becomes a screen
-// overlay (quads, radial fills as triangle fans, clipping rectangles, text runs naming the font
-// file of their face), and the UI follows the render service's screen size.
+// Hands the canvases to the render service: each camera pass draws the camera-space and
+// world-space canvases it films among its renderers, and one screen overlay after every camera
+// draws the screen-overlay canvases (quads, radial fills as triangle fans, clipping rectangles,
+// text runs naming the font file of their face).
 #pragma once
+#include <functional>
+
+#include "platform/core/Math.h"
 
 namespace plat {
 
+class DrawList;
 class Engine;
+class UISystem;
+struct UIDrawItem;
 
-// Adds the overlay (once per engine); `order` places it among other screen overlays.
-void AttachUIToRenderWorld(Engine& engine, int order = 1000);
+// Canvas space to pixels (none: the same).
+using CanvasProjection = std::function<Vec2(Vec2)>;
+
+// Draws one item into the list.
+void EmitUIItem(DrawList& list, const UIDrawItem& item, const CanvasProjection& project = {});
+// Done once by the UI system when it is made.
+void AttachCanvasesToRenderWorld(Engine& engine, UISystem& ui);
 
 }  // namespace plat

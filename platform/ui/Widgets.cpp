@@ -153,13 +153,14 @@ void Slider::UpdateVisuals() {
   }
 }
 
-void Slider::FollowPointer(Vec2 screen) {
+void Slider::FollowPointer(const PointerEventData& e) {
   RectTransform* area = nullptr;
   if (m_HandleRect) area = RectTransform::Get(m_HandleRect->Parent());
   if (!area && m_FillRect) area = RectTransform::Get(m_FillRect->Parent());
   if (!area) area = &RectTransform::Of(GetGameObject());
   const UIRect r = area->Rect();
-  const Vec3 local = area->InverseTransformPoint({screen.x, screen.y, 0});
+  Vec2 local;
+  if (!ScreenPointToLocal(*area, e.m_Position, e.m_PressRaycast.m_EventCamera.Get(), local)) return;
   const bool vertical = m_Direction == Direction::BottomToTop || m_Direction == Direction::TopToBottom;
   const float len = vertical ? r.height : r.width;
   if (len <= 0) return;
@@ -170,11 +171,11 @@ void Slider::FollowPointer(Vec2 screen) {
 
 void Slider::OnPointerDown(PointerEventData& e) {
   Selectable::OnPointerDown(e);
-  if (IsInteractable()) FollowPointer(e.m_Position);
+  if (IsInteractable()) FollowPointer(e);
 }
 
 void Slider::OnDrag(PointerEventData& e) {
-  if (IsInteractable()) FollowPointer(e.m_Position);
+  if (IsInteractable()) FollowPointer(e);
 }
 
 // --- Input field ----------------------------------------------------------------------------
@@ -268,9 +269,10 @@ namespace {
 RectTransform& ViewportOf(const ScrollRect& s) {
   return s.m_Viewport ? *s.m_Viewport : RectTransform::Of(s.GetGameObject());
 }
-Vec2 ToLocal(const Transform& t, Vec2 screen) {
-  const Vec3 p = t.InverseTransformPoint({screen.x, screen.y, 0});
-  return {p.x, p.y};
+Vec2 ToLocal(const RectTransform& t, const PointerEventData& e) {
+  Vec2 p;
+  ScreenPointToLocal(t, e.m_Position, e.m_PressRaycast.m_EventCamera.Get(), p);
+  return p;
 }
 }  // namespace
 
@@ -338,13 +340,13 @@ void ScrollRect::Clamp() {
 void ScrollRect::OnBeginDrag(PointerEventData& e) {
   if (!IsActiveAndEnabled() || !m_Content) return;
   m_Dragging = true;
-  m_PointerStartLocal = ToLocal(ViewportOf(*this), e.m_Position);
+  m_PointerStartLocal = ToLocal(ViewportOf(*this), e);
   m_ContentStart = m_Content->AnchoredPosition();
 }
 
 void ScrollRect::OnDrag(PointerEventData& e) {
   if (!m_Dragging || !m_Content || !IsActiveAndEnabled()) return;
-  const Vec2 delta = ToLocal(ViewportOf(*this), e.m_Position) - m_PointerStartLocal;
+  const Vec2 delta = ToLocal(ViewportOf(*this), e) - m_PointerStartLocal;
   Vec2 pos = m_ContentStart + delta;
   if (!m_Horizontal) pos.x = m_ContentStart.x;
   if (!m_Vertical) pos.y = m_ContentStart.y;

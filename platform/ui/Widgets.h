@@ -123,7 +123,7 @@ class Slider : public Selectable, public InitializePotentialDragHandler, public 
 
  private:
   void Set(float v, bool notify);
-  void FollowPointer(Vec2 screen);
+  void FollowPointer(const PointerEventData& e);
   void UpdateVisuals();
   float m_Value = 0;
 };

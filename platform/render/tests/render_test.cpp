@@ -261,3 +261,74 @@ TEST(PlatRenderWorld, ToonOutlineAndRenderersDrawnOnRequest) {
   EXPECT_FALSE(world.WasDrawn("cardModel"));
   EXPECT_EQ(world.LastFrame().Commands().back().m_Camera, -1);
 }
+
+TEST(PlatRenderWorld, PassItemsStandAmongRenderersByViewDepth) {
+  Engine engine;
+  RenderWorld& world = engine.Service<RenderWorld>();
+  world.SetScreenSize({200, 200});
+  auto& camObj = engine.CreateObject("cam");
+  auto& cam = camObj.AddComponent<Camera>();
+  auto red = MakeMaterial(engine, "red", "Unlit/Color", {1, 0, 0, 1});
+  auto ground = MakeMaterial(engine, "ground", "Unlit/Color", {0, 1, 0, 1});
+  ground->SetRenderQueue(1900);
+  Cube(engine, "far", {0, 0, 9}, red);
+  Cube(engine, "near", {0, 0, 2}, red);
+  Cube(engine, "atPlane", {0, 0, 4}, red);
+  Cube(engine, "ground", {0, -1, 3}, ground);  // nearer than the items, yet under them all
+  // Two canvases at one distance (sorted by order), one farther; none for another camera.
+  std::vector<std::string> drawnBy;
+  world.AddPassSource([&](const Camera& c, std::vector<PassItem>& items) {
+    if (&c != &cam) return;
+    auto item = [&](const char* name, float depth, int order) {
+      items.push_back({depth, order, name, [&drawnBy, name](DrawList& l) {
+                         drawnBy.push_back(name);
+                         l.Quad({0, 0, 10, 10}, Color::White());
+                       }});
+    };
+    item("view2", 4, 2);
+    item("view1", 4, 1);
+    item("backdrop", 6, 0);
+  });
+  engine.Step(0.016f);
+  EXPECT_EQ(world.Passes()[0].m_Drawn,
+            (std::vector<std::string>{"ground", "far", "backdrop", "view1", "view2", "atPlane", "near"}));
+  EXPECT_EQ(drawnBy, (std::vector<std::string>{"backdrop", "view1", "view2"}));
+  cam.SetEnabled(false);
+  engine.Step(0.016f);
+  EXPECT_EQ(drawnBy.size(), 3u);
+}
+
+TEST(PlatRenderWorld, RenderTextureCamerasDrawFirstIntoTheirTarget) {
+  Engine engine;
+  RenderWorld& world = engine.Service<RenderWorld>();
+  world.SetScreenSize({300, 200});
+  auto white = MakeMaterial(engine, "white", "Unlit/Color");
+  auto& screenCam = engine.CreateObject("screen").AddComponent<Camera>();
+  screenCam.SetDepth(-5);  // lower than the card camera, yet drawn after it
+  auto slot = std::make_shared<RenderTexture>("slot", 64, 32);
+  auto& cardObj = engine.CreateObject("card");
+  auto& cardCam = cardObj.AddComponent<Camera>();
+  cardCam.SetTargetTexture(slot);
+  cardCam.SetViewportRect({0.5f, 0, 0.5f, 1});
+  EXPECT_EQ(cardCam.PixelRect(), Rect(32, 0, 32, 32));  // in the texture's pixels
+  EXPECT_EQ(cardCam.Aspect(), 1.0f);
+  cardObj.GetTransform().SetPosition({0, 0, -5});
+  Cube(engine, "model", {0, 0, 0}, white);
+  world.AddOverlay(0, [slot](DrawList& l, const Camera*) { l.Quad({0, 0, 100, 100}, Color::White(), slot); });
+  engine.Step(0.016f);
+  ASSERT_EQ(world.Passes().size(), 2u);
+  EXPECT_EQ(world.Passes()[0].m_Camera.Get(), &cardCam);
+  const auto& cmds = world.LastFrame().Commands();
+  ASSERT_GE(cmds.size(), 4u);
+  // The card pass: its clear and its model, into the texture, clipped to its viewport there.
+  EXPECT_EQ(cmds[0].m_Target, slot);
+  EXPECT_EQ(cmds[0].m_Clip, Rect(32, 0, 32, 32));
+  EXPECT_EQ(cmds[1].m_Target, slot);
+  EXPECT_EQ(cmds[1].m_Kind, DrawCommand::Kind::Triangles);
+  for (const auto& v : cmds[1].m_Vertices) EXPECT_TRUE(Rect(31, -1, 34, 34).Contains(v.m_Position));
+  // Then the screen: its camera and the overlay showing the texture.
+  EXPECT_EQ(cmds[2].m_Target, nullptr);
+  EXPECT_EQ(cmds[2].m_Clip, Rect(0, 0, 300, 200));
+  EXPECT_EQ(cmds.back().m_Texture, slot);
+  EXPECT_EQ(cmds.back().m_Target, nullptr);
+}

@@ -318,13 +318,79 @@ TEST_F(PlatUILayout, CameraCanvasFitsItsCamerasPictureAndHitsOnlyInside) {
   UISystem& ui = m_Engine.Service<UISystem>();
   ui.Update();
   EXPECT_EQ(c.Rect().Size(), (Vec2{1080, 1536}));
-  EXPECT_EQ(r.WorldRect(), (UIRect{-50, 142, 1180, 1636}));
+  const UIRect onScreen = CanvasRectOf(r);
+  EXPECT_NEAR(onScreen.x, -50, 1e-2f);
+  EXPECT_NEAR(onScreen.y, 142, 1e-2f);
+  EXPECT_NEAR(onScreen.width, 1180, 1e-2f);
+  EXPECT_NEAR(onScreen.height, 1636, 1e-2f);
+  // The canvas stands in the world at the plane distance, and its corners land on the picture's.
+  EXPECT_NEAR((c.GetTransform().Position() - (camObj.GetTransform().Position() + camObj.GetTransform().Forward() * 2)).Length(), 0, 1e-4f);
+  Vec3 corners[4];
+  c.Rect().GetWorldCorners(corners);
+  const Vec3 topRight = cam.WorldToScreenPoint(corners[2]);
+  EXPECT_NEAR(topRight.x, 1080, 1e-2f);
+  EXPECT_NEAR(topRight.y, 1728, 1e-2f);
+  EXPECT_NEAR(topRight.z, 2, 1e-4f);
   EXPECT_EQ(ui.RaycastAll({540, 200}).size(), 1u);
   EXPECT_TRUE(ui.RaycastAll({540, 150}).empty());  // on the bar outside the picture
   const auto items = ui.BuildDrawList();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_TRUE(items[0].m_Clipped);
   EXPECT_EQ(items[0].m_Clip, (UIRect{0, 192, 1080, 1536}));
+}
+
+TEST_F(PlatUILayout, CanvasesGoWithTheirCamerasAndHitInDrawingOrder) {
+  RenderWorld& world = m_Engine.Service<RenderWorld>();
+  m_Canvas->SetEnabled(false);
+  auto cameraAt = [&](const char* name, float depth) -> Camera& {
+    Camera& c = m_Engine.CreateObject(name).AddComponent<Camera>();
+    c.SetDepth(depth);
+    return c;
+  };
+  auto canvasOn = [&](const char* name, Camera* cam, int order) -> Canvas& {
+    Canvas& c = MakeCanvas(name, order);
+    if (cam) {
+      c.SetRenderMode(Canvas::RenderMode::ScreenSpaceCamera);
+      c.SetWorldCamera(cam);
+      c.SetPlaneDistance(2);
+    }
+    return c;
+  };
+  Camera& game = cameraAt("GameCamera", 0);
+  Camera& champion = cameraAt("ChampionCamera", 10);
+  champion.SetClearFlags(CameraClearFlags::Nothing);
+  Canvas& view = canvasOn("View", &game, 0);
+  Box("ViewBg", view.GetTransform(), {540, 960}, {1080, 1920}).AddComponent<Image>();
+  Canvas& over = canvasOn("Over", &champion, 0);
+  Box("OverBtn", over.GetTransform(), {540, 960}, {200, 200}).AddComponent<Image>();
+  Canvas& box = canvasOn("MessageBox", nullptr, 0);
+  Box("BoxBtn", box.GetTransform(), {540, 300}, {200, 200}).AddComponent<Image>();
+  UISystem& ui = m_Engine.Service<UISystem>();
+  auto hits = [&](Vec2 p) {
+    std::vector<std::string> names;
+    for (const RaycastResult& r : ui.RaycastAll(p)) names.push_back(r.m_GameObject->Name());
+    return names;
+  };
+  m_Driver.Step();
+  // Each camera draws its own view in its pass; the overlay comes after them all.
+  ASSERT_EQ(world.Passes().size(), 2u);
+  EXPECT_EQ(world.Passes()[0].m_Drawn, std::vector<std::string>{"View"});
+  EXPECT_EQ(world.Passes()[1].m_Drawn, std::vector<std::string>{"Over"});
+  EXPECT_EQ(hits({540, 960}), (std::vector<std::string>{"OverBtn", "ViewBg"}));  // the later camera first
+  EXPECT_EQ(hits({540, 300}), (std::vector<std::string>{"BoxBtn", "ViewBg"}));   // the overlay first of all
+  // A camera that is off leaves its canvas to be drawn over the screen; one that culls the
+  // canvas's layer neither draws nor hits it; a texture camera's canvas is never hit.
+  champion.SetEnabled(false);
+  EXPECT_TRUE(over.DrawnAsOverlay());
+  EXPECT_EQ(hits({540, 960}), (std::vector<std::string>{"OverBtn", "ViewBg"}));
+  game.SetCullingMask(~1u);
+  EXPECT_EQ(hits({540, 960}), std::vector<std::string>{"OverBtn"});
+  game.SetCullingMask(~0u);
+  game.SetTargetTexture(std::make_shared<RenderTexture>("rt", 108, 192));
+  EXPECT_EQ(hits({540, 960}), std::vector<std::string>{"OverBtn"});
+  m_Driver.Step();
+  EXPECT_EQ(world.Passes()[0].m_Drawn, std::vector<std::string>{"View"});  // into its texture
+  EXPECT_NEAR(CanvasRectOf(RectTransform::Of(*m_Engine.Find("View/ViewBg"))).width, 108, 1e-2f);
 }
 
 TEST_F(PlatUILayout, UITweensMoveFadeAndFill) {

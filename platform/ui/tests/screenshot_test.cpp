@@ -69,7 +69,6 @@ TEST_F(PlatUIScreenshot, ScriptsOfTheOfferedLanguagesShowGlyphs) {
 }  // namespace plat
 
 #include "platform/render/RenderWorld.h"
-#include "platform/ui/UIRender.h"
 
 namespace plat {
 namespace {
@@ -79,8 +78,6 @@ TEST_F(PlatUIScreenshot, RenderServiceDrawsTheUIAsAClippedOverlay) {
   auto backend = std::make_shared<HeadlessRenderBackend>();
   rw.SetBackend(backend);
   rw.SetScreenSize({540, 960});
-  AttachUIToRenderWorld(m_Engine);
-  AttachUIToRenderWorld(m_Engine);  // once only
   GameObject& panel = Box("Panel", m_Canvas->GetTransform(), {540, 960}, {400, 400});
   panel.AddComponent<Image>();
   panel.AddComponent<RectMask>();
