@@ -294,7 +294,7 @@ void RenderWorld::DrawCamera(Camera& camera, int index) {
 
   std::vector<PassItem> items;
   const auto sources = m_PassSources;
-  for (const auto& [id, source] : sources) Engine::SafeCall([&] { source(camera, items); });
+  for (const auto& entry : sources) Engine::SafeCall([&] { entry.second(camera, items); });
   std::stable_sort(items.begin(), items.end(), [](const PassItem& a, const PassItem& b) {
     if (a.m_Depth != b.m_Depth) return a.m_Depth > b.m_Depth;
     return a.m_Order < b.m_Order;
