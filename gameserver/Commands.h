@@ -1,0 +1,120 @@
+// The game server's command table: one handler per command id, each declaring the gateway it
+// answers on and whether it needs a session. A handler reads its parameters through Params,
+// which checks every field's type and length, and returns the answer's "d".
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "gameserver/GameStore.h"
+
+enum class Gateway { Account, Logic };
+
+// The result codes ("r") this server answers with besides 0.
+namespace ResultCode {
+inline constexpr std::int64_t kUnknownCommand = 2;
+inline constexpr std::int64_t kBadParams = 3;
+inline constexpr std::int64_t kServerFailure = 4;
+inline constexpr std::int64_t kOtherDevice = 77773;    // "Login on other devices!"
+inline constexpr std::int64_t kSessionTimedOut = 77778; // "Session Timed Out"
+}  // namespace ResultCode
+
+// A failure that ends one command with a non-zero "r".
+class CommandError : public std::runtime_error {
+ public:
+  CommandError(std::int64_t code, const std::string& what) : std::runtime_error(what), m_Code(code) {}
+  std::int64_t Code() const { return m_Code; }
+
+ private:
+  std::int64_t m_Code;
+};
+
+// What a text may hold. Every kind refuses control characters and invalid UTF-8.
+enum class TextKind {
+  Any,        // free text (bug reports)
+  Name,       // names and messages: no "|", which separates the fields of seat and chat lines
+  Token,      // ids and versions: printable ASCII without blanks
+};
+
+// A command's "p", read field by field; any mismatch throws CommandError(kBadParams).
+class Params {
+ public:
+  explicit Params(const nlohmann::json& p) : m_P(p) {}
+  std::string Text(std::string_view key, std::size_t maxBytes, TextKind kind) const;
+  // A text or JSON null (none).
+  std::optional<std::string> TextOrNull(std::string_view key, std::size_t maxBytes, TextKind kind) const;
+  // A JSON integer within [min, max].
+  std::int64_t Number(std::string_view key, std::int64_t min, std::int64_t max) const;
+  // Decimal digits (with an optional "-") as a JSON string, within [min, max].
+  std::int64_t DecimalText(std::string_view key, std::int64_t min, std::int64_t max) const;
+
+ private:
+  const nlohmann::json& Field(std::string_view key) const;
+  const nlohmann::json& m_P;
+};
+
+// Whether a text is valid for its kind (also used on texts other than parameters).
+bool TextFits(std::string_view text, std::size_t maxBytes, TextKind kind);
+
+struct Maintenance {
+  std::int64_t m_StartsAt = 0;  // Unix seconds; 0 when none is planned
+  bool m_Active = false;        // the servers are down for maintenance now
+  bool ActiveAt(std::int64_t now) const { return m_Active || (m_StartsAt > 0 && now >= m_StartsAt); }
+  std::int64_t LeftAt(std::int64_t now) const { return m_StartsAt > now ? m_StartsAt - now : 0; }
+};
+
+struct ServerConfig {
+  std::string m_LogicUrl;           // what the version answer names as the logic server
+  std::string m_Version = "0.0.17"; // the newest client version
+};
+
+struct Session {
+  std::string m_Sid;
+  std::int64_t m_Uid = 0;
+};
+
+// Everything a handler may use.
+struct CommandContext {
+  const Params& m_Params;
+  GameStore& m_Store;
+  const ServerConfig& m_Config;
+  const Maintenance& m_Maintenance;
+  std::int64_t m_Now = 0;                  // Unix seconds
+  const std::optional<Session>& m_Session;  // set for commands that need one
+  std::function<std::string(std::int64_t uid)> m_OpenSession;  // a new session id for the account
+
+  const Session& RequireSession() const;
+};
+
+using CommandHandler = std::function<nlohmann::json(CommandContext&)>;
+
+struct CommandEntry {
+  Gateway m_Gateway = Gateway::Logic;
+  bool m_NeedsSession = true;
+  // Whether a resent plain command is answered from the replay cache (commands that change
+  // the store); those with a session always are.
+  bool m_ReplayPlain = false;
+  CommandHandler m_Handler;
+};
+
+class CommandTable {
+ public:
+  void Add(std::int32_t cmd, CommandEntry entry) { m_Entries[cmd] = std::move(entry); }
+  const CommandEntry* Find(std::int32_t cmd) const {
+    const auto it = m_Entries.find(cmd);
+    return it == m_Entries.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::map<std::int32_t, CommandEntry> m_Entries;
+};
+
+// Registers the commands of the start of a session: version check (9999), heartbeat (10001),
+// bug report (10003), logins by device and social id (11001, 11002) and the user's data (12002).
+void AddLoginCommands(CommandTable& table);

@@ -1,0 +1,120 @@
+// SQLite database, statements, transactions and migrations.
+#include "gameserver/Sqlite.h"
+
+#include <sqlite3.h>
+
+namespace {
+[[noreturn]] void Fail(sqlite3* db, std::string_view what) {
+  throw SqliteError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+}
+}  // namespace
+
+SqliteDb::SqliteDb(const std::string& path) {
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
+  if (sqlite3_open_v2(path.c_str(), &m_Db, flags, nullptr) != SQLITE_OK) {
+    const std::string message = m_Db ? sqlite3_errmsg(m_Db) : "out of memory";
+    sqlite3_close(m_Db);
+    m_Db = nullptr;
+    throw SqliteError("cannot open " + path + ": " + message);
+  }
+  sqlite3_busy_timeout(m_Db, 5000);
+  Exec("PRAGMA foreign_keys = ON");
+  if (path != ":memory:") Exec("PRAGMA journal_mode = WAL");
+}
+
+SqliteDb::~SqliteDb() { sqlite3_close(m_Db); }
+
+void SqliteDb::Exec(std::string_view sql) {
+  const std::string text(sql);
+  char* error = nullptr;
+  if (sqlite3_exec(m_Db, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    const std::string message = error ? error : "unknown error";
+    sqlite3_free(error);
+    throw SqliteError(message);
+  }
+}
+
+std::int64_t SqliteDb::LastInsertId() const { return sqlite3_last_insert_rowid(m_Db); }
+int SqliteDb::Changes() const { return sqlite3_changes(m_Db); }
+
+int SqliteDb::Version() {
+  SqliteStatement st(*this, "PRAGMA user_version");
+  return st.Step() ? static_cast<int>(st.Int(0)) : 0;
+}
+
+void SqliteDb::Migrate(const std::vector<std::string_view>& steps) {
+  const int current = Version();
+  if (current > static_cast<int>(steps.size()))
+    throw SqliteError("database schema " + std::to_string(current) + " is newer than this server (" +
+                      std::to_string(steps.size()) + ")");
+  for (int i = current; i < static_cast<int>(steps.size()); ++i) {
+    SqliteTransaction tx(*this);
+    Exec(steps[static_cast<std::size_t>(i)]);
+    Exec("PRAGMA user_version = " + std::to_string(i + 1));
+    tx.Commit();
+  }
+}
+
+SqliteStatement::SqliteStatement(SqliteDb& db, std::string_view sql) : m_Db(&db) {
+  if (sqlite3_prepare_v2(db.Handle(), sql.data(), static_cast<int>(sql.size()), &m_Stmt, nullptr) != SQLITE_OK)
+    Fail(db.Handle(), "prepare");
+}
+
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(m_Stmt); }
+
+SqliteStatement& SqliteStatement::Bind(int index, std::int64_t value) {
+  if (sqlite3_bind_int64(m_Stmt, index, value) != SQLITE_OK) Fail(m_Db->Handle(), "bind");
+  return *this;
+}
+
+SqliteStatement& SqliteStatement::Bind(int index, std::string_view text) {
+  if (sqlite3_bind_text64(m_Stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
+    Fail(m_Db->Handle(), "bind");
+  return *this;
+}
+
+SqliteStatement& SqliteStatement::BindNull(int index) {
+  if (sqlite3_bind_null(m_Stmt, index) != SQLITE_OK) Fail(m_Db->Handle(), "bind");
+  return *this;
+}
+
+bool SqliteStatement::Step() {
+  const int rc = sqlite3_step(m_Stmt);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  Fail(m_Db->Handle(), "step");
+}
+
+void SqliteStatement::Run() {
+  while (Step()) {
+  }
+}
+
+void SqliteStatement::Reset() {
+  sqlite3_reset(m_Stmt);
+  sqlite3_clear_bindings(m_Stmt);
+}
+
+std::int64_t SqliteStatement::Int(int column) const { return sqlite3_column_int64(m_Stmt, column); }
+
+std::string SqliteStatement::Text(int column) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_Stmt, column));
+  return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(m_Stmt, column))) : std::string();
+}
+
+bool SqliteStatement::IsNull(int column) const { return sqlite3_column_type(m_Stmt, column) == SQLITE_NULL; }
+
+SqliteTransaction::SqliteTransaction(SqliteDb& db) : m_Db(db) { m_Db.Exec("BEGIN IMMEDIATE"); }
+
+SqliteTransaction::~SqliteTransaction() {
+  if (m_Done) return;
+  try {
+    m_Db.Exec("ROLLBACK");
+  } catch (const SqliteError&) {
+  }
+}
+
+void SqliteTransaction::Commit() {
+  m_Db.Exec("COMMIT");
+  m_Done = true;
+}

@@ -1,0 +1,96 @@
+// qelserver: the local game server. Serves the account and logic gateways on 127.0.0.1 from a
+// SQLite database until it gets SIGINT or SIGTERM.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "gameserver/GameServer.h"
+#include "gameserver/HttpFront.h"
+#include "platform/storage/Settings.h"
+
+namespace {
+void Usage(std::FILE* out) {
+  std::fputs(
+      "usage: qelserver [--port P] [--db PATH] [--version TEXT] [--test-hooks]\n"
+      "  --port P        port on 127.0.0.1 (default 8765; 0 picks a free one)\n"
+      "  --db PATH       SQLite database (default: gameserver.db in the user data folder;\n"
+      "                  :memory: for one that lives as long as the process)\n"
+      "  --version TEXT  the newest client version the version check names (default 0.0.17)\n"
+      "  --test-hooks    serve /control/... for failure injection and maintenance (tests only)\n"
+      "Prints \"qelserver listening on 127.0.0.1:<port>\" once it serves.\n",
+      out);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  int port = 8765;
+  std::string db;
+  bool testHooks = false;
+  ServerConfig config;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--help" || arg == "-h") {
+      Usage(stdout);
+      return 0;
+    } else if (arg == "--port" && hasValue) {
+      char* end = nullptr;
+      const long p = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || p < 0 || p > 65535) {
+        std::fprintf(stderr, "qelserver: bad port %s\n", argv[i]);
+        return 2;
+      }
+      port = static_cast<int>(p);
+    } else if (arg == "--db" && hasValue) {
+      db = argv[++i];
+    } else if (arg == "--version" && hasValue) {
+      config.m_Version = argv[++i];
+    } else if (arg == "--test-hooks") {
+      testHooks = true;
+    } else {
+      std::fprintf(stderr, "qelserver: unknown argument %s\n", arg.c_str());
+      Usage(stderr);
+      return 2;
+    }
+  }
+  if (db.empty()) {
+    const auto folder = plat::UserDataFolder("qel");
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    db = (folder / "gameserver.db").string();
+  }
+
+  // Signals are taken by one thread that stops the server; every other thread blocks them.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  try {
+    GameServer server(db, config);
+    HttpFront front(server, testHooks);
+    if (front.Bind(port) < 0) {
+      std::fprintf(stderr, "qelserver: cannot listen on 127.0.0.1:%d\n", port);
+      return 1;
+    }
+    std::printf("qelserver listening on 127.0.0.1:%d\n", front.Port());
+    std::fflush(stdout);
+    std::thread stopper([&] {
+      int sig = 0;
+      sigwait(&signals, &sig);
+      front.Stop();
+    });
+    front.Serve();
+    // Serve also ends when listening fails; wake the stopper then.
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "qelserver: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
