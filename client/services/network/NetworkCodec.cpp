@@ -4,21 +4,10 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include "client/services/utils/Utils.h"
+
 
 namespace NetworkCodec {
-
-static std::string Md5HexTemporary(std::string_view text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  EVP_Digest(text.data(), text.size(), digest, &n, EVP_md5(), nullptr);
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < n; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 15];
-  }
-  return out;
-}
 
 std::string Deflate(std::string_view bytes) {
   z_stream z{};
@@ -149,7 +138,7 @@ std::string AsciiKey(std::string_view sessionId) {
 std::string Digest(std::string_view data, std::string_view sessionId) {
   std::string text(data);
   text.append(sessionId);
-  return Md5HexTemporary(text);
+  return Utils::GetMd5Hash(text);
 }
 
 RequestBody EncodeRequest(std::string_view json, long long uid, std::string_view sessionId) {

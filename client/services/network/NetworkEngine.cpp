@@ -172,7 +172,7 @@ std::string NetworkPass::FailureText() const {
 void NetworkPass::RetryCombined() {
   m_State = eState::Idle;
   ++CombinedRetryTimes;
-  DebugUtils::LogNetwork("[Combined Cnt] -- Retry " + std::to_string(CombinedRetryTimes));
+  NetworkTrace("[Combined Cnt] -- Retry " + std::to_string(CombinedRetryTimes));
 }
 
 void NetworkPass::CheckCombined() {
@@ -214,7 +214,7 @@ void NetworkPass::CheckCombined() {
 void NetworkPass::RetryCommon() {
   m_State = eState::Idle;
   ++RetryTimes;
-  DebugUtils::LogNetwork("[Common Cnt] -- Retry " + std::to_string(RetryTimes));
+  NetworkTrace("[Common Cnt] -- Retry " + std::to_string(RetryTimes));
 }
 
 void NetworkPass::CheckCommon() {
