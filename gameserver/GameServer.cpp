@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "client/services/network/NetworkCodec.h"
+#include "client/services/utils/Utils.h"
 
 using nlohmann::json;
 
@@ -68,12 +69,7 @@ int GameServer::ActedCount(std::int32_t cmd) {
 std::string GameServer::OpenSession(std::int64_t uid, std::int64_t now) {
   unsigned char raw[16];
   if (RAND_bytes(raw, sizeof raw) != 1) throw CommandError(ResultCode::kServerFailure, "no random bytes");
-  static const char kHex[] = "0123456789abcdef";
-  std::string sid;
-  for (const unsigned char b : raw) {
-    sid += kHex[b >> 4];
-    sid += kHex[b & 15];
-  }
+  const std::string sid = Utils::GetString(raw);
   m_Store.AddSession(sid, uid, now);
   return sid;
 }

@@ -14,7 +14,7 @@ const SessionLookup kSessions = [](std::int64_t uid) {
 std::string Plain(const std::string& json) { return MakeRawPost("0", json, NetworkCodec::Digest(json, "")); }
 }  // namespace
 
-TEST(RequestDecoder, ReadsPlainAndScrambledPosts) {
+TEST(GameServerDecoder, ReadsPlainAndScrambledPosts) {
   auto plain = DecodeRequest(MakePost(0, "", {{3, "11001", {{"deviceId", "d"}}}}), kSessions);
   ASSERT_TRUE(std::holds_alternative<DecodedRequest>(plain));
   const auto& p = std::get<DecodedRequest>(plain);
@@ -34,7 +34,7 @@ TEST(RequestDecoder, ReadsPlainAndScrambledPosts) {
   }
 }
 
-TEST(RequestDecoder, RefusesMalformedPosts) {
+TEST(GameServerDecoder, RefusesMalformedPosts) {
   const std::string good = R"({"u":0,"t":1,"s":"","d":[{"o":1,"c":"9999","p":{}}]})";
   struct Case {
     const char* name;
@@ -75,7 +75,7 @@ TEST(RequestDecoder, RefusesMalformedPosts) {
   }
 }
 
-TEST(RequestDecoder, MarksCommandsWithBadIdsOrParametersButKeepsTheBatch) {
+TEST(GameServerDecoder, MarksCommandsWithBadIdsOrParametersButKeepsTheBatch) {
   const auto r = DecodeRequest(
       Plain(R"({"u":0,"t":4,"s":"","d":[{"o":1,"c":"9999"},{"o":2,"c":9999},{"o":3,"c":"99x"},{"o":4,"c":"1","p":[]}]})"),
       kSessions);

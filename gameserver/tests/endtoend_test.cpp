@@ -14,11 +14,13 @@
 #include <thread>
 
 #include "client/services/data/GameTime.h"
+#include "client/services/data/PlayerPrefsManager.h"
 #include "client/services/network/NetworkEngine.h"
 #include "client/services/network/NetworkHooks.h"
 #include "client/services/network/NetworkRequests.h"
 #include "client/services/network/VastelProtocol.h"
 #include "platform/net/CurlTransport.h"
+#include "platform/storage/Settings.h"
 
 extern char** environ;
 using nlohmann::json;
@@ -72,7 +74,7 @@ class ServerProcess {
   int m_Port = 0;
 };
 
-class EndToEnd : public ::testing::Test {
+class GameServerEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_GT(m_Server.Port(), 0) << "qelserver did not start";
@@ -86,9 +88,11 @@ class EndToEnd : public ::testing::Test {
     NetworkEngine::ReleaseInstance();
     NetworkEngine::SetClock([this] { return m_Now; });
     NetworkEngine::SetTransport(&m_Transport);
+    PlayerPrefsManager::SetStore(&m_Settings);
     NetworkEngine::instance().Start();
   }
   void TearDown() override {
+    PlayerPrefsManager::SetStore(nullptr);
     NetworkEngine::ReleaseInstance();
     NetworkEngine::SetClock({});
     NetworkEngine::SetTransport(nullptr);
@@ -136,13 +140,14 @@ class EndToEnd : public ::testing::Test {
 
   ServerProcess m_Server;
   plat::CurlTransport m_Transport;
+  plat::MemorySettings m_Settings;
   NetworkIdentity m_Identity;
   double m_Now = 1.0;
   std::vector<std::string> m_Boxes;
 };
 }  // namespace
 
-TEST_F(EndToEnd, LogsInHeartbeatsAndSurvivesALostAnswer) {
+TEST_F(GameServerEndToEnd, LogsInHeartbeatsAndSurvivesALostAnswer) {
   // The first login answer is lost after the server acted on it; the engine's retry gets the
   // same answer from the replay cache.
   ASSERT_EQ(m_Server.Control("fault", {{"cmd", 11001}, {"fault", "lose_answer"}}), "ok");
@@ -165,7 +170,7 @@ TEST_F(EndToEnd, LogsInHeartbeatsAndSurvivesALostAnswer) {
   EXPECT_TRUE(m_Boxes.empty());
 }
 
-TEST_F(EndToEnd, ADroppedConnectionEndsInTheNetworkErrorBox) {
+TEST_F(GameServerEndToEnd, ADroppedConnectionEndsInTheNetworkErrorBox) {
   LogIn("e2e-dropped");
   ASSERT_EQ(m_Server.Control("fault", {{"cmd", 10001}, {"fault", "drop"}, {"times", -1}}), "ok");
   ASSERT_TRUE(RunUntil([&] { return !m_Boxes.empty(); }, 0.5));

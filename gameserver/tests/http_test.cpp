@@ -32,7 +32,7 @@ std::unique_ptr<plat::WebRequest> Wait(plat::CurlTransport& transport, std::uniq
 plat::WebForm Form(const std::string& body) { return *plat::FormDecode(body); }
 }  // namespace
 
-TEST(HttpFront, ServesBothGatewaysOnOnePort) {
+TEST(GameServerHttp, ServesBothGatewaysOnOnePort) {
   Served s(false);
   plat::CurlTransport transport;
   const auto version =
@@ -57,7 +57,7 @@ TEST(HttpFront, ServesBothGatewaysOnOnePort) {
   EXPECT_EQ(control->Error(), "HTTP 404");
 }
 
-TEST(HttpFront, DropsAndDelaysAnswersWhenTestsAskForIt) {
+TEST(GameServerHttp, DropsAndDelaysAnswersWhenTestsAskForIt) {
   Served s(true);
   plat::CurlTransport transport;
   const std::string base = "http://127.0.0.1:" + std::to_string(s.m_Front.Port());

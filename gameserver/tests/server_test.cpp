@@ -15,7 +15,7 @@ void Name(TestServer& t, std::int64_t uid, const std::string& name) {
 }
 }  // namespace
 
-TEST(GameServer, VersionCheckOnTheAccountGatewayNamesTheLogicServer) {
+TEST(GameServerCore, VersionCheckOnTheAccountGatewayNamesTheLogicServer) {
   TestServer t;
   const auto a = t.Call(Gateway::Account, 0, "", {{1, "9999", {{"version", "0.0.17"}, {"deviceId", "d"}, {"socialId", nullptr}}}});
   ASSERT_EQ(a.size(), 1u);
@@ -28,7 +28,7 @@ TEST(GameServer, VersionCheckOnTheAccountGatewayNamesTheLogicServer) {
   EXPECT_EQ(t.Call(Gateway::Logic, 0, "", {{1, "424242"}})[0]["r"], ResultCode::kUnknownCommand);
 }
 
-TEST(GameServer, DeviceLoginMakesTheAccountOnceAndOpensSessions) {
+TEST(GameServerCore, DeviceLoginMakesTheAccountOnceAndOpensSessions) {
   TestServer t;
   const auto first = t.Call(Gateway::Logic, 0, "", {{1, "11001", kDevice}})[0]["d"];
   EXPECT_EQ(first["status"], "1");
@@ -50,7 +50,7 @@ TEST(GameServer, DeviceLoginMakesTheAccountOnceAndOpensSessions) {
   EXPECT_NE(social["uid"], first["uid"]);
 }
 
-TEST(GameServer, UserInfoAsksForANameFirstAndHeartbeatTellsTheTime) {
+TEST(GameServerCore, UserInfoAsksForANameFirstAndHeartbeatTellsTheTime) {
   TestServer t;
   const auto [uid, sid] = t.Login("device-A");
   // Without a session the command is refused as a timed-out session.
@@ -72,7 +72,7 @@ TEST(GameServer, UserInfoAsksForANameFirstAndHeartbeatTellsTheTime) {
   EXPECT_EQ(t.m_Server.Store().BugReportsOf(uid), std::vector<std::string>{"0.0.17  1  x\r\ncrash"});
 }
 
-TEST(GameServer, RefusesBadParametersCommandByCommand) {
+TEST(GameServerCore, RefusesBadParametersCommandByCommand) {
   TestServer t;
   const auto [uid, sid] = t.Login("device-A");
   struct Case {
@@ -104,7 +104,7 @@ TEST(GameServer, RefusesBadParametersCommandByCommand) {
   EXPECT_TRUE(t.m_Server.Store().BugReportsOf(uid).empty());
 }
 
-TEST(GameServer, TextKindsKeepSeparatorsControlsAndBrokenUtf8Out) {
+TEST(GameServerCore, TextKindsKeepSeparatorsControlsAndBrokenUtf8Out) {
   struct Case {
     const char* text;
     TextKind kind;
@@ -122,7 +122,7 @@ TEST(GameServer, TextKindsKeepSeparatorsControlsAndBrokenUtf8Out) {
   EXPECT_FALSE(TextFits("12345", 4, TextKind::Any));
 }
 
-TEST(GameServer, AResentSerialIsAnsweredFromTheReplayCache) {
+TEST(GameServerCore, AResentSerialIsAnsweredFromTheReplayCache) {
   TestServer t;
   // Before login: the same login sent again acts once and gives the same session.
   const auto a = t.Call(Gateway::Logic, 0, "", {{1, "11001", kDevice}});
@@ -146,7 +146,7 @@ TEST(GameServer, AResentSerialIsAnsweredFromTheReplayCache) {
   EXPECT_EQ(t.m_Server.ActedCount(11001), 3);
 }
 
-TEST(GameServer, InjectedFaultsBreakAnswersAsAsked) {
+TEST(GameServerCore, InjectedFaultsBreakAnswersAsAsked) {
   TestServer t;
   auto handle = [&](std::int32_t serial) { return t.m_Server.Handle(Gateway::Logic, MakePost(0, "", {{serial, "11001", kDevice}})); };
   auto fault = [&](FaultKind kind, std::int64_t value = 0) { t.m_Server.AddFault(FaultRule{11001, kind, value, 1}); };
@@ -194,7 +194,7 @@ TEST(GameServer, InjectedFaultsBreakAnswersAsAsked) {
   EXPECT_EQ(ReadAnswer(handle(12))[0]["r"], 0);
 }
 
-TEST(GameServer, MaintenanceCountsDownAndThenRefusesWithStatusMinus9) {
+TEST(GameServerCore, MaintenanceCountsDownAndThenRefusesWithStatusMinus9) {
   TestServer t;
   const auto [uid, sid] = t.Login("device-A");
   t.m_Server.SetMaintenance(Maintenance{t.m_Now + 1500, false});
@@ -209,7 +209,7 @@ TEST(GameServer, MaintenanceCountsDownAndThenRefusesWithStatusMinus9) {
   EXPECT_EQ(t.Call(Gateway::Logic, uid, sid, {{3, "10001", {{"sid", sid}}}})[0]["d"]["status"], "1");
 }
 
-TEST(GameServer, ControlRequestsParseTheirRules) {
+TEST(GameServerCore, ControlRequestsParseTheirRules) {
   TestServer t;
   EXPECT_EQ(t.m_Server.Control("fault", R"({"cmd":11001,"fault":"lose_answer"})").first, 200);
   for (const char* bad : {R"({"fault":"explode"})", R"({"cmd":"x","fault":"drop"})", R"({"fault":"delay","value":-1})",

@@ -18,7 +18,7 @@ struct TempFolder {
 };
 }  // namespace
 
-TEST(GameStore, MigratesAFreshDatabaseAndKeepsItAcrossOpens) {
+TEST(GameServerStore, MigratesAFreshDatabaseAndKeepsItAcrossOpens) {
   TempFolder folder;
   const std::string file = (folder.m_Path / "game.db").string();
   std::int64_t uid = 0;
@@ -35,7 +35,7 @@ TEST(GameStore, MigratesAFreshDatabaseAndKeepsItAcrossOpens) {
   EXPECT_EQ(again.BugReportsOf(uid), std::vector<std::string>{"crash"});
 }
 
-TEST(GameStore, RunsOnlyTheStepsPastTheStoredVersionAndRefusesANewerSchema) {
+TEST(GameServerStore, RunsOnlyTheStepsPastTheStoredVersionAndRefusesANewerSchema) {
   SqliteDb db(":memory:");
   db.Migrate({"CREATE TABLE a (x INTEGER)"});
   db.Exec("INSERT INTO a VALUES (1)");
@@ -50,7 +50,7 @@ TEST(GameStore, RunsOnlyTheStepsPastTheStoredVersionAndRefusesANewerSchema) {
   EXPECT_EQ(db.Version(), 2);
 }
 
-TEST(GameStore, FindsAccountsByEitherIdAndRollsBackUncommittedWrites) {
+TEST(GameServerStore, FindsAccountsByEitherIdAndRollsBackUncommittedWrites) {
   GameStore store(":memory:");
   {
     SqliteTransaction tx(store.Db());
@@ -71,7 +71,7 @@ TEST(GameStore, FindsAccountsByEitherIdAndRollsBackUncommittedWrites) {
   EXPECT_THROW(store.CreateAccount("dev", "", 2), SqliteError);
 }
 
-TEST(GameStore, ALoginReplacesTheEarlierSessionsAndKeepsAFew) {
+TEST(GameServerStore, ALoginReplacesTheEarlierSessionsAndKeepsAFew) {
   GameStore store(":memory:");
   SqliteTransaction tx(store.Db());
   const auto uid = store.CreateAccount("dev", "", 1).m_Uid;

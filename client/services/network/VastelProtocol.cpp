@@ -30,10 +30,7 @@ std::optional<ordered_json> R_GetVersionAndStatus::MakeRequestParam() {
 }
 
 bool R_GetVersionAndStatus::ParseResponseData(const json& data) {
-  if (!data.is_object()) {
-    isData = false;
-    return true;
-  }
+  if (!AnswerField::IsMap(data, isData)) return true;
   Read(data, "status", sstatus);
   Read(data, "server", sserver);
   Read(data, "version", sversion);
@@ -50,10 +47,7 @@ std::optional<ordered_json> R_HeartBeatGame::MakeRequestParam() {
 }
 
 bool R_HeartBeatGame::ParseResponseData(const json& data) {
-  if (!data.is_object()) {
-    isData = false;
-    return true;
-  }
+  if (!AnswerField::IsMap(data, isData)) return true;
   Read(data, "status", sstatus);
   Read(data, "friendApply", sfriendApply);
   Read(data, "roomId", sroomId);
@@ -71,7 +65,7 @@ std::optional<ordered_json> R_ReportBug::MakeRequestParam() {
 }
 
 bool R_ReportBug::ParseResponseData(const json& data) {
-  if (!data.is_object()) isData = false;
+  AnswerField::IsMap(data, isData);
   return true;
 }
 
@@ -85,10 +79,7 @@ std::optional<ordered_json> R_LoginByDeviceId::MakeRequestParam() {
 }
 
 bool R_LoginByDeviceId::ParseResponseData(const json& data) {
-  if (!data.is_object()) {
-    isData = false;
-    return true;
-  }
+  if (!AnswerField::IsMap(data, isData)) return true;
   ReadLogin(data, *this);
   return true;
 }
@@ -103,10 +94,7 @@ std::optional<ordered_json> R_LoginBySocialId::MakeRequestParam() {
 }
 
 bool R_LoginBySocialId::ParseResponseData(const json& data) {
-  if (!data.is_object()) {
-    isData = false;
-    return true;
-  }
+  if (!AnswerField::IsMap(data, isData)) return true;
   ReadLogin(data, *this);
   return true;
 }
@@ -114,10 +102,7 @@ bool R_LoginBySocialId::ParseResponseData(const json& data) {
 R_GetUserInfo::R_GetUserInfo(CallbackFunc callback) : VastelRequest(std::move(callback)) { CmdId = 12002; }
 
 bool R_GetUserInfo::ParseResponseData(const json& data) {
-  if (!data.is_object()) {
-    isData = false;
-    return true;
-  }
+  if (!AnswerField::IsMap(data, isData)) return true;
   Read(data, "uid", suid);
   Read(data, "name", sname);
   Read(data, "avatar", savatar);

@@ -45,6 +45,11 @@ void VastelRequest::SendCallback() {
 
 namespace AnswerField {
 
+bool IsMap(const nlohmann::json& data, bool& isData) {
+  if (!data.is_object()) isData = false;
+  return data.is_object();
+}
+
 std::optional<std::int64_t> ParseDecimal(std::string_view text, std::int64_t min, std::int64_t max) {
   std::size_t i = 0;
   const bool negative = !text.empty() && text[0] == '-';

@@ -47,6 +47,8 @@ namespace AnswerField {
 void Read(const nlohmann::json& data, std::string_view key, std::int32_t& field);
 void Read(const nlohmann::json& data, std::string_view key, std::int64_t& field);
 void Read(const nlohmann::json& data, std::string_view key, std::string& field);
+// Whether the answer data is a string-keyed map; clears isData when it is not.
+bool IsMap(const nlohmann::json& data, bool& isData);
 // A whole decimal number within the type's range: digits with an optional "-", nothing else.
 std::optional<std::int64_t> ParseDecimal(std::string_view text, std::int64_t min, std::int64_t max);
 }  // namespace AnswerField

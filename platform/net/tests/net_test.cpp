@@ -17,7 +17,7 @@
 
 using namespace plat;
 
-TEST(WebForm, EncodesAndDecodesTheReservedBytes) {
+TEST(PlatNetForm, EncodesAndDecodesTheReservedBytes) {
   const WebForm form = {{"u", "0"}, {"data", "a+b/c=="}, {"k", "x y&z"}, {"t", "\xc3\xa9"}};
   const std::string body = FormEncode(form);
   EXPECT_EQ(body, "u=0&data=a%2Bb%2Fc%3D%3D&k=x%20y%26z&t=%C3%A9");
@@ -27,7 +27,7 @@ TEST(WebForm, EncodesAndDecodesTheReservedBytes) {
   for (const char* broken : {"a=%", "a=%4", "a=%G1", "%zz=1"}) EXPECT_FALSE(FormDecode(broken)) << broken;
 }
 
-TEST(InProcessTransport, AnswersFailsOrKeepsCallsPending) {
+TEST(PlatNetInProcess, AnswersFailsOrKeepsCallsPending) {
   int answered = 0;
   InProcessTransport transport([&](const WebCall& call) -> std::optional<WebReply> {
     if (call.m_Url == "/hold") return std::nullopt;
@@ -62,7 +62,7 @@ TEST(InProcessTransport, AnswersFailsOrKeepsCallsPending) {
   EXPECT_EQ(transport.Calls().size(), 5u);
 }
 
-TEST(InProcessTransport, RefusesAnAnswerOverTheCap) {
+TEST(PlatNetInProcess, RefusesAnAnswerOverTheCap) {
   InProcessTransport transport([](const WebCall&) { return WebReply::Ok(std::string(11, 'x')); });
   transport.SetMaxBodyBytes(10);
   auto r = transport.Get("/big");
@@ -71,7 +71,7 @@ TEST(InProcessTransport, RefusesAnAnswerOverTheCap) {
   EXPECT_TRUE(r->Bytes().empty());
 }
 
-TEST(WebRequests, PollsItsTransportOncePerFrame) {
+TEST(PlatNetService, PollsItsTransportOncePerFrame) {
   Engine engine;
   auto& service = engine.Service<WebRequests>();
   int polls = 0;
@@ -130,7 +130,7 @@ void PollUntilDone(WebTransport& transport, const WebRequest& request) {
 }
 }  // namespace
 
-TEST(CurlTransport, PostsFormsAndReportsStatusesAndFailures) {
+TEST(PlatNetCurl, PostsFormsAndReportsStatusesAndFailures) {
   LocalServer server;
   CurlTransport transport;
   auto post = transport.Post(server.Url("/form"), {{"u", "1"}, {"data", "a+b/c=="}});
@@ -153,7 +153,7 @@ TEST(CurlTransport, PostsFormsAndReportsStatusesAndFailures) {
   EXPECT_EQ(transport.InFlight(), 0u);
 }
 
-TEST(CurlTransport, CapsTheBodyAndAbandonsDroppedRequests) {
+TEST(PlatNetCurl, CapsTheBodyAndAbandonsDroppedRequests) {
   LocalServer server;
   CurlTransport transport;
   transport.SetMaxBodyBytes(1000);
@@ -170,7 +170,7 @@ TEST(CurlTransport, CapsTheBodyAndAbandonsDroppedRequests) {
   EXPECT_EQ(transport.InFlight(), 0u);
 }
 
-TEST(CurlTransport, ReportsARefusedConnection) {
+TEST(PlatNetCurl, ReportsARefusedConnection) {
   // A port bound but never listened on refuses connections.
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};

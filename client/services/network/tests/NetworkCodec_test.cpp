@@ -5,7 +5,7 @@
 
 using namespace NetworkCodec;
 
-TEST(NetworkCodec, DeflatesToAZlibStreamThatInflatesBack) {
+TEST(ServicesNetworkCodec, DeflatesToAZlibStreamThatInflatesBack) {
   const std::string text = R"({"u":0,"t":1,"s":"","d":[{"o":1,"c":"10001","p":{}}]})";
   const std::string z = Deflate(text);
   ASSERT_GE(z.size(), 6u);
@@ -17,7 +17,7 @@ TEST(NetworkCodec, DeflatesToAZlibStreamThatInflatesBack) {
   EXPECT_EQ(Inflate(z + "tail").m_Bytes, text);
 }
 
-TEST(NetworkCodec, InflateTellsEmptyFromBroken) {
+TEST(ServicesNetworkCodec, InflateTellsEmptyFromBroken) {
   const std::string big(100000, 'a');
   const std::string z = Deflate(big);
   struct Case {
@@ -45,14 +45,14 @@ TEST(NetworkCodec, InflateTellsEmptyFromBroken) {
   }
 }
 
-TEST(NetworkCodec, SkipsLeadingBreaksUnlessThatIsAll) {
+TEST(ServicesNetworkCodec, SkipsLeadingBreaksUnlessThatIsAll) {
   EXPECT_EQ(SkipLeadingBreaks("\r\n \nx\r\n"), "x\r\n");
   EXPECT_EQ(SkipLeadingBreaks("\r\n "), "\r\n ");
   EXPECT_EQ(SkipLeadingBreaks("\tx"), "\tx");  // a tab is not skipped
   EXPECT_EQ(SkipLeadingBreaks(""), "");
 }
 
-TEST(NetworkCodec, Base64IsStandardPaddedAndStrict) {
+TEST(ServicesNetworkCodec, Base64IsStandardPaddedAndStrict) {
   const std::pair<const char*, const char*> vectors[] = {
       {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xfb\xff", "+/8="}};
   for (const auto& [plain, coded] : vectors) {
@@ -62,7 +62,7 @@ TEST(NetworkCodec, Base64IsStandardPaddedAndStrict) {
   for (const char* bad : {"Zg=", "Zg", "Z===", "Zg==Zg==", "Zm9v\n", "Z$==", "=Zg=", "Zm-_"}) EXPECT_FALSE(Base64Decode(bad)) << bad;
 }
 
-TEST(NetworkCodec, ScrambleRepeatsTheKeyAndUndoesItself) {
+TEST(ServicesNetworkCodec, ScrambleRepeatsTheKeyAndUndoesItself) {
   const std::string bytes = "\x01\x02\x03\x04\x05\x06\x07";
   const std::string s = Scramble(bytes, "abc");
   for (std::size_t i : {0u, 3u, 6u}) EXPECT_EQ(s[i], static_cast<char>(bytes[i] ^ 'a')) << i;
@@ -72,7 +72,7 @@ TEST(NetworkCodec, ScrambleRepeatsTheKeyAndUndoesItself) {
   EXPECT_EQ(AsciiKey("ab\xc3\xa9"), "ab??");
 }
 
-TEST(NetworkCodec, RequestBodyIsPlainBeforeLoginAndScrambledAfter) {
+TEST(ServicesNetworkCodec, RequestBodyIsPlainBeforeLoginAndScrambledAfter) {
   const std::string json = "{}";
   // Before login (no uid, or no session): the JSON in clear, digest of the JSON alone.
   for (const auto& [uid, sid] : {std::pair<long long, const char*>{0, ""}, {0, "abc"}, {5, ""}}) {
@@ -90,7 +90,7 @@ TEST(NetworkCodec, RequestBodyIsPlainBeforeLoginAndScrambledAfter) {
   EXPECT_FALSE(DecodeScrambledRequest("not base64!", "s3ss", 1024));
 }
 
-TEST(NetworkCodec, MeasuresNestingOutsideStrings) {
+TEST(ServicesNetworkCodec, MeasuresNestingOutsideStrings) {
   EXPECT_TRUE(NestingWithin(R"({"a":[1,{"b":[]}]})", 4));
   EXPECT_FALSE(NestingWithin(R"({"a":[1,{"b":[]}]})", 3));
   EXPECT_TRUE(NestingWithin(R"({"a":"[[[[\"[[["})", 1));

@@ -3,7 +3,7 @@
 
 #include "client/services/network/NetworkDefine.h"
 
-TEST(NetworkDefine, GroupsHoldTheFormsThatExistInTheAskedOrder) {
+TEST(ServicesNetworkDefine, GroupsHoldTheFormsThatExistInTheAskedOrder) {
   NetworkDefine::Group group;
   NetworkDefine::Regroup(group, "a", "b");
   EXPECT_EQ(group, (std::vector<std::string>{"a", "b"}));
@@ -30,7 +30,7 @@ TEST(NetworkDefine, GroupsHoldTheFormsThatExistInTheAskedOrder) {
   NetworkDefine::sURL_Chat_IP.clear();
 }
 
-TEST(NetworkDefine, IpStyleNeedsMoreThanThreeNumbersUpTo255) {
+TEST(ServicesNetworkDefine, IpStyleNeedsMoreThanThreeNumbersUpTo255) {
   const std::pair<const char*, bool> cases[] = {
       {"http://10.0.0.1/gateway.php", true},  {"10.0.0.1", true},           {"http://10.0.0:80/", true},
       {"http://host.example:8765/", false},   {"1.2.3", false},             {"256.1.1.1", false},

@@ -35,7 +35,7 @@ class TestRequest : public VastelRequest {
   }
 };
 
-class NetworkEngineTest : public ::testing::Test {
+class ServicesNetworkEngine : public ::testing::Test {
  protected:
   void SetUp() override {
     m_Defaults = {NetworkDefine::sRequestIntervalTime, NetworkDefine::sCombineRequest};
@@ -96,7 +96,7 @@ class NetworkEngineTest : public ::testing::Test {
 };
 }  // namespace
 
-TEST_F(NetworkEngineTest, TwoSendersInOneFrameMakeOneBatchAndLaterOnesTheNext) {
+TEST_F(ServicesNetworkEngine, TwoSendersInOneFrameMakeOneBatchAndLaterOnesTheNext) {
   Send(12003, "a");
   Send(12006, "b");
   Frame();
@@ -122,7 +122,7 @@ TEST_F(NetworkEngineTest, TwoSendersInOneFrameMakeOneBatchAndLaterOnesTheNext) {
   EXPECT_TRUE(Logic().VastelRequests().empty());
 }
 
-TEST_F(NetworkEngineTest, TheFirstBatchWaitsForHalfASecondOfApplicationTime) {
+TEST_F(ServicesNetworkEngine, TheFirstBatchWaitsForHalfASecondOfApplicationTime) {
   m_Now = 0.2;
   Send(12002, "a");
   Frame();
@@ -131,7 +131,7 @@ TEST_F(NetworkEngineTest, TheFirstBatchWaitsForHalfASecondOfApplicationTime) {
   EXPECT_EQ(Posts().size(), 1u);
 }
 
-TEST_F(NetworkEngineTest, EnvelopeIsPlainBeforeLoginAndScrambledAfter) {
+TEST_F(ServicesNetworkEngine, EnvelopeIsPlainBeforeLoginAndScrambledAfter) {
   Send(11001, "login");
   Frame();
   const auto plain = Posts()[0];
@@ -156,7 +156,7 @@ TEST_F(NetworkEngineTest, EnvelopeIsPlainBeforeLoginAndScrambledAfter) {
   EXPECT_EQ(scrambled.m_Envelope, json::parse(R"({"u":305,"t":1,"s":"abc","d":[{"o":2,"c":"12002","p":{}}]})"));
 }
 
-TEST_F(NetworkEngineTest, AnOmittedElementIsResentUnderItsSerial) {
+TEST_F(ServicesNetworkEngine, AnOmittedElementIsResentUnderItsSerial) {
   Send(12003, "a");
   Send(12006, "b");
   m_Gateway.m_Answer = [](const GatewayPost& post) {
@@ -175,7 +175,7 @@ TEST_F(NetworkEngineTest, AnOmittedElementIsResentUnderItsSerial) {
   EXPECT_EQ(m_Handled, (std::vector<std::string>{"a", "b"}));
 }
 
-TEST_F(NetworkEngineTest, AnswerElementsFailOrPassOneByOne) {
+TEST_F(ServicesNetworkEngine, AnswerElementsFailOrPassOneByOne) {
   struct Case {
     const char* name;
     json elements;  // for serials 1, 2 and 3
@@ -243,7 +243,7 @@ TEST_F(NetworkEngineTest, AnswerElementsFailOrPassOneByOne) {
   }
 }
 
-TEST_F(NetworkEngineTest, UnreadableAnswersFailTheBatchWithTheirCodes) {
+TEST_F(ServicesNetworkEngine, UnreadableAnswersFailTheBatchWithTheirCodes) {
   const std::string stream = FakeGateway::Answer(json::array({FakeGateway::Element(1)})).m_Bytes;
   struct Case {
     const char* name;
@@ -288,7 +288,7 @@ TEST_F(NetworkEngineTest, UnreadableAnswersFailTheBatchWithTheirCodes) {
   }
 }
 
-TEST_F(NetworkEngineTest, ExactlyThirtySecondsIsNoTimeOutAndTheFourthTimeOutEndsInTheBox) {
+TEST_F(ServicesNetworkEngine, ExactlyThirtySecondsIsNoTimeOutAndTheFourthTimeOutEndsInTheBox) {
   auto first = Send(12002, "a");
   Frame();
   ASSERT_EQ(Posts().size(), 1u);
@@ -318,7 +318,7 @@ TEST_F(NetworkEngineTest, ExactlyThirtySecondsIsNoTimeOutAndTheFourthTimeOutEnds
   EXPECT_TRUE(m_Handled.empty());
 }
 
-TEST_F(NetworkEngineTest, TransportErrorsAreRetriedThreeTimesThenShowTheirText) {
+TEST_F(ServicesNetworkEngine, TransportErrorsAreRetriedThreeTimesThenShowTheirText) {
   int answers = 0;
   m_Gateway.m_Answer = [&](const GatewayPost& post) {
     ++answers;
@@ -339,7 +339,7 @@ TEST_F(NetworkEngineTest, TransportErrorsAreRetriedThreeTimesThenShowTheirText) 
   EXPECT_EQ(Logic().GetState(), NetworkPass::eState::DataError);
 }
 
-TEST_F(NetworkEngineTest, SerialsWrapAfterTheLastOne) {
+TEST_F(ServicesNetworkEngine, SerialsWrapAfterTheLastOne) {
   Logic().SetCurrentSerialId(0x7FFFFFFD);
   auto a = Send(1, "a");
   auto b = Send(1, "b");
@@ -349,7 +349,7 @@ TEST_F(NetworkEngineTest, SerialsWrapAfterTheLastOne) {
   EXPECT_EQ(c->SerialId, 2);
 }
 
-TEST_F(NetworkEngineTest, HandlersMayQueueRequestsWhileTheirBatchIsAnswered) {
+TEST_F(ServicesNetworkEngine, HandlersMayQueueRequestsWhileTheirBatchIsAnswered) {
   auto first = std::make_shared<TestRequest>(12002, &m_Handled, "info");
   first->m_pFunc = [this](VastelRequest&) {
     m_Handled.push_back("info");
@@ -369,7 +369,7 @@ TEST_F(NetworkEngineTest, HandlersMayQueueRequestsWhileTheirBatchIsAnswered) {
   EXPECT_EQ(m_Handled.size(), 4u);
 }
 
-TEST_F(NetworkEngineTest, AnAnsweredRequestAtTheHeadIsDroppedWithAWarning) {
+TEST_F(ServicesNetworkEngine, AnAnsweredRequestAtTheHeadIsDroppedWithAWarning) {
   auto done = Send(12002, "a");
   Send(12003, "b");
   done->IsDone = true;
@@ -380,7 +380,7 @@ TEST_F(NetworkEngineTest, AnAnsweredRequestAtTheHeadIsDroppedWithAWarning) {
   EXPECT_EQ(Logic().VastelRequests().size(), 1u);
 }
 
-TEST_F(NetworkEngineTest, SettingsChangeTheWindowAndTheCombining) {
+TEST_F(ServicesNetworkEngine, SettingsChangeTheWindowAndTheCombining) {
   NetworkDefine::sCombineRequest = false;
   NetworkDefine::sRequestIntervalTime = 0;
   Send(1, "a");
@@ -395,14 +395,14 @@ TEST_F(NetworkEngineTest, SettingsChangeTheWindowAndTheCombining) {
   EXPECT_EQ(m_Handled.size(), 1u);
 }
 
-TEST_F(NetworkEngineTest, ARequestWithoutItsPassIsDroppedWithAnError) {
+TEST_F(ServicesNetworkEngine, ARequestWithoutItsPassIsDroppedWithAnError) {
   NetworkEngine::instance().Stop();
   plat::LogCapture log;
   NetworkRequests::HeartBeatGame();
   EXPECT_TRUE(log.Contains(plat::LogLevel::Error, "Could not find network pass of eLogicServer, request ID 10001"));
 }
 
-TEST_F(NetworkEngineTest, TheHeartbeatGoesEveryTenSecondsWhileNothingElseIsQueued) {
+TEST_F(ServicesNetworkEngine, TheHeartbeatGoesEveryTenSecondsWhileNothingElseIsQueued) {
   auto heartbeats = [this] {
     int n = 0;
     for (const auto& p : Posts())
@@ -442,7 +442,7 @@ TEST_F(NetworkEngineTest, TheHeartbeatGoesEveryTenSecondsWhileNothingElseIsQueue
   EXPECT_EQ(heartbeats(), 2);
 }
 
-TEST_F(NetworkEngineTest, TheHeartbeatAnswerSetsTheClockTheDailyNoticeAndTheHints) {
+TEST_F(ServicesNetworkEngine, TheHeartbeatAnswerSetsTheClockTheDailyNoticeAndTheHints) {
   std::vector<std::string> calls;
   NetworkHooks::SetSocialHint = [&](int n) { calls.push_back("hint " + std::to_string(n)); };
   NetworkHooks::RequestLoopFriendlyInvite = [&] { calls.push_back("invite poll"); };
@@ -486,7 +486,7 @@ TEST_F(NetworkEngineTest, TheHeartbeatAnswerSetsTheClockTheDailyNoticeAndTheHint
   EXPECT_EQ(GameTime::lastServerTime, 1730458800);
 }
 
-TEST_F(NetworkEngineTest, ABugReportNeedsASession) {
+TEST_F(ServicesNetworkEngine, ABugReportNeedsASession) {
   NetworkRequests::ReportBug("before login");
   EXPECT_TRUE(Logic().VastelRequests().empty());
   LogIn();
@@ -495,7 +495,7 @@ TEST_F(NetworkEngineTest, ABugReportNeedsASession) {
   EXPECT_EQ(Logic().VastelRequests()[0]->CmdId, 10003);
 }
 
-TEST_F(NetworkEngineTest, APlainRequestIsSignedAndTriesItsAddressesInTurn) {
+TEST_F(ServicesNetworkEngine, APlainRequestIsSignedAndTriesItsAddressesInTurn) {
   auto* pass = NetworkEngine::instance().Pass(GameConstants::eAccountServer);
   int answers = 0;
   m_Gateway.m_Answer = [&](const GatewayPost&) -> std::optional<plat::WebReply> {

@@ -8,7 +8,7 @@
 using nlohmann::json;
 using namespace VastelProtocol;
 
-TEST(VastelRequest, NumbersArriveAsDecimalTextsAndOddValuesReadAsZero) {
+TEST(ServicesVastelRequest, NumbersArriveAsDecimalTextsAndOddValuesReadAsZero) {
   struct Case {
     json value;
     std::int32_t expected;
@@ -39,7 +39,7 @@ TEST(VastelRequest, NumbersArriveAsDecimalTextsAndOddValuesReadAsZero) {
   EXPECT_EQ(text, "1730455200");
 }
 
-TEST(VastelRequest, CommandsSendTheirKeysInOrderWithTheirJsonTypes) {
+TEST(ServicesVastelRequest, CommandsSendTheirKeysInOrderWithTheirJsonTypes) {
   R_GetVersionAndStatus version(nullptr);
   version.SerialId = 4;
   version.cversion = "0.0.17";
