@@ -171,6 +171,15 @@ void QelBrainLogic_Unit::PickupATask(QelBrainData& brain, QelTaskStruct& task) {
     }
 }
 
+void QelBrainLogic_Unit::OnWaitingTaskDiscarded(QelBrainData& brain) {
+    if (WaitingOf(brain) != eQelAIState::Run || StateOf(brain) == eQelAIState::Run) return;
+    auto& unit = static_cast<QelBrainData_Unit&>(brain);
+    QelBrainData_Player* player = unit.PlayerBrain();
+    if (player == nullptr || !player->m_DynamicStruct.m_Map) return;
+    QelMapUnit::ClearMapPoint(*player->m_DynamicStruct.m_Map, unit);
+    QelMapUnit::SetMapPoint(*player->m_DynamicStruct.m_Map, unit);
+}
+
 void QelBrainLogic_Unit::DoUpdate(QelBrainData& brain) {
     QelBrainLogic::DoUpdate(brain);
     auto& unit = dynamic_cast<QelBrainData_Unit&>(brain);

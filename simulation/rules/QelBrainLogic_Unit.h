@@ -51,6 +51,9 @@ public:
     void ConstructFSM(QelPureLogicAIStateMachine& machine) override;
     // AtkEnd after Atk, otherwise Idle.
     void PickupATask(QelBrainData& brain, QelTaskStruct& task) override;
+    // A step that will not be taken gives back the cell reserved for it: when the waiting Run is
+    // dropped while the unit stands (not in Run), the unit keeps only the mark of its own tile.
+    void OnWaitingTaskDiscarded(QelBrainData& brain) override;
 
     virtual void OnEvasion(QelBrainData_Unit&, const QelBrainConstData*, QelBrainData_Ammo*) {}
     virtual void OnTargetDamagedByMe(QelBrainData_Unit&, const QelBrainConstData*, QelBrainData_Ammo*) {}

@@ -79,6 +79,11 @@ void QelStateLogic_SkillIdle_BladeFury::UpdateState(QelBrainData& brain) {
     if (adjacent == 0 && QelSkill::IsAlive(caster)) {
         caster->m_DynamicStruct.m_TargetBrain.Set(nullptr);
         QelBrainLogic_Unit::UpdateDecision(*caster, &skill);
+        // The spin hands its caster on to the step it chose: a forced change, since a plain push of
+        // Run (120) would lose against the casting state (122) and the unit would never move.
+        if (caster->m_StaticStruct.m_WaitingTaskStruct.m_TaskName == eQelAIState::Run) {
+            QelBrainLogicExtension::SetEndTaskFlag(*caster);
+        }
     }
 }
 

@@ -108,7 +108,7 @@ check "scripted player: sync test" status 0 "$qelsim" run --seats a b c d --scri
 # Seeds whose scripted player gets and equips the refresher (skill 3004), the orb (3006) and the
 # chain lightning item (3005): those item skills come into play in whole matches, the same way
 # twice, and the orb's match passes the rollback sync test.
-for pick in "169 3004" "76 3006" "23 3005"; do
+for pick in "169 3004" "76 3006" "118 3005"; do
     set -- $pick
     "$qelsim" run --seats 1 2 3 4 --seed "$1" --scripted-player 2 --stats > "$work/it$1.1" 2>&1
     rc=$?

@@ -12,7 +12,7 @@ failed=0
 # Seats|seed|scripted seat (0: bots only)|mode. The scripted seeds are ones whose scripted player
 # equips the items with skills of their own.
 runs=("a b c d|a|0" "a b c d|b|0" "a b c d e f g h|a|0" "a b c d e f g h|b|0" "a b c d||2"
-      "1 2 3 4|2|2" "1 2 3 4|9|2" "1 2 3 4|23|2" "1 2 3 4|40|2" "1 2 3 4|76|2" "1 2 3 4|169|2"
+      "1 2 3 4|2|2" "1 2 3 4|9|2" "1 2 3 4|118|2" "1 2 3 4|40|2" "1 2 3 4|76|2" "1 2 3 4|169|2"
       "1||0|Gacha")
 # The matches run side by side (the sanitizer build is slow); each writes its own file.
 pids=()

@@ -119,6 +119,32 @@ TEST_F(UnitBehaviourTest, AUnitWhoseNextTileIsTakenGoesBackToIdleAndWalksAgain) 
     EXPECT_EQ(map.GetMapPoint(blocked % 6, blocked / 6), 999) << "around the blocker";
 }
 
+TEST_F(UnitBehaviourTest, AStepThatIsNeverTakenGivesBackItsReservedTile) {
+    // The waiting step is dropped because a stronger task replaces it, or because it loses against
+    // the current task (as it would against a cast, 122).
+    for (const bool replaced : {true, false}) {
+        SCOPED_TRACE(replaced ? "stun pushed over the step" : "step loses against the current task");
+        TearDown();
+        SetUp();
+        StillTarget(kTarget, 2, 7);
+        QelBrainData_Unit* melee = Spawn(kMelee, 2, 0);
+        QelMap& map = *m_Player->m_DynamicStruct.m_Map;
+        ASSERT_TRUE(TickUntil([&] { return melee->m_StaticStruct.m_WaitingTaskStruct.m_TaskName == eQelAIState::Run; }));
+        const int reserved = melee->m_DynamicStruct.m_Path->front();
+        const int32_t mark = static_cast<int32_t>(melee->BrainId());
+        ASSERT_EQ(map.Tiles()[static_cast<std::size_t>(reserved)], mark);
+        if (replaced) {
+            QelBrainLogicExtension::EndTaskAndPushNew(*melee, eQelAIState::Stun, QelAITaskPriority::Stun);
+        } else {
+            melee->m_StaticStruct.m_InfoStruct.m_Priority = QelAITaskPriority::Skill_1;
+            Tick();
+        }
+        EXPECT_NE(melee->m_StaticStruct.m_WaitingTaskStruct.m_TaskName, eQelAIState::Run);
+        EXPECT_EQ(map.Tiles()[static_cast<std::size_t>(reserved)], 0);
+        EXPECT_EQ(map.GetMapPoint(2, 0), mark) << "its own tile stays marked";
+    }
+}
+
 TEST_F(UnitBehaviourTest, ARogueWithNoFreeTileBehindItsTargetJumpsInFront) {
     QelBrainData_Unit* target = StillTarget(kTarget, 2, 7);
     QelBrainData_Unit* rogue = Spawn(kRogue, 0, 0);

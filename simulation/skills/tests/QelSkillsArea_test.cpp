@@ -78,6 +78,42 @@ TEST_F(AreaSkillTest, BladeFuryOfAStunnedCasterDealsNothingWhileItsSpinKeepsCoun
     EXPECT_EQ(front.Hp(), before);
 }
 
+TEST_F(AreaSkillTest, BladeFuryWithNobodyAdjacentWalksToItsTargetAndKeepsNoStaleReservation) {
+    QelBrainData_Unit& caster = Place(1017, 1, 2, 3);
+    QelBrainData_Unit& archer = Place(kVanillaRanged, 1, 2, 7, eSide::Enemy);  // shoots from where it stands
+    Tick(2);
+    FullMana(caster);
+    ASSERT_TRUE(TickUntil([&] { return !Skills(eSkillId::BladeFury).empty(); }));
+    const int64_t spinId = Skills(eSkillId::BladeFury).front()->BrainId();
+    const QelFloat archerHp = archer.Hp();
+    const int32_t mark = static_cast<int32_t>(caster.BrainId());
+    const QelMap& map = *m_Player->m_DynamicStruct.m_Map;
+    auto marks = [&] {
+        std::vector<int> cells;
+        for (std::size_t i = 0; i < map.Tiles().size(); ++i) {
+            if (map.Tiles()[i] == mark) cells.push_back(static_cast<int>(i));
+        }
+        return cells;
+    };
+    int runFrames = 0;
+    while (Skill(spinId) != nullptr && Frame() < 400) {
+        Tick();
+        const QelStaticStruct& st = caster.m_StaticStruct;
+        if (st.m_InfoStruct.m_StateName == eQelAIState::Run) ++runFrames;
+        const bool stepping = st.m_InfoStruct.m_StateName == eQelAIState::Run ||
+                              st.m_WaitingTaskStruct.m_TaskName == eQelAIState::Run;
+        if (!stepping) {
+            // Standing: the unit holds its own tile and nothing else.
+            const QelVector2& at = caster.m_DynamicStruct.m_Position;
+            EXPECT_EQ(marks(), std::vector<int>{QelMap::Floor(at.x) + QelMap::Floor(at.z) * map.SizeX()})
+                << "frame " << Frame();
+        }
+    }
+    EXPECT_GT(runFrames, 0);
+    EXPECT_GE(caster.m_DynamicStruct.m_Position.z, QelFloat(5.5f));  // walked up to the archer
+    EXPECT_LT(archer.Hp(), archerHp);                                 // and spun it
+}
+
 TEST_F(AreaSkillTest, CallDownStrikesTwiceAroundTheCastPositionWithItsTwoDebuffsAndStays) {
     QelBrainData_Unit& caster = Place(2026, 1, 2, 1);
     QelBrainData_Unit& near = Place(kVanillaRanged, 1, 2, 3, eSide::Enemy);
