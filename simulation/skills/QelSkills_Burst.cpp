@@ -140,7 +140,7 @@ bool QelStateLogic_SkillIdle_RequiemOfSouls::AddTarget(QelBrainData_Skill& skill
             return true;
         }
     }
-    // All ten slots hold living units: the soul still hits this one, without recording it.
+    // All ten slots hold living units: the target is not recorded (and so not hit, see UpdateDamage).
     return false;
 }
 
@@ -150,7 +150,9 @@ void QelStateLogic_SkillIdle_RequiemOfSouls::UpdateDamage(QelBrainData_Skill& sk
     if (player == nullptr) return;
     for (QelBrainData_Unit* unit : QelUtility::GetOpponentUnitsInRange(position, radius, *player, SideOf(skill))) {
         if (!QelSkill::Targetable(*unit, skill) || ContainsTarget(skill, line, *unit)) continue;
-        AddTarget(skill, line, *unit);
+        // A line remembers ten living targets; one it cannot remember would be hit again on every
+        // step it stays within reach, so it is left alone until a slot frees.
+        if (!AddTarget(skill, line, *unit)) continue;
         QelSkill::DealDamage(skill, *unit, QelSkill::DamageRoll(skill));
         QelAIBrainFactory::CreateBuffFromMainSkill(skill, eSkillId::RequiemOfSoulsDebuff, unit, false);
     }

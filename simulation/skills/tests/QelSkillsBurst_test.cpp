@@ -94,7 +94,7 @@ TEST_F(BurstSkillTest, RequiemSoulsFlyOutOnTheirLinesAndHitEachUnitOncePerLine) 
     EXPECT_EQ(fx.size() % 6, 1u);
 }
 
-TEST_F(BurstSkillTest, RequiemLineWithTenLivingTargetsStillHitsAnEleventhWithoutRecordingIt) {
+TEST_F(BurstSkillTest, RequiemLineWithTenLivingTargetsLeavesAnEleventhAloneUntilASlotFrees) {
     const int64_t caster = Still(2012, 0, 0, eSide::Player);
     std::vector<int64_t> targets;
     for (int i = 0; i < 11; ++i) targets.push_back(Still(kRanged, i % 6, 2 + i / 6));
@@ -107,17 +107,23 @@ TEST_F(BurstSkillTest, RequiemLineWithTenLivingTargetsStillHitsAnEleventhWithout
     EXPECT_FALSE(Idle::ContainsTarget(requiem, 2, eleventh));
     EXPECT_TRUE(Idle::ContainsTarget(requiem, 2, *Unit(targets[9])));
     EXPECT_FALSE(Idle::ContainsTarget(requiem, 1, *Unit(targets[9])));
-    // The soul of line 2 passing the eleventh hits it, and again on its next step: nothing recorded.
+    // The soul of line 2 passing the eleventh on several steps never hits it (it could not tell
+    // the unit apart from one it has not met); line 1 still can.
     const QelFloat hp = eleventh.Hp();
-    Idle::UpdateDamage(requiem, 2, eleventh.m_DynamicStruct.m_Position, F(0.6f));
+    for (int step = 0; step < 3; ++step) Idle::UpdateDamage(requiem, 2, eleventh.m_DynamicStruct.m_Position, F(0.6f));
+    EXPECT_EQ(eleventh.Hp(), hp);
+    Idle::UpdateDamage(requiem, 1, eleventh.m_DynamicStruct.m_Position, F(0.6f));
     EXPECT_LT(eleventh.Hp(), hp);
-    const QelFloat once = eleventh.Hp();
-    Idle::UpdateDamage(requiem, 2, eleventh.m_DynamicStruct.m_Position, F(0.6f));
-    EXPECT_LT(eleventh.Hp(), once);
-    // A slot whose unit is gone is free again.
+    // A slot whose unit is gone is free again: the next pass records the eleventh and hits it once.
     Kill(targets[0]);
     ASSERT_TRUE(TickUntil([&] { return Unit(targets[0]) == nullptr; }));
-    EXPECT_TRUE(Idle::AddTarget(requiem, 2, *Unit(targets[10])));
+    const QelFloat before = eleventh.Hp();
+    Idle::UpdateDamage(requiem, 2, eleventh.m_DynamicStruct.m_Position, F(0.6f));
+    EXPECT_LT(eleventh.Hp(), before);
+    EXPECT_TRUE(Idle::ContainsTarget(requiem, 2, eleventh));
+    const QelFloat after = eleventh.Hp();
+    Idle::UpdateDamage(requiem, 2, eleventh.m_DynamicStruct.m_Position, F(0.6f));
+    EXPECT_EQ(eleventh.Hp(), after);
 }
 
 TEST_F(BurstSkillTest, ScreamOfPainBurstsOnUpdateFiveWithOneDrawPerOpponentInRange) {
