@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/input/InputState.h"
+
 namespace plat {
 
 namespace {
@@ -27,6 +29,7 @@ void Dump(const Transform& t, int depth, bool withPose, std::string& out) {
 HeadlessDriver::HeadlessDriver(Engine& engine, std::int64_t startLocalTicks)
     : m_Engine(engine), m_Clock(startLocalTicks) {
   SetClock(&m_Clock);
+  engine.Service<InputState>();  // reads every frame from the first
 }
 
 HeadlessDriver::~HeadlessDriver() {

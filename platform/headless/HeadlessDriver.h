@@ -1,6 +1,6 @@
-// Drives an engine without a window: steps it by a given delta, injects touches and keys,
-// dumps the object tree, captures the log and holds a manual wall clock that moves with the
-// steps (installed while the driver lives).
+// Drives an engine without a window: steps it by a given delta, injects touches and keys (its
+// input state is made at once, so no frame's input is missed), dumps the object tree, captures
+// the log and holds a manual wall clock that moves with the steps (installed while it lives).
 #pragma once
 #include <functional>
 #include <string>

@@ -9,6 +9,8 @@ namespace plat {
 
 InputState::InputState(Engine& engine) : m_Engine(&engine) {
   engine.AddSystem(FramePhase::Input, [this] { Update(); });
+  // Made after this frame's input phase: this frame's touches are not lost.
+  Update();
 }
 
 const Touch* InputState::GetTouch(int index) const {
@@ -21,9 +23,33 @@ float InputState::GetAxis(std::string_view name) const {
   return 0;
 }
 
-void InputState::FingerDown(int id, Vec2 p) {
-  std::erase_if(m_Fingers, [&](const Finger& f) { return f.m_Id == id; });
-  m_Fingers.push_back({id, p, p});
+void InputState::FingerDown(int id, Vec2 p) { m_Fingers.push_back({id, p, p}); }
+
+void InputState::TouchEvent(InputEvent e) {
+  using K = InputEvent::Kind;
+  if (m_Waiting.count(e.m_Id)) {
+    m_Carried.push_back(e);
+    return;
+  }
+  if (e.m_Kind == K::TouchDown) {
+    for (auto& f : m_Fingers)
+      if (f.m_Id == e.m_Id) {
+        // The finger is still on the list: its touch ends first (a second down with no up in
+        // between ends it where it is), and the new touch begins in the next frame.
+        if (!f.m_Ended && !f.m_PendingEnd) {
+          if (f.m_New) f.m_PendingEnd = true;
+          else f.m_Ended = true;
+        }
+        m_Waiting.insert(e.m_Id);
+        m_Carried.push_back(e);
+        return;
+      }
+    FingerDown(e.m_Id, e.m_Position);
+  } else if (e.m_Kind == K::TouchMove) {
+    FingerMove(e.m_Id, e.m_Position);
+  } else {
+    FingerUp(e.m_Id, e.m_Position, e.m_Kind == K::TouchCancel);
+  }
 }
 
 void InputState::FingerMove(int id, Vec2 p) {
@@ -46,6 +72,9 @@ void InputState::FingerUp(int id, Vec2 p, bool canceled) {
 }
 
 void InputState::Update() {
+  const std::int64_t frame = m_Engine->Time().FrameCount();
+  if (frame == m_UpdatedFrame) return;
+  m_UpdatedFrame = frame;
   std::erase_if(m_Fingers, [](const Finger& f) { return f.m_EndShown; });
   for (auto& f : m_Fingers) {
     f.m_Last = f.m_Position;
@@ -57,12 +86,16 @@ void InputState::Update() {
   m_KeysUp.clear();
   const Vec2 mouseBefore = m_Mouse;
   using K = InputEvent::Kind;
+  std::vector<InputEvent> carried;
+  carried.swap(m_Carried);
+  m_Waiting.clear();
+  for (const InputEvent& e : carried) TouchEvent(e);
   for (const InputEvent& e : m_Engine->Input().FrameEvents()) {
     switch (e.m_Kind) {
-      case K::TouchDown: FingerDown(e.m_Id, e.m_Position); break;
-      case K::TouchMove: FingerMove(e.m_Id, e.m_Position); break;
-      case K::TouchUp: FingerUp(e.m_Id, e.m_Position, false); break;
-      case K::TouchCancel: FingerUp(e.m_Id, e.m_Position, true); break;
+      case K::TouchDown:
+      case K::TouchMove:
+      case K::TouchUp:
+      case K::TouchCancel: TouchEvent(e); break;
       case K::KeyDown:
         if (m_KeysHeld.insert(e.m_Id).second) m_KeysDown.insert(e.m_Id);
         break;
@@ -70,18 +103,18 @@ void InputState::Update() {
         if (m_KeysHeld.erase(e.m_Id)) m_KeysUp.insert(e.m_Id);
         break;
       case K::MouseDown:
-        m_Mouse = e.m_Position;
+        m_Mouse = m_ButtonAt[e.m_Id] = e.m_Position;
         if (m_MouseHeld.insert(e.m_Id).second) m_MouseDown.insert(e.m_Id);
-        if (m_MouseAsTouch && e.m_Id == 0) FingerDown(0, e.m_Position);
+        if (m_MouseAsTouch && e.m_Id == 0) TouchEvent({K::TouchDown, 0, e.m_Position});
         break;
       case K::MouseUp:
-        m_Mouse = e.m_Position;
+        m_Mouse = m_ButtonAt[e.m_Id] = e.m_Position;
         if (m_MouseHeld.erase(e.m_Id)) m_MouseUp.insert(e.m_Id);
-        if (m_MouseAsTouch && e.m_Id == 0) FingerUp(0, e.m_Position, false);
+        if (m_MouseAsTouch && e.m_Id == 0) TouchEvent({K::TouchUp, 0, e.m_Position});
         break;
       case K::MouseMove:
         m_Mouse = e.m_Position;
-        if (m_MouseAsTouch && m_MouseHeld.count(0)) FingerMove(0, e.m_Position);
+        if (m_MouseAsTouch && m_MouseHeld.count(0)) TouchEvent({K::TouchMove, 0, e.m_Position});
         break;
     }
   }

@@ -1,7 +1,9 @@
 // This frame's input (engine.Service<InputState>()), built in the input phase from the queued
 // events: touches with finger ids and phases, mouse buttons, position and axes, keys.
-// Optionally the mouse acts as finger 0 (a desktop without touches).
+// Optionally the mouse acts as finger 0 (a desktop without touches); the UI then knows the mouse
+// by that same id. Made at start by the drivers; made later, it reads the frame's events at once.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/scene/Input.h"
 
 namespace plat {
 
@@ -40,7 +43,8 @@ class InputState {
 
   // Touches of this frame, in the order their fingers first went down. A finger's first frame is
   // Began; then Moved or Stationary by whether it moved; it ends once with Ended or Canceled and
-  // is gone the frame after. A press and release within one frame shows Began, then Ended next frame.
+  // is gone the frame after. A press and release within one frame shows Began, then Ended next frame;
+  // a finger lifted and put down again within one frame shows Ended, then the new touch's Began.
   const std::vector<Touch>& Touches() const { return m_Touches; }
   int TouchCount() const { return static_cast<int>(m_Touches.size()); }
   const Touch* GetTouch(int index) const;  // none out of range
@@ -49,6 +53,12 @@ class InputState {
   bool GetMouseButtonDown(int button) const { return m_MouseDown.count(button) != 0; }
   bool GetMouseButtonUp(int button) const { return m_MouseUp.count(button) != 0; }
   Vec2 MousePosition() const { return m_Mouse; }
+  Vec2 MouseDelta() const { return m_MouseDelta; }  // pixels moved this frame
+  // Where the button last went down or up (a click keeps its place when the mouse moves on).
+  Vec2 MouseButtonPosition(int button) const {
+    auto it = m_ButtonAt.find(button);
+    return it == m_ButtonAt.end() ? m_Mouse : it->second;
+  }
   // "Mouse X" and "Mouse Y": the mouse movement of this frame in pixels x the axis scale.
   float GetAxis(std::string_view name) const;
   void SetAxisScale(float scale) { m_AxisScale = scale; }
@@ -60,6 +70,9 @@ class InputState {
   // Left-button mouse events also act as finger 0 (off by default).
   void SetMouseAsTouch(bool on) { m_MouseAsTouch = on; }
   bool MouseAsTouch() const { return m_MouseAsTouch; }
+  // The pointer id the UI and the touch listeners know the mouse by: 0 while it acts as a finger,
+  // else -1.
+  int MousePointerId() const { return m_MouseAsTouch ? 0 : -1; }
 
   // Pixels per inch of the screen (a setting of the backend).
   float Dpi() const { return m_Dpi; }
@@ -71,7 +84,7 @@ class InputState {
   void SetSelectedObjectQuery(std::function<std::string()> q) { m_Selected = std::move(q); }
   std::string SelectedObjectName() const { return m_Selected ? m_Selected() : std::string(); }
 
-  // Builds this frame's state from the engine's frame events (the input phase calls it).
+  // Builds this frame's state from the engine's frame events (the input phase calls it; once per frame).
   void Update();
 
  private:
@@ -84,11 +97,17 @@ class InputState {
   void FingerDown(int id, Vec2 p);
   void FingerMove(int id, Vec2 p);
   void FingerUp(int id, Vec2 p, bool canceled);
+  // A touch event, unless the finger's earlier touch must show its end first (then it waits).
+  void TouchEvent(InputEvent e);
   Engine* m_Engine;
+  std::vector<InputEvent> m_Carried;  // touch events held over to the next frame
+  std::set<int> m_Waiting;            // fingers whose events wait this frame
+  std::int64_t m_UpdatedFrame = -1;
   std::vector<Finger> m_Fingers;
   std::vector<Touch> m_Touches;
   std::set<int> m_MouseHeld, m_MouseDown, m_MouseUp, m_KeysHeld, m_KeysDown, m_KeysUp;
   Vec2 m_Mouse, m_MouseDelta;
+  std::map<int, Vec2> m_ButtonAt;
   float m_AxisScale = 0.1f;
   float m_Dpi = 160;
   bool m_MouseAsTouch = false;

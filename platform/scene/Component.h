@@ -77,7 +77,7 @@ class Component : public Object {
   // AddComponent or instantiate for active objects), followed by Enable.
   virtual void OnCreate() {}
   virtual void OnEnable() {}
-  virtual void OnStart() {}  // the first frame after creation in which it is active and enabled
+  virtual void OnStart() {}  // in the frame after the one in which it first became active and enabled
   virtual void FixedUpdate() {}  // per step of the fixed clock, before Update
   virtual void Update() {}
   virtual void LateUpdate() {}
@@ -95,7 +95,7 @@ class Component : public Object {
   bool m_Live = false;  // OnEnable ran and OnDisable has not
   bool m_Dying = false;
   bool m_Registered = false;  // takes part in the frame's hooks
-  std::int64_t m_CreatedFrame = 0;
+  std::int64_t m_LiveFrame = -1;  // the frame in which it first became live
   std::size_t m_Slot = 0;
 };
 

@@ -137,7 +137,6 @@ GameObject& Engine::CreateObject(std::string name) {
 
 void Engine::Register(Component& c) {
   c.m_Slot = m_Components.size();
-  c.m_CreatedFrame = m_Time.FrameCount();
   c.m_Registered = true;
   m_Components.push_back(&c);
   RefreshComponent(c);
@@ -155,6 +154,7 @@ void Engine::RefreshComponent(Component& c) {
   const bool live = active && c.m_Enabled && c.m_Created;
   if (live && !c.m_Live) {
     c.m_Live = true;
+    if (c.m_LiveFrame < 0) c.m_LiveFrame = m_Time.FrameCount();
     SafeCall([&] { c.OnEnable(); });
   } else if (!live && c.m_Live) {
     c.m_Live = false;
@@ -475,13 +475,14 @@ void Engine::Step(float realDelta) {
   m_Input.BeginFrame();
   RunSystems(FramePhase::Input);
 
-  // Start: components created before this frame, in creation order.
+  // Start: components first live before this frame, in creation order.
   for (std::size_t i = 0, n = m_Components.size(); i < n; ++i) {
     Component* c = m_Components[i];
-    if (!c || c->m_Started || !c->m_Live || c->m_CreatedFrame >= frame) continue;
+    if (!c || c->m_Started || !c->m_Live || c->m_LiveFrame >= frame) continue;
     c->m_Started = true;
     SafeCall([c] { c->OnStart(); });
   }
+  RunSystems(FramePhase::Events);
   m_FixedAccumulator = std::min(m_FixedAccumulator + m_Time.DeltaTime(), 1.0 / 3.0 + m_FixedDelta);
   while (m_FixedAccumulator >= m_FixedDelta) {
     m_FixedAccumulator -= m_FixedDelta;

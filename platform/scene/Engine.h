@@ -1,7 +1,7 @@
 // The engine: owns every object, runs the frame loop, scenes, routines and delayed calls.
 // One frame (Step):
-//   1 clock  2 input (+ input systems)  3 OnStart  3b FixedUpdate once per fixed step due
-//   4 Update  5 routines, delayed calls,
+//   1 clock  2 input (+ input systems)  3 OnStart  3a event systems (UI pointer events)
+//   3b FixedUpdate once per fixed step due  4 Update  5 routines, delayed calls,
 //   timer systems (tweens)  6 LateUpdate  7 render systems  8 end-of-frame routines
 //   9 deferred destroys, then a pending scene load.
 // Every hook, routine, call and system runs inside a catch that logs the exception and goes on.
@@ -20,7 +20,9 @@
 
 namespace plat {
 
-enum class FramePhase { Input, Timers, Render };
+// Input: read the devices. Events: hand them out (after OnStart, so that what a component
+// connects in OnStart hears its first frame). Timers: after the routines. Render: after LateUpdate.
+enum class FramePhase { Input, Events, Timers, Render };
 
 class Engine {
  public:

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/input/InputState.h"
+
 namespace plat {
 namespace {
 GameObject* ParentObject(GameObject* o) {
@@ -18,7 +20,13 @@ std::vector<GameObject*> Chain(GameObject* o) {
 
 EventSystem::EventSystem(Engine& engine) : m_Engine(engine) {
   engine.Service<UISystem>();
-  m_System = engine.AddSystem(FramePhase::Input, [this] { Process(); });
+  InputState& input = engine.Service<InputState>();
+  input.SetPointerOverUiQuery([this](int id) { return IsPointerOverUI(id); });
+  input.SetSelectedObjectQuery([this] {
+    GameObject* selected = CurrentSelected();
+    return selected ? selected->Name() : std::string();
+  });
+  m_System = engine.AddSystem(FramePhase::Events, [this] { Process(); });
 }
 
 // The engine drops its systems before its services, so the system is not removed here.
@@ -35,6 +43,11 @@ void EventSystem::SetSelected(GameObject* object) {
 bool EventSystem::IsPointOverUI(Vec2 p) const { return !m_Engine.Service<UISystem>().RaycastAll(p).empty(); }
 
 bool EventSystem::IsPointerOverUI(int pointerId) const {
+  // Where the pointer is this frame: its touch, or the mouse; else where it was last seen.
+  const InputState& input = m_Engine.Service<InputState>();
+  for (const Touch& t : input.Touches())
+    if (t.m_FingerId == pointerId) return IsPointOverUI(t.m_Position);
+  if (pointerId == input.MousePointerId()) return IsPointOverUI(input.MousePosition());
   auto it = m_Positions.find(pointerId);
   return it != m_Positions.end() && IsPointOverUI(it->second);
 }
@@ -139,40 +152,42 @@ void EventSystem::Release(PointerState& p, Vec2 position, bool cancelled) {
 
 void EventSystem::Process() {
   m_Engine.Service<UISystem>().Update();
-  m_BackDown = m_BackUp = false;
+  const InputState& input = m_Engine.Service<InputState>();
   auto pointer = [this](int id) -> PointerState& {
     PointerState& p = m_Pointers[id];
     p.m_Data.m_PointerId = id;
     return p;
   };
-  for (const InputEvent& e : m_Engine.Input().FrameEvents()) {
-    switch (e.m_Kind) {
-      case InputEvent::Kind::TouchDown: Press(pointer(e.m_Id), e.m_Position); break;
-      case InputEvent::Kind::TouchMove: Move(pointer(e.m_Id), e.m_Position); break;
-      case InputEvent::Kind::TouchUp:
-      case InputEvent::Kind::TouchCancel: {
-        PointerState& p = pointer(e.m_Id);
-        Release(p, e.m_Position, e.m_Kind == InputEvent::Kind::TouchCancel);
-        UpdateHover(p, nullptr);  // a lifted finger is over nothing
-        break;
-      }
-      case InputEvent::Kind::MouseDown:
-        if (e.m_Id == 0) Press(pointer(kMousePointer), e.m_Position);
-        break;
-      case InputEvent::Kind::MouseMove: Move(pointer(kMousePointer), e.m_Position); break;
-      case InputEvent::Kind::MouseUp:
-        if (e.m_Id == 0) Release(pointer(kMousePointer), e.m_Position, false);
-        break;
-      case InputEvent::Kind::KeyDown:
-        if (e.m_Id == kKeyEscape) m_BackDown = true;
-        else if (e.m_Id == kKeyBackspace || e.m_Id == kKeyReturn)
-          ExecuteEvent<TextInputHandler>(m_Selected.Get(), [&](TextInputHandler& h) { h.OnEditKey(e.m_Id); });
-        break;
-      case InputEvent::Kind::KeyUp:
-        if (e.m_Id == kKeyEscape) m_BackUp = true;
+  for (const Touch& t : input.Touches()) {
+    PointerState& p = pointer(t.m_FingerId);
+    switch (t.m_Phase) {
+      case TouchPhase::Began: Press(p, t.m_Position); break;
+      case TouchPhase::Moved: Move(p, t.m_Position); break;
+      case TouchPhase::Stationary: break;
+      case TouchPhase::Ended:
+      case TouchPhase::Canceled:
+        Release(p, t.m_Position, t.m_Phase == TouchPhase::Canceled);
+        if (t.m_FingerId != input.MousePointerId()) UpdateHover(p, nullptr);  // a lifted finger is over nothing
         break;
     }
   }
+  // The mouse: pressed and released here unless it acts as a finger; hovering either way.
+  PointerState& mouse = pointer(input.MousePointerId());
+  const Vec2 at = input.MousePosition();
+  const bool moved = input.MouseDelta() != Vec2{};
+  if (!input.MouseAsTouch()) {
+    if (input.GetMouseButtonDown(0)) Press(mouse, input.MouseButtonPosition(0));
+    if (input.GetMouseButtonUp(0)) Release(mouse, input.MouseButtonPosition(0), false);
+    if (moved) Move(mouse, at);
+  } else if (moved && !mouse.m_Down) {
+    Move(mouse, at);  // hovering between presses
+  }
+  m_BackDown = input.GetKeyDown(kKeyEscape);
+  m_BackUp = input.GetKeyUp(kKeyEscape);
+  // Editing keys count every press of the frame (a held key's repeats arrive as presses too).
+  for (const InputEvent& e : m_Engine.Input().FrameEvents())
+    if (e.m_Kind == InputEvent::Kind::KeyDown && (e.m_Id == kKeyBackspace || e.m_Id == kKeyReturn))
+      ExecuteEvent<TextInputHandler>(m_Selected.Get(), [&](TextInputHandler& h) { h.OnEditKey(e.m_Id); });
   std::vector<std::string> typed;
   typed.swap(m_PendingText);
   for (const std::string& s : typed)

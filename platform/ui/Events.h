@@ -1,7 +1,9 @@
 // Pointer events: handler interfaces a component implements, the pointer data they receive,
-// and the event system that turns touches, mouse and keys into them. It tracks the object
-// each pointer is over (enter and exit), presses, clicks and drags, the selected object,
-// typed text for the focused input field, and the back key.
+// and the event system that turns this frame's touches, mouse and keys (the input state's, so a
+// pointer has the same id there as here: a finger's id, the mouse's MousePointerId) into them,
+// in the events phase after OnStart. It tracks the object each pointer is over (enter and exit),
+// presses, clicks and drags, the selected object, typed text for the focused input field, and
+// the back key; it answers the input state's over-UI and selected-object queries.
 #pragma once
 #include <functional>
 #include <map>
@@ -19,7 +21,7 @@ class GameObject;
 constexpr int kKeyBackspace = 8;
 constexpr int kKeyReturn = 13;
 constexpr int kKeyEscape = 27;
-constexpr int kMousePointer = -1;
+constexpr int kMousePointer = -1;  // the mouse while it does not act as a finger
 
 struct PointerEventData {
   int m_PointerId = 0;
@@ -76,7 +78,7 @@ class EventSystem {
 
   GameObject* CurrentSelected() const { return m_Selected.Get(); }
   void SetSelected(GameObject* object);
-  // Whether the finger (or kMousePointer) is over a raycast target of a canvas now.
+  // Whether the pointer (a finger id, or the mouse's id) is over a raycast target of a canvas now.
   bool IsPointerOverUI(int pointerId) const;
   bool IsPointOverUI(Vec2 screenPoint) const;
   // Escape went down, or came up, in this frame (the back key on phones).

@@ -37,6 +37,16 @@ TEST(PlatInput, TouchPhasesFrameByFrame) {
       {[] {}, "3:Ended "},
       {[] {}, ""},
       {[&] { driver.TouchUp(9, {1, 1}); driver.TouchMove(9, {1, 1}); }, ""},  // unknown finger
+      // Lifted and put down again within one frame: the first touch still ends.
+      {[&] { driver.TouchDown(3, {5, 5}); }, "3:Began "},
+      {[&] { driver.TouchUp(3, {6, 5}); driver.TouchDown(3, {40, 40}); driver.TouchMove(3, {42, 40}); }, "3:Ended "},
+      {[] {}, "3:Began "},
+      {[] {}, "3:Stationary "},
+      // Down, up and down again within one frame: a tap, then the next touch.
+      {[&] { driver.TouchUp(3, {42, 40}); }, "3:Ended "},
+      {[&] { driver.TouchDown(3, {1, 1}); driver.TouchUp(3, {1, 1}); driver.TouchDown(3, {2, 2}); }, "3:Began "},
+      {[] {}, "3:Ended "},
+      {[] {}, "3:Began "},
   };
   for (std::size_t i = 0; i < std::size(frames); ++i) {
     SCOPED_TRACE(i);
@@ -44,6 +54,20 @@ TEST(PlatInput, TouchPhasesFrameByFrame) {
     driver.Step();
     EXPECT_EQ(Phases(in), frames[i].expected);
   }
+  EXPECT_EQ(in.GetTouch(0)->m_Position, Vec2(2, 2));
+}
+
+TEST(PlatInput, AStateMadeInTheMiddleOfAFrameSeesThatFramesTouches) {
+  struct Reader : Component {
+    std::string m_Seen;
+    void Update() override { m_Seen = Phases(GetEngine().Service<InputState>()); }
+  };
+  Engine late;
+  auto& lateReader = late.CreateObject("reader").AddComponent<Reader>();
+  late.Step(0.016f);
+  late.Input().Push({InputEvent::Kind::TouchDown, 4, {5, 6}});
+  late.Step(0.016f);  // the state is made in this frame's update
+  EXPECT_EQ(lateReader.m_Seen, "4:Began ");
 }
 
 TEST(PlatInput, MoveDeltaMouseAsFingerAxisAndKeys) {

@@ -144,6 +144,20 @@ TEST_F(PlatScene, ActivationGatesChildrenAndNeverStartsTwice) {
   t.SetEnabled(false);
   sleeper.SetActive(true);
   EXPECT_EQ(g_Trace, (std::vector<std::string>{"s:create@3"}));
+
+  // Added while inactive, first activated early in a frame (by a click in the input phase):
+  // it starts in the next frame, as if it had been made in this one.
+  g_Trace.clear();
+  GameObject& panel = m_Engine.CreateObject("panel");
+  panel.SetActive(false);
+  panel.AddComponent<Tracer>("p");
+  m_Engine.Step(0.1f);
+  const int click = m_Engine.AddSystem(FramePhase::Input, [&panel] { panel.SetActive(true); });
+  m_Engine.Step(0.1f);
+  m_Engine.RemoveSystem(click);
+  m_Engine.Step(0.1f);
+  std::erase_if(g_Trace, [](const std::string& e) { return e.rfind("p:", 0) != 0; });
+  EXPECT_EQ(g_Trace, (std::vector<std::string>{"p:create@5", "p:enable@5", "p:start@6", "p:update@6", "p:late@6"}));
 }
 
 TEST_F(PlatScene, DestroyIsDeferredChildrenFirstAndHandlesDie) {

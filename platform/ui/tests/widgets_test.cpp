@@ -2,6 +2,7 @@
 // and links that outlive what they point at.
 #include <gtest/gtest.h>
 
+#include "platform/input/InputState.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/SpriteBar.h"
 #include "platform/ui/tests/ui_support.h"
@@ -382,6 +383,54 @@ TEST_F(PlatUIWidgets, AnObjectKeepsItsTransformWhenItBecomesUI) {
   EXPECT_NEAR(t.LocalPosition().x, 100, 1e-4f);
   m_Engine.DestroyNow(&row);
   EXPECT_FALSE(handle);
+}
+
+TEST_F(PlatUIWidgets, AViewHearsATapInItsFirstFrame) {
+  // A view connects its button when it starts, as most views do.
+  struct View : Component {
+    int m_Clicks = 0;
+    void OnStart() override {
+      GetGameObject().GetComponentInChildren<Button>()->m_OnClick.AddListener([this] { ++m_Clicks; });
+    }
+  };
+  GameObject& root = Box("View", m_Canvas->GetTransform(), {540, 960}, {400, 200});
+  Box("Ok", root.GetTransform(), {200, 100}, {400, 200}).AddComponent<Button>().GetGameObject().AddComponent<Image>();
+  View& view = root.AddComponent<View>();
+  // The whole tap lands in the view's first frame.
+  m_Driver.TouchDown(0, {540, 960});
+  m_Driver.TouchUp(0, {540, 960});
+  m_Driver.Steps(2);
+  EXPECT_EQ(view.m_Clicks, 1);
+}
+
+TEST_F(PlatUIWidgets, TheMouseIsOnePointerForInputAndUI) {
+  GameObject& b = Box("Button", m_Canvas->GetTransform(), {540, 960}, {200, 200});
+  b.AddComponent<Image>();
+  Probe& probe = b.AddComponent<Probe>();
+  InputState& input = m_Engine.Service<InputState>();
+  EventSystem& es = m_Engine.Service<EventSystem>();
+  auto mouse = [&](InputEvent::Kind k, Vec2 p) { m_Engine.Input().Push({k, 0, p}); };
+  for (const bool asTouch : {true, false}) {
+    SCOPED_TRACE(asTouch);
+    input.SetMouseAsTouch(asTouch);
+    probe.m_Log.clear();
+    const int id = input.MousePointerId();
+    mouse(InputEvent::Kind::MouseMove, {540, 960});  // hovering, no button
+    m_Driver.Step();
+    EXPECT_EQ(probe.m_Log, "enter ");
+    EXPECT_TRUE(input.IsPointerOverUi(id));  // what the touch dispatcher asks
+    mouse(InputEvent::Kind::MouseDown, {540, 960});
+    m_Driver.Step();
+    ASSERT_NE(es.Pointer(id), nullptr);
+    EXPECT_EQ(input.TouchCount(), asTouch ? 1 : 0);
+    if (asTouch) EXPECT_EQ(input.GetTouch(0)->m_FingerId, id);
+    mouse(InputEvent::Kind::MouseUp, {540, 960});
+    mouse(InputEvent::Kind::MouseMove, {10, 10});
+    m_Driver.Steps(2);
+    EXPECT_EQ(probe.m_Log, "enter click exit ");
+    EXPECT_FALSE(input.IsPointerOverUi(id));
+  }
+  EXPECT_EQ(input.SelectedObjectName(), "");
 }
 
 }  // namespace
