@@ -423,7 +423,9 @@ TEST_F(PlatUIWidgets, TheMouseIsOnePointerForInputAndUI) {
     m_Driver.Step();
     ASSERT_NE(es.Pointer(id), nullptr);
     EXPECT_EQ(input.TouchCount(), asTouch ? 1 : 0);
-    if (asTouch) EXPECT_EQ(input.GetTouch(0)->m_FingerId, id);
+    if (asTouch) {
+      EXPECT_EQ(input.GetTouch(0)->m_FingerId, id);
+    }
     mouse(InputEvent::Kind::MouseUp, {540, 960});
     mouse(InputEvent::Kind::MouseMove, {10, 10});
     m_Driver.Steps(2);
