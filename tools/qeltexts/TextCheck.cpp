@@ -1,0 +1,242 @@
+// The checks of a packed text folder against itself, the tables, the templates and the
+// argument counts of the callers.
+#include "tools/qeltexts/TextCheck.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "client/ui/framework/StringFormatter.h"
+#include "client/ui/framework/TextManager.h"
+#include "config/ConfigLibInterface.h"
+#include "config/TableTsv.h"
+#include "tools/qeltexts/TextSource.h"
+
+namespace fs = std::filesystem;
+
+std::set<int> PlaceholderNumbers(std::string_view t) {
+  std::set<int> out;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if ((t[i] == '{' || t[i] == '}') && i + 1 < t.size() && t[i + 1] == t[i]) {
+      ++i;
+    } else if (t[i] == '{') {
+      std::size_t j = i + 1;
+      int n = 0;
+      while (j < t.size() && t[j] >= '0' && t[j] <= '9' && n < 1000000) n = n * 10 + (t[j++] - '0');
+      if (j > i + 1) out.insert(n);
+      i = j - 1;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+std::optional<std::string> ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WalkTemplate(const nlohmann::json& node, const std::string& where, std::vector<std::pair<std::string, std::string>>& keys) {
+  if (!node.is_object()) return;
+  const std::string here = where + "/" + node.value("name", std::string("?"));
+  if (node.contains("components") && node["components"].is_array())
+    for (const auto& c : node["components"])
+      if (c.is_object() && c.value("type", std::string()) == "UILTxt")
+        keys.emplace_back(c.value("key", std::string()), here);
+  if (node.contains("children") && node["children"].is_array())
+    for (const auto& k : node["children"]) WalkTemplate(k, here, keys);
+}
+
+// The keys the tables name, each with where it comes from.
+std::vector<std::pair<std::string, std::string>> TableKeys(const fs::path& folder, const TableKey& key) {
+  ConfigLibInterface::Reset();
+  ConfigLibInterface& cfg = ConfigLibInterface::Instance();
+  cfg.SetTableKey(key);
+  cfg.SetBytesHandler([folder](const std::string& name) -> std::optional<std::vector<std::uint8_t>> {
+    const std::optional<std::string> text = ReadText(folder / name);
+    if (!text) return std::nullopt;
+    return std::vector<std::uint8_t>(text->begin(), text->end());
+  });
+  std::vector<std::pair<std::string, std::string>> keys;
+  TableUnit& units = cfg.GetTableUnit();
+  for (int id : units.GetUnitIdList()) {
+    const std::string where = "tUnit " + std::to_string(id);
+    for (const auto* row : units.GetUnitData(id)) keys.emplace_back(row->Ref().m_Name, where);
+    // The detail window shows a title and a quote for every card of the shop.
+    if (id < 10000) {
+      keys.emplace_back("Unit_Title_" + std::to_string(id), where + " (detail window)");
+      keys.emplace_back("Unit_Quote_" + std::to_string(id), where + " (detail window)");
+    }
+  }
+  for (const auto& [id, levels] : cfg.GetSkillIds())
+    for (const auto& [lv, row] : levels) {
+      const std::string where = "tSkill " + std::to_string(static_cast<int>(id)) + " level " + std::to_string(lv);
+      for (const std::string* k : {&row->Ref().Name, &row->Ref().Describe, &row->Ref().TipsName, &row->Ref().TipsDesc})
+        keys.emplace_back(*k, where);
+    }
+  for (int id : cfg.GetAllItemIds()) {
+    const TableItemData* row = cfg.GetItemData(id);
+    if (!row) continue;
+    keys.emplace_back(row->Ref().m_NameId, "tItems " + std::to_string(id));
+    keys.emplace_back(row->Ref().m_DesId, "tItems " + std::to_string(id));
+  }
+  for (int spec = 0; spec < 256; ++spec) {
+    const TableSynergyData* row = cfg.GetSynergyData(static_cast<eUnitSpec>(spec));
+    if (!row) continue;
+    const std::string where = "tSynergy " + std::to_string(spec);
+    keys.emplace_back(row->Ref().m_Name, where);
+    // Line 0 is the general line, line i the line of tier i, up to the last tier in use.
+    int tiers = 0;
+    for (std::size_t t = 0; t < row->Ref().m_TierRequiredNum.size(); ++t)
+      if (row->Ref().m_TierRequiredNum[t] > 0) tiers = static_cast<int>(t) + 1;
+    for (int i = 0; i <= tiers; ++i) keys.emplace_back(row->Ref().m_Desc + std::to_string(i), where + " line " + std::to_string(i));
+  }
+  for (const auto& [lv, row] : cfg.GetTableLeague().GetleagueTable()) keys.emplace_back(row->Ref().m_Name, "tLeague " + std::to_string(lv));
+  for (const auto& [idx, row] : cfg.GetTableAvatar().GetAvatarTable()) keys.emplace_back(row->Ref().m_Name, "tAvatar " + std::to_string(idx));
+  for (const auto* row : cfg.GetTablePayment().GetPaymentDataList()) keys.emplace_back(row->Ref().m_Name, "tPayment");
+  ConfigLibInterface::Reset();
+  return keys;
+}
+
+}  // namespace
+
+bool CollectTemplateKeys(const fs::path& folder, std::vector<std::pair<std::string, std::string>>& keys, std::string& error) {
+  std::error_code ec;
+  std::vector<fs::path> files;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".json") files.push_back(it->path());
+  if (ec) {
+    error = "cannot read the folder " + folder.string();
+    return false;
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& f : files) {
+    const std::optional<std::string> text = ReadText(f);
+    nlohmann::json doc;
+    try {
+      if (!text) throw std::runtime_error("cannot be read");
+      doc = nlohmann::json::parse(*text);
+    } catch (const std::exception& e) {
+      error = f.filename().string() + ": " + e.what();
+      return false;
+    }
+    if (doc.is_object() && doc.contains("templates") && doc["templates"].is_object())
+      for (auto it = doc["templates"].begin(); it != doc["templates"].end(); ++it)
+        WalkTemplate(it.value(), f.filename().string() + " " + it.key(), keys);
+  }
+  return true;
+}
+
+int RunTextCheck(const TextCheckOptions& o, std::ostream& out, std::ostream& err) {
+  std::error_code ec;
+  if (!fs::is_directory(o.m_Folder, ec)) {
+    err << "qeltexts: " << o.m_Folder.string() << " is not a folder\n";
+    return 2;
+  }
+  int problems = 0;
+  auto problem = [&](const std::string& line) {
+    out << line << "\n";
+    ++problems;
+  };
+
+  // The files: readable, one key per text.
+  std::vector<std::string> keys;
+  std::string error;
+  if (!ReadTextFile(o.m_Folder / TextManager::HEADERNAME, keys, error)) {
+    problem(error);
+    return 1;
+  }
+  std::map<std::string, int, std::less<>> ids;
+  for (std::size_t n = 0; n < keys.size(); ++n) {
+    if (keys[n].empty()) problem(std::string(TextManager::HEADERNAME) + ": id " + std::to_string(n) + " has an empty key");
+    else if (!ids.emplace(keys[n], static_cast<int>(n)).second)
+      problem(std::string(TextManager::HEADERNAME) + ": key " + keys[n] + " given twice (ids " +
+              std::to_string(ids[keys[n]]) + " and " + std::to_string(n) + ")");
+  }
+  std::array<std::vector<std::string>, TextManager::LANGUAGE_COUNT> texts;
+  for (int l = 0; l < TextManager::LANGUAGE_COUNT; ++l) {
+    const char* name = TextManager::FILENAME[static_cast<std::size_t>(l)];
+    auto& t = texts[static_cast<std::size_t>(l)];
+    if (!ReadTextFile(o.m_Folder / name, t, error)) {
+      problem(error);
+      t.clear();
+    } else if (t.size() != keys.size()) {
+      problem(std::string(name) + ": " + std::to_string(t.size()) + " texts for " + std::to_string(keys.size()) + " keys");
+    }
+  }
+  // English is complete: every key but the unused fillers has its text.
+  const auto& en = texts[TextManager::EN];
+  for (std::size_t n = 0; n < keys.size() && n < en.size(); ++n)
+    if (en[n].empty() && keys[n].rfind("Unused_", 0) != 0) problem("EN " + keys[n] + " (id " + std::to_string(n) + "): no English text");
+
+  auto need = [&](const std::string& key, const std::string& where) {
+    if (key.empty()) problem(where + ": names an empty text key");
+    else if (!ids.count(key)) problem(where + ": names the text key " + key + ", which the header lacks");
+  };
+  if (o.m_Tables) {
+    try {
+      for (const auto& [key, where] : TableKeys(*o.m_Tables, o.m_TableKey.value_or(TableKey{}))) need(key, where);
+    } catch (const std::exception& e) {
+      err << "qeltexts: the tables of " << o.m_Tables->string() << " do not load: " << e.what() << "\n";
+      return 2;
+    }
+  }
+  if (o.m_Templates) {
+    std::vector<std::pair<std::string, std::string>> used;
+    if (!CollectTemplateKeys(*o.m_Templates, used, error)) {
+      err << "qeltexts: " << error << "\n";
+      return 2;
+    }
+    for (const auto& [key, where] : used) need(key, where);
+  }
+
+  // Placeholders: a listed text takes exactly its callers' arguments in every language; any
+  // other text has none (its callers show it as it is).
+  std::map<std::string, int, std::less<>> arguments;
+  if (o.m_Arguments) {
+    const std::optional<std::string> text = ReadText(*o.m_Arguments);
+    TsvTable table;
+    if (!text || !ParseTsv(*text, table, error) || table.m_Columns < 2) {
+      err << "qeltexts: " << o.m_Arguments->string() << ": " << (text ? error : "cannot be read") << "\n";
+      return 2;
+    }
+    for (std::int32_t r = 0; r < table.m_Rows; ++r) {
+      const std::string& key = table.m_Cells[static_cast<std::size_t>(r * table.m_Columns)];
+      const std::string& count = table.m_Cells[static_cast<std::size_t>(r * table.m_Columns + 1)];
+      if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos || count.size() > 2) {
+        err << "qeltexts: " << o.m_Arguments->string() << " line " << r + 2 << ": bad argument count \"" << count << "\"\n";
+        return 2;
+      }
+      arguments[key] = std::stoi(count);
+      need(key, o.m_Arguments->filename().string() + " line " + std::to_string(r + 2));
+    }
+    for (std::size_t n = 0; n < keys.size(); ++n) {
+      const auto it = arguments.find(keys[n]);
+      const int count = it == arguments.end() ? 0 : it->second;
+      const std::set<int> english = n < en.size() ? PlaceholderNumbers(en[n]) : std::set<int>();
+      for (int l = 0; l < TextManager::LANGUAGE_COUNT; ++l) {
+        const auto& t = texts[static_cast<std::size_t>(l)];
+        if (n >= t.size()) continue;
+        const std::string where = LanguageCode(l) + " " + keys[n] + " (id " + std::to_string(n) + ")";
+        const std::set<int> used = PlaceholderNumbers(t[n]);
+        if (count == 0) {
+          if (!used.empty()) problem(where + ": has placeholders, but no caller fills them");
+          continue;
+        }
+        try {
+          CompositeFormat(FormatProvider::Invariant(), t[n], std::vector<FormatArg>(static_cast<std::size_t>(count), FormatArg(1)));
+        } catch (const std::exception& e) {
+          problem(where + ": does not format with the " + std::to_string(count) + " arguments its callers pass: " + e.what());
+          continue;
+        }
+        if (used != english) problem(where + ": uses other placeholders than the English text");
+      }
+    }
+  }
+  return problems ? 1 : 0;
+}
