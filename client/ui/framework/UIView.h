@@ -1,0 +1,82 @@
+// The base of every screen element (UIDrawable: its cached object and the per-object steps)
+// and of every screen (UIView: the shared canvas set-up and the back-key hook).
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
+
+namespace plat {
+class Camera;
+class GameObject;
+class Transform;
+}  // namespace plat
+
+// Widget fields a template fills: the object at a slash path below the component's own object
+// ("." for itself) is handed to a setter once the whole copy exists; a path that finds nothing,
+// or a setter that answers false, logs an error naming the object and the path.
+class TemplateFields {
+ public:
+  void BindChild(std::string path, std::function<bool(plat::GameObject&)> set);
+
+ protected:
+  void ResolveFields(plat::GameObject& self);
+
+ private:
+  struct Binding {
+    std::string m_Path;
+    std::function<bool(plat::GameObject&)> m_Set;
+  };
+  std::vector<Binding> m_Bindings;
+};
+
+class UIDrawable : public plat::Component, public TemplateFields {
+ public:
+  plat::GameObject* CachedGo() const { return m_cachedGo.Get(); }
+  plat::Transform* CachedTransform() const { return m_cachedTransform.Get(); }
+  // Activates or deactivates the cached object (nothing before the creation step ran).
+  virtual void SetVisible(bool visible);
+
+ protected:
+  // The creation step, the per-frame step and the destruction step.
+  virtual void onAwake() {}
+  virtual void onUpdate() {}
+  virtual void onDestroy() {}
+  // What the engine's creation callback runs after the template fields are bound: onAwake.
+  // A view with a creation callback of its own overrides this instead of onAwake (its canvas
+  // then keeps the template's settings and its cached object stays empty).
+  virtual void OnCreateView() { onAwake(); }
+
+  void OnCreate() final;
+  void Update() override { onUpdate(); }
+  void OnDestroy() override { onDestroy(); }
+
+  plat::Ref<plat::GameObject> m_cachedGo;
+  plat::Ref<plat::Transform> m_cachedTransform;
+};
+
+class UIView : public UIDrawable {
+ public:
+  // The game camera the screens are drawn by, with the width-or-height match its manager hands
+  // the canvas scalers. Installed by the battle-effects cameras; while it is empty there is no
+  // game camera.
+  struct GameCamera {
+    plat::Ref<plat::Camera> m_Cam;  // none when the game camera's object has no camera
+    int m_MatchScaler = 0;          // 0 matches the width, 1 the height
+  };
+  static std::function<std::optional<GameCamera>()> s_GameCamera;
+
+  UIView() { EscapeHanlePriority = 10; }
+  // The view's rank in the back-key order, higher first.
+  int EscapeHanlePriority = 10;
+  // The back key: by default the view closes itself through the view manager and takes it.
+  virtual bool HandleEscape();
+
+ protected:
+  // The canvas set-up: a camera-space canvas on the game camera (else the main camera) at
+  // plane distance 2, and the 1080 x 1920 scaler matched as the game camera says.
+  void onAwake() override;
+};
