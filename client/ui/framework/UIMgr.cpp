@@ -53,6 +53,7 @@ const std::pair<const char*, const char*> kViewTemplates[] = {
 void UIMgr::OnCreate() {
   TarnSingleton<UIMgr>::OnCreate();
   GetEngine().KeepAcrossLoads(GetGameObject());
+  GetEngine().Service<plat::EventSystem>();  // hears the back key from the next frame on
   for (const auto& [cls, name] : kViewTemplates) m_dicViewType.emplace(cls, name);
 }
 

@@ -8,11 +8,10 @@
 
 #include "platform/core/Ref.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/GameObject.h"
 
 namespace plat {
 class Camera;
-class GameObject;
-class Transform;
 }  // namespace plat
 
 // Widget fields a template fills: the object at a slash path below the component's own object

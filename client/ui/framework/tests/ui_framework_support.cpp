@@ -1,0 +1,50 @@
+// The UI framework's test kit.
+#include "client/ui/framework/tests/ui_framework_support.h"
+
+#include <cstdlib>
+
+#include "client/ui/framework/ViewTypes.h"
+#include "platform/assets/Resources.h"
+#include "platform/scene/RectTransform.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Events.h"
+
+namespace uitest {
+
+std::filesystem::path DataDir() {
+  const char* dir = std::getenv("QEL_DATA_DIR");
+  return dir && *dir ? std::filesystem::path(dir) : std::filesystem::path("data");
+}
+
+ViewFixture::ViewFixture(TextManager::eLANGUAGE language) : m_Driver(m_Engine) {
+  plat::Log::SetEchoToStderr(false);
+  EXPECT_TRUE(LoadViewTemplates(m_Engine, DataDir() / "ui"));
+  EXPECT_EQ(AddTextResources(m_Engine.Service<plat::Resources>(), DataDir() / "texts"), 14);
+  TextManager::Instance().Clear();
+  EXPECT_TRUE(TextManager::Instance().LoadLanguage(language));
+  m_Engine.Service<plat::UISystem>().SetScreenSize({1080, 1920});
+  m_Mgr = &m_Engine.CreateObject("UIMgr").AddComponent<UIMgr>();
+}
+
+ViewFixture::~ViewFixture() {
+  TextManager::Instance().Clear();
+  plat::Log::SetEchoToStderr(true);
+}
+
+void ViewFixture::Tap(const plat::GameObject& object) {
+  m_Engine.Service<plat::UISystem>().Update();
+  const plat::Vec2 at = plat::RectTransform::Of(const_cast<plat::GameObject&>(object)).WorldRect().Center();
+  m_Driver.TouchDown(0, at);
+  m_Driver.Step();
+  m_Driver.TouchUp(0, at);
+  m_Driver.Step();
+}
+
+void ViewFixture::BackKey() {
+  m_Driver.KeyDown(plat::kKeyEscape);
+  m_Driver.Step();
+  m_Driver.KeyUp(plat::kKeyEscape);
+  m_Driver.Step();
+}
+
+}  // namespace uitest
