@@ -1,4 +1,5 @@
-// The device id, hashing, hexadecimal and number helpers.
+// The device id, hashing, hexadecimal and number helpers, folders, device helpers, object
+// trees and duration texts.
 #include "client/services/utils/Utils.h"
 
 #include <openssl/evp.h>
@@ -8,8 +9,10 @@
 #include <random>
 
 #include "client/services/data/PlayerPrefsManager.h"
+#include "client/services/utils/Device.h"
 #include "client/services/diagnostics/Redaction.h"
 #include "platform/core/Log.h"
+#include "platform/scene/GameObject.h"
 #include "platform/storage/Settings.h"
 
 namespace {
@@ -93,3 +96,92 @@ std::filesystem::path Utils::UserDataFolder() {
 }
 
 void Utils::SetUserDataFolder(std::filesystem::path folder) { DataFolderOverride() = std::move(folder); }
+
+const std::string& Utils::SAVE_PATH() {
+  static const std::string path = [] {
+    const std::filesystem::path folder = UserDataFolder() / "Saves";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) plat::Log::Error("Cannot make the save folder " + folder.string() + ": " + ec.message());
+    std::string text = folder.string();
+    if (text.empty() || text.back() != '/') text += '/';
+    return text;
+  }();
+  return path;
+}
+
+std::string Utils::GetDeviceNameByDeviceType(int) { return "android"; }
+
+bool Utils::IsKindleDevice() {
+  static constexpr std::string_view kModels[] = {"Amazon KFOT",   "Amazon KFTT",   "Amazon KFJWA",
+                                                 "Amazon KFJWI",  "Amazon KFSOWI", "Amazon KFTHWA",
+                                                 "Amazon KFHWI",  "Amazon KFAPWA", "Amazon KFAPWI"};
+  const std::string& model = DeviceInfo::Current().m_Model;
+  for (std::string_view m : kModels)
+    if (model == m) return true;
+  return false;
+}
+
+plat::Transform* Utils::FindChildRecursion(plat::Transform* t, std::string_view name) {
+  return t ? t->FindDeep(name) : nullptr;
+}
+
+void Utils::SetLayerRecursively(plat::GameObject* obj, int layer) {
+  if (!obj) return;
+  obj->SetLayer(layer);
+  for (plat::Transform* c : obj->GetTransform().Children()) SetLayerRecursively(&c->GetGameObject(), layer);
+}
+
+namespace {
+// The number with one leading blank (or "0") below 10.
+std::string Padded(int v, char pad) {
+  std::string s = std::to_string(v);
+  if (v < 10) s.insert(s.begin(), pad);
+  return s;
+}
+}  // namespace
+
+std::string Utils::SecondToString(int second) {
+  if (second <= 0) return "0s";
+  const int d = second / 86400, h = second % 86400 / 3600, m = second % 3600 / 60, s = second % 60;
+  std::string out;
+  auto part = [&out](int v, char unit) {
+    if (!out.empty()) out += ' ';
+    out += Padded(v, ' ');
+    out += unit;
+  };
+  if (d > 0) {
+    out = std::to_string(d) + 'd';
+    if (h > 0) part(h, 'h');
+  } else if (h > 0) {
+    part(h, 'h');
+    if (m > 0) part(m, 'm');
+  } else {
+    if (m > 0) part(m, 'm');
+    if (s > 0) part(s, 's');
+  }
+  return out;
+}
+
+std::string Utils::SecondToString2(int second) {
+  // In 64 bits, so that the most negative int has an absolute value.
+  const std::int64_t all = second;
+  std::int64_t rest = all < 0 ? -all : all;
+  std::string out = all < 0 ? "-" : "";
+  auto part = [&out](std::int64_t v, char unit) {
+    out += Padded(static_cast<int>(v), '0');
+    out += unit;
+    out += ' ';
+  };
+  if (rest >= 86400) {
+    part(rest / 86400, 'd');
+    rest %= 86400;
+  }
+  if (rest >= 3600) {
+    part(rest / 3600, 'h');
+    rest %= 3600;
+  }
+  part(rest / 60, 'm');
+  part(rest % 60, 's');
+  return out;
+}

@@ -1,11 +1,16 @@
-// Small shared helpers: the device id, MD5 and hexadecimal forms, number grouping and the
-// user data folder.
+// Small shared helpers: the device id, MD5 and hexadecimal forms, number grouping, the user
+// data folder and the save folder, the device helpers, object-tree helpers and duration texts.
 #pragma once
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
+
+namespace plat {
+class GameObject;
+class Transform;
+}  // namespace plat
 
 class Utils {
  public:
@@ -28,4 +33,26 @@ class Utils {
   // the app unless another one was set.
   static std::filesystem::path UserDataFolder();
   static void SetUserDataFolder(std::filesystem::path folder);
+  // The save folder: the user data folder and "Saves", made when missing, as a text ending in
+  // "/"; computed on the first call and kept.
+  static const std::string& SAVE_PATH();
+
+  // "android" for every type.
+  static std::string GetDeviceNameByDeviceType(int type);
+  // Whether the device model is one of the nine Amazon tablet models.
+  static bool IsKindleDevice();
+
+  // The first descendant of t named `name`, depth first in child order (a child before its own
+  // children); t itself is not tested. None when there is none.
+  static plat::Transform* FindChildRecursion(plat::Transform* t, std::string_view name);
+  // Sets the render layer of obj and of every descendant.
+  static void SetLayerRecursively(plat::GameObject* obj, int layer);
+
+  // A short duration: "0s" for 0; with days "<d>d" and the hours; with hours "<h>h" and the
+  // minutes; else minutes and seconds ("1m" "5s"); hours, minutes and seconds below 10 get one
+  // leading blank. A negative time reads as 0.
+  static std::string SecondToString(int second);
+  // A full duration: days and hours when there are any, always minutes and seconds, each two
+  // digits and its unit and a blank ("01m 05s "); a negative time gets a leading "-".
+  static std::string SecondToString2(int second);
 };
