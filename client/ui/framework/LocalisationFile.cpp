@@ -5,91 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace {
-
-void PutUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-void PutUnit(std::vector<std::uint8_t>& out, std::uint32_t unit) {
-  out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-  out.push_back(static_cast<std::uint8_t>(unit >> 8));
-}
-
-}  // namespace
-
-std::string Utf16LeToUtf8(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  const std::size_t units = bytes.size() / 2;
-  auto unit = [&](std::size_t i) { return static_cast<std::uint32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)); };
-  for (std::size_t i = 0; i < units; ++i) {
-    const std::uint32_t u = unit(i);
-    if (u >= 0xD800 && u < 0xDC00 && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) < 0xE000) {
-      PutUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
-      ++i;
-    } else if (u >= 0xD800 && u < 0xE000) {
-      PutUtf8(out, 0xFFFD);
-    } else {
-      PutUtf8(out, u);
-    }
-  }
-  return out;
-}
-
-bool Utf8ToUtf16Le(std::string_view s, std::vector<std::uint8_t>& out) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::uint32_t cp = 0;
-    std::size_t len = 0;
-    if (b < 0x80) {
-      cp = b;
-      len = 1;
-    } else if ((b & 0xE0) == 0xC0) {
-      cp = b & 0x1F;
-      len = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp = b & 0x0F;
-      len = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      cp = b & 0x07;
-      len = 4;
-    } else {
-      return false;
-    }
-    if (i + len > s.size()) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return false;
-    if (cp >= 0x10000) {
-      PutUnit(out, 0xD800 + ((cp - 0x10000) >> 10));
-      PutUnit(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      PutUnit(out, cp);
-    }
-    i += len;
-  }
-  return true;
-}
+#include "config/TextEncoding.h"
 
 bool ReadLocalisationFile(std::span<const std::uint8_t> bytes, std::vector<std::string>& out, std::string& error) {
   if (bytes.size() < 4) {
@@ -135,7 +51,7 @@ bool ReadLocalisationFile(std::span<const std::uint8_t> bytes, std::vector<std::
       error = "string " + std::to_string(n) + ": length " + std::to_string(length) + " reaches past the end of the file";
       return false;
     }
-    strings.push_back(Utf16LeToUtf8(bytes.subspan(pos, static_cast<std::size_t>(length))));
+    strings.push_back(Utf16LeToUtf8(bytes.data() + pos, static_cast<std::size_t>(length)));
     pos += static_cast<std::size_t>(length);
   }
   out = std::move(strings);

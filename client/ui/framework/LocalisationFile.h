@@ -16,8 +16,3 @@ bool ReadLocalisationFile(std::span<const std::uint8_t> bytes, std::vector<std::
 // The file of these UTF-8 strings; throws std::invalid_argument for text that is not valid
 // UTF-8, for no strings at all, or for more than a file can count.
 std::vector<std::uint8_t> WriteLocalisationFile(const std::vector<std::string>& strings);
-
-// UTF-8 and UTF-16LE conversions of the format. The decoder maps an unpaired surrogate to
-// U+FFFD; the encoder answers false for ill-formed UTF-8.
-std::string Utf16LeToUtf8(std::span<const std::uint8_t> bytes);
-bool Utf8ToUtf16Le(std::string_view text, std::vector<std::uint8_t>& out);
