@@ -9,20 +9,24 @@
 #include "platform/ui/Canvas.h"
 
 // Views of other subsystems, as small stand-ins with templates of their own.
+// The back-key counts outlive the views (a view that takes the key closes itself).
+inline std::vector<std::string> g_AskedOrder;
 class HomeView : public UIView {
  public:
   bool m_Takes = true;
-  int m_Asked = 0;
+  static inline int s_Asked = 0;
   bool HandleEscape() override {
-    ++m_Asked;
+    ++s_Asked;
+    g_AskedOrder.push_back("home");
     return m_Takes ? UIView::HandleEscape() : false;
   }
 };
 class SplashView : public UIView {
  public:
-  int m_Asked = 0;
+  static inline int s_Asked = 0;
   bool HandleEscape() override {
-    ++m_Asked;
+    ++s_Asked;
+    g_AskedOrder.push_back("splash");
     return false;
   }
 };
@@ -45,6 +49,7 @@ class QelUiViewManager : public ViewFixture {
       "Prefab/View/GemshopView": {"components": [{"type": "Canvas"}]}
     }})";
     EXPECT_TRUE(plat::LoadAssetText(m_Engine.Service<plat::Resources>(), views, "test views"));
+    HomeView::s_Asked = SplashView::s_Asked = 0;
   }
   int Copies() { return m_Engine.Service<plat::Resources>().InstantiateCount(); }
 };
@@ -87,7 +92,7 @@ TEST_F(QelUiViewManager, UntrackedCopiesAreInvisibleToGetCloseAllAndTheBackKey) 
   m_Mgr->CloseAllExcept<SplashView>();
   BackKey();
   EXPECT_TRUE(copyRef);
-  EXPECT_EQ(copy->m_Asked, 0);
+  EXPECT_EQ(HomeView::s_Asked, 0);
   // Closing by the copy closes the tracked view of its class instead.
   HomeView* tracked = m_Mgr->CreateUIViewInstance<HomeView>();
   ASSERT_NE(tracked, copy);
@@ -132,8 +137,8 @@ TEST_F(QelUiViewManager, TheBackKeyGoesToTheMostRecentlyTrackedFirstUntilOneTake
   SplashView* splash = m_Mgr->CreateUIViewInstance<SplashView>();
   home->m_Takes = false;
   BackKey();  // the splash (newest) refuses, then the home view refuses: nothing closes
-  EXPECT_EQ(splash->m_Asked, 1);
-  EXPECT_EQ(home->m_Asked, 1);
+  EXPECT_EQ(SplashView::s_Asked, 1);
+  EXPECT_EQ(HomeView::s_Asked, 1);
   EXPECT_EQ(m_Mgr->GetUIViewCount(), 2);
 
   // A message box opened over the home view takes the key first and cancels itself.
@@ -143,18 +148,18 @@ TEST_F(QelUiViewManager, TheBackKeyGoesToTheMostRecentlyTrackedFirstUntilOneTake
   ASSERT_TRUE(box.OpenMsgBox(MessageBoxViewType::YesOrNo, "t", "c", {}, [&] { ++cancelled; }));
   BackKey();
   EXPECT_EQ(cancelled, 1);
-  EXPECT_EQ(home->m_Asked, 1);
+  EXPECT_EQ(HomeView::s_Asked, 1);
   EXPECT_EQ(m_Mgr->GetUIViewInstance<MessageBoxView>(), nullptr);
   // The next back key, in a later frame, goes to the views left: the home view closes itself.
   BackKey();
-  EXPECT_EQ(home->m_Asked, 2);
+  EXPECT_EQ(HomeView::s_Asked, 2);
   EXPECT_EQ(m_Mgr->GetUIViewInstance<HomeView>(), nullptr);
   // A higher priority goes first whatever the order.
-  HomeView* again = m_Mgr->CreateUIViewInstance<HomeView>();
+  m_Mgr->CreateUIViewInstance<HomeView>();
   splash->EscapeHanlePriority = 20;
+  g_AskedOrder.clear();
   BackKey();
-  EXPECT_EQ(splash->m_Asked, 3);
-  EXPECT_EQ(again->m_Asked, 1);
+  EXPECT_EQ(g_AskedOrder, (std::vector<std::string>{"splash", "home"}));
 }
 
 TEST_F(QelUiViewManager, FailuresAnswerNoneWithTheirErrorLine) {
