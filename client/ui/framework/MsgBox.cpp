@@ -149,7 +149,8 @@ bool MsgBox::OpenMsgBox(MessageBoxViewType style, const std::string& title, cons
 void MsgBox::PopupMsg(const std::string& txt, int fz, bool bInBench) {
   plat::Engine* engine = plat::Engine::Current();
   const float now = engine ? engine->Time().Time() : 0;
-  if (now - lastPopupTime < 0.3f && lastTxt && *lastTxt == txt) return;
+  // A clock behind the last toast (another engine's) counts as long after it.
+  if (now >= lastPopupTime && now - lastPopupTime < 0.3f && lastTxt && *lastTxt == txt) return;
   lastPopupTime = now;
   lastTxt = txt;
   UIMgr* mgr = UIMgr::Instance();

@@ -193,6 +193,10 @@ TEST_F(QelUiMsgBox, ToastsDropRepeatsWithinAThirdOfASecondAndLastTwoAndAHalfSeco
   EXPECT_EQ(toast(), view);
   m_Driver.Steps(2, 0.2f);
   EXPECT_EQ(toast(), nullptr);
+  // The last toast's time from a clock that ran further (an engine before a restart) drops nothing.
+  m_Box.lastPopupTime = m_Engine.Time().Time() + 100;
+  m_Box.PopupMsg("Your bench is full!", 60, false);
+  EXPECT_NE(toast(), nullptr);
 }
 
 TEST_F(QelUiMsgBox, TheLoadingScreenOpensTrackedAndCloses) {
