@@ -1,6 +1,7 @@
 // Clip sampling, the procedural stand-in clips, the animator state machine and the legacy list.
 #include "platform/anim/Animation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/Log.h"
@@ -41,8 +42,29 @@ Pose At(Vec3 pos, Vec3 eulerDeg = {}, Vec3 scale = Vec3::One()) { return {pos, Q
 }  // namespace
 
 Pose Pose::Blend(const Pose& a, const Pose& b, float t) {
-  return {Vec3::Lerp(a.m_Position, b.m_Position, t), Quat::Slerp(a.m_Rotation, b.m_Rotation, t),
-          Vec3::Lerp(a.m_Scale, b.m_Scale, t)};
+  Pose p{Vec3::Lerp(a.m_Position, b.m_Position, t), Quat::Slerp(a.m_Rotation, b.m_Rotation, t),
+         Vec3::Lerp(a.m_Scale, b.m_Scale, t)};
+  p.m_HasColor = a.m_HasColor || b.m_HasColor;
+  p.m_Color = a.m_HasColor && b.m_HasColor ? Color::Lerp(a.m_Color, b.m_Color, t) : (b.m_HasColor ? b.m_Color : a.m_Color);
+  p.m_HasAlpha = a.m_HasAlpha || b.m_HasAlpha;
+  p.m_Alpha = a.m_HasAlpha && b.m_HasAlpha ? Lerp(a.m_Alpha, b.m_Alpha, t) : (b.m_HasAlpha ? b.m_Alpha : a.m_Alpha);
+  return p;
+}
+
+std::shared_ptr<AnimationClip> AnimationClip::Keyed(std::string name, bool loop,
+                                                    std::vector<std::pair<float, Pose>> keys) {
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const float length = keys.empty() ? 0 : keys.back().first;
+  return std::make_shared<AnimationClip>(std::move(name), length, loop, [keys = std::move(keys)](float t) {
+    if (keys.empty()) return Pose{};
+    if (t <= keys.front().first) return keys.front().second;
+    for (std::size_t i = 1; i < keys.size(); ++i)
+      if (t <= keys[i].first) {
+        const float span = keys[i].first - keys[i - 1].first;
+        return Pose::Blend(keys[i - 1].second, keys[i].second, span > 0 ? (t - keys[i - 1].first) / span : 1.0f);
+      }
+    return keys.back().second;
+  });
 }
 
 Pose AnimationClip::Sample(float time) const { return m_Curve ? m_Curve(Wrap(*this, time)) : Pose{}; }
@@ -224,6 +246,16 @@ void Animator::Enter(const std::string& state, float fadeSeconds, float normaliz
 
 void Animator::Play(std::string_view state, int, float normalizedTime) { Enter(std::string(state), 0, normalizedTime); }
 
+void Animator::Play(int stateHash, int layer, float normalizedTime) {
+  if (m_Controller)
+    for (const auto& s : m_Controller->States())
+      if (StringToHash(s.m_Name) == stateHash) {
+        Play(s.m_Name, layer, normalizedTime);
+        return;
+      }
+  Log::Warning("Animator: no state with hash " + std::to_string(stateHash));
+}
+
 void Animator::CrossFade(std::string_view state, float normalizedDuration, int, float normalizedTime) {
   const auto* s = m_Controller ? m_Controller->FindState(state) : nullptr;
   const float len = s && s->m_Clip ? s->m_Clip->Length() : 0;
@@ -270,6 +302,10 @@ void Animator::Apply() {
     if (const auto* from = m_Controller->FindState(m_FromState); from && from->m_Clip)
       pose = Pose::Blend(from->m_Clip->Sample(m_FromTime), pose, 1 - m_FadeLeft / m_FadeTotal);
   ApplyPose(*target, pose, m_RestPosition, m_RestRotation, m_RestScale);
+  if (pose.m_HasColor || pose.m_HasAlpha)
+    for (const auto& c : target->GetGameObject().Components())
+      if (auto* tinted = dynamic_cast<AnimatedColor*>(c.get()); tinted && c->IsAlive())
+        tinted->SetAnimatedColor(pose.m_HasColor ? &pose.m_Color : nullptr, pose.m_HasAlpha ? &pose.m_Alpha : nullptr);
 }
 
 void Animation::AddClip(std::shared_ptr<AnimationClip> clip, std::string name) {

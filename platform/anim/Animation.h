@@ -1,6 +1,7 @@
-// Animation: clips that pose one transform over time (procedural curves, with named events),
-// the state-machine animator (integer, float and bool parameters, triggers, speed, play by state
-// name, cross-fade) and the legacy clip-list animation.
+// Animation: clips that pose one transform over time (procedural curves or keyframes, with named
+// events) and may set a colour or an alpha (UI states fading in), the state-machine animator
+// (integer, float and bool parameters, triggers, speed, play by state name or its hash, cross-fade)
+// and the legacy clip-list animation.
 #pragma once
 #include <functional>
 #include <map>
@@ -15,12 +16,26 @@
 
 namespace plat {
 
-// An offset from the rest pose of the animated transform.
+// An offset from the rest pose of the animated transform, and optionally a colour and an alpha
+// set outright on the animated object (its graphic or canvas group).
 struct Pose {
   Vec3 m_Position;
   Quat m_Rotation;
   Vec3 m_Scale = Vec3::One();
+  bool m_HasColor = false;
+  Color m_Color = Color::White();
+  bool m_HasAlpha = false;
+  float m_Alpha = 1;
+  // Colour and alpha blend where both poses have them; otherwise the one that has them wins.
   static Pose Blend(const Pose& a, const Pose& b, float t);
+};
+
+// A component whose colour or alpha an animator's poses may set (UI graphics, canvas groups).
+class AnimatedColor {
+ public:
+  virtual ~AnimatedColor() = default;
+  // Either may be none; an alpha alone changes only the alpha.
+  virtual void SetAnimatedColor(const Color* color, const float* alpha) = 0;
 };
 
 class AnimationClip : public Asset {
@@ -28,6 +43,9 @@ class AnimationClip : public Asset {
   using Curve = std::function<Pose(float time)>;
   AnimationClip(std::string name, float length, bool loop, Curve curve)
       : Asset(std::move(name)), m_Length(length > 0 ? length : 0.0001f), m_Loop(loop), m_Curve(std::move(curve)) {}
+  // A clip through poses at times (seconds, in order), blended linearly between them; it lasts
+  // until the last key.
+  static std::shared_ptr<AnimationClip> Keyed(std::string name, bool loop, std::vector<std::pair<float, Pose>> keys);
   float Length() const { return m_Length; }
   bool Loop() const { return m_Loop; }
   Pose Sample(float time) const;  // looping clips wrap; others hold their ends
@@ -94,6 +112,7 @@ class AnimatorController : public Asset {
 
 class Animator : public Component {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<Animator>(*this); }
   // Parameter ids from names (a stable hash), as an alternative to names.
   static int StringToHash(std::string_view name);
 
@@ -120,6 +139,8 @@ class Animator : public Component {
   void SetSpeed(float s) { m_Speed = s; }  // 0 freezes
   // Jumps to a state at a normalised time (0 = its start); an unknown state logs a warning.
   void Play(std::string_view state, int layer = -1, float normalizedTime = 0);
+  // The same by the state name's hash (StringToHash).
+  void Play(int stateHash, int layer = -1, float normalizedTime = 0);
   // Fades from the current pose into the state over `normalizedDuration` of the new clip's length.
   void CrossFade(std::string_view state, float normalizedDuration, int layer = -1, float normalizedTime = 0);
   void CrossFadeInFixedTime(std::string_view state, float seconds, int layer = -1, float normalizedTime = 0);
@@ -133,6 +154,11 @@ class Animator : public Component {
   void Advance(float dt);
 
  protected:
+  // The copy poses its own copied target; event handlers set by code stay with the original.
+  void OnCopied(const CopyMap& map) override {
+    m_Target = map.Remap(m_Target);
+    m_OnEvent = nullptr;
+  }
   void OnCreate() override;
   void Update() override { Advance(GetEngineDelta()); }
 
@@ -162,6 +188,7 @@ class Animator : public Component {
 // The legacy clip list: clips by name, play one, or cross-fade to one.
 class Animation : public Component {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<Animation>(*this); }
   void AddClip(std::shared_ptr<AnimationClip> clip, std::string name = {});
   bool HasClip(std::string_view name) const { return m_Clips.count(std::string(name)) != 0; }
   std::shared_ptr<AnimationClip> GetClip(std::string_view name) const;
@@ -178,6 +205,7 @@ class Animation : public Component {
   void Advance(float dt);
 
  protected:
+  void OnCopied(const CopyMap&) override { m_OnEvent = nullptr; }
   void Update() override;
 
  private:

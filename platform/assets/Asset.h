@@ -117,5 +117,7 @@ GameObject& Instantiate(Engine& engine, const Template& original, Transform* par
 // The same, placed at a world position and rotation.
 GameObject& Instantiate(Engine& engine, const Template& original, Vec3 position, Quat rotation,
                         Transform* parent = nullptr);
+// A copy of a live object (Engine::Copy), counted like the others.
+GameObject& Instantiate(Engine& engine, const GameObject& original, Transform* parent = nullptr);
 
 }  // namespace plat

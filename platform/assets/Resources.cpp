@@ -119,4 +119,9 @@ GameObject& Instantiate(Engine& engine, const Template& original, Vec3 position,
   return Build(engine, original, parent, &position, &rotation);
 }
 
+GameObject& Instantiate(Engine& engine, const GameObject& original, Transform* parent) {
+  ++engine.Service<Resources>().m_Instantiations;
+  return engine.Copy(original, parent);
+}
+
 }  // namespace plat

@@ -41,6 +41,7 @@ class Resources {
  private:
   friend GameObject& Instantiate(Engine&, const Template&, Transform*);
   friend GameObject& Instantiate(Engine&, const Template&, Vec3, Quat, Transform*);
+  friend GameObject& Instantiate(Engine&, const GameObject&, Transform*);
   std::shared_ptr<Asset> Find(std::string_view path);
   void ReportWrongKind(std::string_view path) const;
   Engine* m_Engine;

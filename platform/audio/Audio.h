@@ -99,6 +99,7 @@ class SilentAudioBackend : public AudioBackend {
 
 class AudioSource : public Component {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<AudioSource>(*this); }
   const std::shared_ptr<AudioClip>& Clip() const { return m_Clip; }
   void SetClip(std::shared_ptr<AudioClip> clip) { m_Clip = std::move(clip); }
   float Volume() const { return m_Volume; }
@@ -126,6 +127,13 @@ class AudioSource : public Component {
  protected:
   void OnStart() override;
   void OnDisable() override { Stop(); }
+  // A copy is silent until played (or until it wakes, when it plays on waking).
+  void OnCopied(const CopyMap&) override {
+    m_Playing = m_Paused = false;
+    m_Time = 0;
+    m_LastGain = -1;
+    m_Voice = 0;
+  }
   void OnDestroy() override { Stop(); }
 
  private:
@@ -139,7 +147,10 @@ class AudioSource : public Component {
 };
 
 // Marks where the sound is heard (a flag for the camera manager).
-class AudioListener : public Component {};
+class AudioListener : public Component {
+ public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<AudioListener>(*this); }
+};
 
 // The audio service (engine.Service<AudioSystem>()): advances playing sources in unscaled time
 // every frame and keeps the backend's voices and gains in step.

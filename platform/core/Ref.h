@@ -16,13 +16,14 @@ class Object {
  public:
   Object();
   virtual ~Object();
-  Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
   Handle GetHandle() const { return m_Handle; }
   // True until the object is destroyed or killed; Refs see the same.
   bool IsAlive() const;
 
  protected:
+  // A copy is another object, with a handle of its own (components copied with their object).
+  Object(const Object&) : Object() {}
   // Turns every handle to this object into none while the memory stays valid.
   void Kill();
 

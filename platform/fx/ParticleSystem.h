@@ -4,6 +4,7 @@
 // restart each time their object becomes active again.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -25,6 +26,7 @@ struct Particle {
 
 class ParticleSystem : public Component {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<ParticleSystem>(*this); }
   struct MainModule {
     float m_Duration = 1;
     bool m_Loop = false;
@@ -76,6 +78,14 @@ class ParticleSystem : public Component {
   void OnEnable() override;
   void OnDisable() override;
   void Update() override;
+  // A copy starts stopped and empty; it plays on waking like a fresh one.
+  void OnCopied(const CopyMap&) override {
+    m_State = State::Stopped;
+    m_Emitting = m_BurstDone = m_Awake = false;
+    m_Time = m_EmitDebt = 0;
+    m_PlayCount = 0;
+    m_Particles.clear();
+  }
 
  private:
   std::vector<ParticleSystem*> Targets(bool withChildren);
@@ -96,6 +106,7 @@ class ParticleSystem : public Component {
 // Draws the particles of the particle system on its object as camera-facing quads.
 class ParticleSystemRenderer : public Renderer {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<ParticleSystemRenderer>(*this); }
   void Emit(RenderContext& context) const override;
 };
 

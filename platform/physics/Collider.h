@@ -2,6 +2,7 @@
 // transform's position, rotation and scale apply). A disabled or inactive collider is never hit.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -42,6 +43,7 @@ class Collider : public Component {
 
 class SphereCollider : public Collider {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<SphereCollider>(*this); }
   float Radius() const { return m_Radius; }
   void SetRadius(float r) { m_Radius = r; }
   float WorldRadius() const;
@@ -58,6 +60,7 @@ class SphereCollider : public Collider {
 
 class BoxCollider : public Collider {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<BoxCollider>(*this); }
   Vec3 Size() const { return m_Size; }
   void SetSize(Vec3 s) { m_Size = s; }
 
@@ -71,6 +74,7 @@ class BoxCollider : public Collider {
 // A capsule along its local axis 0 = x, 1 = y (default), 2 = z; `Height` includes both caps.
 class CapsuleCollider : public Collider {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<CapsuleCollider>(*this); }
   float Radius() const { return m_Radius; }
   void SetRadius(float r) { m_Radius = r; }
   float Height() const { return m_Height; }

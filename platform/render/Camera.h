@@ -4,6 +4,7 @@
 // what the camera drew. Camera space: x right, y up, z forward.
 #pragma once
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -26,6 +27,7 @@ using ImageEffect = std::function<void(CameraImage&)>;
 
 class Camera : public Component {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<Camera>(*this); }
   // The first active, enabled camera (in object order) tagged "MainCamera"; none when there is none.
   static Camera* Main(Engine& engine);
   // Every active, enabled camera, by depth (object order among equals).

@@ -163,4 +163,10 @@ void TrailRenderer::Emit(RenderContext& context) const {
   EmitStrip(context, pts, widths, colors);
 }
 
+void Renderer::OnCopied(const CopyMap&) {
+  if (m_Instanced)
+    for (auto& m : m_Materials)
+      if (m) m = m->Copy();
+}
+
 }  // namespace plat

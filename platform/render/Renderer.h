@@ -60,6 +60,8 @@ class Renderer : public Component {
   virtual void Emit(RenderContext& context) const = 0;
 
  protected:
+  // A copy's own material instances are its own too.
+  void OnCopied(const CopyMap&) override;
   const Material* MaterialAt(std::size_t i) const;
   // A camera-facing strip through world points (lines and trails).
   void EmitStrip(RenderContext& context, const std::vector<Vec3>& worldPoints, const std::vector<float>& widths,
@@ -77,6 +79,7 @@ class Renderer : public Component {
 
 class MeshFilter : public Component {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<MeshFilter>(*this); }
   MeshFilter() = default;
   explicit MeshFilter(std::shared_ptr<Mesh> mesh) : m_Mesh(std::move(mesh)) {}
   const std::shared_ptr<Mesh>& SharedMesh() const { return m_Mesh; }
@@ -90,6 +93,7 @@ class MeshFilter : public Component {
 // for the rest).
 class MeshRenderer : public Renderer {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<MeshRenderer>(*this); }
   void Emit(RenderContext& context) const override;
 
  protected:
@@ -100,6 +104,7 @@ class MeshRenderer : public Renderer {
 // (child transforms), so the mesh follows its own transform.
 class SkinnedMeshRenderer : public MeshRenderer {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<SkinnedMeshRenderer>(*this); }
   const std::shared_ptr<Mesh>& SharedMesh() const { return m_Mesh; }
   void SetSharedMesh(std::shared_ptr<Mesh> mesh) { m_Mesh = std::move(mesh); }
   void Emit(RenderContext& context) const override;
@@ -112,6 +117,7 @@ class SkinnedMeshRenderer : public MeshRenderer {
 // size by default), tinted by its colour.
 class SpriteRenderer : public Renderer {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<SpriteRenderer>(*this); }
   const std::shared_ptr<Sprite>& GetSprite() const { return m_Sprite; }
   void SetSprite(std::shared_ptr<Sprite> sprite) { m_Sprite = std::move(sprite); }
   Vec2 Size() const;
@@ -130,6 +136,7 @@ class SpriteRenderer : public Renderer {
 // A strip through its points, facing the camera, its width going from start to end.
 class LineRenderer : public Renderer {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<LineRenderer>(*this); }
   const std::vector<Vec3>& Positions() const { return m_Positions; }
   void SetPositions(std::vector<Vec3> p) { m_Positions = std::move(p); }
   int PositionCount() const { return static_cast<int>(m_Positions.size()); }
@@ -156,6 +163,7 @@ class LineRenderer : public Renderer {
 // A fading strip behind a moving object: its positions of the last `Time()` seconds.
 class TrailRenderer : public Renderer {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<TrailRenderer>(*this); }
   float StartWidth() const { return m_StartWidth; }
   float EndWidth() const { return m_EndWidth; }
   void SetWidth(float start, float end) { m_StartWidth = start; m_EndWidth = end; }
@@ -173,6 +181,10 @@ class TrailRenderer : public Renderer {
  protected:
   void LateUpdate() override;
   void OnDisable() override { Clear(); }
+  void OnCopied(const CopyMap& map) override {
+    Renderer::OnCopied(map);
+    Clear();
+  }
 
  private:
   struct Point {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,23 @@ namespace plat {
 class Engine;
 class GameObject;
 class Transform;
+
+// Original objects to their copies while Engine::Copy re-points the links inside what it copied.
+class CopyMap {
+ public:
+  void Add(const Object& original, Object& copy);
+  Object* Find(Handle original) const;
+  // The copy of the link's target when it was copied along, else the link as it is.
+  template <class T>
+  Ref<T> Remap(const Ref<T>& link) const {
+    if (Object* copy = Find(link.GetHandle()))
+      if (T* t = dynamic_cast<T*>(copy)) return Ref<T>(t);
+    return link;
+  }
+
+ private:
+  std::map<std::pair<std::uint32_t, std::uint32_t>, Object*> m_Copies;
+};
 
 namespace detail {
 // Keeps what a routine's coroutine refers to (its callable and arguments) for the routine's life.
@@ -64,6 +82,11 @@ class Component : public Object {
   void StopRoutine(std::string_view name);
   void StopAllRoutines();
 
+  // A copy for a copied object (Engine::Copy), or none when this kind cannot be copied. A kind
+  // that can answers std::make_unique<Kind>(*this); the copy starts unattached, not created or
+  // started, with no routines or delayed calls.
+  virtual std::unique_ptr<Component> Clone() const { return nullptr; }
+
   // Calls `call` in the first frame whose scaled time is at least `delay` seconds on.
   // Cancelled with the component.
   void Invoke(std::string name, float delay, std::function<void()> call);
@@ -73,6 +96,12 @@ class Component : public Object {
 
  protected:
   Component() = default;
+  // Copies the enabled flag only; what the engine keeps about a component starts afresh.
+  Component(const Component& other) : Object(other), m_Enabled(other.m_Enabled) {}
+  // Runs on every copied component once the whole copy exists, before it wakes: links to objects
+  // that were copied along are re-pointed at their copies here (`m_Link = map.Remap(m_Link)`);
+  // state that belongs to the original alone (callbacks set by code, playing sounds) is dropped.
+  virtual void OnCopied(const CopyMap& map) { (void)map; }
   // Lifecycle, in the engine's frame order. Create runs once the object is first active (inside
   // AddComponent or instantiate for active objects), followed by Enable.
   virtual void OnCreate() {}

@@ -67,6 +67,18 @@ void Component::CancelInvoke(std::string_view name) { GetEngine().CancelInvocati
 void Component::CancelInvoke() { GetEngine().CancelInvocations(*this, nullptr); }
 bool Component::IsInvoking(std::string_view name) const { return GetEngine().HasInvocation(*this, name); }
 
+// [SECTION] Copies
+
+void CopyMap::Add(const Object& original, Object& copy) {
+  const Handle h = original.GetHandle();
+  m_Copies[{h.m_Index, h.m_Generation}] = &copy;
+}
+
+Object* CopyMap::Find(Handle original) const {
+  auto it = m_Copies.find({original.m_Index, original.m_Generation});
+  return it == m_Copies.end() ? nullptr : it->second;
+}
+
 // [SECTION] GameObject
 
 GameObject::GameObject(Engine& engine, std::string name, std::unique_ptr<Transform> transform)
@@ -133,6 +145,45 @@ GameObject& Engine::CreateObject(std::string name) {
   GameObject& ref = *obj;
   m_Objects.push_back(std::move(obj));
   return ref;
+}
+
+GameObject& Engine::Copy(const GameObject& original, Transform* parent) {
+  CopyMap map;
+  std::vector<Component*> made;
+  GameObject& root = CopyTree(original, parent, true, map, made);
+  root.SetName(original.Name() + "(Clone)");
+  for (Component* c : made)
+    if (c->IsAlive()) SafeCall([&] { c->OnCopied(map); });
+  root.SetActive(original.ActiveSelf());  // the copy wakes now, whole
+  return root;
+}
+
+GameObject& Engine::CopyTree(const GameObject& o, Transform* parent, bool isRoot, CopyMap& map,
+                             std::vector<Component*>& made) {
+  GameObject& c = CreateObject(o.Name());
+  c.m_ActiveSelf = !isRoot && o.m_ActiveSelf;  // the root waits until the copy is whole
+  c.m_Tag = o.m_Tag;
+  c.m_Layer = o.m_Layer;
+  map.Add(o, c);
+  map.Add(o.GetTransform(), c.GetTransform());
+  c.GetTransform().SetParent(parent, false);
+  static_cast<RectTransform&>(c.GetTransform()).CopyPlacement(static_cast<const RectTransform&>(o.GetTransform()));
+  for (const auto& comp : o.m_Components) {
+    if (!comp->IsAlive() || comp->m_Dying) continue;
+    std::unique_ptr<Component> copy = comp->Clone();
+    if (!copy) {
+      const Component& kind = *comp;
+      Log::Warning("A " + std::string(typeid(kind).name()) + " on \"" + o.Name() +
+                   "\" cannot be copied; the copy goes without it");
+      continue;
+    }
+    map.Add(*comp, *copy);
+    made.push_back(copy.get());
+    c.Attach(std::move(copy));
+  }
+  for (Transform* child : o.GetTransform().Children())
+    CopyTree(child->GetGameObject(), &c.GetTransform(), false, map, made);
+  return c;
 }
 
 void Engine::Register(Component& c) {

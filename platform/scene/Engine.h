@@ -44,6 +44,11 @@ class Engine {
 
   // Creates an active root object.
   GameObject& CreateObject(std::string name);
+  // A copy of a live object and its children under `parent` (none = a root), keeping the local
+  // poses; the copy is named "<name>(Clone)", is active when the original is, and wakes once the
+  // whole copy exists. Components copy through their Clone (kinds that cannot are left out with a
+  // warning); links into the copied hierarchy are re-pointed at the copies, others are kept.
+  GameObject& Copy(const GameObject& original, Transform* parent = nullptr);
   // Destroyed at the end of the frame: OnDisable, then OnDestroy, children first; then every
   // handle reads none. A transform cannot be destroyed on its own.
   void Destroy(GameObject* object);
@@ -97,6 +102,8 @@ class Engine {
   };
 
   void Register(Component& c);
+  GameObject& CopyTree(const GameObject& original, Transform* parent, bool isRoot, CopyMap& map,
+                       std::vector<Component*>& made);
   void RefreshSubtree(GameObject& root);
   void RefreshComponent(Component& c);
   void TearDown(GameObject& object);

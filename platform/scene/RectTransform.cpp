@@ -55,6 +55,20 @@ void RectTransform::ChildrenSync() {
     if (auto* r = Get(c)) r->SyncTree();
 }
 
+void RectTransform::CopyPlacement(const RectTransform& o) {
+  SetLocalPosition(o.LocalPosition());
+  SetLocalRotation(o.LocalRotation());
+  SetLocalScale(o.LocalScale());
+  m_IsRect = o.m_IsRect;
+  m_AnchorMin = o.m_AnchorMin;
+  m_AnchorMax = o.m_AnchorMax;
+  m_Pivot = o.m_Pivot;
+  m_SizeDelta = o.m_SizeDelta;
+  m_Anchored = o.m_Anchored;
+  m_Ref = o.m_Ref;
+  m_Written = o.m_Written;
+}
+
 void RectTransform::SyncTree() {
   Adopt();
   Apply();

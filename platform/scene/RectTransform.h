@@ -60,6 +60,8 @@ class RectTransform : public Transform {
 
   // Re-applies the anchored position against the parent's current rect, here and below.
   void SyncTree();
+  // Takes the other's local pose and rectangle (for a copy under an equal parent).
+  void CopyPlacement(const RectTransform& other);
 
  protected:
   void OnParentChanged() override;

@@ -6,6 +6,8 @@
 #include <SDL_ttf.h>
 #include <png.h>
 
+#include <sys/utsname.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -320,10 +322,41 @@ void SdlAudioBackend::SetGain(int voice, float gain) {
     Mix_Volume(it->second, static_cast<int>(Clamp01(gain) * MIX_MAX_VOLUME));
 }
 
+std::string SdlDeviceBackend::Model() const {
+  utsname u{};
+  if (uname(&u) != 0) return SDL_GetPlatform();
+  return std::string(u.sysname) + " " + u.machine;
+}
+
+bool SdlDeviceBackend::OpenUrl(const std::string& url) {
+  if (SDL_OpenURL(url.c_str()) == 0) return true;
+  Log::Warning("Cannot open " + url + ": " + SDL_GetError());
+  return false;
+}
+
+void SdlDeviceBackend::SetScreenSleep(bool allowed) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  if (allowed) SDL_EnableScreenSaver();
+  else SDL_DisableScreenSaver();
+}
+
+std::string SdlDeviceBackend::Clipboard() const {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return m_Clipboard;
+  char* text = SDL_GetClipboardText();
+  std::string out = text ? text : "";
+  SDL_free(text);
+  return out;
+}
+
+void SdlDeviceBackend::SetClipboard(const std::string& text) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO) || SDL_SetClipboardText(text.c_str()) != 0) m_Clipboard = text;
+}
+
 SdlApp::~SdlApp() {
   if (m_Engine) {
     m_Engine->Service<RenderWorld>().SetBackend(nullptr);
     m_Engine->Service<AudioSystem>().SetBackend(nullptr);
+    m_Engine->Service<Device>().SetBackend(nullptr);
   }
   m_Backend.reset();
   if (m_Renderer) SDL_DestroyRenderer(m_Renderer);
@@ -364,6 +397,7 @@ bool SdlApp::Open(Engine& engine, const Options& o) {
   engine.Service<RenderWorld>().SetScreenSize(m_Size);
   engine.Service<RenderWorld>().SetBackend(m_Backend);
   engine.Service<InputState>().SetMouseAsTouch(true);
+  engine.Service<Device>().SetBackend(std::make_shared<SdlDeviceBackend>());
   if (o.m_Audio) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
       auto audio = std::make_shared<SdlAudioBackend>();
@@ -396,8 +430,15 @@ bool SdlApp::PumpEvents() {
 void SdlApp::Run(int maxFrames) {
   if (!m_Engine) return;
   Uint64 last = SDL_GetPerformanceCounter();
+  const Device& device = m_Engine->Service<Device>();
   for (int frame = 0; maxFrames <= 0 || frame < maxFrames; ++frame) {
-    if (!PumpEvents()) break;
+    if (!PumpEvents() || device.QuitRequested()) break;
+    if (m_Window && device.TargetFrameRate() > 0) {
+      // Wait out the rest of the frame's share of a second.
+      const double frameSeconds = 1.0 / device.TargetFrameRate();
+      const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / static_cast<double>(SDL_GetPerformanceFrequency());
+      if (spent < frameSeconds) SDL_Delay(static_cast<Uint32>((frameSeconds - spent) * 1000));
+    }
     const Uint64 now = SDL_GetPerformanceCounter();
     const float dt = std::min(0.1f, static_cast<float>(now - last) / static_cast<float>(SDL_GetPerformanceFrequency()));
     last = now;

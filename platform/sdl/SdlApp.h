@@ -1,12 +1,14 @@
 // The SDL2 front end: a window (or an offscreen software surface when there is no display),
 // the render backend that draws the frame's draw list with SDL_RenderGeometry and SDL2_ttf, the
-// SDL2_mixer audio backend, SDL events turned into input events, and PNG screenshots.
+// SDL2_mixer audio backend, the device backend (web pages, screen sleep, clipboard), SDL events
+// turned into input events, and PNG screenshots.
 #pragma once
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "platform/app/Device.h"
 #include "platform/audio/Audio.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/scene/Input.h"
@@ -70,6 +72,21 @@ class SdlAudioBackend : public AudioBackend {
   std::map<int, int> m_Channels;  // voice -> mixer channel
 };
 
+// The desktop: its system and machine as the model, the browser, the screensaver, the clipboard
+// (kept in memory when there is no display).
+class SdlDeviceBackend : public DeviceBackend {
+ public:
+  std::string Model() const override;
+  DeviceType Type() const override { return DeviceType::Desktop; }
+  bool OpenUrl(const std::string& url) override;
+  void SetScreenSleep(bool allowed) override;
+  std::string Clipboard() const override;
+  void SetClipboard(const std::string& text) override;
+
+ private:
+  std::string m_Clipboard;
+};
+
 class SdlApp {
  public:
   struct Options {
@@ -90,8 +107,9 @@ class SdlApp {
   const std::string& Error() const { return m_Error; }
   // Reads pending SDL events into the engine's input queue; false once the window was closed.
   bool PumpEvents();
-  // Steps the engine with real frame times until the window closes (or `maxFrames` ran, when
-  // positive), pumping events before each frame.
+  // Steps the engine with real frame times until the window closes, the game quits (Device) or
+  // `maxFrames` ran (when positive), pumping events before each frame and keeping to the
+  // device's target frame rate.
   void Run(int maxFrames = 0);
   // Writes what the last frame drew.
   bool SaveScreenshot(const std::string& path);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/anim/Animation.h"
 #include "platform/assets/Asset.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/Component.h"
@@ -28,6 +29,7 @@ class Graphic;
 
 class Canvas : public Component {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<Canvas>(*this); }
   enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
   RenderMode GetRenderMode() const { return m_RenderMode; }
   void SetRenderMode(RenderMode mode) { m_RenderMode = mode; }
@@ -75,6 +77,7 @@ class Canvas : public Component {
   void OnCreate() override;
   void OnEnable() override;
   void OnDisable() override;
+  void OnCopied(const CopyMap& map) override { m_WorldCamera = map.Remap(m_WorldCamera); }
 
  private:
   friend class UISystem;
@@ -103,11 +106,13 @@ bool ScreenPointToLocal(const RectTransform& r, Vec2 screen, const Camera* event
 // Lists the hits under a point on its own canvas only (nested canvases included), topmost first.
 class GraphicRaycaster : public Component {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<GraphicRaycaster>(*this); }
   std::vector<struct RaycastResult> Raycast(Vec2 screenPoint) const;
 };
 
 class CanvasScaler : public Component {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<CanvasScaler>(*this); }
   enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
   ScaleMode m_ScaleMode = ScaleMode::ScaleWithScreenSize;
   Vec2 m_ReferenceResolution{1080, 1920};
@@ -117,8 +122,13 @@ class CanvasScaler : public Component {
   float ScaleFor(Vec2 screen) const;
 };
 
-class CanvasGroup : public Component {
+class CanvasGroup : public Component, public AnimatedColor {
  public:
+  // An animator state fades the group (a colour alone leaves it as it is).
+  void SetAnimatedColor(const Color*, const float* alpha) override {
+    if (alpha) SetAlpha(*alpha);
+  }
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<CanvasGroup>(*this); }
   float m_Alpha = 1;
   bool m_Interactable = true;
   bool m_BlocksRaycasts = true;
@@ -128,7 +138,10 @@ class CanvasGroup : public Component {
 };
 
 // Clips the drawing and the hits of everything below it to its rectangle.
-class RectMask : public Component {};
+class RectMask : public Component {
+ public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<RectMask>(*this); }
+};
 
 // What lies under a point. Kept across frames by pointer data, so its links read none once
 // their objects are gone.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/anim/Animation.h"
 #include "platform/assets/Asset.h"
 #include "platform/scene/Component.h"
 #include "platform/ui/Canvas.h"
@@ -23,8 +24,13 @@ class MeshModifier {
   virtual void ModifyMesh(std::vector<UIVertex>& vertices) = 0;
 };
 
-class Graphic : public Component {
+class Graphic : public Component, public AnimatedColor {
  public:
+  // An animator state sets the colour (and alpha) or the alpha alone.
+  void SetAnimatedColor(const Color* color, const float* alpha) override {
+    if (color) m_Color = *color;
+    if (alpha) m_Color.a = *alpha;
+  }
   Color GetColor() const { return m_Color; }
   void SetColor(Color c) { m_Color = c; }
   bool RaycastTarget() const { return m_RaycastTarget; }
@@ -50,6 +56,7 @@ class Graphic : public Component {
 
 class Image : public Graphic {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<Image>(*this); }
   enum class Type { Simple, Filled };
   enum class FillMethod { Horizontal, Vertical, Radial360 };
   std::shared_ptr<Sprite> GetSprite() const { return m_Sprite; }
@@ -69,6 +76,7 @@ class Image : public Graphic {
 
 class RawImage : public Graphic {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<RawImage>(*this); }
   std::shared_ptr<Texture> GetTexture() const { return m_Texture; }
   void SetTexture(std::shared_ptr<Texture> t) { m_Texture = std::move(t); }
   UIRect m_UvRect{0, 0, 1, 1};
@@ -81,10 +89,14 @@ class RawImage : public Graphic {
 // A copy of the graphic drawn behind it, moved by the distance (canvas units), in one colour.
 class Shadow : public Component {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<Shadow>(*this); }
   Color m_EffectColor{0, 0, 0, 0.5f};
   Vec2 m_EffectDistance{1, -1};
 };
 // Four copies around the graphic.
-class Outline : public Shadow {};
+class Outline : public Shadow {
+ public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<Outline>(*this); }
+};
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 // Layout groups: place the active children of their object in a row, a column or a grid,
 // inside padding, with spacing and an alignment. A disabled group leaves its children alone.
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "platform/scene/Component.h"
@@ -18,6 +19,7 @@ struct Padding {
 // Keeps an object out of its parent's layout group, or gives it a preferred size.
 class LayoutElement : public Component {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<LayoutElement>(*this); }
   bool m_IgnoreLayout = false;
   float m_PreferredWidth = -1, m_PreferredHeight = -1;  // negative: not set
 };
@@ -59,16 +61,19 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
 
 class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<HorizontalLayoutGroup>(*this); }
   HorizontalLayoutGroup() : HorizontalOrVerticalLayoutGroup(false) {}
 };
 class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<VerticalLayoutGroup>(*this); }
   VerticalLayoutGroup() : HorizontalOrVerticalLayoutGroup(true) {}
 };
 
 // Cells of one size, filled row by row from the top-left.
 class GridLayoutGroup : public LayoutGroup {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<GridLayoutGroup>(*this); }
   enum class Constraint { Flexible, FixedColumnCount, FixedRowCount };
   Vec2 m_CellSize{100, 100};
   Vec2 m_Spacing;

@@ -2,6 +2,7 @@
 // rect, with rich-text colour, size and bold tags, preferred width and height for layout, and
 // per-character positions for carets and links.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct LineInfo {
 
 class Text : public Graphic {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<Text>(*this); }
   enum class WrapMode { Wrap, Overflow };
   const std::string& GetText() const { return m_Text; }
   void SetText(std::string text) { m_Text = std::move(text); }

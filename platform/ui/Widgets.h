@@ -2,6 +2,7 @@
 // views, with listener lists for their events.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,14 @@ namespace plat {
 
 class Text;
 
-// Listeners called in the order added; one that throws is logged and the rest still run.
+// Listeners called in the order added; one that throws is logged and the rest still run. A copy
+// (of a copied widget) starts with none: listeners are added by code, for the original.
 template <class... Args>
 class UIEvent {
  public:
+  UIEvent() = default;
+  UIEvent(const UIEvent&) {}
+  UIEvent& operator=(const UIEvent&) { return *this; }
   void AddListener(std::function<void(Args...)> f) { m_Listeners.push_back(std::move(f)); }
   void RemoveAllListeners() { m_Listeners.clear(); }
   int ListenerCount() const { return static_cast<int>(m_Listeners.size()); }
@@ -45,6 +50,7 @@ class Selectable : public Component, public PointerDownHandler, public PointerUp
  protected:
   void OnCreate() override;
   void OnDisable() override;
+  void OnCopied(const CopyMap&) override { m_Pressed = m_Hovered = false; }
 
  private:
   bool m_Interactable = true;
@@ -54,6 +60,7 @@ class Selectable : public Component, public PointerDownHandler, public PointerUp
 
 class Button : public Selectable, public PointerClickHandler {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<Button>(*this); }
   UIEvent<> m_OnClick;
   void OnPointerClick(PointerEventData&) override;
 };
@@ -62,6 +69,7 @@ class ToggleGroup;
 
 class Toggle : public Selectable, public PointerClickHandler {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<Toggle>(*this); }
   bool IsOn() const { return m_IsOn; }
   // Sets the state; listeners hear about a change.
   void SetIsOn(bool on);
@@ -75,6 +83,11 @@ class Toggle : public Selectable, public PointerClickHandler {
  protected:
   void OnEnable() override;
   void OnDestroy() override;
+  void OnCopied(const CopyMap& map) override {
+    Selectable::OnCopied(map);
+    m_Graphic = map.Remap(m_Graphic);
+    m_Group = map.Remap(m_Group);
+  }
 
  private:
   friend class ToggleGroup;
@@ -86,11 +99,16 @@ class Toggle : public Selectable, public PointerClickHandler {
 // At most one toggle of the group is on; with switch-off allowed none may be.
 class ToggleGroup : public Component {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<ToggleGroup>(*this); }
   bool m_AllowSwitchOff = false;
   bool AnyTogglesOn() const;
   std::vector<Toggle*> ActiveToggles() const;
   void SetAllTogglesOff(bool notify = true);
   const std::vector<Ref<Toggle>>& Toggles() const { return m_Toggles; }
+
+ protected:
+  // Copied toggles join the copy when they wake.
+  void OnCopied(const CopyMap&) override { m_Toggles.clear(); }
 
  private:
   friend class Toggle;
@@ -102,6 +120,7 @@ class ToggleGroup : public Component {
 
 class Slider : public Selectable, public InitializePotentialDragHandler, public DragHandler {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<Slider>(*this); }
   enum class Direction { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
   Direction m_Direction = Direction::LeftToRight;
   float m_MinValue = 0, m_MaxValue = 1;
@@ -120,6 +139,11 @@ class Slider : public Selectable, public InitializePotentialDragHandler, public 
 
  protected:
   void OnEnable() override { UpdateVisuals(); }
+  void OnCopied(const CopyMap& map) override {
+    Selectable::OnCopied(map);
+    m_FillRect = map.Remap(m_FillRect);
+    m_HandleRect = map.Remap(m_HandleRect);
+  }
 
  private:
   void Set(float v, bool notify);
@@ -133,6 +157,7 @@ class Slider : public Selectable, public InitializePotentialDragHandler, public 
 class InputField : public Selectable, public PointerClickHandler, public SelectHandler,
                    public DeselectHandler, public TextInputHandler {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<InputField>(*this); }
   const std::string& GetText() const { return m_Text; }
   // Sets the text, cut to the length limit; listeners hear the change.
   void SetText(const std::string& text);
@@ -152,6 +177,14 @@ class InputField : public Selectable, public PointerClickHandler, public SelectH
   void OnTextInput(const std::string& utf8) override;
   void OnEditKey(int key) override;
 
+ protected:
+  void OnCopied(const CopyMap& map) override {
+    Selectable::OnCopied(map);
+    m_TextComponent = map.Remap(m_TextComponent);
+    m_Placeholder = map.Remap(m_Placeholder);
+    m_Focused = false;
+  }
+
  private:
   void Change(std::string text, bool notify);
   void Show();
@@ -164,6 +197,7 @@ class InputField : public Selectable, public PointerClickHandler, public SelectH
 class ScrollRect : public Component, public InitializePotentialDragHandler, public BeginDragHandler,
                    public DragHandler, public EndDragHandler {
  public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<ScrollRect>(*this); }
   Ref<RectTransform> m_Content;
   Ref<RectTransform> m_Viewport;  // none: its own rect
   bool m_Horizontal = true;
@@ -180,6 +214,13 @@ class ScrollRect : public Component, public InitializePotentialDragHandler, publ
   void OnDrag(PointerEventData&) override;
   void OnEndDrag(PointerEventData&) override;
   bool IsDragging() const { return m_Dragging; }
+
+ protected:
+  void OnCopied(const CopyMap& map) override {
+    m_Content = map.Remap(m_Content);
+    m_Viewport = map.Remap(m_Viewport);
+    m_Dragging = false;
+  }
 
  private:
   UIRect ViewBounds() const;

@@ -7,6 +7,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
+#include "platform/scene/Layers.h"
 
 using namespace plat;
 
@@ -394,4 +395,87 @@ TEST_F(PlatScene, ComponentSearchIsDepthFirstAndHonoursInactive) {
   EXPECT_EQ(root.GetComponentsInChildren<Tracer>(true).size(), 2u);
   EXPECT_EQ(root.GetComponentsInChildren<Transform>().size(), 2u);  // root and b
   EXPECT_EQ(root.GetComponent<Transform>(), &root.GetTransform());
+}
+
+namespace {
+// A component with links inside and outside its hierarchy, checking them when it wakes.
+struct Row : Component {
+  Ref<Transform> m_Icon;    // a child: the copy's own child
+  Ref<Component> m_Shared;  // outside: the same for both
+  int m_Value = 0;
+  std::string m_SeenAtCreate;
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<Row>(*this); }
+  void OnCreate() override { m_SeenAtCreate = m_Icon ? m_Icon->GetGameObject().Name() : "none"; }
+  void OnCopied(const CopyMap& map) override { m_Icon = map.Remap(m_Icon); }
+};
+}  // namespace
+
+TEST_F(PlatScene, CopiesOfLiveObjectsAreWholeBeforeTheyWake) {
+  GameObject& list = m_Engine.CreateObject("List");
+  GameObject& row = m_Engine.CreateObject("Row");
+  row.GetTransform().SetParent(&list.GetTransform());
+  row.GetTransform().SetLocalPosition({0, -120, 0});
+  row.SetLayer(5);
+  GameObject& icon = m_Engine.CreateObject("Icon");
+  icon.GetTransform().SetParent(&row.GetTransform(), false);
+  icon.GetTransform().SetLocalScale({2, 2, 2});
+  GameObject& hidden = m_Engine.CreateObject("Badge");
+  hidden.GetTransform().SetParent(&icon.GetTransform(), false);
+  hidden.SetActive(false);
+  hidden.AddComponent<Tracer>("badge");  // a kind that cannot be copied
+  Tracer& outside = m_Engine.CreateObject("Manager").AddComponent<Tracer>("manager");
+  Row& r = row.AddComponent<Row>();
+  r.m_Icon = &icon.GetTransform();
+  r.m_Shared = &outside;
+  r.m_Value = 7;
+  m_Engine.Step(0.1f);
+
+  LogCapture cap;
+  GameObject& copy = m_Engine.Copy(row, &list.GetTransform());
+  EXPECT_EQ(copy.Name(), "Row(Clone)");
+  EXPECT_EQ(copy.GetTransform().Parent(), &list.GetTransform());
+  EXPECT_EQ(copy.GetTransform().LocalPosition(), Vec3(0, -120, 0));
+  EXPECT_EQ(copy.Layer(), 5);
+  Transform* copiedIcon = copy.GetTransform().Find("Icon");
+  ASSERT_NE(copiedIcon, nullptr);
+  EXPECT_NE(copiedIcon, &icon.GetTransform());
+  EXPECT_EQ(copiedIcon->LocalScale(), Vec3(2, 2, 2));
+  GameObject* copiedBadge = m_Engine.Find("List/Row(Clone)/Icon/Badge");
+  ASSERT_NE(copiedBadge, nullptr);
+  EXPECT_FALSE(copiedBadge->ActiveSelf());
+  EXPECT_EQ(copiedBadge->GetComponent<Tracer>(), nullptr);
+  EXPECT_EQ(cap.Count(LogLevel::Warning), 1);
+  Row* copied = copy.GetComponent<Row>();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied->m_Value, 7);
+  EXPECT_EQ(copied->m_Icon.Get(), copiedIcon);            // re-pointed at the copy's own child
+  EXPECT_EQ(copied->m_Shared.Get(), &outside);             // kept
+  EXPECT_EQ(copied->m_SeenAtCreate, "Icon");               // woke with its links in place
+  EXPECT_EQ(r.m_Icon.Get(), &icon.GetTransform());         // the original is untouched
+  // A copy of an inactive object stays asleep until activated.
+  row.SetActive(false);
+  GameObject& asleep = m_Engine.Copy(row);
+  EXPECT_FALSE(asleep.ActiveSelf());
+  EXPECT_EQ(asleep.GetComponent<Row>()->m_SeenAtCreate, "none");  // the original's, copied: not woken
+  asleep.SetActive(true);
+  EXPECT_EQ(asleep.GetComponent<Row>()->m_SeenAtCreate, "Icon");
+}
+
+TEST(PlatSceneLayers, NamesAndNumbersBothWays) {
+  Log::SetEchoToStderr(false);
+  struct Case { const char* name; int layer; };
+  for (const Case& c : {Case{"Default", 0}, Case{"UI", 5}, Case{"Card", 8}, Case{"card", -1}, Case{"", -1}}) {
+    EXPECT_EQ(Layers::NameToLayer(c.name), c.layer) << c.name;
+    if (c.layer >= 0) EXPECT_EQ(Layers::LayerToName(c.layer), c.name);
+  }
+  EXPECT_EQ(Layers::LayerToName(3), "");
+  EXPECT_EQ(Layers::LayerToName(40), "");
+  EXPECT_TRUE(Layers::SetLayerName(9, "Champion"));
+  EXPECT_EQ(Layers::Mask({"Card", "Champion", "Nowhere"}), (1u << 8) | (1u << 9));
+  LogCapture cap;
+  EXPECT_FALSE(Layers::SetLayerName(5, "Menu"));       // the engine's own
+  EXPECT_FALSE(Layers::SetLayerName(10, "Card"));      // taken
+  EXPECT_FALSE(Layers::SetLayerName(32, "Outside"));
+  EXPECT_EQ(cap.Count(LogLevel::Warning), 3);
+  EXPECT_EQ(Layers::LayerToName(5), "UI");
 }

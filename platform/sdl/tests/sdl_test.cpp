@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/app/Device.h"
 #include "platform/audio/Audio.h"
 #include "platform/input/InputState.h"
 #include "platform/render/RenderWorld.h"
@@ -110,4 +111,31 @@ TEST(PlatSdl, MixerPlaysOnTheDummyDriver) {
     EXPECT_FALSE(src.IsPlaying());
   }
   SDL_Quit();
+}
+
+TEST(PlatSdl, DeviceServicesAndQuittingEndTheLoop) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Engine engine;
+  SdlApp app;
+  SdlApp::Options o;
+  o.m_Width = 32;
+  o.m_Height = 32;
+  o.m_Offscreen = true;
+  o.m_Audio = false;
+  ASSERT_TRUE(app.Open(engine, o)) << app.Error();
+  Device& device = engine.Service<Device>();
+  EXPECT_EQ(device.GetDeviceType(), DeviceType::Desktop);
+  EXPECT_FALSE(device.DeviceModel().empty());
+  device.SetClipboardText("12345");  // no display: kept by the backend
+  EXPECT_EQ(device.ClipboardText(), "12345");
+  device.SetSleepTimeout(Device::kNeverSleep);
+  struct Quitter : Component {
+    int m_Frames = 0;
+    void Update() override {
+      if (++m_Frames == 3) GetEngine().Service<Device>().Quit();
+    }
+  };
+  auto& q = engine.CreateObject("quitter").AddComponent<Quitter>();
+  app.Run(100);
+  EXPECT_EQ(q.m_Frames, 3);
 }

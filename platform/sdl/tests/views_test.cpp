@@ -12,6 +12,7 @@
 #include "platform/render/RenderWorld.h"
 #include "platform/render/Shader.h"
 #include "platform/scene/Engine.h"
+#include "platform/scene/Layers.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
@@ -19,7 +20,6 @@
 using namespace plat;
 
 namespace {
-constexpr int kCardLayer = 8, kChampionLayer = 9;
 
 struct Rgb {
   int r, g, b;
@@ -71,6 +71,8 @@ class PlatSdlViews : public ::testing::Test {
 
 TEST_F(PlatSdlViews, CamerasDrawViewsWithModelsWorldCanvasesAndRenderTextures) {
   Engine& e = m_Engine;
+  ASSERT_TRUE(Layers::SetLayerName(9, "Champion"));
+  const int kCardLayer = Layers::NameToLayer("Card"), kChampionLayer = Layers::NameToLayer("Champion");
   // The game camera films the board; the card and champion layers are left to their cameras.
   GameObject& camObj = e.CreateObject("GameCamera");
   camObj.SetTag("MainCamera");

@@ -293,6 +293,7 @@ TEST_F(PlatUILayout, TextWrapsMeasuresAndPlacesCharacters) {
 }  // namespace
 }  // namespace plat
 
+#include "platform/anim/Animation.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/ui/UITweens.h"
@@ -391,6 +392,45 @@ TEST_F(PlatUILayout, CanvasesGoWithTheirCamerasAndHitInDrawingOrder) {
   m_Driver.Step();
   EXPECT_EQ(world.Passes()[0].m_Drawn, std::vector<std::string>{"View"});  // into its texture
   EXPECT_NEAR(CanvasRectOf(RectTransform::Of(*m_Engine.Find("View/ViewBg"))).width, 108, 1e-2f);
+}
+
+TEST_F(PlatUILayout, AnimatorStatesFadeScaleAndTintUI) {
+  // A popup that fades and grows in, and a text that blinks yellow: UI states played by hash.
+  GameObject& popup = Box("InfoPopUp", m_Canvas->GetTransform(), {540, 960}, {600, 400});
+  CanvasGroup& group = popup.AddComponent<CanvasGroup>();
+  Image& label = Box("Hint", popup.GetTransform(), {300, 200}, {400, 80}).AddComponent<Image>();
+  auto controller = std::make_shared<AnimatorController>("Popup");
+  Pose small, full, white, yellow;
+  small.m_Scale = {0.8f, 0.8f, 1};
+  small.m_HasAlpha = true;
+  small.m_Alpha = 0;
+  full.m_HasAlpha = true;
+  white.m_HasColor = yellow.m_HasColor = true;
+  yellow.m_Color = {1, 1, 0, 1};
+  controller->AddState({"InfoPopupIn", AnimationClip::Keyed("in", false, {{0, small}, {0.2f, full}})});
+  controller->AddState({"text02", AnimationClip::Keyed("blink", true, {{0, white}, {0.2f, yellow}, {0.4f, white}})});
+  Animator& popupAnim = popup.AddComponent<Animator>();
+  popupAnim.SetController(controller);
+  Animator& labelAnim = label.GetGameObject().AddComponent<Animator>();
+  labelAnim.SetController(controller);
+  popupAnim.Play(Animator::StringToHash("InfoPopupIn"));
+  labelAnim.Play(Animator::StringToHash("text02"));
+  m_Driver.Step(0.1f);
+  EXPECT_NEAR(group.Alpha(), 0.5f, 1e-4f);
+  EXPECT_NEAR(popup.GetTransform().LocalScale().x, 0.9f, 1e-4f);
+  EXPECT_NEAR(label.GetColor().b, 0.5f, 1e-4f);  // half way to yellow
+  m_Driver.Step(0.1f);
+  EXPECT_NEAR(group.Alpha(), 1, 1e-4f);
+  EXPECT_NEAR(popup.GetTransform().LocalScale().x, 1, 1e-4f);
+  EXPECT_NEAR(label.GetColor().b, 0, 1e-4f);
+  m_Driver.Step(0.3f);  // looping: at 0.5 s it is 0.1 s into its second round
+  EXPECT_NEAR(label.GetColor().b, 0.5f, 1e-4f);
+  {
+    LogCapture cap;
+    popupAnim.Play(Animator::StringToHash("nowhere"));
+    EXPECT_EQ(cap.Count(LogLevel::Warning), 1);
+  }
+  EXPECT_EQ(popupAnim.CurrentState(), "InfoPopupIn");
 }
 
 TEST_F(PlatUILayout, UITweensMoveFadeAndFill) {

@@ -2,7 +2,9 @@
 // and links that outlive what they point at.
 #include <gtest/gtest.h>
 
+#include "platform/assets/Asset.h"
 #include "platform/input/InputState.h"
+#include "platform/render/RenderWorld.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/SpriteBar.h"
 #include "platform/ui/tests/ui_support.h"
@@ -433,6 +435,46 @@ TEST_F(PlatUIWidgets, TheMouseIsOnePointerForInputAndUI) {
     EXPECT_FALSE(input.IsPointerOverUi(id));
   }
   EXPECT_EQ(input.SelectedObjectName(), "");
+}
+
+TEST_F(PlatUIWidgets, ACopiedRowWorksOnItsOwn) {
+  // A list row with a button, a text, a scroll strip and the camera that films its model.
+  GameObject& row = Box("Row", m_Canvas->GetTransform(), {540, 1500}, {800, 200});
+  row.AddComponent<Image>();
+  int clicks = 0;
+  row.AddComponent<Button>().m_OnClick.AddListener([&] { ++clicks; });
+  Box("Label", row.GetTransform(), {400, 100}, {600, 80}).AddComponent<Text>().SetText("Knight");
+  ScrollRect& strip = row.AddComponent<ScrollRect>();
+  strip.m_Content = &RectTransform::Of(Box("Strip", row.GetTransform(), {400, 100}, {1600, 200}));
+  GameObject& camObj = m_Engine.CreateObject("ModelCamera");
+  camObj.GetTransform().SetParent(&row.GetTransform(), false);
+  Camera& cam = camObj.AddComponent<Camera>();
+  cam.SetTargetTexture(std::make_shared<RenderTexture>("slot0", 64, 64));
+  m_Driver.Step();
+
+  GameObject& copy = Instantiate(m_Engine, row, &m_Canvas->GetTransform());
+  RectTransform::Of(copy).SetAnchoredPosition({540, 1200});
+  EXPECT_EQ(RectTransform::Of(copy).SizeDelta(), Vec2(800, 200));
+  EXPECT_EQ(copy.GetComponentInChildren<Text>()->GetText(), "Knight");
+  ScrollRect* copiedStrip = copy.GetComponent<ScrollRect>();
+  ASSERT_NE(copiedStrip, nullptr);
+  EXPECT_EQ(copiedStrip->m_Content.Get(), copy.GetTransform().Find("Strip"));
+  Camera* copiedCam = copy.GetComponentInChildren<Camera>();
+  ASSERT_NE(copiedCam, nullptr);
+  EXPECT_NE(copiedCam, &cam);
+  copiedCam->SetTargetTexture(std::make_shared<RenderTexture>("slot1", 64, 64));  // its own slot
+  m_Driver.Step();
+  EXPECT_EQ(m_Engine.Service<RenderWorld>().Passes().size(), 2u);  // both cameras draw
+  // The copy takes taps of its own; the original's listeners stay with the original.
+  Button* copiedButton = copy.GetComponent<Button>();
+  ASSERT_NE(copiedButton, nullptr);
+  EXPECT_EQ(copiedButton->m_OnClick.ListenerCount(), 0);
+  int copyClicks = 0;
+  copiedButton->m_OnClick.AddListener([&] { ++copyClicks; });
+  Tap({540, 1200});
+  Tap({540, 1500});
+  EXPECT_EQ(copyClicks, 1);
+  EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace
