@@ -466,7 +466,9 @@ TEST(PlatSceneLayers, NamesAndNumbersBothWays) {
   struct Case { const char* name; int layer; };
   for (const Case& c : {Case{"Default", 0}, Case{"UI", 5}, Case{"Card", 8}, Case{"card", -1}, Case{"", -1}}) {
     EXPECT_EQ(Layers::NameToLayer(c.name), c.layer) << c.name;
-    if (c.layer >= 0) EXPECT_EQ(Layers::LayerToName(c.layer), c.name);
+    if (c.layer >= 0) {
+      EXPECT_EQ(Layers::LayerToName(c.layer), c.name);
+    }
   }
   EXPECT_EQ(Layers::LayerToName(3), "");
   EXPECT_EQ(Layers::LayerToName(40), "");
