@@ -11,6 +11,7 @@
 #include "config/ConfigLibInterface.h"
 #include "config/DataDefine.h"
 #include "config/TableTsv.h"
+#include "platform/core/FileRead.h"
 #include "tools/qeltables/DataSetCheck.h"
 
 namespace fs = std::filesystem;
@@ -36,10 +37,17 @@ std::string FormatProblem(const TableProblem& p) {
 
 namespace {
 
-std::optional<std::vector<std::uint8_t>> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The file's bytes; nothing when there is no such file. A file that is there but cannot be read
+// (a folder, over its cap, no permission) sets the flag and throws, failing that table's load.
+std::optional<std::string> ReadFile(const fs::path& path, bool& unreadable) {
+  std::string bytes;
+  const plat::FileReadResult read = plat::ReadWholeFile(path, kMaxTableFileBytes, bytes);
+  if (read.m_Error == plat::FileReadError::Missing) return std::nullopt;
+  if (!read) {
+    unreadable = true;
+    throw std::runtime_error(read.m_Message);
+  }
+  return bytes;
 }
 
 // Loads one table by name through the library.
@@ -67,22 +75,25 @@ void LoadOne(ConfigLibInterface& c, const std::string& name) {
 
 int RunCheck(const std::string& dir, const TableKey& key, std::ostream& out, std::ostream& err) {
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) {
-    err << "qeltables: cannot read folder " << dir << "\n";
+  if (!fs::is_directory(dir, ec) || (fs::directory_iterator(dir, ec), ec)) {
+    err << "qeltables: cannot read folder " << dir << (ec ? " (" + ec.message() + ")" : "") << "\n";
     return 2;
   }
+  bool unreadable = false;
   ProblemList problems;
   std::string current;
   ConfigLibInterface::Reset();
   ConfigLibInterface& config = ConfigLibInterface::Instance();
   config.SetTableKey(key);
-  config.SetBytesHandler([&dir, &key](const std::string& name) -> std::optional<std::vector<std::uint8_t>> {
-    if (auto bytes = ReadFile(fs::path(dir) / name)) return bytes;
-    const auto source = ReadFile(fs::path(dir) / (name + ".tsv"));
+  config.SetBytesHandler([&](const std::string& name) -> std::optional<std::vector<std::uint8_t>> {
+    if (auto bytes = ReadFile(fs::path(dir) / name, unreadable)) {
+      return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+    }
+    const auto source = ReadFile(fs::path(dir) / (name + ".tsv"), unreadable);
     if (!source) return std::nullopt;
     TsvTable tsv;
     std::string error;
-    if (!ParseTsv(std::string(source->begin(), source->end()), tsv, error)) throw std::runtime_error(name + ".tsv: " + error);
+    if (!ParseTsv(*source, tsv, error)) throw std::runtime_error(name + ".tsv: " + error);
     return EncodeTableFile(tsv.m_Rows, tsv.m_Columns, tsv.m_Cells, key);
   });
   config.RegisterDebugHandler(nullptr, nullptr, [&](const std::string& msg) { problems.Add(current, -1, -1, msg); });
@@ -90,7 +101,7 @@ int RunCheck(const std::string& dir, const TableKey& key, std::ostream& out, std
   bool allLoaded = true;
   for (const std::string& name : GameTableNames()) {
     current = name;
-    if (!fs::is_regular_file(fs::path(dir) / name, ec) && !fs::is_regular_file(fs::path(dir) / (name + ".tsv"), ec)) {
+    if (!fs::exists(fs::path(dir) / name, ec) && !fs::exists(fs::path(dir) / (name + ".tsv"), ec)) {
       problems.Add(name, -1, -1, "table file is missing");
       allLoaded = false;
       continue;
@@ -127,5 +138,5 @@ int RunCheck(const std::string& dir, const TableKey& key, std::ostream& out, std
     return 0;
   }
   out << count << " problem(s) in " << dir << "\n";
-  return 1;
+  return unreadable ? 2 : 1;
 }

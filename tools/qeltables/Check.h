@@ -1,6 +1,7 @@
 // The folder check of qeltables: loads every table through the configuration library and
 // collects each problem with its table, row and column.
 #pragma once
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -26,13 +27,19 @@ class ProblemList {
   std::vector<TableProblem> m_Problems;
 };
 
+// Size caps of the files qeltables reads.
+constexpr std::size_t kMaxKeyFileBytes = 4 * 1024;
+constexpr std::size_t kMaxTableFileBytes = 16 * 1024 * 1024;  // a table file or its TSV source
+constexpr std::size_t kMaxStepScriptBytes = 1024 * 1024;
+
 // The seventeen table files of the game.
 const std::vector<std::string>& GameTableNames();
 
 // Checks the folder DIR of table files (tUnit, ...). A table whose file is missing but whose
 // TSV source (tUnit.tsv) is there is packed in memory and loaded from that. When the folder
-// holds the TSV sources, the whole-data-set checks (DataSetCheck.h) run as well. Prints one line per problem to out. Returns 0 when good, 1 with problems,
-// 2 when the folder cannot be read.
+// holds the TSV sources, the whole-data-set checks (DataSetCheck.h) run as well. Prints one line
+// per problem to out. Returns 0 when good, 1 with problems, 2 when the folder or one of its
+// files cannot be read (a folder in place of a file, a file over its cap).
 int RunCheck(const std::string& dir, const TableKey& key, std::ostream& out, std::ostream& err);
 
 // "tUnit, row 3 (source line 5), column 18 AtkPhysicPower: ..."

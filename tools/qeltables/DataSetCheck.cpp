@@ -3,6 +3,9 @@
 
 #include "tools/qeltables/DataSetCheck.h"
 
+#include "platform/core/FileRead.h"
+#include "tools/qeltables/Check.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -1082,8 +1085,14 @@ void LoadDataSet(const std::string& tablesDir, const std::string& stepsDir, Data
                  std::vector<std::string>& problems) {
     for (const char* name : kTableNames) {
         fs::path path = fs::path(tablesDir) / (std::string(name) + ".tsv");
-        std::ifstream in(path, std::ios::binary);
-        if (!in) continue;  // reported by the check as a missing table
+        std::string text;
+        const plat::FileReadResult read = plat::ReadWholeFile(path, kMaxTableFileBytes, text);
+        if (read.m_Error == plat::FileReadError::Missing) continue;  // reported by the check as a missing table
+        if (!read) {
+            problems.push_back(std::string(name) + ": " + read.m_Message);
+            continue;
+        }
+        std::istringstream in(text);
         DataSetTable table;
         std::string line;
         bool header = true;
@@ -1101,10 +1110,11 @@ void LoadDataSet(const std::string& tablesDir, const std::string& stepsDir, Data
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(stepsDir, ec)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".txt") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        std::string text = ss.str();
+        std::string text;
+        if (const plat::FileReadResult read = plat::ReadWholeFile(entry.path(), kMaxStepScriptBytes, text); !read) {
+            problems.push_back("step scripts: " + read.m_Message);
+            continue;
+        }
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         out.m_Steps[entry.path().stem().string()] = text;
     }

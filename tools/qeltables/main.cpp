@@ -14,6 +14,7 @@
 #include "config/RawTable.h"
 #include "config/TEA.h"
 #include "config/TableTsv.h"
+#include "platform/core/FileRead.h"
 #include "tools/qeltables/Check.h"
 
 namespace fs = std::filesystem;
@@ -49,13 +50,22 @@ Key: the cipher key is read from KEYFILE, else from the file named by the enviro
 variable QEL_TABLE_KEY_FILE, else from the project's data/table.key. Its text form: '#'
 starts a comment; four hexadecimal 32-bit words (0x optional), blank-separated.
 
+Size limits: a key file at most 4 KiB, a TSV source or table file at most 16 MiB, a state-step
+script at most 1 MiB. A larger file, a folder given as a file, or a file that cannot be read
+is unreadable input.
+
 Exit codes: 0 good, 1 problems found, 2 bad arguments or unreadable input.
 )";
 
-std::optional<std::string> ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// Reads the file within its cap; prints why not and gives nothing otherwise.
+std::optional<std::string> ReadText(const fs::path& path, std::size_t cap) {
+  std::string text;
+  const plat::FileReadResult read = plat::ReadWholeFile(path, cap, text);
+  if (!read) {
+    std::cerr << "qeltables: " << read.m_Message << "\n";
+    return std::nullopt;
+  }
+  return text;
 }
 
 bool LoadKey(const std::string& keyFile, TableKey& key) {
@@ -64,11 +74,8 @@ bool LoadKey(const std::string& keyFile, TableKey& key) {
     const char* env = std::getenv("QEL_TABLE_KEY_FILE");
     path = env && *env ? env : QEL_DEFAULT_TABLE_KEY_FILE;
   }
-  const std::optional<std::string> text = ReadText(path);
-  if (!text) {
-    std::cerr << "qeltables: cannot read key file " << path << "\n";
-    return false;
-  }
+  const std::optional<std::string> text = ReadText(path, kMaxKeyFileBytes);
+  if (!text) return false;
   std::string error;
   if (!TEA::ParseKeyText(*text, key, error)) {
     std::cerr << "qeltables: key file " << path << ": " << error << "\n";
@@ -78,11 +85,8 @@ bool LoadKey(const std::string& keyFile, TableKey& key) {
 }
 
 int Pack(const std::string& src, const std::string& outPath, const TableKey& key) {
-  const std::optional<std::string> text = ReadText(src);
-  if (!text) {
-    std::cerr << "qeltables: cannot read " << src << "\n";
-    return kBadInput;
-  }
+  const std::optional<std::string> text = ReadText(src, kMaxTableFileBytes);
+  if (!text) return kBadInput;
   TsvTable tsv;
   std::string error;
   if (!ParseTsv(*text, tsv, error)) {
@@ -114,11 +118,8 @@ int Pack(const std::string& src, const std::string& outPath, const TableKey& key
 }
 
 int Dump(const std::string& file, const TableKey& key) {
-  const std::optional<std::string> text = ReadText(file);
-  if (!text) {
-    std::cerr << "qeltables: cannot read " << file << "\n";
-    return kBadInput;
-  }
+  const std::optional<std::string> text = ReadText(file, kMaxTableFileBytes);
+  if (!text) return kBadInput;
   const std::string name = fs::path(file).filename().string();
   RawTable raw;
   try {
