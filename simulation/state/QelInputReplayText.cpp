@@ -15,22 +15,38 @@ struct Line {
     std::string_view m_Text;
 };
 
-std::vector<Line> SplitLines(std::string_view text) {
-    std::vector<Line> lines;
-    int number = 1;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            throw QelReplayTextError(number, "the last line has no line feed");
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back({number, line});
-        ++number;
-        start = end + 1;
+// The text's lines one at a time, as the parser asks for them: nothing is indexed ahead, so a bad
+// line is reported without walking the rest of the text.
+class LineCursor {
+public:
+    explicit LineCursor(std::string_view text) : m_Text(text) { Load(); }
+    bool AtEnd() const { return !m_HasLine; }
+    const Line& Current() const { return m_Line; }
+    void Advance() {
+        ++m_Number;
+        Load();
     }
-    return lines;
-}
+    // The number the next line would have: one past the last line at the end of the text.
+    int Number() const { return m_Number; }
+
+private:
+    void Load() {
+        m_HasLine = m_Start < m_Text.size();
+        if (!m_HasLine) return;
+        const std::size_t end = m_Text.find('\n', m_Start);
+        if (end == std::string_view::npos) throw QelReplayTextError(m_Number, "the last line has no line feed");
+        std::string_view line = m_Text.substr(m_Start, end - m_Start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        m_Line = {m_Number, line};
+        m_Start = end + 1;
+    }
+
+    std::string_view m_Text;
+    std::size_t m_Start = 0;
+    int m_Number = 1;
+    bool m_HasLine = false;
+    Line m_Line{0, {}};
+};
 
 std::string Quote(std::string_view text) {
     constexpr std::size_t kShown = 40;
@@ -95,7 +111,7 @@ QelReplayRecord ParseRecord(const Line& line, std::string_view list) {
 
 class Parser {
 public:
-    explicit Parser(std::vector<Line> lines) : m_Lines(std::move(lines)) {}
+    explicit Parser(std::string_view text) : m_Lines(text) {}
 
     QelReplayText Parse() {
         QelReplayText replay;
@@ -103,17 +119,17 @@ public:
         ExpectSeparators();
         while (!AtSeparator()) ParseReceivedLine(replay);
         ExpectSeparators();
-        if (m_Next < m_Lines.size())
-            throw QelReplayTextError(m_Lines[m_Next].m_Number, "text after the closing separators");
+        if (!m_Lines.AtEnd())
+            throw QelReplayTextError(m_Lines.Current().m_Number, "text after the closing separators");
         return replay;
     }
 
 private:
     const Line& Current() {
-        if (m_Next >= m_Lines.size()) throw QelReplayTextError(EndLine(), "unexpected end of text, \"====\" expected");
-        return m_Lines[m_Next];
+        if (m_Lines.AtEnd())
+            throw QelReplayTextError(m_Lines.Number(), "unexpected end of text, \"====\" expected");
+        return m_Lines.Current();
     }
-    int EndLine() const { return m_Lines.empty() ? 1 : m_Lines.back().m_Number + 1; }
     bool AtSeparator() { return Current().m_Text == kSeparator; }
 
     void ExpectSeparators() {
@@ -121,13 +137,19 @@ private:
             const Line& line = Current();
             if (line.m_Text != kSeparator)
                 throw QelReplayTextError(line.m_Number, "\"====\" expected, found " + Quote(line.m_Text));
-            ++m_Next;
+            m_Lines.Advance();
         }
     }
 
+    // The current line, the cursor moved past it.
+    Line Take() {
+        const Line line = Current();
+        m_Lines.Advance();
+        return line;
+    }
+
     void ParseFrameLine(QelReplayText& replay) {
-        const Line& line = Current();
-        ++m_Next;
+        const Line line = Take();
         if (line.m_Text.starts_with("\t\t")) {
             if (replay.m_Frames.empty())
                 throw QelReplayTextError(line.m_Number, "record line before the first frame key");
@@ -154,8 +176,7 @@ private:
     }
 
     void ParseReceivedLine(QelReplayText& replay) {
-        const Line& line = Current();
-        ++m_Next;
+        const Line line = Take();
         if (!line.m_Text.starts_with("##"))
             throw QelReplayTextError(line.m_Number, "\"##\" line expected, found " + Quote(line.m_Text));
         const std::string_view rest = line.m_Text.substr(2);
@@ -166,8 +187,7 @@ private:
         replay.m_Received.push_back({frame, ParseRecord(line, rest.substr(tabs + 2))});
     }
 
-    std::vector<Line> m_Lines;
-    std::size_t m_Next = 0;
+    LineCursor m_Lines;
 };
 
 }  // namespace
@@ -175,4 +195,10 @@ private:
 QelReplayTextError::QelReplayTextError(int line, const std::string& what)
     : std::runtime_error("line " + std::to_string(line) + ": " + what), m_Line(line) {}
 
-QelReplayText QelParseReplayText(std::string_view text) { return Parser(SplitLines(text)).Parse(); }
+QelReplayText QelParseReplayText(std::string_view text) {
+    if (text.size() > kQelReplayTextMaxBytes) {
+        throw QelReplayTextError(1, "the text is " + std::to_string(text.size()) + " bytes, more than the " +
+                                        std::to_string(kQelReplayTextMaxBytes) + " a replay text may hold");
+    }
+    return Parser(text).Parse();
+}

@@ -41,6 +41,12 @@ struct QelReplayText {
     std::vector<Received> m_Received;
 };
 
+// The longest replay text accepted, in bytes (8 MiB; a whole match with a scripted seat writes
+// under 100 KiB). Readers of replay files read at most this much.
+constexpr std::size_t kQelReplayTextMaxBytes = 8 * 1024 * 1024;
+
 // Lines end with a line feed; a carriage return before it is dropped. Each record line holds
 // exactly one record; frame keys ascend, a frame's records ascend by sort key and belong to it.
+// Lines are read as the parse reaches them, so the first bad line ends the read. A text longer
+// than kQelReplayTextMaxBytes is refused (line 1).
 QelReplayText QelParseReplayText(std::string_view text);

@@ -294,6 +294,9 @@ TEST(QelInputReplayText, MalformedTextsNameTheLine) {
         {"debug line without tabs", seps + "##40 3,3,96,84,0,0,2,0,\n" + seps, 4},
         {"debug line without ##", seps + "40\t\t3,3,96,84,0,0,2,0,\n" + seps, 4},
         {"debug frame not a number", seps + "##4x\t\t3,3,96,84,0,0,2,0,\n" + seps, 4},
+        // The first bad line ends the read, however much follows (nothing further is looked at).
+        {"bad first line of many", "x\n" + std::string(4u << 20, '\n'), 1},
+        {"over the size cap", std::string(kQelReplayTextMaxBytes + 1, '\n'), 1},
     };
     for (const Case& c : cases) {
         try {
