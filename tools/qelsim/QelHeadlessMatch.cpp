@@ -13,6 +13,7 @@
 
 #include "config/ConfigLibInterface.h"
 #include "config/TEA.h"
+#include "platform/core/FileRead.h"
 #include "simulation/kernel/QelConstants.h"
 #include "simulation/kernel/QelDebug.h"
 #include "simulation/kernel/QelDelegateCenter.h"
@@ -41,12 +42,17 @@ GameData& Data() {
     return data;
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+// Size caps of the game data files.
+constexpr std::size_t kMaxTableBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMaxStepScriptBytes = 1024 * 1024;
+constexpr std::size_t kMaxKeyBytes = 4 * 1024;
+
+std::string ReadFile(const std::filesystem::path& path, std::size_t cap) {
+    std::string text;
+    if (const plat::FileReadResult read = plat::ReadWholeFile(path, cap, text); !read) {
+        throw std::runtime_error(read.m_Message);
+    }
+    return text;
 }
 
 std::vector<std::filesystem::path> FilesOf(const std::filesystem::path& dir) {
@@ -183,15 +189,15 @@ void LoadGameData(const std::string& dataDir) {
     if (data.m_Loaded) return;
     const std::filesystem::path dir = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);
     for (const auto& path : FilesOf(dir / "tables")) data.m_Tables[path.filename().string()] = [&] {
-        const std::string text = ReadFile(path);
+        const std::string text = ReadFile(path, kMaxTableBytes);
         return std::vector<uint8_t>(text.begin(), text.end());
     }();
     for (const auto& path : FilesOf(dir / "steps")) {
-        if (path.extension() == ".txt") data.m_Steps[path.stem().string()] = ReadFile(path);
+        if (path.extension() == ".txt") data.m_Steps[path.stem().string()] = ReadFile(path, kMaxStepScriptBytes);
     }
     TableKey key{};
     std::string error;
-    if (!TEA::ParseKeyText(ReadFile(dir / "table.key"), key, error)) {
+    if (!TEA::ParseKeyText(ReadFile(dir / "table.key", kMaxKeyBytes), key, error)) {
         throw std::runtime_error((dir / "table.key").string() + ": " + error);
     }
 
@@ -329,23 +335,43 @@ bool HeadlessMatch::RunToEnd(int32_t maxTicks) {
 }
 
 bool HeadlessMatch::SyncTestTick(int32_t frames) {
+    if (frames <= 0) {
+        Tick();
+        return true;
+    }
     const auto ring = static_cast<std::size_t>(frames) + 1;
-    if (m_Saved.size() != ring) m_Saved.resize(ring);
-    const int32_t before = FrameCount();
-    m_Context->CurrentFrame().CopyTo(m_Saved[static_cast<std::size_t>(before) % ring]);
-    Tick();
-    const int32_t now = FrameCount();
-    if (m_Digests.size() <= static_cast<std::size_t>(now)) m_Digests.resize(static_cast<std::size_t>(now) + 1);
-    m_Digests[static_cast<std::size_t>(now)] = FrameDigest(m_Context->CurrentFrame());
-    if (now - frames < 1 || frames <= 0) return true;
+    if (m_SyncWindow.size() != ring) {
+        m_SyncWindow.clear();
+        m_SyncWindow.resize(ring);
+    }
+    auto slotOf = [&](int32_t frame) -> SyncSlot& { return m_SyncWindow[static_cast<std::size_t>(frame) % ring]; };
 
-    // Back to the frame `frames` steps ago, then forward again without the host's reactions.
-    m_Saved[static_cast<std::size_t>(now - frames) % ring].CopyTo(m_Context->CurrentFrame());
+    // The tick of Tick(), one frame step at a time: the inputs due are filed first (a late one rolls
+    // the match back), then every frame up to the next new one is stepped and kept in the window,
+    // so that frames re-run for a late input replace what their first run left there.
+    Deliver();
+    const int32_t before = FrameCount();
+    m_Context->m_QelInputManager.UpdateWaiting(*m_Context);
+    while (FrameCount() <= before) {
+        SyncSlot& slot = slotOf(FrameCount() + 1);
+        m_Context->CurrentFrame().CopyTo(slot.m_Before);
+        QelAILibInterface::UpdateAI(*m_Context);  // exactly one frame: nothing is waiting
+        slot.m_Frame = FrameCount();
+        slot.m_Digest = DigestHash(FrameDigest(m_Context->CurrentFrame()));
+    }
+    if (m_GameEnds > 0) ++m_TicksSinceEnd;
+    const int32_t now = FrameCount();
+    const int32_t first = now - frames + 1;  // the first frame re-run
+    if (first < 2 || slotOf(first).m_Frame != first) return true;
+
+    // Back to the state before `first`, then forward again without the host's reactions.
+    slotOf(first).m_Before.CopyTo(m_Context->CurrentFrame());
     m_Replaying = true;
     while (FrameCount() < now) {
         QelAILibInterface::UpdateAI(*m_Context);
         const int32_t f = FrameCount();
-        if (FrameDigest(m_Context->CurrentFrame()) != m_Digests[static_cast<std::size_t>(f)]) {
+        const SyncSlot& slot = slotOf(f);
+        if (slot.m_Frame != f || DigestHash(FrameDigest(m_Context->CurrentFrame())) != slot.m_Digest) {
             m_Replaying = false;
             m_SyncFailFrame = f;
             return false;
@@ -361,6 +387,15 @@ std::vector<std::pair<int64_t, std::string>> HeadlessMatch::Ranking() const {
         out.emplace_back(p->BrainId(), p->m_ConstData->m_SpawnStruct.m_Name);
     }
     return out;
+}
+
+uint64_t DigestHash(const std::vector<uint8_t>& digest) {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a, 64 bits
+    for (uint8_t byte : digest) {
+        h ^= byte;
+        h *= 1099511628211ull;
+    }
+    return h;
 }
 
 std::vector<uint8_t> FrameDigest(const QelFrameData& frame) {

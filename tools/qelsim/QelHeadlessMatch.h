@@ -70,9 +70,10 @@ public:
     // Ticks until the match has ended (and its last hash is in) or maxTicks have run. True when
     // it ended.
     bool RunToEnd(int32_t maxTicks);
-    // After every tick, rolls back `frames` frames and re-runs them, comparing each re-run frame's
-    // digest with the first run's. False (with the frame in m_SyncFailFrame) at the first
-    // difference.
+    // One tick, then a rollback of `frames` frames and their re-run, comparing each re-run frame's
+    // digest with the one its last run left (frames re-run for a late input count as their last
+    // run). Keeps only the window of `frames` frames. False (with the frame in m_SyncFailFrame) at
+    // the first difference.
     bool SyncTestTick(int32_t frames);
 
     bool Ended() const { return m_GameEnds > 0 && m_TicksSinceEnd >= 2; }
@@ -108,13 +109,19 @@ private:
     int m_GameEndUnitSide = 0;
     int m_TicksSinceEnd = 0;
     bool m_Replaying = false;
-    // Sync test: frames before each step and the first run's digests.
-    std::vector<QelFrameData> m_Saved;
-    std::vector<std::vector<uint8_t>> m_Digests;
+    // Sync test window, by frame: the frame before the step to it, and the digest after it.
+    struct SyncSlot {
+        int32_t m_Frame = -1;
+        QelFrameData m_Before;
+        uint64_t m_Digest = 0;
+    };
+    std::vector<SyncSlot> m_SyncWindow;
 };
 
 // Every brain of the frame in ascending id per kind: state position, spawn identity, the
 // per-record hash, and the player records field by field.
 std::vector<uint8_t> FrameDigest(const QelFrameData& frame);
+// A 64-bit fold of a digest, for comparing frames without keeping their digests.
+uint64_t DigestHash(const std::vector<uint8_t>& digest);
 
 }  // namespace qelsim

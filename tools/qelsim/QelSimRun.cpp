@@ -11,7 +11,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/core/FileRead.h"
 #include "simulation/kernel/QelConstants.h"
+#include "simulation/state/QelAILibInterface.h"
 #include "simulation/state/QelInput.h"
 #include "simulation/state/QelInputReplayText.h"
 #include "tools/qelsim/QelHeadlessMatch.h"
@@ -23,7 +25,8 @@ Match verbs:
              [--replay-out FILE] [--sync-test N] [--max-ticks N] [--data DIR] [--stats]
              [--scripted-player SEAT]
       Plays a headless match. Every seat is played by the built-in bot (its user id
-      gets a leading '-') unless the script names it human. --seed appends "#TEXT" to
+      gets a leading '-') unless the script names it human; a seat played from outside
+      (human, or --scripted-player) may not have an id starting with '-'. --seed appends "#TEXT" to
       every user id: the match's generators are seeded from the user ids. Prints one
       line per round hash (hash round=R frame=F value=V), each player's life, gold,
       level, board size and battle result per round, and the final ranking.
@@ -31,11 +34,16 @@ Match verbs:
       "TICK TYPE FIELD=VALUE ..." (a record as for encode, handed over at that tick;
       without time_raw it is stamped like a fresh input of that tick, so a time_raw
       earlier than the tick makes a late input and a rollback). '#' starts a comment.
-      --replay-out FILE writes the replay text to FILE and the hash lines to FILE.hash
-      (also written when a tick fails; without the option that text goes to
-      qelsim-failed.replay).
-      --sync-test N: after every tick, rolls back N frames and re-runs them, comparing
-      each frame's whole digest with the first run's; stops at the first difference.
+      A script holds at most 4 MiB.
+      --replay-out FILE writes the replay text to FILE and the run's facts to FILE.hash:
+      one "hash round=R frame=F value=V" line per round, "gauntlet winner unit=ID
+      side=S" for a gauntlet, and last how the run stopped: "end frame=F" (the match
+      ended), "stop frame=F" (the tick limit or a sync-test difference stopped it) or
+      "error frame=F" (a tick threw). Both are also written when a tick fails or the
+      sync test finds a difference; without the option they go to qelsim-failed.replay.
+      --sync-test N (1..150): after every tick, rolls back N frames and re-runs them,
+      comparing each frame's whole digest with its last run's (frames re-run for a late
+      input count as their last run); stops at the first difference.
       --scripted-player SEAT: that seat (number from 1) is played from outside like a
       human: it buys and deploys cards, takes dropped items and equips them, sells from
       a crowded bench, locks and refreshes the shop; its inputs go into the replay text.
@@ -48,13 +56,20 @@ Match verbs:
       (8.5 s), as after the gauntlet's count-down. The match ends with the battle's
       first GameEnd (at most one unit left), printed with the unit left as
       "gauntlet winner unit=ID side=S" (unit=0 when none is left).
-      Exit status: 0 the match ended with one GameEnd; 1 a tick threw (error and replay
-      text written), the match did not end, or the sync test found a difference;
-      2 bad arguments.
+      Game data files: a table at most 16 MiB, a step script at most 1 MiB, the key
+      file at most 4 KiB.
+      Exit status: 0 the match ended with one GameEnd; 1 a bad script line, a tick threw
+      (error and replay text written), the match did not end, or the sync test found a
+      difference; 2 bad arguments or unreadable input.
   qelsim replay FILE [--data DIR]
-      Re-runs a replay text (every received input handed over at the frame it was filed)
-      and compares the round hashes with FILE.hash. Exit status 0 all reproduced, 1 a
-      difference or a failed tick, 2 bad arguments or unreadable files.
+      Re-runs a replay text (every received input handed over at the frame it was filed;
+      at most 8 MiB) and compares every fact of FILE.hash (at most 1 MiB): the round
+      hashes, the gauntlet winner, and how and at which frame the run stopped. The
+      re-run goes as far as the closing line names (10 frames further for an end or an
+      error); a replay text or facts file naming a frame beyond 400000, or facts without
+      a closing line (nothing to compare), are refused. Exit status 0 all reproduced,
+      1 a difference, a failed tick or a malformed replay text or facts file, 2 bad
+      arguments or unreadable files.
 )";
 
 namespace {
@@ -66,22 +81,35 @@ constexpr int kBadArguments = 2;
 struct BadArgs {
     std::string m_What;
 };
+// A file whose content is wrong (a script line, a replay text, a recorded facts file): exit 1.
+struct BadFile {
+    std::string m_What;
+};
 
 int64_t ToInt(const std::string& text, const std::string& what, int64_t min, int64_t max) {
     int64_t v = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || end != text.data() + text.size() || v < min || v > max) {
-        throw BadArgs{what + ": \"" + text + "\" is not a number in " + std::to_string(min) + ".." + std::to_string(max)};
+        throw BadArgs{what + ": " + QelSimShown(text) + " is not a number in " + std::to_string(min) + ".." +
+                      std::to_string(max)};
     }
     return v;
 }
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw BadArgs{"cannot read " + path};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+// Size caps of qelsim's input files.
+constexpr std::size_t kMaxScriptBytes = 4 * 1024 * 1024;
+constexpr std::size_t kMaxFactsBytes = 1024 * 1024;
+// The longest run a replay may ask for, in frames (the default tick limit of run).
+constexpr int64_t kMaxReplayFrames = 400000;
+// Frames a replay runs past the recorded end before it gives up waiting for it.
+constexpr int64_t kReplaySlackFrames = 10;
+
+// A whole input file within its cap; a missing, unreadable or over-large file, or a folder, is
+// an unreadable input.
+std::string ReadText(const std::string& path, std::size_t cap) {
+    std::string text;
+    if (const plat::FileReadResult read = plat::ReadWholeFile(path, cap, text); !read) throw BadArgs{read.m_Message};
+    return text;
 }
 
 std::vector<std::string> Words(const std::string& line) {
@@ -108,9 +136,17 @@ constexpr int32_t kGauntletStartTick = 170;
 const std::vector<int16_t> kGauntletChampions = {2024, 2028, 2030, 2032};
 constexpr int16_t kGauntletWinner = 2028;
 
+int64_t ScriptInt(const std::string& text, const std::string& what, int64_t min, int64_t max) {
+    try {
+        return ToInt(text, what, min, max);
+    } catch (const BadArgs& e) {
+        throw BadFile{e.m_What};
+    }
+}
+
 Script ReadScript(const std::string& path) {
     Script script;
-    std::istringstream in(ReadText(path));
+    std::istringstream in(ReadText(path, kMaxScriptBytes));
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
@@ -119,17 +155,17 @@ Script ReadScript(const std::string& path) {
         if (words.empty()) continue;
         const std::string where = path + ":" + std::to_string(number);
         if (words[0] == "human") {
-            if (words.size() != 2) throw BadArgs{where + ": \"human\" takes one seat number"};
-            script.m_Humans.insert(static_cast<int>(ToInt(words[1], where + ": seat", 1, 8)));
+            if (words.size() != 2) throw BadFile{where + ": \"human\" takes one seat number"};
+            script.m_Humans.insert(static_cast<int>(ScriptInt(words[1], where + ": seat", 1, 8)));
             continue;
         }
-        const auto tick = static_cast<int32_t>(ToInt(words[0], where + ": tick", 0, INT32_MAX / 2));
+        const auto tick = static_cast<int32_t>(ScriptInt(words[0], where + ": tick", 0, kMaxReplayFrames));
         words.erase(words.begin());
         bool stamped = false;
         for (const std::string& w : words) stamped = stamped || w.rfind("time_raw=", 0) == 0;
         std::string error;
         std::unique_ptr<QelInput> input = QelSimBuildInput(words, error);
-        if (!input) throw BadArgs{where + ": " + error};
+        if (!input) throw BadFile{where + ": " + error};
         if (!stamped) input->m_Time = StampOfTick(tick);
         const eQelInput type = input->GetQelInputType();
         if (type == eQelInput::QelInput_GachaSpawnUnit || type == eQelInput::QelInput_GachaStartBattle) {
@@ -172,17 +208,27 @@ void WriteFile(const std::string& path, const std::string& text) {
     if (!out) std::cerr << "qelsim: cannot write " << path << '\n';
 }
 
-std::string HashText(const qelsim::HeadlessMatch& match) {
+// How a run came to its last frame: the last line of its recorded facts.
+enum class Closing { End, Stop, Error };
+
+// What a replay must reproduce: every round hash, the gauntlet's winner, and how and at which
+// frame the run stopped ("end", "stop" before its end, or "error" when a tick threw).
+std::string FactsText(qelsim::HeadlessMatch& match, Closing closing) {
     std::ostringstream text;
     for (const qelsim::HashLine& h : match.Hashes()) {
         text << "hash round=" << h.m_Round << " frame=" << h.m_Frame << " value=" << h.m_Value << '\n';
     }
+    if (closing == Closing::End && QelAILibInterface::GetGameMode(match.Context()) == eGameMode::Gacha) {
+        text << "gauntlet winner unit=" << match.GameEndUnitId() << " side=" << match.GameEndUnitSide() << '\n';
+    }
+    const char* const kind = closing == Closing::End ? "end" : closing == Closing::Stop ? "stop" : "error";
+    text << kind << " frame=" << match.FrameCount() << '\n';
     return text.str();
 }
 
-void WriteReplay(const qelsim::HeadlessMatch& match, const std::string& path) {
+void WriteReplay(qelsim::HeadlessMatch& match, const std::string& path, Closing closing) {
     WriteFile(path, match.ReplayText());
-    WriteFile(path + ".hash", HashText(match));
+    WriteFile(path + ".hash", FactsText(match, closing));
 }
 
 void AddDefaultGauntlet(qelsim::HeadlessMatch& match) {
@@ -223,7 +269,7 @@ struct RunOptions {
 RunOptions ParseRun(const std::vector<std::string>& args) {
     RunOptions o;
     auto value = [&](std::size_t& i) -> const std::string& {
-        if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) throw BadArgs{args[i] + " needs a value"};
+        if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) throw BadArgs{QelSimShown(args[i]) + " needs a value"};
         return args[++i];
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -235,7 +281,7 @@ RunOptions ParseRun(const std::vector<std::string>& args) {
             if (m == "Pvp") o.m_Mode = eGameMode::Pvp;
             else if (m == "Pve") o.m_Mode = eGameMode::Pve;
             else if (m == "Gacha") o.m_Mode = eGameMode::Gacha;
-            else throw BadArgs{"--mode takes Pvp, Pve or Gacha, not \"" + m + "\""};
+            else throw BadArgs{"--mode takes Pvp, Pve or Gacha, not " + QelSimShown(m)};
         } else if (a == "--seed") {
             o.m_Seed = value(i);
         } else if (a == "--script") {
@@ -253,7 +299,7 @@ RunOptions ParseRun(const std::vector<std::string>& args) {
         } else if (a == "--max-ticks") {
             o.m_MaxTicks = static_cast<int32_t>(ToInt(value(i), "--max-ticks", 1, INT32_MAX / 2));
         } else {
-            throw BadArgs{"run: unknown argument \"" + a + "\""};
+            throw BadArgs{"run: unknown argument " + QelSimShown(a)};
         }
     }
     if (o.m_Seats.empty()) throw BadArgs{"run needs --seats ID..."};
@@ -275,6 +321,14 @@ int Run(const RunOptions& o) {
             throw BadArgs{"--scripted-player: no seat " + std::to_string(o.m_ScriptedSeat)};
         }
         script.m_Humans.insert(o.m_ScriptedSeat);
+    }
+    // The simulation makes a bot of every user id that starts with '-'.
+    for (int seat : script.m_Humans) {
+        const std::string& id = o.m_Seats[static_cast<std::size_t>(seat - 1)];
+        if (id.front() == '-') {
+            throw BadArgs{"seat " + std::to_string(seat) + " is played from outside, but its id " + QelSimShown(id) +
+                          " starts with '-', which makes the built-in bot play it"};
+        }
     }
     try {
         qelsim::LoadGameData(o.m_Data);
@@ -309,7 +363,7 @@ int Run(const RunOptions& o) {
                     printer.Flush(match);
                     std::cout << "sync-test: frame " << match.m_SyncFailFrame << " differs after a rollback of "
                               << o.m_SyncFrames << " frames\n";
-                    WriteReplay(match, failedReplay);
+                    WriteReplay(match, failedReplay, Closing::Stop);
                     return kFailed;
                 }
             } else {
@@ -323,11 +377,11 @@ int Run(const RunOptions& o) {
         std::cout << "error: frame " << match.FrameCount() << ": " << e.what() << '\n';
         std::cerr << "qelsim: run: a tick threw at frame " << match.FrameCount() << ": " << e.what()
                   << "; replay text written to " << failedReplay << '\n';
-        WriteReplay(match, failedReplay);
+        WriteReplay(match, failedReplay, Closing::Error);
         return kFailed;
     }
     printer.Flush(match);
-    if (!o.m_ReplayOut.empty()) WriteReplay(match, o.m_ReplayOut);
+    if (!o.m_ReplayOut.empty()) WriteReplay(match, o.m_ReplayOut, match.Ended() ? Closing::End : Closing::Stop);
     if (!match.Ended()) {
         std::cout << "error: the match did not end within " << o.m_MaxTicks << " ticks\n";
         return kFailed;
@@ -345,6 +399,75 @@ int Run(const RunOptions& o) {
     return kOk;
 }
 
+// The recorded facts of a run, read strictly: hash lines, at most one gauntlet line, and the
+// closing line last. Every frame named must lie within the frames a replay may run.
+struct Facts {
+    std::string m_Text;
+    Closing m_Closing = Closing::End;
+    int64_t m_ClosingFrame = 0;
+};
+
+int64_t FactNumber(const std::string& word, const std::string& key, const std::string& where, int64_t min,
+                   int64_t max) {
+    if (word.rfind(key + "=", 0) != 0) throw BadFile{where + ": " + key + "=N expected, found " + QelSimShown(word)};
+    const std::string digits = word.substr(key.size() + 1);
+    int64_t v = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty() || v < min || v > max) {
+        throw BadFile{where + ": " + QelSimShown(word) + " is not a number in " + std::to_string(min) + ".." +
+                      std::to_string(max)};
+    }
+    return v;
+}
+
+Facts ReadFacts(const std::string& path) {
+    Facts facts;
+    facts.m_Text = ReadText(path, kMaxFactsBytes);
+    std::istringstream in(facts.m_Text);
+    int number = 0;
+    bool closed = false;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        const std::string where = path + ":" + std::to_string(number);
+        if (closed) throw BadFile{where + ": text after the closing line"};
+        const std::vector<std::string> w = Words(line);
+        auto frame = [&](const std::string& word) {
+            const int64_t f = FactNumber(word, "frame", where, 0, INT64_MAX);
+            if (f > kMaxReplayFrames) {
+                throw BadFile{where + ": frame " + std::to_string(f) + " lies beyond the " +
+                              std::to_string(kMaxReplayFrames) + " frames a replay may run"};
+            }
+            return f;
+        };
+        if (w.size() == 4 && w[0] == "hash") {
+            FactNumber(w[1], "round", where, 0, INT32_MAX);
+            frame(w[2]);
+            FactNumber(w[3], "value", where, INT32_MIN, INT32_MAX);
+        } else if (w.size() == 4 && w[0] == "gauntlet" && w[1] == "winner") {
+            FactNumber(w[2], "unit", where, 0, INT32_MAX);
+            FactNumber(w[3], "side", where, 0, 255);
+        } else if (w.size() == 2 && (w[0] == "end" || w[0] == "stop" || w[0] == "error")) {
+            facts.m_Closing = w[0] == "end" ? Closing::End : w[0] == "stop" ? Closing::Stop : Closing::Error;
+            facts.m_ClosingFrame = frame(w[1]);
+            closed = true;
+        } else {
+            throw BadFile{where + ": a hash, gauntlet winner, end, stop or error line expected, found " +
+                          QelSimShown(line)};
+        }
+    }
+    if (!closed) {
+        throw BadFile{path + ": no closing line (end, stop or error frame=N): the run recorded nothing to compare"};
+    }
+    return facts;
+}
+
+void RefuseBeyond(const std::string& file, int line, int64_t frame) {
+    if (frame > kMaxReplayFrames) {
+        throw BadFile{file + ": line " + std::to_string(line) + ": frame " + std::to_string(frame) +
+                      " lies beyond the " + std::to_string(kMaxReplayFrames) + " frames a replay may run"};
+    }
+}
+
 int Replay(const std::vector<std::string>& args) {
     std::string file;
     std::string data;
@@ -354,19 +477,20 @@ int Replay(const std::vector<std::string>& args) {
         } else if (file.empty() && args[i].rfind("--", 0) != 0) {
             file = args[i];
         } else {
-            throw BadArgs{"replay: unexpected argument \"" + args[i] + "\""};
+            throw BadArgs{"replay: unexpected argument " + QelSimShown(args[i])};
         }
     }
     if (file.empty()) throw BadArgs{"replay needs a FILE"};
-    const std::string text = ReadText(file);
-    const std::string recorded = ReadText(file + ".hash");
+    const std::string text = ReadText(file, kQelReplayTextMaxBytes);
     QelReplayText replay;
     try {
         replay = QelParseReplayText(text);
     } catch (const QelReplayTextError& e) {
-        std::cerr << "qelsim: replay: " << file << ": " << e.what() << '\n';
-        return kBadArguments;
+        throw BadFile{file + ": " + e.what()};
     }
+    const Facts recorded = ReadFacts(file + ".hash");
+    for (const QelReplayText::Frame& f : replay.m_Frames) RefuseBeyond(file, f.m_Line, f.m_Key);
+    for (const QelReplayText::Received& r : replay.m_Received) RefuseBeyond(file, r.m_Record.m_Line, r.m_FrameWhenAdd);
     try {
         qelsim::LoadGameData(data);
     } catch (const std::exception& e) {
@@ -375,45 +499,42 @@ int Replay(const std::vector<std::string>& args) {
     std::vector<qelsim::ScriptedInput> inputs;
     for (const QelReplayText::Received& r : replay.m_Received) inputs.push_back({r.m_FrameWhenAdd, r.m_Record.m_Input});
     qelsim::HeadlessMatch match(std::move(inputs));
+    // As far as the recorded run went; an end or error a little later still shows as a difference.
+    const int64_t limit = recorded.m_Closing == Closing::Stop ? recorded.m_ClosingFrame
+                                                              : recorded.m_ClosingFrame + kReplaySlackFrames;
+    Closing closing = Closing::Stop;
     Printer printer;
     try {
-        // As long as the recorded match, and a little more for hashes it did not record.
-        const int32_t last = replay.m_Frames.empty() ? 0 : replay.m_Frames.back().m_Key;
-        int32_t recordedLast = 0;
-        std::istringstream lines(recorded);
-        for (std::string line; std::getline(lines, line);) {
-            const auto at = line.find("frame=");
-            if (at != std::string::npos) recordedLast = std::max(recordedLast, std::atoi(line.c_str() + at + 6));
-        }
-        const int32_t limit = std::max(last, recordedLast) + 10;
         while (!match.Ended() && match.FrameCount() < limit) {
             match.Tick();
             printer.Flush(match);
         }
+        if (match.Ended()) closing = Closing::End;
     } catch (const std::exception& e) {
         printer.Flush(match);
         std::cout << "error: frame " << match.FrameCount() << ": " << e.what() << '\n';
-        return kFailed;
+        closing = Closing::Error;
     }
-    const std::string got = HashText(match);
-    if (got != recorded) {
-        std::istringstream a(recorded), b(got);
+    const std::string got = FactsText(match, closing);
+    if (got != recorded.m_Text) {
+        std::istringstream a(recorded.m_Text), b(got);
         std::string la, lb;
-        int n = 0;
-        while (true) {
+        for (int n = 1;; ++n) {
             const bool ha = static_cast<bool>(std::getline(a, la));
             const bool hb = static_cast<bool>(std::getline(b, lb));
-            ++n;
             if (!ha && !hb) break;
             if (!ha || !hb || la != lb) {
-                std::cout << "replay: hash line " << n << " differs: recorded \"" << (ha ? la : "(none)") << "\", got \""
-                          << (hb ? lb : "(none)") << "\"\n";
+                std::cout << "replay: line " << n << " of " << file << ".hash differs: recorded \""
+                          << (ha ? la : "(none)") << "\", got \"" << (hb ? lb : "(none)") << "\"\n";
                 break;
             }
         }
         return kFailed;
     }
-    std::cout << "replay: " << match.Hashes().size() << " recorded hashes reproduced\n";
+    std::cout << "replay: reproduced " << match.Hashes().size() << " round hashes"
+              << (got.find("gauntlet winner") != std::string::npos ? ", the gauntlet winner" : "") << " and the "
+              << (closing == Closing::End ? "end" : closing == Closing::Stop ? "stop" : "error") << " at frame "
+              << match.FrameCount() << '\n';
     return kOk;
 }
 
@@ -425,6 +546,9 @@ int QelSimRun(const std::vector<std::string>& args) {
     } catch (const BadArgs& e) {
         std::cerr << "qelsim: " << e.m_What << '\n';
         return kBadArguments;
+    } catch (const BadFile& e) {
+        std::cerr << "qelsim: run: " << e.m_What << '\n';
+        return kFailed;
     }
 }
 
@@ -434,5 +558,8 @@ int QelSimReplay(const std::vector<std::string>& args) {
     } catch (const BadArgs& e) {
         std::cerr << "qelsim: " << e.m_What << '\n';
         return kBadArguments;
+    } catch (const BadFile& e) {
+        std::cerr << "qelsim: replay: " << e.m_What << '\n';
+        return kFailed;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QelInput;
@@ -14,6 +15,10 @@ extern const char* const kRunHelp;
 int QelSimRun(const std::vector<std::string>& args);
 // qelsim replay FILE: 0 the recorded hashes are reproduced, 1 they are not, 2 bad arguments.
 int QelSimReplay(const std::vector<std::string>& args);
+
+// Outside text as messages quote it: in double quotes, cut after 40 characters ("..."), control
+// characters shown as '?'.
+std::string QelSimShown(std::string_view text);
 
 // Builds a record from "TYPE FIELD=VALUE ..." as the encode verb does; null with the reason.
 std::unique_ptr<QelInput> QelSimBuildInput(const std::vector<std::string>& args, std::string& error);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/FileRead.h"
 #include "simulation/state/QelByteStream.h"
 #include "simulation/state/QelInput.h"
 #include "simulation/state/QelInputManager.h"
@@ -45,8 +46,8 @@ Usage:
       reported as an error.
   qelsim replay-text FILE
       Reads a replay text strictly (schedule, three "====" lines, the received
-      inputs, three "====" lines; CR LF accepted) and prints each frame, each of its
-      records and each received input decoded, then a summary line.
+      inputs, three "====" lines; CR LF accepted; at most 8 MiB) and prints each
+      frame, each of its records and each received input decoded, then a summary line.
   qelsim --help
       This text.
 
@@ -64,8 +65,11 @@ Fields per command:
   SwitchBenchPosition  m_BenchIdx1 m_BenchIdx2
   GachaSpawnUnit       m_IdList (list) m_Winner
 
-Exit status: 0 done; 1 the input is wrong (the message names what and where);
-2 bad arguments (unknown verb, command or field, a missing or unreadable file).
+Exit status (every verb): 0 done; 1 problems in the input (a wrong value, record,
+replay text, script line or recorded fact; the message names what and where);
+2 bad arguments or unreadable input (unknown verb, command or field; a missing or
+unreadable file, a folder given as a file, a file over its size cap).
+Echoed input is cut after 40 characters.
 )";
 
 // A wrong field value, record or text: exit status 1.
@@ -114,8 +118,7 @@ std::string Unescape(std::string_view field, std::string_view text) {
         const int hi = complete ? HexDigit(text[i + 2]) : -1;
         const int lo = complete ? HexDigit(text[i + 3]) : -1;
         if (hi < 0 || lo < 0)
-            throw BadInput{std::string(field) + ": bad escape in \"" + std::string(text) +
-                           "\" (use \\xHH)"};
+            throw BadInput{std::string(field) + ": bad escape in " + QelSimShown(text) + " (use \\xHH)"};
         out += static_cast<char>(hi * 16 + lo);
         i += 3;
     }
@@ -143,18 +146,18 @@ int64_t ParseInteger(std::string_view field, std::string_view text, int64_t min,
         digits.remove_prefix(1);
     }
     if (digits.empty() || digits.size() > 19)
-        throw BadInput{std::string(field) + ": \"" + std::string(text) + "\" is not an integer"};
+        throw BadInput{std::string(field) + ": " + QelSimShown(text) + " is not an integer"};
     uint64_t magnitude = 0;
     for (char c : digits) {
         if (c < '0' || c > '9')
-            throw BadInput{std::string(field) + ": \"" + std::string(text) + "\" is not an integer"};
+            throw BadInput{std::string(field) + ": " + QelSimShown(text) + " is not an integer"};
         magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
     }
     const bool fits = negative ? magnitude <= static_cast<uint64_t>(-(min + 1)) + 1
                                : magnitude <= static_cast<uint64_t>(max);
     const int64_t value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
     if (!fits || value < min || value > max)
-        throw BadInput{std::string(field) + ": " + std::string(text) + " is outside " +
+        throw BadInput{std::string(field) + ": " + QelSimShown(text) + " is outside " +
                        std::to_string(min) + ".." + std::to_string(max)};
     return value;
 }
@@ -162,7 +165,7 @@ int64_t ParseInteger(std::string_view field, std::string_view text, int64_t min,
 bool ParseBool(std::string_view field, std::string_view text) {
     if (text == "1" || text == "true") return true;
     if (text == "0" || text == "false") return false;
-    throw BadInput{std::string(field) + ": \"" + std::string(text) + "\" is not 0, 1, true or false"};
+    throw BadInput{std::string(field) + ": " + QelSimShown(text) + " is not 0, 1, true or false"};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -323,7 +326,7 @@ eQelInput ParseType(std::string_view text) {
             text == std::to_string(code))
             return static_cast<eQelInput>(code);
     }
-    throw BadArguments{"unknown command \"" + std::string(text) + "\" (see qelsim --help)"};
+    throw BadArguments{"unknown command " + QelSimShown(text) + " (see qelsim --help)"};
 }
 
 std::string Describe(const QelInput& input) {
@@ -355,7 +358,7 @@ std::unique_ptr<QelInput> BuildInput(const std::vector<std::string>& args) {
         const std::string& arg = args[i];
         const std::size_t eq = arg.find('=');
         if (eq == std::string::npos)
-            throw BadArguments{"argument \"" + arg + "\" is not FIELD=VALUE"};
+            throw BadArguments{"argument " + QelSimShown(arg) + " is not FIELD=VALUE"};
         const std::string name = arg.substr(0, eq);
         const std::string_view value = std::string_view(arg).substr(eq + 1);
         if (name == "player") {
@@ -374,7 +377,7 @@ std::unique_ptr<QelInput> BuildInput(const std::vector<std::string>& args) {
             }
         }
         if (!found)
-            throw BadArguments{std::string(QelInputTypeName(type)) + " has no field \"" + name + "\""};
+            throw BadArguments{std::string(QelInputTypeName(type)) + " has no field " + QelSimShown(name)};
     }
     const std::string problem = input->EncodingProblem();
     if (!problem.empty())
@@ -402,7 +405,7 @@ int Decode(const std::vector<std::string>& args) {
             bool digits = piece.size() <= 3;
             for (char c : piece) digits = digits && c >= '0' && c <= '9';
             if (!digits || std::stoi(std::string(piece)) > 255)
-                throw BadInput{where + ": \"" + std::string(piece) + "\" is not a decimal byte (0..255)"};
+                throw BadInput{where + ": " + QelSimShown(piece) + " is not a decimal byte (0..255)"};
             bytes.push_back(static_cast<uint8_t>(std::stoi(std::string(piece))));
         }
     }
@@ -428,15 +431,13 @@ int Decode(const std::vector<std::string>& args) {
 
 int ReplayText(const std::vector<std::string>& args) {
     if (args.size() != 1) throw BadArguments{"replay-text needs exactly one FILE"};
-    std::ifstream file(args[0], std::ios::binary);
-    if (!file) throw BadArguments{"cannot read " + args[0]};
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad()) throw BadArguments{"cannot read " + args[0]};
+    std::string content;
+    if (const plat::FileReadResult read = plat::ReadWholeFile(args[0], kQelReplayTextMaxBytes, content); !read)
+        throw BadArguments{read.m_Message};
 
     QelReplayText replay;
     try {
-        replay = QelParseReplayText(content.str());
+        replay = QelParseReplayText(content);
     } catch (const QelReplayTextError& e) {
         throw BadInput{args[0] + ": " + e.what()};
     }
@@ -457,6 +458,14 @@ int ReplayText(const std::vector<std::string>& args) {
 }
 
 }  // namespace
+
+std::string QelSimShown(std::string_view text) {
+    constexpr std::size_t kShown = 40;
+    std::string shown(text.substr(0, kShown));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return "\"" + shown + (text.size() > kShown ? "...\"" : "\"");
+}
 
 std::unique_ptr<QelInput> QelSimBuildInput(const std::vector<std::string>& args, std::string& error) {
     try {
@@ -487,7 +496,7 @@ int main(int argc, char** argv) {
         if (verb == "replay-text") return ReplayText(args);
         if (verb == "run") return QelSimRun(args);
         if (verb == "replay") return QelSimReplay(args);
-        throw BadArguments{"unknown verb \"" + verb + "\" (see qelsim --help)"};
+        throw BadArguments{"unknown verb " + QelSimShown(verb) + " (see qelsim --help)"};
     } catch (const BadArguments& e) {
         std::cerr << "qelsim: " << e.m_What << '\n';
         return kExitBadArguments;

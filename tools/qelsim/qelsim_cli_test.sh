@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# qelsim's command line: outputs and exit statuses of encode, decode and replay-text.
+# qelsim's command line: outputs and exit statuses of encode, decode and replay-text, and the
+# refusals of run and replay (unreadable, over-large, hostile or malformed input).
 # Usage: qelsim_cli_test.sh QELSIM WORKDIR
 set -u
 qelsim=$1
@@ -94,6 +95,83 @@ expect 1 - replay-text "$work/bad.txt"
 mentions "bad.txt: line 2"
 expect 2 - replay-text "$work/missing.txt"
 expect 2 - replay-text
+
+# The same malformed text is a problem in the input (1) for replay-text and replay alike; a
+# folder, a missing file or a file over the 8 MiB cap is unreadable input (2).
+cp "$work/bad.txt" "$work/badrun.replay"
+echo 'end frame=50' >"$work/badrun.replay.hash"
+expect 1 - replay "$work/badrun.replay"
+mentions "line 2"
+mkdir -p "$work/folder"
+expect 2 - replay-text "$work/folder"
+mentions "is a folder, not a file"
+expect 2 - replay "$work/folder"
+expect 2 - run --seats 1 2 --script "$work/folder"
+mentions "is a folder, not a file"
+truncate -s 50M "$work/huge.txt"
+expect 2 - replay-text "$work/huge.txt"
+mentions "larger than the 8 MiB allowed"
+# Under the cap, a text of line feeds fails on its first line without reading on.
+head -c 7000000 /dev/zero | tr '\0' '\n' >"$work/feeds.txt"
+expect 1 - replay-text "$work/feeds.txt"
+mentions "line 1: frame key or record line expected"
+
+# A replay runs as far as its recorded facts justify: a hostile schedule naming a far frame, or
+# facts that close nothing, fail at once instead of running for minutes or passing.
+for key in 2000000000 2147483647; do
+    printf '%s\n====\n====\n====\n====\n====\n====\n' "$key" >"$work/far.replay"
+    : >"$work/far.replay.hash"
+    start=$SECONDS
+    expect 1 - replay "$work/far.replay"
+    mentions "nothing to compare"
+    echo 'end frame=400' >"$work/far.replay.hash"
+    expect 1 - replay "$work/far.replay"
+    mentions "frame $key lies beyond the 400000 frames a replay may run"
+    [[ $((SECONDS - start)) -le 2 ]] || { echo "FAIL: the hostile replay took $((SECONDS - start)) s"; failures=$((failures + 1)); }
+done
+printf '====\n====\n====\n====\n====\n====\n' >"$work/empty.replay"
+echo 'hash round=1 frame=99999999 value=1' >"$work/empty.replay.hash"
+expect 1 - replay "$work/empty.replay"
+mentions "frame 99999999 lies beyond"
+
+# A gauntlet replay reproduces the fight's end and winner, not just its (absent) round hashes.
+expect 0 - run --seats 1 --mode Gacha --replay-out "$work/g.replay"
+expect 0 - replay "$work/g.replay"
+grep -q '^gauntlet winner unit=2028 ' "$work/g.replay.hash" || { echo "FAIL: no gauntlet winner recorded"; failures=$((failures + 1)); }
+sed -i 's/^gauntlet winner unit=2028 /gauntlet winner unit=2024 /' "$work/g.replay.hash"
+expect 1 - replay "$work/g.replay"
+sed -i 's/^end frame=\([0-9]*\)/end frame=1\1/' "$work/g.replay.hash"
+expect 1 - replay "$work/g.replay"
+
+# Echoed input is cut: a long bad token never comes back whole.
+long=$(head -c 100000 /dev/zero | tr '\0' 'x')
+expect 1 - encode PickUpCard "m_CardIndex=$long"
+[[ $(wc -c <"$work/stderr") -lt 200 ]] || { echo "FAIL: encode echoed $(wc -c <"$work/stderr") bytes"; failures=$((failures + 1)); }
+printf '10 PickUpCard player=1 m_CardIndex=%s\n' "$long" >"$work/long.script"
+expect 1 - run --seats 1 2 --script "$work/long.script"
+mentions "long.script:1: m_CardIndex"
+[[ $(wc -c <"$work/stderr") -lt 200 ]] || { echo "FAIL: run echoed $(wc -c <"$work/stderr") bytes"; failures=$((failures + 1)); }
+
+# A seat played from outside cannot have an id that makes it a bot.
+printf 'human 1\n' >"$work/human1.script"
+expect 2 - run --seats -5 6 --script "$work/human1.script"
+mentions "starts with '-'"
+expect 2 - run --seats -5 6 --scripted-player 1
+
+# The sync test compares against the frames as they were last run: inputs that come late and roll
+# the match back are no difference.
+cat >"$work/late.script" <<'SCRIPT'
+human 2
+100 PickUpCard player=2 m_CardIndex=0 time_raw=48600
+130 PickUpCard player=2 m_CardIndex=1 time_raw=50000
+131 BuyExp player=2 time_raw=55000
+SCRIPT
+"$qelsim" run --seats u7301 u7302 u7303 u7304 --script "$work/late.script" --sync-test 8 --max-ticks 260 \
+    >"$work/late.out" 2>&1
+if grep -q 'differs' "$work/late.out" || ! grep -q 'did not end within 260 ticks' "$work/late.out"; then
+    echo "FAIL: sync test with late inputs: $(tail -2 "$work/late.out")"
+    failures=$((failures + 1))
+fi
 
 if [[ $failures -ne 0 ]]; then
     echo "$failures failure(s)"

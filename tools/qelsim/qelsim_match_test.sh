@@ -119,5 +119,9 @@ for pick in "169 3004" "76 3006" "118 3005"; do
 done
 check "scripted player seed 76: sync test" status 0 "$qelsim" run --seats 1 2 3 4 --seed 76 --scripted-player 2 --sync-test 3
 
+# Late inputs roll the match back; the sync test takes the re-run frames as the ones to compare.
+printf 'human 2\n100 PickUpCard player=2 m_CardIndex=0 time_raw=48600\n' > "$work/one_late.script"
+check "late input: sync test" status 0 "$qelsim" run --seats u7301 u7302 u7303 u7304 --script "$work/one_late.script" --sync-test 8
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
