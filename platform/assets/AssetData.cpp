@@ -1,13 +1,12 @@
 // Reading asset data files: templates as object trees with components by type name, and texts.
 #include "platform/assets/AssetData.h"
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "platform/assets/Resources.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/RectTransform.h"
@@ -162,12 +161,11 @@ bool LoadAssetText(Resources& resources, std::string_view text, std::string_view
 }
 
 bool LoadAssetFile(Resources& resources, const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    Log::Error("Cannot read asset file \"" + file.string() + "\"");
+  std::string text;
+  if (const FileReadResult read = ReadWholeFile(file, kMaxAssetFileBytes, text); !read) {
+    Log::Error("Cannot read asset file " + read.m_Message);
     return false;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return LoadAssetText(resources, text, file.string());
 }
 

@@ -40,7 +40,9 @@ class ComponentTypes {
 };
 
 // Reads a data file into the registry. Every entry is checked first; on any error nothing is
-// added, the error is logged with the file name, and the answer is false.
+// added, the error is logged with the file name, and the answer is false. A missing or
+// unreadable file, a folder or a file over kMaxAssetFileBytes is such an error.
+constexpr std::size_t kMaxAssetFileBytes = 16 * 1024 * 1024;
 bool LoadAssetFile(Resources& resources, const std::filesystem::path& file);
 bool LoadAssetText(Resources& resources, std::string_view text, std::string_view origin);
 

@@ -1,9 +1,7 @@
 // The resource registry, materials and instantiate.
 #include "platform/assets/Resources.h"
 
-#include <fstream>
-#include <iterator>
-
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
 
@@ -83,12 +81,12 @@ void Resources::ReportWrongKind(std::string_view path) const {
 }
 
 bool Resources::AddTextFile(std::string_view path, const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    Log::Error("Cannot read \"" + file.string() + "\"");
+  std::string text;
+  if (const FileReadResult read = ReadWholeFile(file, kMaxTextFileBytes, text); !read) {
+    Log::Error("Cannot read text asset " + read.m_Message);
     return false;
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes(text.begin(), text.end());
   const std::string name(path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1));
   return Add(path, std::make_shared<TextAsset>(name, std::move(bytes)));
 }

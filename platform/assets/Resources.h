@@ -33,7 +33,9 @@ class Resources {
   // How often a path was asked for (found or not), for tests that show pooling saves loads.
   int LoadCount(std::string_view path) const;
 
-  // Reads a file from disk under a registry key (a text asset).
+  // Reads a file from disk under a registry key (a text asset). A missing or unreadable file, a
+  // folder or a file over kMaxTextFileBytes is logged and answers false.
+  static constexpr std::size_t kMaxTextFileBytes = 16 * 1024 * 1024;
   bool AddTextFile(std::string_view path, const std::filesystem::path& file);
   Engine& GetEngine() const { return *m_Engine; }
   int InstantiateCount() const { return m_Instantiations; }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 
 namespace plat {
@@ -65,9 +66,12 @@ std::string SystemError() { return std::strerror(errno); }
 FileSettings::FileSettings(std::filesystem::path file) : m_File(std::move(file)) { Load(); }
 
 void FileSettings::Load() {
-  std::ifstream in(m_File, std::ios::binary);
-  if (!in) return;  // no file yet: no settings
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (const FileReadResult read = ReadWholeFile(m_File, kMaxFileBytes, text); !read) {
+    // No file yet: no settings. Anything else is logged and read as empty, like a damaged file.
+    if (read.m_Error != FileReadError::Missing) Log::Error("Settings file " + read.m_Message + "; starting empty");
+    return;
+  }
   try {
     const Json doc = Json::parse(text);
     if (!doc.is_object()) throw std::runtime_error("not a JSON object");

@@ -47,6 +47,9 @@ class MemorySettings final : public SettingsStore {
 // so that a crash at any moment leaves either the old file or the new one, whole.
 class FileSettings final : public SettingsStore {
  public:
+  // Reads the file if there is one (at most kMaxFileBytes); a folder, an unreadable or over-large
+  // file is logged and read as empty, like a damaged one.
+  static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
   explicit FileSettings(std::filesystem::path file);
   bool Save() override;
   const std::filesystem::path& File() const { return m_File; }

@@ -86,6 +86,17 @@ TEST_F(PlatAssets, LookupIsExactAndMissingAnswersNone) {
   EXPECT_EQ(mine->MainColor(), Color(1, 0, 0, 0.5f));
 }
 
+TEST_F(PlatAssets, AFolderGivenAsAFileIsLoggedAndRefused) {
+  const auto dir = std::filesystem::temp_directory_path() / ("plat_assets_dir_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  LogCapture cap;
+  EXPECT_FALSE(LoadAssetFile(m_Res, dir));
+  EXPECT_FALSE(m_Res.AddTextFile("Config/text", dir));
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(cap.Count(LogLevel::Error), 2);
+  EXPECT_FALSE(m_Res.Load<TextAsset>("Config/text"));
+}
+
 TEST_F(PlatAssets, TemplatesFromDataBuildFreshHierarchies) {
   const auto file = std::filesystem::temp_directory_path() / ("plat_assets_" + std::to_string(::getpid()) + ".json");
   { std::ofstream(file) << kKnight; }

@@ -107,6 +107,22 @@ TEST_F(PlatStorage, ADamagedFileIsReportedAndNotRead) {
   }
 }
 
+TEST_F(PlatStorage, AFolderOrOverLargeFileInPlaceOfTheSettingsIsReportedAndReadAsEmpty) {
+  fs::create_directories(m_File);  // a folder where the file should be
+  {
+    LogCapture cap;
+    FileSettings s(m_File);
+    EXPECT_FALSE(s.HasKey("a"));
+    EXPECT_EQ(cap.Count(LogLevel::Error), 1);
+  }
+  fs::remove_all(m_File);
+  { std::ofstream(m_File) << "{\"ints\": {\"a\": 1}, \"strings\": {\"pad\": \"" << std::string(FileSettings::kMaxFileBytes, 'x') << "\"}}"; }
+  LogCapture cap;
+  FileSettings s(m_File);
+  EXPECT_FALSE(s.HasKey("a"));
+  EXPECT_EQ(cap.Count(LogLevel::Error), 1);
+}
+
 TEST_F(PlatStorage, DataFolderAndExclusiveFiles) {
   const char* oldXdg = std::getenv("XDG_DATA_HOME");
   const std::string saved = oldXdg ? oldXdg : "";
