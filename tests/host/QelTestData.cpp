@@ -3,11 +3,10 @@
 #include "tests/host/QelTestData.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "config/ConfigLibInterface.h"
 #include "config/TEA.h"
+#include "platform/core/FileRead.h"
 
 namespace {
 
@@ -16,11 +15,11 @@ std::string DataDir() {
     return dir != nullptr ? dir : "";
 }
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+// The key file within the tools' cap; empty (and so refused by the key parser) when unreadable.
+std::string ReadText(const std::string& path, std::string& error) {
+    std::string text;
+    if (const plat::FileReadResult read = plat::ReadWholeFile(path, 4 * 1024, text); !read) error = read.m_Message;
+    return text;
 }
 
 }  // namespace
@@ -34,7 +33,8 @@ bool QelInstallTestData(QelTestHost& host, std::string& error) {
     host.LoadTableFiles(dir + "/tables");
     host.LoadStepTexts(dir + "/steps");
     TableKey key{};
-    if (!TEA::ParseKeyText(ReadText(dir + "/table.key"), key, error)) return false;
+    const std::string keyText = ReadText(dir + "/table.key", error);
+    if (!error.empty() || !TEA::ParseKeyText(keyText, key, error)) return false;
     ConfigLibInterface::Reset();
     ConfigLibInterface::Instance().SetTableKey(key);
     ConfigLibInterface::Instance().SetBytesHandler(host.TableBytesCallback());

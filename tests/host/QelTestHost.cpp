@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "config/ConfigLibInterface.h"
+#include "platform/core/FileRead.h"
 
 namespace {
 
@@ -21,10 +20,15 @@ bool IsNoneName(const std::string& name) {
            });
 }
 
-std::vector<char> ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("test host cannot read " + path.string());
-    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The data files the host serves: tables and step scripts, each within the tools' caps.
+constexpr std::size_t kMaxDataFileBytes = 16 * 1024 * 1024;
+
+std::string ReadDataFile(const std::filesystem::path& path) {
+    std::string text;
+    if (const plat::FileReadResult read = plat::ReadWholeFile(path, kMaxDataFileBytes, text); !read) {
+        throw std::runtime_error("test host: " + read.m_Message);
+    }
+    return text;
 }
 
 std::vector<std::filesystem::path> RegularFiles(const std::string& directory) {
@@ -88,8 +92,7 @@ std::string QelTestHost::LoadStepText(const std::string& name) {
 void QelTestHost::LoadStepTexts(const std::string& directory, const std::string& extension) {
     for (const auto& path : RegularFiles(directory)) {
         if (path.extension().string() != extension) continue;
-        const std::vector<char> bytes = ReadWholeFile(path);
-        SetStepText(path.stem().string(), std::string(bytes.begin(), bytes.end()));
+        SetStepText(path.stem().string(), ReadDataFile(path));
     }
 }
 
@@ -113,7 +116,7 @@ QelTestHost::TableBytesHandler QelTestHost::TableBytesCallback() {
 
 void QelTestHost::LoadTableFiles(const std::string& directory) {
     for (const auto& path : RegularFiles(directory)) {
-        const std::vector<char> bytes = ReadWholeFile(path);
+        const std::string bytes = ReadDataFile(path);
         SetTableBytes(path.filename().string(), std::vector<uint8_t>(bytes.begin(), bytes.end()));
     }
 }
