@@ -6,6 +6,7 @@
 #include "platform/scene/GameObject.h"
 #include "scene/agents/QelAILibVornAgent.h"
 #include "scene/agents/QelAILibVornAgent_Kinds.h"
+#include "scene/assets/QelStage.h"
 #include "scene/bridge/QelExtensions.h"
 #include "scene/bridge/QelVornLibInterface.h"
 
@@ -44,6 +45,10 @@ std::any QelAILibVornAgentFactory::CreateVornAgent(const QelBrainConstData& cons
     const bool known = static_cast<int>(type) < kQelAITypeCount;
     if (engine != nullptr && known) {
         plat::GameObject& object = engine->CreateObject(AgentObjectName(constData));
+        QelStage* stage = QelStage::Instance();
+        if (stage != nullptr && &stage->GetEngine() == engine) {
+            object.GetTransform().SetParent(&stage->StageTransform(), false);
+        }
         object.GetTransform().SetLocalPosition(QelExtensions::ToVector3(constData.m_SpawnStruct.m_Position));
         agent = AddKindComponent(object, type);
     }

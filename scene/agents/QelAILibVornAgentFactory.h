@@ -1,5 +1,5 @@
-// The agent factory of a play mode: makes the scene object and agent component that mirror a new
-// brain, reuses the agent that still mirrors the same kind and id, makes no unit, skill or
+// The agent factory of a play mode: makes the scene object (a child of the stage) and agent
+// component that mirror a new brain, reuses the agent that still mirrors the same kind and id, makes no unit, skill or
 // projectile agents while a rejoin catches up, and keeps a table of agents by kind and brain id.
 #pragma once
 #include <any>

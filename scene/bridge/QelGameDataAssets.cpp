@@ -52,7 +52,6 @@ bool ReadKey(const std::filesystem::path& file, TableKey& key, std::string& erro
 }  // namespace
 
 std::string QelConfigAssetPath(const std::string& fileName) { return "Config/" + fileName; }
-std::string QelLevelAssetPath(const std::string& fileName) { return "Level/" + fileName; }
 
 bool QelRegisterGameDataAssets(plat::Resources& resources, const std::filesystem::path& dataDir, TableKey& key,
                                std::string& error) {
@@ -73,6 +72,10 @@ bool QelRegisterGameDataAssets(plat::Resources& resources, const std::filesystem
             error = "cannot register " + file.string();
             return false;
         }
+    }
+    if (!resources.AddTextFile("bundle", dataDir / "bundle.json")) {
+        error = "cannot register the bundle table " + (dataDir / "bundle.json").string();
+        return false;
     }
     return ReadKey(dataDir / "table.key", key, error);
 }

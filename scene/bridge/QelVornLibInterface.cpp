@@ -10,6 +10,9 @@
 #include "platform/storage/Settings.h"
 #include "scene/agents/QelAILibVornAgent.h"
 #include "scene/agents/QelAIStateStepVornAgent.h"
+#include "scene/assets/QelAssetBundleManager.h"
+#include "scene/assets/QelAssetBundleType.h"
+#include "scene/assets/QelSceneResources.h"
 #include "scene/bridge/QelExtensions.h"
 #include "scene/bridge/QelGameDataAssets.h"
 #include "scene/bridge/QelPlatform.h"
@@ -25,16 +28,26 @@ bool IsNoneName(const std::string& name) {
            });
 }
 
-// The text asset at the path, or none (without the registry's own warning for a plain miss).
-std::shared_ptr<plat::TextAsset> LoadTextAsset(const std::string& path) {
-    plat::Engine* engine = QelVornLibInterface::Instance().Host().Engine();
-    if (engine == nullptr) return nullptr;
-    plat::Resources& resources = engine->Service<plat::Resources>();
-    if (!resources.Contains(path)) return nullptr;
-    return resources.Load<plat::TextAsset>(path);
+// The text asset of that name in the logical bundle, or none (also without a bundle table or
+// an entry for the type key).
+std::shared_ptr<plat::TextAsset> LoadBundleText(std::string_view type, const std::string& name) {
+    QelAssetBundleManager* manager = QelAssetBundleManager::Instance();
+    QelAssetBundle* bundle = manager != nullptr ? manager->GetBundle(type) : nullptr;
+    return bundle != nullptr ? bundle->LoadTxt(name) : nullptr;
 }
 
 }  // namespace
+
+plat::SettingsStore& QelVornHost::Settings() const {
+    if (m_Settings != nullptr) return *m_Settings;
+    static plat::MemorySettings fallback;
+    static bool warned = false;
+    if (!warned) {
+        warned = true;
+        plat::Log::Warning("No settings store installed: the scene's settings are kept in memory only");
+    }
+    return fallback;
+}
 
 void QelVornLibInterface::Reset(std::shared_ptr<QelPlatform> platform) {
     if (m_Platform && m_Platform != platform) m_Platform->MarkDropped();
@@ -66,7 +79,7 @@ void QelVornLibInterface::Update() {
 }
 
 std::optional<std::vector<uint8_t>> QelVornLibInterface::ReadTableBytes(const std::string& tableName) {
-    const std::shared_ptr<plat::TextAsset> asset = LoadTextAsset(tableName);
+    const std::shared_ptr<plat::TextAsset> asset = QelLoadResource<plat::TextAsset>(tableName);
     if (!asset) {
         plat::Log::Error("Failed to load dat/" + tableName);
         return std::nullopt;
@@ -76,7 +89,7 @@ std::optional<std::vector<uint8_t>> QelVornLibInterface::ReadTableBytes(const st
 
 std::string QelVornLibInterface::QelAIStateStepLoadHandler(const std::string& fileName) {
     if (IsNoneName(fileName)) return "";
-    const std::shared_ptr<plat::TextAsset> asset = LoadTextAsset(QelConfigAssetPath(fileName));
+    const std::shared_ptr<plat::TextAsset> asset = LoadBundleText(QelAssetBundleType::Config, fileName);
     if (!asset) {
         plat::Log::Error("Failed to LoadConfigFile = " + fileName);
         return "";
@@ -85,7 +98,7 @@ std::string QelVornLibInterface::QelAIStateStepLoadHandler(const std::string& fi
 }
 
 std::optional<std::vector<uint8_t>> QelVornLibInterface::QelLELevelFileHandler(const std::string& fileName) {
-    const std::shared_ptr<plat::TextAsset> asset = LoadTextAsset(QelLevelAssetPath(fileName));
+    const std::shared_ptr<plat::TextAsset> asset = LoadBundleText(QelAssetBundleType::Level, fileName);
     if (!asset) {
         plat::Log::Error("Failed to Load Level ConfigFile = " + fileName);
         return std::nullopt;

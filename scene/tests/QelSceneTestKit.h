@@ -13,6 +13,7 @@
 #include "platform/headless/HeadlessDriver.h"
 #include "platform/room/OfflineRoomService.h"
 #include "platform/scene/Engine.h"
+#include "platform/storage/Settings.h"
 #include "scene/bridge/QelPlatform.h"
 #include "simulation/kernel/QelDelegateCenter.h"
 #include "simulation/state/QelGameMode.h"
@@ -65,9 +66,10 @@ private:
     plat::OfflineRoomService m_Service;
 };
 
-// One engine driven headless, the data folder ($QEL_DATA_DIR) registered in its resources, the
-// bridge's host pointing at the engine, the driver's manual wall clock and the test room, and the
-// fake client handler installed. The destructor drops the play mode and the host again.
+// One engine driven headless, the data folder ($QEL_DATA_DIR) registered in its resources and its
+// bundle table read, the bridge's host pointing at the engine, the driver's manual wall clock,
+// the test room and a settings store in memory, and the fake client handler installed. The
+// destructor drops the play mode and the host again.
 class QelSceneWorld {
 public:
     QelSceneWorld();
@@ -94,6 +96,7 @@ public:
     plat::Engine m_Engine;
     plat::HeadlessDriver m_Driver{m_Engine};
     QelTestRoom m_Room;
+    plat::MemorySettings m_Settings;
     QelFakeEventHandler m_Client;
     std::string m_DataError;  // why the data folder could not be registered, if it could not
 

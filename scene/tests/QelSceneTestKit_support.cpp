@@ -7,6 +7,7 @@
 #include "platform/assets/Resources.h"
 #include "platform/scene/GameObject.h"
 #include "scene/agents/QelAILibVornAgentFactory.h"
+#include "scene/assets/QelAssetBundleDownload.h"
 #include "scene/bridge/QelExtensions.h"
 #include "scene/bridge/QelGameDataAssets.h"
 #include "scene/bridge/QelVornLibInterface.h"
@@ -70,8 +71,14 @@ QelSceneWorld::QelSceneWorld() {
         m_DataError = "QEL_DATA_DIR is not set";
     } else if (QelRegisterGameDataAssets(m_Engine.Service<plat::Resources>(), dir, key, m_DataError)) {
         host.m_TableKey = key;
+        host.m_DataFolder = dir;
     }
+    host.m_Settings = &m_Settings;
     QelVornLibInterface::Instance().SetHost(host);
+    // The bundle table, read as start-up reads it.
+    auto& download = m_Engine.CreateObject("Bootstrap").AddComponent<QelAssetBundleDownload>();
+    download.SetBundleTxtNameWhenGameLoad("bundle");
+    download.DoUpdate();
     m_Engine.CreateObject("BattleFlow").AddComponent<BridgeDriver>();
 }
 
