@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
+#include <dlfcn.h>
 #include <png.h>
 
 #include <sys/utsname.h>
@@ -21,6 +22,19 @@ namespace plat {
 
 namespace {
 Uint8 Byte(float v) { return static_cast<Uint8>(Clamp01(v) * 255.0f + 0.5f); }
+
+// ALSA's library prints its own lines to stderr for every device it fails to open (eight on a
+// machine without a sound card); SDL reports the failure to us anyway, as one warning. The
+// library stays loaded, as SDL loads the same one.
+extern "C" void SilentAlsaDiagnostic(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsaDiagnostics() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (!alsa) return;
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&SilentAlsaDiagnostic);
+}
 }  // namespace
 
 bool WritePng(const std::string& path, int width, int height, const std::uint8_t* rgba, int pitch) {
@@ -398,7 +412,9 @@ bool SdlApp::Open(Engine& engine, const Options& o) {
   engine.Service<RenderWorld>().SetBackend(m_Backend);
   engine.Service<InputState>().SetMouseAsTouch(true);
   engine.Service<Device>().SetBackend(std::make_shared<SdlDeviceBackend>());
+  // Without a sound device the engine keeps its silent backend, and one warning says why.
   if (o.m_Audio) {
+    QuietAlsaDiagnostics();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
       auto audio = std::make_shared<SdlAudioBackend>();
       if (audio->IsOpen()) engine.Service<AudioSystem>().SetBackend(audio);

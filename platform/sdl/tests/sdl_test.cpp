@@ -1,14 +1,21 @@
 // The SDL backend offscreen: the draw list lands on the surface the right way up, clipped, with
-// text; events map onto input events; the mixer plays on the dummy audio driver.
+// text; events map onto input events; the mixer plays on the dummy audio driver; without a sound
+// device the engine stays silent with one warning and no noise from the sound library.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/app/Device.h"
 #include "platform/audio/Audio.h"
+#include "platform/core/Log.h"
 #include "platform/input/InputState.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/scene/Engine.h"
@@ -138,4 +145,46 @@ TEST(PlatSdl, DeviceServicesAndQuittingEndTheLoop) {
   auto& q = engine.CreateObject("quitter").AddComponent<Quitter>();
   app.Run(100);
   EXPECT_EQ(q.m_Frames, 3);
+}
+
+TEST(PlatSdl, NoSoundDeviceMeansSilenceAndOneWarning) {
+  // An ALSA configuration without any device, so the open fails on every machine.
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("plat_sdl_nodevice_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "alsa.conf").close();
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("ALSA_CONFIG_PATH", (dir / "alsa.conf").c_str(), 1);
+  const std::filesystem::path errFile = dir / "stderr.txt";
+  std::fflush(stderr);
+  const int savedErr = dup(2);
+  std::FILE* sink = std::fopen(errFile.c_str(), "w");
+  ASSERT_NE(sink, nullptr);
+  dup2(fileno(sink), 2);
+  {
+    LogCapture log;
+    Log::SetEchoToStderr(false);
+    Engine engine;
+    SdlApp app;
+    SdlApp::Options o;
+    o.m_Offscreen = true;
+    o.m_Width = 32;
+    o.m_Height = 32;
+    const bool opened = app.Open(engine, o);
+    std::fflush(stderr);
+    dup2(savedErr, 2);
+    close(savedErr);
+    std::fclose(sink);
+    ASSERT_TRUE(opened) << app.Error();
+    EXPECT_NE(dynamic_cast<SilentAudioBackend*>(&engine.Service<AudioSystem>().Backend()), nullptr);
+    ASSERT_EQ(log.Count(LogLevel::Warning), 1);
+    for (const LogEntry& e : log.Entries()) {
+      if (e.m_Level == LogLevel::Warning) {
+        EXPECT_EQ(e.m_Text.rfind("No sound: ", 0), 0u) << e.m_Text;
+      }
+    }
+  }
+  std::ostringstream printed;
+  printed << std::ifstream(errFile).rdbuf();
+  EXPECT_EQ(printed.str().find("ALSA lib"), std::string::npos) << printed.str();
+  std::filesystem::remove_all(dir);
 }
