@@ -9,6 +9,7 @@
 
 #include "platform/assets/AssetData.h"
 #include "platform/audio/Audio.h"
+#include "platform/scene/Engine.h"
 
 namespace {
 
@@ -63,6 +64,25 @@ bool IsNameChar(char c) {
 
 constexpr uint32_t kMinSampleRate = 8000;
 constexpr uint32_t kMaxSampleRate = 192000;
+
+// The bundle files read in one engine. Their assets belong to that engine (templates build with
+// its component kinds), so they are unloaded when it goes, whoever still holds the files.
+class BundleFilesOfEngine {
+public:
+    explicit BundleFilesOfEngine(plat::Engine&) {}
+    ~BundleFilesOfEngine() {
+        for (const std::weak_ptr<QelBundleFile>& file : m_Files) {
+            if (auto held = file.lock()) held->Unload();
+        }
+    }
+    void Add(const std::shared_ptr<QelBundleFile>& file) {
+        std::erase_if(m_Files, [](const std::weak_ptr<QelBundleFile>& f) { return f.expired(); });
+        m_Files.push_back(file);
+    }
+
+private:
+    std::vector<std::weak_ptr<QelBundleFile>> m_Files;
+};
 
 }  // namespace
 
@@ -224,6 +244,7 @@ std::shared_ptr<QelBundleFile> QelBundleFile::Parse(plat::Engine& engine, std::s
         return nullptr;
     }
     for (auto& [name, asset] : made) file->m_Assets.Add(name, std::move(asset));
+    engine.Service<BundleFilesOfEngine>().Add(file);
     return file;
 }
 

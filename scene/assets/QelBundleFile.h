@@ -69,7 +69,8 @@ public:
         return m_Assets.Load<T>(name);
     }
     const std::vector<std::string>& Names() const { return m_Names; }
-    // Drops every asset of the file; objects already copied from its templates stay.
+    // Drops every asset of the file; objects already copied from its templates stay. Also done
+    // when the engine the file was read in is destroyed.
     void Unload();
     bool Unloaded() const { return m_Unloaded; }
 

@@ -220,6 +220,16 @@ TEST(QelSceneBundles, BundleFilesAreReadWithTheirBoundsChecked) {
     file->Unload();
     EXPECT_EQ(file->LoadAsset<plat::TextAsset>("Text/hello"), nullptr);
 
+    // A file outliving the engine it was read in has no assets left.
+    std::shared_ptr<QelBundleFile> orphan;
+    {
+        plat::Engine other;
+        orphan = ParseOrFail(other, good);
+        ASSERT_TRUE(orphan && orphan->LoadAsset<plat::Template>("Knight"));
+    }
+    EXPECT_TRUE(orphan->Unloaded());
+    EXPECT_EQ(orphan->LoadAsset<plat::Template>("Knight"), nullptr);
+
     // Every malformed file is refused whole, with the reason.
     const std::vector<uint8_t> valid = QelBundleFile::Write(good);
     auto with = [&](auto change) {

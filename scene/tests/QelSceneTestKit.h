@@ -102,7 +102,6 @@ public:
 
 private:
     int64_t m_Ticks = 0;
-    int m_TickCallback = 0;
     std::weak_ptr<QelPlatform> m_Mode;
 };
 
