@@ -34,12 +34,17 @@ void Graphic::AddEffects(std::vector<UIDrawItem>& out, const UIDrawItem& item) c
   }
 }
 
-void Image::Draw(std::vector<UIDrawItem>& out, float alpha) {
+UIDrawItem Graphic::QuadItem(float alpha, std::shared_ptr<Texture> texture) const {
   UIDrawItem item;
   item.m_Rect = CanvasRectOf(Rect());
   item.m_Color = GetColor();
   item.m_Color.a *= alpha;
-  if (m_Sprite) item.m_Texture = m_Sprite->GetTexture();
+  item.m_Texture = std::move(texture);
+  return item;
+}
+
+void Image::Draw(std::vector<UIDrawItem>& out, float alpha) {
+  UIDrawItem item = QuadItem(alpha, m_Sprite ? m_Sprite->GetTexture() : nullptr);
   if (m_Type == Type::Filled) {
     const float f = m_FillAmount;
     if (f <= 0) return;
@@ -72,11 +77,7 @@ void Image::Draw(std::vector<UIDrawItem>& out, float alpha) {
 }
 
 void RawImage::Draw(std::vector<UIDrawItem>& out, float alpha) {
-  UIDrawItem item;
-  item.m_Rect = CanvasRectOf(Rect());
-  item.m_Color = GetColor();
-  item.m_Color.a *= alpha;
-  item.m_Texture = m_Texture;
+  UIDrawItem item = QuadItem(alpha, m_Texture);
   item.m_Uv = m_UvRect;
   AddEffects(out, item);
   out.push_back(item);

@@ -48,6 +48,8 @@ class Graphic : public Component, public AnimatedColor {
   void OnCreate() override;
   // Shadow and outline copies of a drawn item, to put before it.
   void AddEffects(std::vector<UIDrawItem>& out, const UIDrawItem& item) const;
+  // The item of a quad over the whole rect in the graphic's colour.
+  UIDrawItem QuadItem(float alpha, std::shared_ptr<Texture> texture) const;
 
  private:
   Color m_Color = Color::White();

@@ -358,6 +358,12 @@ TEST_F(PlatScene, TransformsParentFindAndTurn) {
   EXPECT_EQ(m_Engine.Find("board/unit/model"), &model.GetGameObject());
   EXPECT_EQ(board.Find("unit/none"), nullptr);
   EXPECT_EQ(board.Find("unit//model"), nullptr);
+  // Depth-first by name: the first match down the first child's line before a later sibling.
+  Transform& lateModel = m_Engine.CreateObject("model").GetTransform();
+  lateModel.SetParent(&board, false);
+  EXPECT_EQ(board.FindDeep("model"), &model);
+  EXPECT_EQ(model.FindDeep("model"), nullptr);  // never itself
+  EXPECT_EQ(board.FindDeep("nowhere"), nullptr);
   EXPECT_EQ(&model.Root(), &board);
   ExpectNear(board.InverseTransformPoint(model.Position()), {-1, 0, 0});
   {

@@ -20,6 +20,7 @@
 #include "platform/render/RenderWorld.h"
 #include "platform/scene/Engine.h"
 #include "platform/sdl/SdlApp.h"
+#include "platform/sdl/tests/offscreen_support.h"
 
 using namespace plat;
 
@@ -32,15 +33,9 @@ SDL_Color PixelAt(SDL_Surface* s, int x, int yFromBottom) {
 }  // namespace
 
 TEST(PlatSdl, OffscreenFrameIsTheRightWayUpAndClipped) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   Engine engine;
   SdlApp app;
-  SdlApp::Options o;
-  o.m_Width = 64;
-  o.m_Height = 48;
-  o.m_Offscreen = true;
-  o.m_Audio = false;
-  ASSERT_TRUE(app.Open(engine, o)) << app.Error();
+  ASSERT_TRUE(sdltest::OpenOffscreen(app, engine, 64, 48)) << app.Error();
   RenderWorld& world = engine.Service<RenderWorld>();
   EXPECT_EQ(world.ScreenSize(), Vec2(64, 48));
   world.AddOverlay(0, [](DrawList& l, const Camera*) {
@@ -121,15 +116,9 @@ TEST(PlatSdl, MixerPlaysOnTheDummyDriver) {
 }
 
 TEST(PlatSdl, DeviceServicesAndQuittingEndTheLoop) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   Engine engine;
   SdlApp app;
-  SdlApp::Options o;
-  o.m_Width = 32;
-  o.m_Height = 32;
-  o.m_Offscreen = true;
-  o.m_Audio = false;
-  ASSERT_TRUE(app.Open(engine, o)) << app.Error();
+  ASSERT_TRUE(sdltest::OpenOffscreen(app, engine, 32, 32)) << app.Error();
   Device& device = engine.Service<Device>();
   EXPECT_EQ(device.GetDeviceType(), DeviceType::Desktop);
   EXPECT_FALSE(device.DeviceModel().empty());

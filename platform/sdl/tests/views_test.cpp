@@ -6,7 +6,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "platform/core/Log.h"
 #include "platform/render/RenderWorld.h"
@@ -14,6 +13,7 @@
 #include "platform/scene/Engine.h"
 #include "platform/scene/Layers.h"
 #include "platform/sdl/SdlApp.h"
+#include "platform/sdl/tests/offscreen_support.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
 
@@ -55,14 +55,8 @@ RectTransform& Box(Engine& e, const char* name, Transform& parent, Vec2 center, 
 class PlatSdlViews : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     Log::SetEchoToStderr(false);
-    SdlApp::Options o;
-    o.m_Width = 360;
-    o.m_Height = 640;
-    o.m_Offscreen = true;
-    o.m_Audio = false;
-    ASSERT_TRUE(m_App.Open(m_Engine, o)) << m_App.Error();
+    ASSERT_TRUE(sdltest::OpenOffscreen(m_App, m_Engine, 360, 640)) << m_App.Error();
   }
   Engine m_Engine;
   SdlApp m_App;
