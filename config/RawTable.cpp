@@ -155,10 +155,10 @@ void RawTable::ReadPlain(const std::string& tableName, const std::vector<std::ui
     }
   }
   // Zero rows or zero columns make a table without rows (never rows of nothing but empty cells,
-  // whose count the file alone would set).
+  // whose count the file alone would set); a table without rows keeps its columns.
   _data = std::move(data);
   _nRows = cells == 0 ? 0 : rows;
-  _nColumns = cells == 0 ? 0 : columns;
+  _nColumns = columns;
 }
 
 const std::string& RawTable::GetStr(int row, int column) const {

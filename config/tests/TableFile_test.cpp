@@ -97,7 +97,9 @@ TEST(TablePlainLayer, ZeroCountsLogAndGiveAnEmptyGrid) {
   const RawTable noColumns = ReadPlainOk(Counts(0x7FFFFFFF, 0));  // no rows, not 2^31 empty ones
   ConfigLib::DebugUtils::m_LogHandler = nullptr;
   EXPECT_EQ(raw.Rows(), 0);
+  EXPECT_EQ(raw.Columns(), 5);  // a header-only source packs and dumps back with its header
   EXPECT_EQ(noColumns.Rows(), 0);
+  EXPECT_EQ(noColumns.Columns(), 0);
   ASSERT_EQ(logs.size(), 2u);
   EXPECT_EQ(logs[0], "Error reading tablesize Rows is 0 and _nColumns is 5.");
   EXPECT_EQ(logs[1], "Error reading tablesize Rows is 2147483647 and _nColumns is 0.");

@@ -193,7 +193,9 @@ public:
     static constexpr std::string_view kSpliterVector = "*";
     static constexpr int kMaxStepsPerState = 255;  // the step index is one byte
 
-    // The configuration of a text; throws QelStepScriptError on a malformed text.
+    // The configuration of a text; throws QelStepScriptError on a malformed text, and fails the
+    // assertion "invalid type for QelAIStateStepDataValue" (QelAssertException) on a value type
+    // outside the five.
     static QelAIStateStepConfig ParseData(std::string_view data);
     // The cached configuration of a name; the first request reads and parses it. A failed read
     // leaves the name uncached and throws.
