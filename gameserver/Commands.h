@@ -116,5 +116,10 @@ class CommandTable {
 };
 
 // Registers the commands of the start of a session: version check (9999), heartbeat (10001),
-// bug report (10003), logins by device and social id (11001, 11002) and the user's data (12002).
+// bug report (10003), logins by device and social id (11001, 11002), the social account links
+// (11003, 11004), the new user's name (12001) and the user's data (12002).
 void AddLoginCommands(CommandTable& table);
+// Registers what the home screen asks for after login: version notes (10004), bought avatars
+// (12003), player records (12006), the rating mark (12009), the friend list (14004), the friend
+// room (14009), leaving a room (15004) and the champions' mastery (18001).
+void AddProfileCommands(CommandTable& table);

@@ -33,6 +33,17 @@ json Element(std::int32_t serial, std::int64_t result, json data) {
 GameServer::GameServer(const std::string& dbPath, ServerConfig config)
     : m_Store(dbPath), m_Config(std::move(config)), m_Clock(SystemSeconds) {
   AddLoginCommands(m_Commands);
+  AddProfileCommands(m_Commands);
+  // The maintenance plan is kept in the store, so it survives a restart of the server.
+  const auto number = [this](std::string_view key) {
+    try {
+      return std::stoll(m_Store.Setting(key).value_or("0"));
+    } catch (const std::exception&) {
+      return 0LL;
+    }
+  };
+  m_Maintenance.m_StartsAt = number("maintenance_starts_at");
+  m_Maintenance.m_Active = number("maintenance_active") != 0;
 }
 
 void GameServer::SetLogicUrl(std::string url) {
@@ -48,6 +59,10 @@ void GameServer::SetClock(std::function<std::int64_t()> unixSeconds) {
 void GameServer::SetMaintenance(const Maintenance& maintenance) {
   std::lock_guard lock(m_Mutex);
   m_Maintenance = maintenance;
+  SqliteTransaction tx(m_Store.Db());
+  m_Store.SetSetting("maintenance_starts_at", std::to_string(maintenance.m_StartsAt));
+  m_Store.SetSetting("maintenance_active", maintenance.m_Active ? "1" : "0");
+  tx.Commit();
 }
 
 void GameServer::AddFault(const FaultRule& rule) {

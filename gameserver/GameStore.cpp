@@ -29,6 +29,52 @@ const std::vector<std::string_view>& GameStore::SchemaSteps() {
           time INTEGER NOT NULL,
           text TEXT NOT NULL);
       )sql",
+      // 2: the player's profile and record, rooms, avatars, version notes, mastery, friends
+      // and the server's settings with their first values.
+      R"sql(
+        ALTER TABLE accounts ADD COLUMN marked INTEGER NOT NULL DEFAULT 0;
+        ALTER TABLE accounts ADD COLUMN week_candy INTEGER NOT NULL DEFAULT 0;
+        ALTER TABLE accounts ADD COLUMN today_candy INTEGER NOT NULL DEFAULT 0;
+        ALTER TABLE accounts ADD COLUMN room_id INTEGER NOT NULL DEFAULT 0;
+        ALTER TABLE accounts ADD COLUMN room_friendly INTEGER NOT NULL DEFAULT 0;
+        ALTER TABLE accounts ADD COLUMN room_fighting INTEGER NOT NULL DEFAULT 0;
+        ALTER TABLE accounts ADD COLUMN best_trophy INTEGER NOT NULL DEFAULT 0;
+        ALTER TABLE accounts ADD COLUMN favorite INTEGER NOT NULL DEFAULT 0;
+        ALTER TABLE accounts ADD COLUMN scrape_times INTEGER NOT NULL DEFAULT 0;
+        ALTER TABLE accounts ADD COLUMN top_one INTEGER NOT NULL DEFAULT 0;
+        ALTER TABLE accounts ADD COLUMN top_three INTEGER NOT NULL DEFAULT 0;
+        ALTER TABLE accounts ADD COLUMN pvp_times INTEGER NOT NULL DEFAULT 0;
+        ALTER TABLE accounts ADD COLUMN last_use_units TEXT NOT NULL DEFAULT '';
+        CREATE UNIQUE INDEX accounts_by_name ON accounts(name) WHERE name != '';
+        CREATE TABLE bought_avatars (
+          uid INTEGER NOT NULL REFERENCES accounts(uid),
+          avatar INTEGER NOT NULL,
+          PRIMARY KEY (uid, avatar));
+        CREATE TABLE version_notes (
+          id INTEGER PRIMARY KEY AUTOINCREMENT,
+          language INTEGER NOT NULL,
+          version TEXT NOT NULL,
+          content TEXT NOT NULL);
+        CREATE TABLE mastery (
+          uid INTEGER NOT NULL REFERENCES accounts(uid),
+          unit_id INTEGER NOT NULL,
+          level INTEGER NOT NULL,
+          PRIMARY KEY (uid, unit_id));
+        CREATE TABLE friends (
+          uid INTEGER NOT NULL REFERENCES accounts(uid),
+          friend_uid INTEGER NOT NULL REFERENCES accounts(uid),
+          PRIMARY KEY (uid, friend_uid));
+        CREATE TABLE settings (
+          key TEXT PRIMARY KEY,
+          value TEXT NOT NULL);
+        INSERT INTO settings (key, value) VALUES
+          ('maintenance_starts_at', '0'), ('maintenance_active', '0'),
+          ('season_units', '1001,1004,1007'), ('season_cost', '50'), ('season_seconds', '604800');
+        INSERT INTO version_notes (language, version, content) VALUES
+          (0, '0.0.15', 'Friend rooms: invite your friends and chat before the battle.'),
+          (0, '0.0.16', 'The gauntlet: an exhibition fight of the season''s champions.'),
+          (0, '0.0.17', 'Leagues and the season leaderboard.');
+      )sql",
   };
   return steps;
 }
@@ -37,8 +83,24 @@ GameStore::GameStore(const std::string& path) : m_Db(path) { m_Db.Migrate(Schema
 
 namespace {
 constexpr std::string_view kAccountColumns =
-    "SELECT uid, IFNULL(device_id, ''), IFNULL(social_id, ''), name, avatar, gem, candy, trophy, exp, language "
-    "FROM accounts WHERE ";
+    "SELECT uid, IFNULL(device_id, ''), IFNULL(social_id, ''), name, avatar, gem, candy, trophy, exp, language, "
+    "marked, week_candy, today_candy, room_id, room_friendly, room_fighting, best_trophy, favorite, scrape_times, "
+    "top_one, top_three, pvp_times, last_use_units FROM accounts WHERE ";
+
+std::vector<std::int64_t> NumberList(const std::string& text) {
+  std::vector<std::int64_t> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    try {
+      out.push_back(std::stoll(text.substr(start, end - start)));
+    } catch (const std::exception&) {
+    }
+    start = end + 1;
+  }
+  return out;
+}
 
 Account ReadAccount(const SqliteStatement& st) {
   Account a;
@@ -52,6 +114,19 @@ Account ReadAccount(const SqliteStatement& st) {
   a.m_Trophy = st.Int(7);
   a.m_Exp = st.Int(8);
   a.m_Language = st.Int(9);
+  a.m_Marked = st.Int(10) != 0;
+  a.m_WeekCandy = st.Int(11);
+  a.m_TodayCandy = st.Int(12);
+  a.m_RoomId = st.Int(13);
+  a.m_RoomFriendly = st.Int(14) != 0;
+  a.m_RoomFighting = st.Int(15) != 0;
+  a.m_BestTrophy = st.Int(16);
+  a.m_Favorite = st.Int(17);
+  a.m_ScrapeTimes = st.Int(18);
+  a.m_TopOne = st.Int(19);
+  a.m_TopThree = st.Int(20);
+  a.m_PvpTimes = st.Int(21);
+  a.m_LastUseUnits = NumberList(st.Text(22));
   return a;
 }
 }  // namespace
@@ -114,4 +189,105 @@ std::vector<std::string> GameStore::BugReportsOf(std::int64_t uid) {
   std::vector<std::string> out;
   while (st.Step()) out.push_back(st.Text(0));
   return out;
+}
+
+bool GameStore::NameTaken(std::string_view name) {
+  SqliteStatement st(m_Db, "SELECT 1 FROM accounts WHERE name = ?");
+  st.Bind(1, name);
+  return st.Step();
+}
+
+void GameStore::CreateUser(std::int64_t uid, std::string_view name, std::int64_t candy, std::int64_t gem, std::int64_t avatar) {
+  SqliteStatement(m_Db, "UPDATE accounts SET name = ?, candy = ?, gem = ?, avatar = ? WHERE uid = ?")
+      .Bind(1, name)
+      .Bind(2, candy)
+      .Bind(3, gem)
+      .Bind(4, avatar)
+      .Bind(5, uid)
+      .Run();
+  AddBoughtAvatar(uid, avatar);
+}
+
+void GameStore::SetMarked(std::int64_t uid) { SqliteStatement(m_Db, "UPDATE accounts SET marked = 1 WHERE uid = ?").Bind(1, uid).Run(); }
+
+void GameStore::SetSocialId(std::int64_t uid, std::string_view socialId) {
+  SqliteStatement(m_Db, "UPDATE accounts SET social_id = ? WHERE uid = ?").Bind(1, socialId).Bind(2, uid).Run();
+}
+
+void GameStore::SetRoom(std::int64_t uid, std::int64_t roomId, bool friendly, bool fighting) {
+  SqliteStatement(m_Db, "UPDATE accounts SET room_id = ?, room_friendly = ?, room_fighting = ? WHERE uid = ?")
+      .Bind(1, roomId)
+      .Bind(2, friendly ? 1 : 0)
+      .Bind(3, fighting ? 1 : 0)
+      .Bind(4, uid)
+      .Run();
+}
+
+void GameStore::AddBoughtAvatar(std::int64_t uid, std::int64_t avatar) {
+  SqliteStatement(m_Db, "INSERT OR IGNORE INTO bought_avatars (uid, avatar) VALUES (?, ?)").Bind(1, uid).Bind(2, avatar).Run();
+}
+
+std::vector<std::int64_t> GameStore::BoughtAvatars(std::int64_t uid) {
+  SqliteStatement st(m_Db, "SELECT avatar FROM bought_avatars WHERE uid = ? ORDER BY avatar");
+  st.Bind(1, uid);
+  std::vector<std::int64_t> out;
+  while (st.Step()) out.push_back(st.Int(0));
+  return out;
+}
+
+std::vector<VersionNote> GameStore::VersionNotes(std::int64_t language) {
+  auto read = [this](std::int64_t lang) {
+    SqliteStatement st(m_Db, "SELECT version, content FROM version_notes WHERE language = ? ORDER BY id");
+    st.Bind(1, lang);
+    std::vector<VersionNote> out;
+    while (st.Step()) out.push_back(VersionNote{st.Text(0), st.Text(1)});
+    return out;
+  };
+  std::vector<VersionNote> notes = read(language);
+  if (notes.empty() && language != 0) notes = read(0);
+  return notes;
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> GameStore::Mastery(std::int64_t uid) {
+  SqliteStatement st(m_Db, "SELECT unit_id, level FROM mastery WHERE uid = ? ORDER BY unit_id");
+  st.Bind(1, uid);
+  std::vector<std::pair<std::int64_t, std::int64_t>> out;
+  while (st.Step()) out.emplace_back(st.Int(0), st.Int(1));
+  return out;
+}
+
+void GameStore::SetMastery(std::int64_t uid, std::int64_t unitId, std::int64_t level) {
+  SqliteStatement(m_Db, "INSERT OR REPLACE INTO mastery (uid, unit_id, level) VALUES (?, ?, ?)")
+      .Bind(1, uid)
+      .Bind(2, unitId)
+      .Bind(3, level)
+      .Run();
+}
+
+void GameStore::AddFriends(std::int64_t uid, std::int64_t friendUid) {
+  SqliteStatement(m_Db, "INSERT OR IGNORE INTO friends (uid, friend_uid) VALUES (?, ?), (?, ?)")
+      .Bind(1, uid)
+      .Bind(2, friendUid)
+      .Bind(3, friendUid)
+      .Bind(4, uid)
+      .Run();
+}
+
+std::vector<Account> GameStore::Friends(std::int64_t uid) {
+  SqliteStatement st(m_Db, std::string(kAccountColumns) + "uid IN (SELECT friend_uid FROM friends WHERE uid = ?) ORDER BY uid");
+  st.Bind(1, uid);
+  std::vector<Account> out;
+  while (st.Step()) out.push_back(ReadAccount(st));
+  return out;
+}
+
+std::optional<std::string> GameStore::Setting(std::string_view key) {
+  SqliteStatement st(m_Db, "SELECT value FROM settings WHERE key = ?");
+  st.Bind(1, key);
+  if (!st.Step()) return std::nullopt;
+  return st.Text(0);
+}
+
+void GameStore::SetSetting(std::string_view key, std::string_view value) {
+  SqliteStatement(m_Db, "INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)").Bind(1, key).Bind(2, value).Run();
 }

@@ -1,4 +1,6 @@
-// The game server's store on SQLite: accounts by device or social id, sessions and bug reports.
+// The game server's store on SQLite: accounts by device or social id with their names, avatars,
+// currencies and records, sessions, bug reports, version notes per language, champion mastery,
+// friends and the server's settings (maintenance, the gauntlet season).
 // The schema is a list of numbered steps; a later feature appends its own step and an older
 // database is brought up to date when the server starts. Callers wrap writes in a transaction.
 #pragma once
@@ -22,6 +24,27 @@ struct Account {
   std::int64_t m_Trophy = 0;
   std::int64_t m_Exp = 0;
   std::int64_t m_Language = 0;
+  bool m_Marked = false;  // rated the game
+  std::int64_t m_WeekCandy = 0;
+  std::int64_t m_TodayCandy = 0;
+  // The friend room or match the player is in: its id (0 for none), whether it is a friend
+  // room and whether its battle runs.
+  std::int64_t m_RoomId = 0;
+  bool m_RoomFriendly = false;
+  bool m_RoomFighting = false;
+  // The public record.
+  std::int64_t m_BestTrophy = 0;
+  std::int64_t m_Favorite = 0;  // unit id
+  std::int64_t m_ScrapeTimes = 0;
+  std::int64_t m_TopOne = 0;
+  std::int64_t m_TopThree = 0;
+  std::int64_t m_PvpTimes = 0;
+  std::vector<std::int64_t> m_LastUseUnits;
+};
+
+struct VersionNote {
+  std::string m_Version;
+  std::string m_Content;
 };
 
 struct SessionRecord {
@@ -53,6 +76,28 @@ class GameStore {
 
   void AddBugReport(std::int64_t uid, std::int64_t now, std::string_view text);
   std::vector<std::string> BugReportsOf(std::int64_t uid);
+
+  // Names are unique among accounts that have one.
+  bool NameTaken(std::string_view name);
+  // A first name with the new player's purse and first avatar.
+  void CreateUser(std::int64_t uid, std::string_view name, std::int64_t candy, std::int64_t gem, std::int64_t avatar);
+  void SetMarked(std::int64_t uid);
+  void SetSocialId(std::int64_t uid, std::string_view socialId);
+  void SetRoom(std::int64_t uid, std::int64_t roomId, bool friendly, bool fighting);
+  void AddBoughtAvatar(std::int64_t uid, std::int64_t avatar);
+  std::vector<std::int64_t> BoughtAvatars(std::int64_t uid);
+  // The notes of a language, oldest first; language 0's when that language has none.
+  std::vector<VersionNote> VersionNotes(std::int64_t language);
+  // Unit id to mastery level, by unit id.
+  std::vector<std::pair<std::int64_t, std::int64_t>> Mastery(std::int64_t uid);
+  void SetMastery(std::int64_t uid, std::int64_t unitId, std::int64_t level);
+  void AddFriends(std::int64_t uid, std::int64_t friendUid);
+  // The accounts of the player's friends, by uid.
+  std::vector<Account> Friends(std::int64_t uid);
+
+  // The server's settings by name; none when unset.
+  std::optional<std::string> Setting(std::string_view key);
+  void SetSetting(std::string_view key, std::string_view value);
 
   static constexpr int kSessionsKept = 4;
 

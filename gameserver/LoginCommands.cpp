@@ -1,5 +1,6 @@
-// The commands of a session's start: version check, heartbeat, bug report, logins and the
-// user's data. Numbers in answers travel as decimal texts.
+// The commands of a session's start: version check, heartbeat, bug report, logins, the social
+// account links, the new user's name and the user's data. Numbers in answers travel as
+// decimal texts.
 #include "gameserver/Commands.h"
 
 namespace {
@@ -9,6 +10,10 @@ std::string Str(std::int64_t n) { return std::to_string(n); }
 
 constexpr std::size_t kIdBytes = 128;
 constexpr std::size_t kBugBytes = 16384;
+constexpr std::size_t kNameBytes = 36;
+constexpr std::int64_t kNewUserCandy = 100;
+constexpr std::int64_t kNewUserGem = 10;
+constexpr std::int64_t kNewUserAvatar = 1;
 
 // 9999: is this client current, where is the logic server, is a maintenance coming.
 json GetVersionAndStatus(CommandContext& ctx) {
@@ -46,6 +51,17 @@ json LoginAnswer(CommandContext& ctx, const Account& account, bool isNew) {
   return json{{"status", "1"}, {"sid", ctx.m_OpenSession(account.m_Uid)}, {"uid", Str(account.m_Uid)}, {"isNew", isNew ? "1" : "0"}};
 }
 
+// "FB_..." or "Google_...".
+bool IsSocialId(std::string_view id) {
+  return (id.rfind("FB_", 0) == 0 && id.size() > 3) || (id.rfind("Google_", 0) == 0 && id.size() > 7);
+}
+
+std::string CheckedSocialId(CommandContext& ctx) {
+  std::string socialId = ctx.m_Params.Text("socialId", kIdBytes, TextKind::Token);
+  if (!IsSocialId(socialId)) throw CommandError(ResultCode::kBadParams, "socialId is not a social id");
+  return socialId;
+}
+
 // 11001: the device's account, made on its first login.
 json LoginByDeviceId(CommandContext& ctx) {
   const std::string deviceId = ctx.m_Params.Text("deviceId", kIdBytes, TextKind::Token);
@@ -58,11 +74,8 @@ json LoginByDeviceId(CommandContext& ctx) {
 
 // 11002: the account of a social id ("FB_..." or "Google_..."), made on its first login.
 json LoginBySocialId(CommandContext& ctx) {
-  const std::string socialId = ctx.m_Params.Text("socialId", kIdBytes, TextKind::Token);
+  const std::string socialId = CheckedSocialId(ctx);
   ctx.m_Params.Number("deviceType", 0, 16);
-  const bool known = (socialId.rfind("FB_", 0) == 0 && socialId.size() > 3) ||
-                     (socialId.rfind("Google_", 0) == 0 && socialId.size() > 7);
-  if (!known) throw CommandError(ResultCode::kBadParams, "socialId is not a social id");
   if (ctx.m_Maintenance.ActiveAt(ctx.m_Now)) return json{{"status", "-9"}};
   if (auto account = ctx.m_Store.AccountBySocial(socialId)) return LoginAnswer(ctx, *account, false);
   return LoginAnswer(ctx, ctx.m_Store.CreateAccount({}, socialId, ctx.m_Now), true);
@@ -77,9 +90,60 @@ json GetUserInfo(CommandContext& ctx) {
   if (account->m_Name.empty()) return json::array();
   return json{{"uid", Str(account->m_Uid)},     {"name", account->m_Name},         {"avatar", Str(account->m_Avatar)},
               {"gem", Str(account->m_Gem)},     {"candy", Str(account->m_Candy)},  {"trophy", Str(account->m_Trophy)},
-              {"room_id", "0"},                 {"marked", "0"},                   {"isFriendly", "0"},
-              {"isFighting", "0"},              {"weekCandy", "0"},                {"todayCandy", "0"},
-              {"exp", Str(account->m_Exp)},     {"language", Str(account->m_Language)}};
+              {"room_id", Str(account->m_RoomId)},
+              {"marked", account->m_Marked ? "1" : "0"},
+              {"isFriendly", account->m_RoomFriendly ? "1" : "0"},
+              {"isFighting", account->m_RoomFighting ? "1" : "0"},
+              {"weekCandy", Str(account->m_WeekCandy)},
+              {"todayCandy", Str(account->m_TodayCandy)},
+              {"exp", Str(account->m_Exp)},
+              {"language", Str(account->m_Language)}};
+}
+
+// 11003: which account a social id belongs to; status -1 when none.
+json GetSocialAccountInfo(CommandContext& ctx) {
+  ctx.RequireSession();
+  const std::string socialId = CheckedSocialId(ctx);
+  ctx.m_Params.Number("deviceType", 0, 16);
+  ctx.m_Params.Number("socialType", 1, 2);
+  const auto account = ctx.m_Store.AccountBySocial(socialId);
+  if (!account) return json{{"status", "-1"}, {"uid", "0"}, {"name", ""}, {"trophy", "0"}};
+  return json{{"status", "1"}, {"uid", Str(account->m_Uid)}, {"name", account->m_Name}, {"trophy", Str(account->m_Trophy)}};
+}
+
+// 11004: binds a free social id to the running account, which must be the device's own.
+json ReplaceDeviceIdWithSocialId(CommandContext& ctx) {
+  const Session& session = ctx.RequireSession();
+  const std::string socialId = CheckedSocialId(ctx);
+  const std::string deviceId = ctx.m_Params.Text("deviceId", kIdBytes, TextKind::Token);
+  ctx.m_Params.Number("deviceType", 0, 16);
+  ctx.m_Params.Number("socialType", 1, 2);
+  const auto account = ctx.m_Store.AccountByUid(session.m_Uid);
+  if (!account || account->m_DeviceId != deviceId || !account->m_SocialId.empty()) return json{{"status", "-1"}};
+  if (ctx.m_Store.AccountBySocial(socialId)) return json{{"status", "-2"}};
+  ctx.m_Store.SetSocialId(account->m_Uid, socialId);
+  return json{{"status", "1"}};
+}
+
+// What a chosen name may be: a few printable characters without the field separator, not all
+// blanks.
+bool NameAllowed(const std::string& name) {
+  if (!TextFits(name, kNameBytes, TextKind::Name) || name.empty()) return false;
+  return name.find_first_not_of(' ') != std::string::npos && name.front() != ' ' && name.back() != ' ';
+}
+
+// 12001: the new account's first name, with the new player's purse and first avatar. A name
+// that is not allowed or taken is refused with a status, and the player may try another.
+json CreateUser(CommandContext& ctx) {
+  const Session& session = ctx.RequireSession();
+  const std::string name = ctx.m_Params.Text("name", 1024, TextKind::Any);
+  const auto account = ctx.m_Store.AccountByUid(session.m_Uid);
+  if (!account) throw CommandError(ResultCode::kSessionTimedOut, "the session's account is gone");
+  if (!account->m_Name.empty()) return json{{"status", "-3"}};
+  if (!NameAllowed(name)) return json{{"status", "-1"}};
+  if (ctx.m_Store.NameTaken(name)) return json{{"status", "-2"}};
+  ctx.m_Store.CreateUser(account->m_Uid, name, kNewUserCandy, kNewUserGem, kNewUserAvatar);
+  return json{{"status", "1"}};
 }
 }  // namespace
 
@@ -89,5 +153,8 @@ void AddLoginCommands(CommandTable& table) {
   table.Add(10003, {Gateway::Logic, true, false, ReportBug});
   table.Add(11001, {Gateway::Logic, false, true, LoginByDeviceId});
   table.Add(11002, {Gateway::Logic, false, true, LoginBySocialId});
+  table.Add(11003, {Gateway::Logic, true, false, GetSocialAccountInfo});
+  table.Add(11004, {Gateway::Logic, true, false, ReplaceDeviceIdWithSocialId});
+  table.Add(12001, {Gateway::Logic, true, false, CreateUser});
   table.Add(12002, {Gateway::Logic, true, false, GetUserInfo});
 }
