@@ -72,9 +72,7 @@ std::optional<std::int64_t> ParseDecimal(std::string_view text, std::int64_t min
 
 namespace {
 template <class Int>
-void ReadInt(const nlohmann::json& data, std::string_view key, Int& field) {
-  const auto it = data.find(key);
-  if (it == data.end()) return;
+Int ReadIntValue(const nlohmann::json* it, std::string_view key) {
   constexpr auto kMin = std::numeric_limits<Int>::min();
   constexpr auto kMax = std::numeric_limits<Int>::max();
   std::optional<std::int64_t> value;
@@ -86,9 +84,18 @@ void ReadInt(const nlohmann::json& data, std::string_view key, Int& field) {
     if (fits) value = it->get<std::int64_t>();
   }
   if (!value) DebugUtils::Warning("Answer field " + std::string(key) + " is not a whole number");
-  field = static_cast<Int>(value.value_or(0));
+  return static_cast<Int>(value.value_or(0));
+}
+
+template <class Int>
+void ReadInt(const nlohmann::json& data, std::string_view key, Int& field) {
+  const auto it = data.find(key);
+  if (it == data.end()) return;
+  field = ReadIntValue<Int>(&*it, key);
 }
 }  // namespace
+
+std::int32_t ToInt32(const nlohmann::json& value, std::string_view what) { return ReadIntValue<std::int32_t>(&value, what); }
 
 void Read(const nlohmann::json& data, std::string_view key, std::int32_t& field) { ReadInt(data, key, field); }
 void Read(const nlohmann::json& data, std::string_view key, std::int64_t& field) { ReadInt(data, key, field); }

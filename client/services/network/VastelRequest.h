@@ -47,6 +47,8 @@ namespace AnswerField {
 void Read(const nlohmann::json& data, std::string_view key, std::int32_t& field);
 void Read(const nlohmann::json& data, std::string_view key, std::int64_t& field);
 void Read(const nlohmann::json& data, std::string_view key, std::string& field);
+// One value (a list element, a map's value) read as a 32-bit integer field is read.
+std::int32_t ToInt32(const nlohmann::json& value, std::string_view what);
 // Whether the answer data is a string-keyed map; clears isData when it is not.
 bool IsMap(const nlohmann::json& data, bool& isData);
 // A whole decimal number within the type's range: digits with an optional "-", nothing else.
