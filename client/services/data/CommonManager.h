@@ -11,8 +11,8 @@
 #include "client/services/boot/DataManager.h"
 #include "client/services/data/BattleType.h"
 #include "client/services/data/DateTime.h"
+#include "config/TableUnit.h"
 
-class TableUnitData;
 namespace VastelProtocol {
 class R_GetUserInfo;
 class R_GetUserRecord;
@@ -86,7 +86,7 @@ class CommonManager : public DataManagerSingletonBase<CommonManager> {
   static std::int32_t MasteryStar(std::int32_t level);
   // The model a unit shows at an in-game star: the unit model of the lower of its mastery star
   // and that star; "" when the tables know none.
-  std::string GetChampionModelName(const TableUnitData& row, std::int32_t ingameStar) const;
+  std::string GetChampionModelName(const TableUnit::TableUnitData& row, std::int32_t ingameStar) const;
   std::string GetChampionModelName(std::int32_t unitId, std::int32_t ingameStar) const;
   // The avatar table's icon of an index (0 reads as 1); "" for an index it lacks.
   static std::string AvatarIdxToAvatarIcon(std::int32_t idx);

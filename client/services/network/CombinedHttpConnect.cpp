@@ -27,13 +27,22 @@ std::string Capped(std::string_view bytes) {
 }
 }  // namespace
 
-bool IsWebAddress(std::string_view url) {
+namespace {
+std::string_view HostPart(std::string_view url) {
   std::size_t start = 0;
   if (url.rfind("http://", 0) == 0) start = 7;
   else if (url.rfind("https://", 0) == 0) start = 8;
-  else return false;
+  else return {};
   const std::size_t end = url.find_first_of("/?#", start);
-  const std::string_view host = url.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+  return url.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+}  // namespace
+
+std::string WebAddressHost(std::string_view url) { return IsWebAddress(url) ? std::string(HostPart(url)) : std::string(); }
+
+bool IsWebAddress(std::string_view url) {
+  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return false;
+  const std::string_view host = HostPart(url);
   if (host.empty() || host.front() == ':' || host.find('@') != std::string_view::npos) return false;
   for (const char c : url)
     if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;

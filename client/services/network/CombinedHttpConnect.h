@@ -68,3 +68,5 @@ class CombinedHttpConnect {
 
 // Whether a text is an absolute http or https address with a host.
 bool IsWebAddress(std::string_view url);
+// The host (with its port) of such an address; "" for any other text.
+std::string WebAddressHost(std::string_view url);
