@@ -174,7 +174,8 @@ void RegisterUITypes(ComponentTypes& types) {
       i.SetSprite(i.GetEngine().Service<Resources>().Load<Sprite>(p.at("sprite").get<std::string>()));
     using T = Image::Type;
     using F = Image::FillMethod;
-    i.m_Type = Choice<T>(p, "type", T::Simple, {{"Simple", T::Simple}, {"Filled", T::Filled}});
+    // ("type" names the component kind itself.)
+    i.m_Type = Choice<T>(p, "imageType", T::Simple, {{"Simple", T::Simple}, {"Filled", T::Filled}});
     i.m_FillMethod = Choice<F>(p, "fillMethod", F::Horizontal,
                                {{"Horizontal", F::Horizontal}, {"Vertical", F::Vertical}, {"Radial360", F::Radial360}});
     i.m_FillOrigin = p.value("fillOrigin", 0);

@@ -4,7 +4,7 @@
 //   "Canvas": renderMode ("Overlay", "Camera", "World"), sortingOrder, planeDistance, overrideSorting
 //   "CanvasScaler": referenceResolution, match, scaleMode ("ScaleWithScreenSize", "ConstantPixelSize"), scaleFactor
 //   "CanvasGroup": alpha, interactable, blocksRaycasts      "RectMask"      "GraphicRaycaster"
-//   "Image": color, sprite (resource path), type ("Simple", "Filled"), fillMethod ("Horizontal",
+//   "Image": color, sprite (resource path), imageType ("Simple", "Filled"), fillMethod ("Horizontal",
 //            "Vertical", "Radial360"), fillOrigin, fillAmount, raycastTarget
 //   "RawImage": color, texture (resource path), raycastTarget
 //   "Text": text, fontSize, color, bold, alignment ("UpperLeft" .. "LowerRight"), wrap, truncate,

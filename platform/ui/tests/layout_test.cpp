@@ -134,7 +134,10 @@ const char* kView = R"({
             {"type": "Rect", "size": [300, 120]}, {"type": "Image", "color": "#336699"}, {"type": "Button"} ],
           "children": [ { "name": "Label", "components": [
               {"type": "Rect", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
-              {"type": "Text", "text": "OK", "raycastTarget": false} ] } ] }
+              {"type": "Text", "text": "OK", "raycastTarget": false} ] } ] },
+        { "name": "Fill", "components": [
+            {"type": "Rect", "size": [300, 20], "anchoredPosition": [0, 400]},
+            {"type": "Image", "imageType": "Filled", "fillAmount": 0.25, "raycastTarget": false} ] }
       ]
     },
     "Prefab/View/Broken": {
@@ -161,6 +164,12 @@ TEST_F(PlatUILayout, ViewFromATemplateFileFindsItsChildrenAndWorks) {
   ASSERT_TRUE(ok);
   Button* button = ok->GetGameObject().GetComponent<Button>();
   ASSERT_TRUE(button);
+  // An image made from data whatever its fill kind ("type" names the component kind).
+  ASSERT_TRUE(ok->GetGameObject().GetComponent<Image>());
+  EXPECT_EQ(ok->GetGameObject().GetComponent<Image>()->m_Type, Image::Type::Simple);
+  Image* fill = view.GetTransform().Find("Fill")->GetGameObject().GetComponent<Image>();
+  ASSERT_TRUE(fill);
+  EXPECT_EQ(fill->m_Type, Image::Type::Filled);
   int clicks = 0;
   button->m_OnClick.AddListener([&] { ++clicks; });
   Tap({540, 960});  // the centred OK button; its label lets hits through
