@@ -1,0 +1,121 @@
+// Putting the client together on an engine, and taking it apart again.
+#include "client/app/Client.h"
+
+#include "client/effects/RenderSetting.h"
+#include "client/home/HomeView.h"
+#include "client/services/boot/Bootstrap.h"
+#include "client/services/boot/ClientScreens.h"
+#include "client/services/boot/GameConstants.h"
+#include "client/services/data/PlayerPrefsManager.h"
+#include "client/services/diagnostics/AnalyticsManager.h"
+#include "client/services/diagnostics/AnalyticsSink.h"
+#include "client/services/login/AccountManager.h"
+#include "client/services/network/CombinedHttpConnect.h"
+#include "client/services/network/NetworkEngine.h"
+#include "client/services/network/NetworkHooks.h"
+#include "client/services/utils/Utils.h"
+#include "client/session/BattleFlow.h"
+#include "client/ui/framework/TextManager.h"
+#include "client/ui/framework/UIMgr.h"
+#include "client/ui/framework/ViewTypes.h"
+#include "client/ui/screens/LoginScreens.h"
+#include "platform/assets/AssetData.h"
+#include "platform/assets/Resources.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/ui/UITypes.h"
+#include "scene/bridge/QelGameDataAssets.h"
+#include "scene/bridge/QelVornLibInterface.h"
+
+Client::Client(plat::Engine& engine) : m_Engine(engine) {}
+
+Client::~Client() {
+  NetworkEngine::ReleaseInstance();
+  NetworkEngine::SetClock({});
+  ClientScreens::Clear();
+  NetworkHooks::Clear();
+  QelVornLibInterface::Instance().Reset(nullptr);
+  QelVornLibInterface::Instance().SetHost({});
+  AnalyticsManager::instance().SetSink(nullptr);
+  PlayerPrefsManager::SetStore(nullptr);
+  Utils::SetUserDataFolder({});
+  TextManager::Instance().Clear();
+  CombinedHttpConnect::ResetServerUrls();
+  Bootstrap::SetTargetFrameRate = {};
+  Bootstrap::SetScreenNeverSleeps = {};
+  Bootstrap::QuitApplication = {};
+  Bootstrap::OpenUrl = {};
+}
+
+void Client::RegisterScenes(plat::Engine& engine) {
+  // The boot scene: the view manager first (views open from the boot object's first frame),
+  // then the boot object (it starts the request engine), then the account manager (whose
+  // creation sends the version check).
+  engine.RegisterScene(std::string(GameConstants::BootStrapSceneName), [](plat::Engine& e) {
+    e.CreateObject("UIMgr").AddComponent<UIMgr>();
+    e.CreateObject("Bootstrap").AddComponent<Bootstrap>();
+    e.CreateObject("AccountManager").AddComponent<AccountManager>();
+  });
+  engine.RegisterScene(std::string(GameConstants::DummySceneName), [](plat::Engine& e) { e.CreateObject("Dummy").AddComponent<Dummy>(); });
+}
+
+bool Client::Setup(const ClientOptions& options, std::string& error) {
+  // The user's folder: settings, analytics and replay files.
+  m_UserData = options.m_UserData.empty() ? plat::UserDataFolder("qel") : options.m_UserData;
+  std::error_code ec;
+  std::filesystem::create_directories(m_UserData, ec);
+  if (ec || !std::filesystem::is_directory(m_UserData)) {
+    error = "cannot use the user data folder " + m_UserData.string();
+    return false;
+  }
+  Utils::SetUserDataFolder(m_UserData);
+  m_Settings = std::make_unique<plat::FileSettings>(m_UserData / "settings.json");
+  PlayerPrefsManager::SetStore(m_Settings.get());
+  m_Analytics = std::make_unique<JsonLinesAnalyticsSink>(m_UserData / "analytics.jsonl");
+  AnalyticsManager::instance().SetSink(m_Analytics.get());
+
+  // The account gateway: the option, else the stored setting, else the default.
+  const std::string gateway = options.m_Gateway.empty() ? m_Settings->GetString(kGatewaySettingKey, "") : options.m_Gateway;
+  if (!gateway.empty() && !CombinedHttpConnect::SetAccountGateway(gateway)) {
+    error = "the account gateway is not an http or https address: " + gateway;
+    return false;
+  }
+  if (options.m_EngineClock) {
+    plat::Engine* engine = &m_Engine;
+    NetworkEngine::SetClock([engine] { return static_cast<double>(engine->Time().UnscaledTime()); });
+  }
+
+  // The game data, the texts and the view templates.
+  plat::Resources& resources = m_Engine.Service<plat::Resources>();
+  if (!QelRegisterGameDataAssets(resources, options.m_GameData, m_Key, error)) return false;
+  if (AddTextResources(resources, options.m_GameData / "texts") == 0) {
+    error = "no texts in " + (options.m_GameData / "texts").string();
+    return false;
+  }
+  plat::ComponentTypes& types = m_Engine.Service<plat::ComponentTypes>();
+  if (!types.Has("Canvas")) plat::RegisterUITypes(types);
+  if (!types.Has("UILTxt")) RegisterViewTypes(types);
+  if (!types.Has("SplashView")) RegisterLoginViewTypes(types);
+  if (!types.Has("HomeView")) RegisterHomeViewTypes(types);
+  for (const char* folder : {"ui", "ui/login", "ui/standins"}) {
+    if (!LoadViewTemplates(m_Engine, options.m_GameData / folder)) {
+      error = "the view templates of " + (options.m_GameData / folder).string() + " did not load";
+      return false;
+    }
+  }
+
+  QelVornHost host;
+  host.m_Engine = &m_Engine;
+  host.m_TableKey = m_Key;
+  host.m_UserDataFolder = m_UserData;
+  QelVornLibInterface::Instance().SetHost(host);
+
+  InstallLoginScreens();
+  InstallHomeStandIn();
+  InstallBattleStandIns();
+  InstallRenderSettings();
+  RegisterScenes(m_Engine);
+  return true;
+}
+
+void Client::Boot() { m_Engine.LoadScene(GameConstants::BootStrapSceneName); }

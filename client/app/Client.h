@@ -1,0 +1,54 @@
+// The client put together on one engine: the game data, texts and view templates, the stored
+// settings of the user data folder, the account gateway, the scene layer's host, the screens'
+// and stand-ins' slots, and the two scenes "bootstrap" and "dummy". The program qel runs it
+// with a window (or offscreen); tests run it headless.
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "config/TEA.h"
+#include "platform/storage/Settings.h"
+
+namespace plat {
+class Engine;
+}
+class IAnalyticsSink;
+
+struct ClientOptions {
+  std::filesystem::path m_GameData;  // the data folder (tables, steps, texts, templates)
+  std::filesystem::path m_UserData;  // settings, analytics and replay files; empty: the platform's
+  std::string m_Gateway;             // the account gateway; empty: the stored setting or the default
+  // The request engine counts its time-outs, batching window and heartbeat in the engine's
+  // unscaled time instead of the wall clock (headless runs, tests).
+  bool m_EngineClock = false;
+};
+
+// The settings key of the account gateway's address.
+inline constexpr const char* kGatewaySettingKey = "account_gateway";
+
+class Client {
+ public:
+  explicit Client(plat::Engine& engine);
+  // Leaves the process as it found it: the settings store, the host, the slots and hooks.
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  // Installs everything; false with the reason when the data or the user folder is unusable.
+  bool Setup(const ClientOptions& options, std::string& error);
+  // Loads the boot scene (applied at the end of the next frame).
+  void Boot();
+
+  plat::SettingsStore& Settings() { return *m_Settings; }
+  const std::filesystem::path& UserData() const { return m_UserData; }
+
+  static void RegisterScenes(plat::Engine& engine);
+
+ private:
+  plat::Engine& m_Engine;
+  std::unique_ptr<plat::FileSettings> m_Settings;
+  std::unique_ptr<IAnalyticsSink> m_Analytics;
+  std::filesystem::path m_UserData;
+  TableKey m_Key{};
+};

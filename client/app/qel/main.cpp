@@ -1,0 +1,164 @@
+// qel: the client. Opens a window when a display exists; --headless (or no display) runs the
+// same frame loop offscreen. Everything not given on the command line comes from the settings
+// of the user data folder.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "client/app/Client.h"
+#include "client/services/boot/Bootstrap.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/sdl/SdlApp.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Raster.h"
+
+#ifndef QEL_DEFAULT_GAME_DATA
+#define QEL_DEFAULT_GAME_DATA "data"
+#endif
+
+namespace {
+void Usage(std::FILE* out) {
+  std::fputs(
+      "usage: qel [--headless] [--frames N] [--shot FILE] [--gateway URL] [--data-dir DIR]\n"
+      "           [--game-data DIR] [--size WxH]\n"
+      "  --headless       no window: the frames run offscreen (also without a display)\n"
+      "  --frames N       stop after N frames (default: run until the window closes;\n"
+      "                   headless runs default to 600)\n"
+      "  --shot FILE      write the last frame as a PNG picture\n"
+      "  --gateway URL    the account gateway (default: the stored setting, else\n"
+      "                   http://127.0.0.1:8765/gateway.php)\n"
+      "  --data-dir DIR   the user data folder: settings, analytics, replay files\n"
+      "                   (default: the platform's folder for qel)\n"
+      "  --game-data DIR  the game data folder (default: the build's data folder)\n"
+      "  --size WxH       the window or picture size (default 540x960)\n",
+      out);
+}
+
+bool HasDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  ClientOptions options;
+  const char* dataEnv = std::getenv("QEL_DATA_DIR");
+  options.m_GameData = dataEnv && *dataEnv ? dataEnv : QEL_DEFAULT_GAME_DATA;
+  bool headless = false;
+  int frames = -1;
+  std::string shot;
+  int width = 540, height = 960;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--help" || arg == "-h") {
+      Usage(stdout);
+      return 0;
+    } else if (arg == "--headless") {
+      headless = true;
+    } else if (arg == "--frames" && hasValue) {
+      char* end = nullptr;
+      const long n = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || n < 0 || n > 100000000) {
+        std::fprintf(stderr, "qel: bad frame count %s\n", argv[i]);
+        return 2;
+      }
+      frames = static_cast<int>(n);
+    } else if (arg == "--shot" && hasValue) {
+      shot = argv[++i];
+    } else if (arg == "--gateway" && hasValue) {
+      options.m_Gateway = argv[++i];
+    } else if (arg == "--data-dir" && hasValue) {
+      options.m_UserData = argv[++i];
+    } else if (arg == "--game-data" && hasValue) {
+      options.m_GameData = argv[++i];
+    } else if (arg == "--size" && hasValue) {
+      if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 64 || height < 64 || width > 8192 || height > 8192) {
+        std::fprintf(stderr, "qel: bad size %s\n", argv[i]);
+        return 2;
+      }
+    } else {
+      std::fprintf(stderr, "qel: unknown argument %s\n", arg.c_str());
+      Usage(stderr);
+      return 2;
+    }
+  }
+  if (!headless && !HasDisplay()) {
+    std::fprintf(stderr, "qel: no display; running headless\n");
+    headless = true;
+  }
+  if (headless && frames < 0) frames = 600;
+  options.m_EngineClock = headless;
+
+  plat::Engine engine;
+  Client client(engine);
+  std::string error;
+  if (!client.Setup(options, error)) {
+    std::fprintf(stderr, "qel: %s\n", error.c_str());
+    return 1;
+  }
+
+  plat::SdlApp app;
+  plat::SdlApp::Options sdl;
+  sdl.m_Width = width;
+  sdl.m_Height = height;
+  sdl.m_Offscreen = headless;
+  sdl.m_Audio = !headless;
+  sdl.m_Title = "Qel";
+  const bool sdlOpen = app.Open(engine, sdl);
+  if (!sdlOpen) {
+    if (!headless) {
+      std::fprintf(stderr, "qel: %s\n", app.Error().c_str());
+      return 1;
+    }
+    plat::Log::Warning("qel: " + app.Error() + "; the frames run without SDL");
+  }
+  engine.Service<plat::UISystem>().SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
+  app.SetTextInputHandler([&engine](const std::string& text) { engine.Service<plat::EventSystem>().TypeText(text); });
+
+  bool quit = false;
+  Bootstrap::QuitApplication = [&quit] { quit = true; };
+  Bootstrap::OpenUrl = [headless](const std::string& url) {
+    if (headless || SDL_OpenURL(url.c_str()) != 0) plat::Log::Info("The web page was not opened: " + url);
+  };
+
+  client.Boot();
+  auto last = std::chrono::steady_clock::now();
+  for (int frame = 0; !quit && (frames < 0 || frame < frames); ++frame) {
+    if (sdlOpen && !app.PumpEvents()) break;
+    if (headless) {
+      // Steady 1/60 s frames; the short pause lets the local server's answers arrive.
+      engine.Step(1.0f / 60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else {
+      const auto now = std::chrono::steady_clock::now();
+      const float dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
+      last = now;
+      engine.Step(dt > 0 ? dt : 1.0f / 60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+  }
+
+  if (!shot.empty()) {
+    bool written = false;
+    if (sdlOpen) {
+      written = app.SaveScreenshot(shot);
+    } else {
+      plat::UISystem& ui = engine.Service<plat::UISystem>();
+      ui.Update();
+      written = plat::WritePng(shot, plat::RasterizeUI(ui.BuildDrawList(), width, height, {0, 0, 0, 1}));
+    }
+    if (!written) {
+      std::fprintf(stderr, "qel: cannot write %s\n", shot.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,109 @@
+// The stand-in home view: the player's figures and the watched bot match.
+#include "client/home/HomeView.h"
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "client/services/boot/ClientScreens.h"
+#include "client/services/data/CommonManager.h"
+#include "client/services/utils/Utils.h"
+#include "client/session/BattleFlow.h"
+#include "client/ui/framework/UIMgr.h"
+#include "platform/assets/AssetData.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Widgets.h"
+
+namespace {
+void SetText(const plat::Ref<plat::Text>& text, const std::string& value) {
+  if (plat::Text* t = text.Get()) t->SetText(value);
+}
+}  // namespace
+
+void HomeView::OnStart() {
+  const plat::Ref<HomeView> self(this);
+  if (plat::Button* b = BtnWatch.Get()) b->m_OnClick.AddListener([self] {
+      if (self) self->OnClickWatch();
+    });
+  if (plat::Button* b = BtnBack.Get()) b->m_OnClick.AddListener([self] {
+      if (self) self->OnClickBack();
+    });
+  if (plat::GameObject* panel = WatchPanel.Get()) panel->SetActive(BattleFlow::Instance() != nullptr);
+  ShowPlayInfo();
+}
+
+void HomeView::ShowPlayInfo() {
+  const CommonManager& common = CommonManager::Instance();
+  SetText(TxtNickName, common.NickName);
+  SetText(TxtTrophy, Utils::GetFormatStringFromInt(common.Trophy()));
+  SetText(TxtCandy, Utils::GetFormatStringFromInt(common.Candy()));
+  SetText(TxtGems, Utils::GetFormatStringFromInt(common.Gem()));
+}
+
+void HomeView::OnClickWatch() {
+  BattleFlow::StartOfflineWatch(GetEngine());
+  if (plat::GameObject* panel = WatchPanel.Get()) panel->SetActive(true);
+  m_ShownRound = -1;
+}
+
+void HomeView::OnClickBack() {
+  if (BattleFlow* flow = BattleFlow::Instance()) flow->QuitGame(true);
+}
+
+void HomeView::onUpdate() {
+  const BattleFlow* flow = BattleFlow::Instance();
+  if (!flow) return;
+  const int round = flow->Round();
+  if (round == m_ShownRound) return;
+  m_ShownRound = round;
+  SetText(TxtRound, "Round " + std::to_string(round));
+}
+
+void RegisterHomeViewTypes(plat::ComponentTypes& types) {
+  using Json = nlohmann::json;
+  types.Register("HomeView", [](plat::GameObject& o, const Json& p) -> plat::Component* {
+    HomeView& v = o.AddComponent<HomeView>();
+    auto bind = [&v, &p](const char* key, auto setter) {
+      if (!p.contains(key)) return;
+      if (!p.at(key).is_string()) throw std::runtime_error(std::string("\"") + key + "\" must be a path");
+      v.BindChild(p.at(key).get<std::string>(), setter);
+    };
+    auto text = [](plat::Ref<plat::Text>& field) {
+      return [&field](plat::GameObject& g) { return (field = g.GetComponent<plat::Text>()) != nullptr; };
+    };
+    auto button = [](plat::Ref<plat::Button>& field) {
+      return [&field](plat::GameObject& g) { return (field = g.GetComponent<plat::Button>()) != nullptr; };
+    };
+    bind("name", text(v.TxtNickName));
+    bind("trophy", text(v.TxtTrophy));
+    bind("candy", text(v.TxtCandy));
+    bind("gems", text(v.TxtGems));
+    bind("round", text(v.TxtRound));
+    bind("watch", button(v.BtnWatch));
+    bind("back", button(v.BtnBack));
+    bind("watchPanel", [&v](plat::GameObject& g) {
+      v.WatchPanel = &g;
+      return true;
+    });
+    return &v;
+  });
+}
+
+namespace {
+HomeView* OpenHome() {
+  UIMgr* mgr = UIMgr::Instance();
+  return mgr ? mgr->GetUIViewInstance<HomeView>() : nullptr;
+}
+}  // namespace
+
+void InstallHomeStandIn() {
+  ClientScreens::OpenHome = [] {
+    if (UIMgr* mgr = UIMgr::Instance()) mgr->CreateUIViewInstance<HomeView>();
+  };
+  ClientScreens::IsHomeOpen = [] { return OpenHome() != nullptr; };
+  ClientScreens::HomeShowPlayInfo = [] {
+    if (HomeView* home = OpenHome()) home->ShowPlayInfo();
+  };
+  ClientScreens::HomeRefreshExp = [] {
+    if (HomeView* home = OpenHome()) home->RefreshExp();
+  };
+}

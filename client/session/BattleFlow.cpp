@@ -1,0 +1,72 @@
+// The stand-in match driver: an offline bot match through the bridge.
+#include "client/session/BattleFlow.h"
+
+#include "client/services/boot/Bootstrap.h"
+#include "client/services/boot/ClientScreens.h"
+#include "client/services/network/NetworkRequests.h"
+#include "client/ui/framework/MsgBox.h"
+#include "client/ui/framework/UIMgr.h"
+#include "platform/core/Log.h"
+#include "scene/bridge/QelPlatform.h"
+#include "scene/bridge/QelVornLibInterface.h"
+#include "simulation/state/QelBrainData_Level.h"
+
+BattleFlow* BattleFlow::StartOfflineWatch(plat::Engine& engine) {
+  if (BattleFlow* running = Instance()) return running;
+  BattleFlow& flow = engine.CreateObject("BattleFlow").AddComponent<BattleFlow>();
+  QelVornLibInterface& bridge = QelVornLibInterface::Instance();
+  bridge.Reset(std::make_shared<QelPlatform_SingleGamePlay>());
+  std::vector<std::string> seats;
+  for (int i = 1; i <= kBotSeats; ++i) {
+    std::string seat(1, '-');  // a bot's seat
+    seat += std::to_string(i);
+    seats.push_back(std::move(seat));
+  }
+  try {
+    bridge.StartGame(seats, eGameMode::Pve);
+  } catch (const std::exception& e) {
+    plat::Log::Error(std::string("The bot match did not start: ") + e.what());
+  }
+  return &flow;
+}
+
+void BattleFlow::Update() { QelVornLibInterface::Instance().Update(); }
+
+std::int32_t BattleFlow::Round() const {
+  const QelBrainData_Level* level = QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj());
+  return level ? level->m_DynamicStruct.m_Round : 0;
+}
+
+void BattleFlow::LeaveRoom() {
+  if (Bootstrap* boot = Bootstrap::Instance()) boot->TimeQuitRoom = GetEngine().Time().UnscaledTime();
+}
+
+void BattleFlow::QuitGame(bool createHomeView) {
+  QelVornLibInterface::Instance().Reset(std::make_shared<QelPlatform_SingleGamePlay>());
+  GetEngine().Destroy(&GetGameObject());
+  if (UIMgr* mgr = UIMgr::Instance()) mgr->CloseAll();
+  if (createHomeView) ClientScreens::Call(ClientScreens::OpenHome);
+  NetworkRequests::GetUserInfo();
+}
+
+void RoomnetLogic::Rejoin(const std::string& roomName) {
+  plat::Log::Warning("Rejoining the room " + roomName + " needs the room session, which this client does not have");
+  MsgBox::CloseLoading();
+}
+
+void InstallBattleStandIns() {
+  ClientScreens::QuitRunningBattle = [] {
+    BattleFlow* flow = BattleFlow::Instance();
+    if (!flow) return false;
+    flow->QuitGame(false);
+    return true;
+  };
+  ClientScreens::RejoinRoom = &RoomnetLogic::Rejoin;
+  ClientScreens::ResumeOnlineMatch = [] {
+    NetworkRPC* rpc = NetworkRPC::Instance();
+    if (!rpc) return false;
+    rpc->m_InputBlocked = Bootstrap::kResumeInputBlockFrames;
+    rpc->ResumeGame();
+    return true;
+  };
+}
