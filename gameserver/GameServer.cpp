@@ -160,6 +160,7 @@ GatewayAnswer GameServer::Handle(Gateway gateway, std::string_view body) {
     session = Session{request.m_SessionId, request.m_Uid};
     for (const auto& s : m_Store.SessionsOf(request.m_Uid))
       if (s.m_Sid == request.m_SessionId) replaced = s.m_Replaced;
+    m_Replay.ForgetLoginOf(request.m_SessionId);
   }
 
   std::vector<std::int32_t> cmds;

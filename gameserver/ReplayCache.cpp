@@ -14,11 +14,29 @@ const nlohmann::json* ReplayCache::Find(const std::string& key, std::int32_t ser
 
 void ReplayCache::Store(const std::string& key, std::int32_t serial, nlohmann::json element, std::int64_t now) {
   Key k{key, serial};
+  if (key.rfind("p:", 0) == 0)
+    if (const auto d = element.find("d"); d != element.end() && d->is_object())
+      if (const auto sid = d->find("sid"); sid != d->end() && sid->is_string()) {
+        m_Logins[sid->get<std::string>()] = k;
+        m_LoginSids[k] = sid->get<std::string>();
+      }
   auto [it, inserted] = m_Entries.insert_or_assign(k, Entry{std::move(element), now});
   (void)it;
   if (inserted) m_Order.push_back(std::move(k));
   while (m_Entries.size() > m_MaxEntries && !m_Order.empty()) {
     m_Entries.erase(m_Order.front());
+    if (const auto login = m_LoginSids.find(m_Order.front()); login != m_LoginSids.end()) {
+      m_Logins.erase(login->second);
+      m_LoginSids.erase(login);
+    }
     m_Order.pop_front();
   }
+}
+
+void ReplayCache::ForgetLoginOf(const std::string& sid) {
+  const auto it = m_Logins.find(sid);
+  if (it == m_Logins.end()) return;
+  m_Entries.erase(it->second);
+  m_LoginSids.erase(it->second);
+  m_Logins.erase(it);
 }

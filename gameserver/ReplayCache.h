@@ -23,6 +23,10 @@ class ReplayCache {
   const nlohmann::json* Find(const std::string& key, std::int32_t serial, std::int64_t now) const;
   void Store(const std::string& key, std::int32_t serial, nlohmann::json element, std::int64_t now);
   std::size_t Size() const { return m_Entries.size(); }
+  // The session a login answer opened is in use: a resent login can no longer be one whose
+  // answer was lost, only a client that started again (its serials from 1), which must get a
+  // session of its own instead of that one.
+  void ForgetLoginOf(const std::string& sid);
 
  private:
   struct Entry {
@@ -34,4 +38,6 @@ class ReplayCache {
   std::int64_t m_PlainLifetime;
   std::map<Key, Entry> m_Entries;
   std::deque<Key> m_Order;  // oldest first
+  std::map<std::string, Key> m_Logins;     // session id -> the plain login answer that opened it
+  std::map<Key, std::string> m_LoginSids;  // and back
 };

@@ -140,10 +140,15 @@ TEST(GameServerCore, AResentSerialIsAnsweredFromTheReplayCache) {
   const auto resent = t.Call(Gateway::Logic, uid, sid, {{1, "10003", {{"bug", "one"}}}, {2, "10003", {{"bug", "two"}}}});
   EXPECT_EQ(resent.size(), 2u);
   EXPECT_EQ(t.m_Server.Store().BugReportsOf(uid), (std::vector<std::string>{"one", "two"}));
+  // Once its session was used, the same login is a client that started again: a new session.
+  const auto restarted = t.Call(Gateway::Logic, 0, "", {{1, "11001", kDevice}});
+  EXPECT_NE(restarted[0]["d"]["sid"], sid);
+  EXPECT_EQ(restarted[0]["d"]["uid"], a[0]["d"]["uid"]);
+  EXPECT_EQ(t.m_Server.ActedCount(11001), 3);
   // A plain login after the cache's lifetime acts again.
   t.m_Now += 3600;
   t.Call(Gateway::Logic, 0, "", {{1, "11001", kDevice}});
-  EXPECT_EQ(t.m_Server.ActedCount(11001), 3);
+  EXPECT_EQ(t.m_Server.ActedCount(11001), 4);
 }
 
 TEST(GameServerCore, InjectedFaultsBreakAnswersAsAsked) {

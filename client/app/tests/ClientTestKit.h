@@ -1,0 +1,123 @@
+// Test kit of the whole client: a headless engine with the client put together on it, its user
+// folder in a fresh temporary directory, the request engine on the engine's clock, and a game
+// server: the local one in process (its store at hand, answers at the next frame) or a qelserver
+// process over HTTP. Every post the client makes is recorded with its commands and the time.
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/app/Client.h"
+#include "client/ui/framework/UIMgr.h"
+#include "gameserver/GameServer.h"
+#include "platform/headless/HeadlessDriver.h"
+#include "platform/net/WebRequest.h"
+#include "platform/scene/Engine.h"
+
+namespace clienttest {
+
+// A temporary directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& Path() const { return m_Path; }
+
+ private:
+  std::filesystem::path m_Path;
+};
+
+// qelserver as a child process on a free loopback port, stopped when this goes.
+class ServerProcess {
+ public:
+  explicit ServerProcess(const std::filesystem::path& db, std::vector<std::string> extraArgs = {});
+  ~ServerProcess();
+  int Port() const { return m_Port; }
+  std::string Url(const std::string& path) const;
+  // A test-hook request ("fault", "clear", "maintenance", "stats"); its answer text.
+  std::string Control(const std::string& what, const std::string& jsonBody = "{}") const;
+
+ private:
+  pid_t m_Pid = -1;
+  int m_Port = 0;
+};
+
+// One post as the server read it.
+struct Post {
+  bool m_Account = false;  // to the account gateway
+  std::vector<int> m_Serials;
+  std::vector<int> m_Cmds;
+  float m_Time = 0;  // the engine's unscaled time when it left
+};
+
+// The batches' command lists of one gateway, heartbeats left out.
+std::vector<std::vector<int>> Batches(const std::vector<Post>& posts, bool account);
+// The times heartbeats left.
+std::vector<float> HeartbeatTimes(const std::vector<Post>& posts);
+
+class ClientWorld {
+ public:
+  // With no server url the local server runs in process on a store in the folder.
+  struct Setup {
+    std::string m_ServerVersion = "0.0.17";
+    std::string m_GatewayUrl;  // a running server's account gateway
+    std::filesystem::path m_UserData;  // empty: a fresh folder of its own
+    static Setup Version(std::string version) {
+      Setup s;
+      s.m_ServerVersion = std::move(version);
+      return s;
+    }
+    static Setup Remote(std::string gatewayUrl, std::filesystem::path userData) {
+      Setup s;
+      s.m_GatewayUrl = std::move(gatewayUrl);
+      s.m_UserData = std::move(userData);
+      return s;
+    }
+  };
+  ClientWorld() : ClientWorld(Setup{}) {}
+  explicit ClientWorld(Setup setup);
+  ~ClientWorld();
+
+  // Frames of dt seconds (1 ms of real time each, so that a server process can answer).
+  void Frames(int n, float dt = 1.0f / 30);
+  // Frames until done holds; false after maxSeconds of engine time.
+  bool RunUntil(const std::function<bool()>& done, float maxSeconds = 30, float dt = 1.0f / 30);
+  template <class T>
+  T* View() const {
+    UIMgr* mgr = UIMgr::Instance();
+    return mgr ? mgr->GetUIViewInstance<T>() : nullptr;
+  }
+  // A tap at the centre of the object's rectangle (two frames).
+  void Tap(const plat::GameObject& object);
+  // The body of the open message box, or "" when none is open (tracked or not).
+  std::string BoxText() const;
+  std::string BoxTitle() const;
+  // Taps the open box's OK button.
+  void TapBoxOk();
+  float Now() const;
+
+  GameServer& Server() { return *m_Server; }  // the in-process server
+  const std::vector<Post>& Posts() const { return m_Posts; }
+  const std::filesystem::path& UserData() const { return m_UserData; }
+
+  plat::Engine m_Engine;
+  plat::HeadlessDriver m_Driver{m_Engine};
+  std::vector<std::string> m_Scenes;  // the active scene after every frame, when it changed
+
+ private:
+  class Recorder;
+  std::unique_ptr<TempDir> m_Dir;
+  std::filesystem::path m_UserData;
+  std::unique_ptr<GameServer> m_Server;
+  std::unique_ptr<plat::WebTransport> m_Inner;
+  std::unique_ptr<plat::WebTransport> m_Transport;
+  std::vector<Post> m_Posts;
+  std::unique_ptr<Client> m_Client;
+};
+
+}  // namespace clienttest

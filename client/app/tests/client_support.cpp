@@ -1,0 +1,246 @@
+// The client test kit: temporary folders, a qelserver process, the recording transport and the
+// headless client world.
+#include "client/app/tests/ClientTestKit.h"
+
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "client/services/login/AccountManager.h"
+#include "client/ui/framework/MsgBox.h"
+#include "gameserver/RequestDecoder.h"
+#include "platform/core/Log.h"
+#include "platform/net/CurlTransport.h"
+#include "platform/net/InProcessTransport.h"
+#include "platform/net/WebRequests.h"
+#include "platform/scene/RectTransform.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Widgets.h"
+
+extern char** environ;
+
+namespace clienttest {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "qel-client-XXXXXX").string();
+  if (mkdtemp(pattern.data()) != nullptr) m_Path = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  if (!m_Path.empty()) std::filesystem::remove_all(m_Path, ec);
+}
+
+ServerProcess::ServerProcess(const std::filesystem::path& db, std::vector<std::string> extraArgs) {
+  int out[2];
+  if (pipe(out) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<std::string> args = {QELSERVER_PATH, "--port", "0", "--db", db.string(), "--test-hooks"};
+  for (auto& a : extraArgs) args.push_back(std::move(a));
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (posix_spawn(&m_Pid, QELSERVER_PATH, &actions, nullptr, argv.data(), environ) != 0) m_Pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  // "qelserver listening on 127.0.0.1:<port>"
+  std::string line;
+  pollfd fd{out[0], POLLIN, 0};
+  while (m_Pid > 0 && line.find('\n') == std::string::npos && poll(&fd, 1, 10000) > 0) {
+    char buffer[256];
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    line.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  const std::size_t colon = line.rfind(':');
+  if (line.rfind("qelserver listening on 127.0.0.1:", 0) == 0 && colon != std::string::npos) m_Port = std::stoi(line.substr(colon + 1));
+}
+
+ServerProcess::~ServerProcess() {
+  if (m_Pid <= 0) return;
+  kill(m_Pid, SIGTERM);
+  int status = 0;
+  waitpid(m_Pid, &status, 0);
+}
+
+std::string ServerProcess::Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_Port) + path; }
+
+std::string ServerProcess::Control(const std::string& what, const std::string& jsonBody) const {
+  httplib::Client client("127.0.0.1", m_Port);
+  auto res = client.Post(("/control/" + what).c_str(), jsonBody, "application/json");
+  return res ? res->body : std::string("no answer");
+}
+
+std::vector<std::vector<int>> Batches(const std::vector<Post>& posts, bool account) {
+  std::vector<std::vector<int>> out;
+  for (const Post& p : posts) {
+    if (p.m_Account != account) continue;
+    std::vector<int> cmds;
+    for (int c : p.m_Cmds)
+      if (c != 10001) cmds.push_back(c);
+    if (!cmds.empty()) out.push_back(cmds);
+  }
+  return out;
+}
+
+std::vector<float> HeartbeatTimes(const std::vector<Post>& posts) {
+  std::vector<float> out;
+  for (const Post& p : posts)
+    for (int c : p.m_Cmds)
+      if (c == 10001) out.push_back(p.m_Time);
+  return out;
+}
+
+// Hands every post to the inner transport after writing down what it carries; scrambled posts
+// are read with the session the account manager holds.
+class ClientWorld::Recorder final : public plat::WebTransport {
+ public:
+  Recorder(plat::WebTransport& inner, std::vector<clienttest::Post>& posts, const plat::Engine& engine)
+      : m_Inner(inner), m_Posts(posts), m_Engine(engine) {}
+  std::unique_ptr<plat::WebRequest> Post(std::string url, const plat::WebForm& form) override {
+    const auto decoded = DecodeRequest(plat::FormEncode(form), [](std::int64_t uid) {
+      std::vector<std::string> sids;
+      if (const AccountManager* account = AccountManager::Instance(); account && account->AccountInfo.UId() == uid)
+        sids.push_back(account->AccountInfo.SessionId());
+      return sids;
+    });
+    clienttest::Post post;
+    post.m_Account = url.find("/logic/") == std::string::npos;
+    post.m_Time = m_Engine.Time().UnscaledTime();
+    if (const auto* request = std::get_if<DecodedRequest>(&decoded))
+      for (const DecodedElement& e : request->m_Elements) {
+        post.m_Serials.push_back(e.m_Serial);
+        post.m_Cmds.push_back(e.m_Cmd);
+      }
+    m_Posts.push_back(std::move(post));
+    return m_Inner.Post(std::move(url), form);
+  }
+  std::unique_ptr<plat::WebRequest> Get(std::string url) override { return m_Inner.Get(std::move(url)); }
+  void Poll() override { m_Inner.Poll(); }
+
+ private:
+  plat::WebTransport& m_Inner;
+  std::vector<clienttest::Post>& m_Posts;
+  const plat::Engine& m_Engine;
+};
+
+ClientWorld::ClientWorld(Setup setup) {
+  plat::Log::SetEchoToStderr(false);
+  m_Dir = std::make_unique<TempDir>();
+  m_UserData = setup.m_UserData.empty() ? m_Dir->Path() / "user" : setup.m_UserData;
+  ClientOptions options;
+  const char* data = std::getenv("QEL_DATA_DIR");
+  options.m_GameData = data && *data ? data : "data";
+  options.m_UserData = m_UserData;
+  options.m_EngineClock = true;
+  if (setup.m_GatewayUrl.empty()) {
+    // The local server in process: a post is answered at the next poll.
+    m_Server = std::make_unique<GameServer>((m_Dir->Path() / "server.db").string(),
+                                            ServerConfig{"http://127.0.0.1:1/logic/gateway.php", setup.m_ServerVersion});
+    GameServer* server = m_Server.get();
+    m_Inner = std::make_unique<plat::InProcessTransport>([server](const plat::WebCall& call) -> std::optional<plat::WebReply> {
+      const Gateway gateway = call.m_Url.find("/logic/") == std::string::npos ? Gateway::Account : Gateway::Logic;
+      const GatewayAnswer answer = server->Handle(gateway, call.m_Body);
+      if (answer.m_Drop) return plat::WebReply::Failure("the connection was dropped");
+      return plat::WebReply{answer.m_Status, answer.m_Body, {}};
+    });
+    options.m_Gateway = "http://127.0.0.1:1/gateway.php";
+  } else {
+    m_Inner = std::make_unique<plat::CurlTransport>();
+    options.m_Gateway = setup.m_GatewayUrl;
+  }
+  m_Transport = std::make_unique<Recorder>(*m_Inner, m_Posts, m_Engine);
+  m_Client = std::make_unique<Client>(m_Engine);
+  std::string error;
+  EXPECT_TRUE(m_Client->Setup(options, error)) << error;
+  // The client's requests go through the recorder, polled once a frame by the engine.
+  struct Forward final : plat::WebTransport {
+    plat::WebTransport* m_To;
+    explicit Forward(plat::WebTransport* to) : m_To(to) {}
+    std::unique_ptr<plat::WebRequest> Post(std::string url, const plat::WebForm& form) override { return m_To->Post(std::move(url), form); }
+    std::unique_ptr<plat::WebRequest> Get(std::string url) override { return m_To->Get(std::move(url)); }
+    void Poll() override { m_To->Poll(); }
+  };
+  m_Engine.Service<plat::WebRequests>().SetTransport(std::make_unique<Forward>(m_Transport.get()));
+  m_Engine.Service<plat::UISystem>().SetScreenSize({1080, 1920});
+  m_Client->Boot();
+}
+
+ClientWorld::~ClientWorld() {
+  m_Client.reset();
+  plat::Log::SetEchoToStderr(true);
+}
+
+void ClientWorld::Frames(int n, float dt) {
+  for (int i = 0; i < n; ++i) {
+    m_Driver.Step(dt);
+    const std::string& scene = m_Engine.ActiveSceneName();
+    if (m_Scenes.empty() || m_Scenes.back() != scene) m_Scenes.push_back(scene);
+    if (!m_Server) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+bool ClientWorld::RunUntil(const std::function<bool()>& done, float maxSeconds, float dt) {
+  const float until = Now() + maxSeconds;
+  while (!done()) {
+    if (Now() > until) return false;
+    Frames(1, dt);
+  }
+  return true;
+}
+
+float ClientWorld::Now() const { return m_Engine.Time().UnscaledTime(); }
+
+void ClientWorld::Tap(const plat::GameObject& object) {
+  m_Engine.Service<plat::UISystem>().Update();
+  const plat::Vec2 at = plat::RectTransform::Of(const_cast<plat::GameObject&>(object)).WorldRect().Center();
+  m_Driver.TouchDown(0, at);
+  Frames(1);
+  m_Driver.TouchUp(0, at);
+  Frames(1);
+}
+
+namespace {
+// The newest live message box under the view manager, tracked or not.
+MessageBoxView* OpenBox() {
+  UIMgr* mgr = UIMgr::Instance();
+  if (!mgr) return nullptr;
+  MessageBoxView* found = nullptr;
+  for (plat::Transform* child : mgr->GetTransform().Children())
+    if (MessageBoxView* box = child->GetGameObject().GetComponent<MessageBoxView>(); box && box->IsActiveAndEnabled())
+      found = box;
+  return found;
+}
+}  // namespace
+
+std::string ClientWorld::BoxText() const {
+  const MessageBoxView* box = OpenBox();
+  return box && box->Text_Content ? box->Text_Content->GetText() : std::string();
+}
+
+std::string ClientWorld::BoxTitle() const {
+  const MessageBoxView* box = OpenBox();
+  return box && box->Text_Title ? box->Text_Title->GetText() : std::string();
+}
+
+void ClientWorld::TapBoxOk() {
+  MessageBoxView* box = OpenBox();
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(box->Btn_OK);
+  Tap(box->Btn_OK->GetGameObject());
+}
+
+}  // namespace clienttest
