@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,7 +53,9 @@ struct Post {
   bool m_Account = false;  // to the account gateway
   std::vector<int> m_Serials;
   std::vector<int> m_Cmds;
+  std::vector<nlohmann::json> m_Params;
   float m_Time = 0;  // the engine's unscaled time when it left
+  bool Has(int cmd) const { return std::find(m_Cmds.begin(), m_Cmds.end(), cmd) != m_Cmds.end(); }
 };
 
 // The batches' command lists of one gateway, heartbeats left out.
@@ -67,6 +70,8 @@ class ClientWorld {
     std::string m_ServerVersion = "0.0.17";
     std::string m_GatewayUrl;  // a running server's account gateway
     std::filesystem::path m_UserData;  // empty: a fresh folder of its own
+    // Runs before the boot, with the in-process server and the user folder.
+    std::function<void(GameServer&, const std::filesystem::path& userData)> m_Prepare;
     static Setup Version(std::string version) {
       Setup s;
       s.m_ServerVersion = std::move(version);
@@ -97,8 +102,12 @@ class ClientWorld {
   // The body of the open message box, or "" when none is open (tracked or not).
   std::string BoxText() const;
   std::string BoxTitle() const;
-  // Taps the open box's OK button.
+  // Taps the open box's OK, Yes or No button.
   void TapBoxOk();
+  void TapBoxYes();
+  void TapBoxNo();
+  // Posts from the given one on that carry the command.
+  int CountPosts(int cmd, std::size_t from = 0) const;
   float Now() const;
 
   GameServer& Server() { return *m_Server; }  // the in-process server

@@ -124,6 +124,7 @@ class ClientWorld::Recorder final : public plat::WebTransport {
       for (const DecodedElement& e : request->m_Elements) {
         post.m_Serials.push_back(e.m_Serial);
         post.m_Cmds.push_back(e.m_Cmd);
+        post.m_Params.push_back(e.m_Params);
       }
     m_Posts.push_back(std::move(post));
     return m_Inner.Post(std::move(url), form);
@@ -176,6 +177,7 @@ ClientWorld::ClientWorld(Setup setup) {
   };
   m_Engine.Service<plat::WebRequests>().SetTransport(std::make_unique<Forward>(m_Transport.get()));
   m_Engine.Service<plat::UISystem>().SetScreenSize({1080, 1920});
+  if (setup.m_Prepare) setup.m_Prepare(*m_Server, m_UserData);
   m_Client->Boot();
 }
 
@@ -241,6 +243,26 @@ void ClientWorld::TapBoxOk() {
   ASSERT_NE(box, nullptr);
   ASSERT_TRUE(box->Btn_OK);
   Tap(box->Btn_OK->GetGameObject());
+}
+
+void ClientWorld::TapBoxYes() {
+  MessageBoxView* box = OpenBox();
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(box->Btn_Yes);
+  Tap(box->Btn_Yes->GetGameObject());
+}
+
+void ClientWorld::TapBoxNo() {
+  MessageBoxView* box = OpenBox();
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(box->Btn_NO);
+  Tap(box->Btn_NO->GetGameObject());
+}
+
+int ClientWorld::CountPosts(int cmd, std::size_t from) const {
+  int n = 0;
+  for (std::size_t i = from; i < m_Posts.size(); ++i) n += m_Posts[i].Has(cmd) ? 1 : 0;
+  return n;
 }
 
 }  // namespace clienttest
