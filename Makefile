@@ -1,5 +1,5 @@
 # Entry points: `make test` (install what is missing, build, run every test),
-# `make run` (a headless match, once it exists), `make test-sanitize`, `make bench`.
+# `make run` (the local game server and the client), `make test-sanitize`, `make bench`.
 BUILD      ?= build/release
 BUILD_SAN  ?= build/sanitize
 JOBS       ?= $(shell nproc)
@@ -31,9 +31,9 @@ test: build
 test-sanitize: build-sanitize
 	cd $(BUILD_SAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# ARGS go to the client (for example ARGS="--headless --shot home.png").
 run: build
-	@if [ -x $(BUILD)/tools/qelsim/qelsim ]; then $(BUILD)/tools/qelsim/qelsim run --seats 1 2 3 4; \
-	else echo "The headless match is not built yet; see README.md for what there is to run."; fi
+	@bash tools/run-client.sh $(BUILD) $(ARGS)
 
 bench: build
 	@for b in $(BUILD)/bench/qel_bench*; do [ -x "$$b" ] && "$$b"; done; true

@@ -27,7 +27,7 @@ void HomeView::OnStart() {
   if (plat::Button* b = BtnBack.Get()) b->m_OnClick.AddListener([self] {
       if (self) self->OnClickBack();
     });
-  if (plat::GameObject* panel = WatchPanel.Get()) panel->SetActive(BattleFlow::Instance() != nullptr);
+  ShowWatching(BattleFlow::Instance() != nullptr);
   ShowPlayInfo();
 }
 
@@ -41,8 +41,13 @@ void HomeView::ShowPlayInfo() {
 
 void HomeView::OnClickWatch() {
   BattleFlow::StartOfflineWatch(GetEngine());
-  if (plat::GameObject* panel = WatchPanel.Get()) panel->SetActive(true);
+  ShowWatching(true);
   m_ShownRound = -1;
+}
+
+void HomeView::ShowWatching(bool watching) {
+  if (plat::GameObject* panel = WatchPanel.Get()) panel->SetActive(watching);
+  if (plat::Button* watch = BtnWatch.Get()) watch->GetGameObject().SetActive(!watching);
 }
 
 void HomeView::OnClickBack() {

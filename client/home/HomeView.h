@@ -34,6 +34,7 @@ class HomeView : public UIView {
   void onUpdate() override;
 
  private:
+  void ShowWatching(bool watching);
   int m_ShownRound = -1;
 };
 

@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // A window draws every frame; a headless run draws offscreen only the frame it keeps.
   plat::SdlApp app;
   plat::SdlApp::Options sdl;
   sdl.m_Width = width;
@@ -112,13 +113,15 @@ int main(int argc, char** argv) {
   sdl.m_Offscreen = headless;
   sdl.m_Audio = !headless;
   sdl.m_Title = "Qel";
-  const bool sdlOpen = app.Open(engine, sdl);
-  if (!sdlOpen) {
-    if (!headless) {
-      std::fprintf(stderr, "qel: %s\n", app.Error().c_str());
-      return 1;
-    }
-    plat::Log::Warning("qel: " + app.Error() + "; the frames run without SDL");
+  bool sdlOpen = false;
+  const auto openSdl = [&] {
+    sdlOpen = app.Open(engine, sdl);
+    if (!sdlOpen) plat::Log::Warning("qel: " + app.Error() + "; the frames run without SDL");
+    return sdlOpen;
+  };
+  if (!headless && !openSdl()) {
+    std::fprintf(stderr, "qel: %s\n", app.Error().c_str());
+    return 1;
   }
   engine.Service<plat::UISystem>().SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
   app.SetTextInputHandler([&engine](const std::string& text) { engine.Service<plat::EventSystem>().TypeText(text); });
@@ -134,6 +137,7 @@ int main(int argc, char** argv) {
   for (int frame = 0; !quit && (frames < 0 || frame < frames); ++frame) {
     if (sdlOpen && !app.PumpEvents()) break;
     if (headless) {
+      if (!shot.empty() && frame == frames - 1) openSdl();
       // Steady 1/60 s frames; the short pause lets the local server's answers arrive.
       engine.Step(1.0f / 60);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -1,0 +1,78 @@
+// Offscreen pictures of a first start, one per step the player sees (first_start_<step>.png
+// beside the test): the splash, the notice with the user agreement, the sign-up view with the
+// proposed name, the home view with the new player's figures, and the watched bot match. Each
+// picture has to show more than a flat colour, and each step its own words.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "client/app/tests/ClientTestKit.h"
+#include "client/home/HomeView.h"
+#include "client/session/BattleFlow.h"
+#include "client/ui/screens/LoginNoticeView.h"
+#include "client/ui/screens/SigninView.h"
+#include "client/ui/screens/SplashView.h"
+#include "platform/ui/Raster.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Widgets.h"
+
+using namespace clienttest;
+
+namespace {
+// Draws the screen as it is now; answers the texts drawn.
+std::string Picture(ClientWorld& world, const std::string& step) {
+  constexpr int kWidth = 540, kHeight = 960;
+  plat::UISystem& ui = world.m_Engine.Service<plat::UISystem>();
+  ui.SetScreenSize({kWidth, kHeight});
+  ui.Update();
+  const std::vector<plat::UIDrawItem> items = ui.BuildDrawList();
+  const plat::RgbaImage image = plat::RasterizeUI(items, kWidth, kHeight, {0, 0, 0, 1});
+  EXPECT_TRUE(plat::WritePng("first_start_" + step + ".png", image));
+  std::set<std::uint32_t> colours;
+  for (int y = 0; y < kHeight; y += 4)
+    for (int x = 0; x < kWidth; x += 4) {
+      const plat::Color c = image.Pixel(x, y);
+      colours.insert(static_cast<std::uint32_t>(c.r * 31) | static_cast<std::uint32_t>(c.g * 31) << 5 |
+                     static_cast<std::uint32_t>(c.b * 31) << 10);
+    }
+  EXPECT_GE(colours.size(), 6u) << step;
+  std::string texts;
+  for (const plat::UIDrawItem& item : items)
+    if (item.m_Kind == plat::UIDrawItem::Kind::Text) texts += item.m_Text + "\n";
+  ui.SetScreenSize({1080, 1920});
+  return texts;
+}
+}  // namespace
+
+TEST(QelClientPictures, AFirstStartStepByStep) {
+  ClientWorld world;
+  world.Frames(3);
+  EXPECT_NE(Picture(world, "splash").find("V 0.0.17"), std::string::npos);
+
+  ASSERT_TRUE(world.RunUntil([&] { return world.View<SigninView>() != nullptr && world.View<SplashView>() == nullptr; }));
+  EXPECT_NE(Picture(world, "notice").find("agreement"), std::string::npos);
+  world.Tap(world.View<LoginNoticeView>()->m_btnClose->GetGameObject());
+  world.Frames(2);
+
+  SigninView* signin = world.View<SigninView>();
+  const std::string proposed = signin->InputTxt->GetText();
+  EXPECT_NE(Picture(world, "signup").find(proposed), std::string::npos);
+  signin->InputTxt->SetTextWithoutNotify("Ada");
+  world.Tap(signin->BtnSignUp->GetGameObject());
+  ASSERT_TRUE(world.RunUntil([&] { return world.View<HomeView>()->TxtNickName->GetText() == "Ada"; }));
+  world.Frames(5);
+  const std::string home = Picture(world, "home");
+  for (const char* want : {"Ada", "100", "10", "Watch a bot match"}) EXPECT_NE(home.find(want), std::string::npos) << want;
+
+  world.Tap(world.View<HomeView>()->BtnWatch->GetGameObject());
+  ASSERT_TRUE(world.RunUntil([] { return BattleFlow::Instance() && BattleFlow::Instance()->Round() >= 2; }, 120, 0.1f));
+  world.Frames(1);
+  EXPECT_NE(Picture(world, "watch").find("Round " + std::to_string(BattleFlow::Instance()->Round())), std::string::npos);
+  EXPECT_FALSE(world.View<HomeView>()->BtnWatch->GetGameObject().ActiveSelf());
+  world.Tap(world.View<HomeView>()->BtnBack->GetGameObject());
+  world.Frames(3);
+  EXPECT_EQ(BattleFlow::Instance(), nullptr);
+  ASSERT_NE(world.View<HomeView>(), nullptr);
+  EXPECT_FALSE(world.View<HomeView>()->WatchPanel->ActiveSelf());
+  EXPECT_TRUE(world.View<HomeView>()->BtnWatch->GetGameObject().ActiveSelf());
+}

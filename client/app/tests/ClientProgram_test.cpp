@@ -1,0 +1,99 @@
+// The program itself: `qel --headless --frames 600 --shot home.png` against a qelserver process,
+// for a device whose account has a name, ends logged in on the home view and writes a picture
+// that is not blank.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "client/app/tests/ClientTestKit.h"
+#include "gameserver/GameStore.h"
+
+extern char** environ;
+
+namespace {
+struct Picture {
+  int m_Width = 0, m_Height = 0;
+  std::vector<std::uint8_t> m_Rgba;
+  std::array<int, 3> At(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * m_Width + x) * 4;
+    return {m_Rgba[i], m_Rgba[i + 1], m_Rgba[i + 2]};
+  }
+};
+
+bool ReadPng(const std::filesystem::path& file, Picture& out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  out.m_Width = static_cast<int>(image.width);
+  out.m_Height = static_cast<int>(image.height);
+  out.m_Rgba.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, out.m_Rgba.data(), 0, nullptr) != 0;
+}
+
+int RunProgram(const std::vector<std::string>& args) {
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+}  // namespace
+
+TEST(QelClientProgram, HeadlessRunEndsOnTheHomeViewAndWritesAPicture) {
+  clienttest::TempDir dir;
+  const std::filesystem::path user = dir.Path() / "user";
+  const std::string deviceId = "0123456789abcdef0123456789abcdef";
+  std::filesystem::create_directories(user);
+  {
+    std::ofstream settings(user / "settings.json");
+    settings << nlohmann::json{{"strings", {{"device_id", deviceId}}}}.dump();
+    GameStore store((dir.Path() / "server.db").string());
+    SqliteTransaction tx(store.Db());
+    const Account account = store.CreateAccount(deviceId, "", 1);
+    store.CreateUser(account.m_Uid, "Shot", 250, 40, 1);
+    tx.Commit();
+  }
+  clienttest::ServerProcess server(dir.Path() / "server.db");
+  ASSERT_GT(server.Port(), 0) << "qelserver did not start";
+  const std::filesystem::path shot = dir.Path() / "home.png";
+  ASSERT_EQ(RunProgram({QEL_PATH, "--headless", "--frames", "600", "--shot", shot.string(), "--gateway", server.Url("/gateway.php"),
+                 "--data-dir", user.string()}),
+            0);
+
+  // The login went all the way to the home screen's requests.
+  const nlohmann::json stats = nlohmann::json::parse(server.Control("stats"));
+  EXPECT_EQ(stats["acted"].value("11001", 0), 1);
+  EXPECT_EQ(stats["acted"].value("12003", 0), 1);
+  EXPECT_EQ(stats["acted"].value("12001", 0), 0);
+
+  Picture picture;
+  ASSERT_TRUE(ReadPng(shot, picture));
+  EXPECT_EQ(picture.m_Width, 540);
+  EXPECT_EQ(picture.m_Height, 960);
+  std::set<std::uint32_t> colours;
+  long differ = 0;
+  const auto corner = picture.At(0, 0);
+  for (int y = 0; y < picture.m_Height; ++y)
+    for (int x = 0; x < picture.m_Width; ++x) {
+      const auto c = picture.At(x, y);
+      differ += c != corner;
+      if (colours.size() < 64) colours.insert(static_cast<std::uint32_t>(c[0] | (c[1] << 8) | (c[2] << 16)));
+    }
+  EXPECT_GE(colours.size(), 16u);
+  EXPECT_GT(static_cast<double>(differ) / (static_cast<double>(picture.m_Width) * picture.m_Height), 0.2);
+  // The splash has closed: the top shows the home view's bar (under the notice's shade), not
+  // the splash's background.
+  const auto top = picture.At(270, 10);
+  EXPECT_NE(top, (std::array<int, 3>{0x14, 0x1B, 0x2B}));
+}
