@@ -24,6 +24,8 @@
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/UITypes.h"
+#include "scene/assets/QelAssetBundleDownload.h"
+#include "scene/audio/AudioManager.h"
 #include "scene/bridge/QelGameDataAssets.h"
 #include "scene/bridge/QelVornLibInterface.h"
 
@@ -48,11 +50,13 @@ Client::~Client() {
 }
 
 void Client::RegisterScenes(plat::Engine& engine) {
-  // The boot scene: the view manager first (views open from the boot object's first frame),
-  // then the boot object (it starts the request engine), then the account manager (whose
-  // creation sends the version check).
+  // The boot scene: the view manager first (views open from the boot object's first frame), the
+  // audio manager and the bundle downloader, then the boot object (it starts the request
+  // engine), then the account manager (whose creation sends the version check).
   engine.RegisterScene(std::string(GameConstants::BootStrapSceneName), [](plat::Engine& e) {
     e.CreateObject("UIMgr").AddComponent<UIMgr>();
+    e.CreateObject("AudioManager").AddComponent<AudioManager>();
+    e.CreateObject("QelAssetBundleDownload").AddComponent<QelAssetBundleDownload>();
     e.CreateObject("Bootstrap").AddComponent<Bootstrap>();
     e.CreateObject("AccountManager").AddComponent<AccountManager>();
   });

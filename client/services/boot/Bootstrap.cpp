@@ -21,6 +21,8 @@
 #include "client/ui/framework/UIMgr.h"
 #include "platform/core/Log.h"
 #include "platform/input/InputState.h"
+#include "scene/assets/QelAssetBundleDownload.h"
+#include "scene/audio/AudioManager.h"
 #include "scene/bridge/QelPlatform.h"
 #include "scene/bridge/QelVornLibInterface.h"
 #include "simulation/state/QelAILibInterface.h"
@@ -74,6 +76,7 @@ class Bootstrap::StateDownloadAssets : public StateBase {
     TextManager::Instance().LoadLanguage(static_cast<TextManager::eLANGUAGE>(language));
     QelVornLibInterface::Instance().Reset(std::make_shared<QelPlatform_SingleGamePlay>());
     ClientScreens::Call(ClientScreens::OpenSplash);
+    if (QelAssetBundleDownload* download = QelAssetBundleDownload::Instance()) download->SetBundleTxtNameWhenGameLoad("bundle");
   }
   void UpdateState() override {
     // The download counts as complete at once.
@@ -208,6 +211,7 @@ void Bootstrap::RestartNow() {
   common.ShowGradeScoreView = -1;
   if (UIMgr* mgr = UIMgr::Instance()) mgr->CloseAll();
   NetworkEngine::ReleaseInstance();
+  if (AudioManager* audio = AudioManager::Instance()) engine.DestroyNow(&audio->GetGameObject());
   ClientScreens::Call(ClientScreens::DestroyCameraManager);
   engine.DestroyNow(&GetGameObject());
   engine.LoadScene(GameConstants::DummySceneName);

@@ -6,6 +6,7 @@
 #include "client/services/diagnostics/DebugUtils.h"
 #include "client/ui/framework/UIMgr.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
 
 void LoginNoticeView::onAwake() {

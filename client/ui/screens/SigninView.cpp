@@ -5,6 +5,7 @@
 #include "client/services/network/NetworkRequests.h"
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/screens/UserAgreementView.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
 
 namespace {
