@@ -43,10 +43,6 @@ Client::~Client() {
   Utils::SetUserDataFolder({});
   TextManager::Instance().Clear();
   CombinedHttpConnect::ResetServerUrls();
-  Bootstrap::SetTargetFrameRate = {};
-  Bootstrap::SetScreenNeverSleeps = {};
-  Bootstrap::QuitApplication = {};
-  Bootstrap::OpenUrl = {};
 }
 
 void Client::RegisterScenes(plat::Engine& engine) {

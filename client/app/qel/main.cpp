@@ -1,7 +1,6 @@
 // qel: the client. Opens a window when a display exists; --headless (or no display) runs the
 // same frame loop offscreen. Everything not given on the command line comes from the settings
 // of the user data folder.
-#include <SDL.h>
 
 #include <chrono>
 #include <cstdio>
@@ -10,7 +9,7 @@
 #include <thread>
 
 #include "client/app/Client.h"
-#include "client/services/boot/Bootstrap.h"
+#include "platform/app/Device.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/sdl/SdlApp.h"
@@ -126,15 +125,11 @@ int main(int argc, char** argv) {
   engine.Service<plat::UISystem>().SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
   app.SetTextInputHandler([&engine](const std::string& text) { engine.Service<plat::EventSystem>().TypeText(text); });
 
-  bool quit = false;
-  Bootstrap::QuitApplication = [&quit] { quit = true; };
-  Bootstrap::OpenUrl = [headless](const std::string& url) {
-    if (headless || SDL_OpenURL(url.c_str()) != 0) plat::Log::Info("The web page was not opened: " + url);
-  };
+  const plat::Device& device = engine.Service<plat::Device>();
 
   client.Boot();
   auto last = std::chrono::steady_clock::now();
-  for (int frame = 0; !quit && (frames < 0 || frame < frames); ++frame) {
+  for (int frame = 0; !device.QuitRequested() && (frames < 0 || frame < frames); ++frame) {
     if (sdlOpen && !app.PumpEvents()) break;
     if (headless) {
       if (!shot.empty() && frame == frames - 1) openSdl();
@@ -146,7 +141,9 @@ int main(int argc, char** argv) {
       const float dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
       last = now;
       engine.Step(dt > 0 ? dt : 1.0f / 60);
-      std::this_thread::sleep_for(std::chrono::milliseconds(4));
+      // At most the frame rate the client asks for (60 by default).
+      const int fps = device.TargetFrameRate() > 0 ? device.TargetFrameRate() : 60;
+      std::this_thread::sleep_until(now + std::chrono::microseconds(1'000'000 / fps));
     }
   }
 

@@ -24,6 +24,7 @@
 #include "client/ui/screens/SigninView.h"
 #include "client/ui/screens/SplashView.h"
 #include "client/ui/screens/UserAgreementView.h"
+#include "platform/app/Device.h"
 #include "platform/input/InputState.h"
 #include "platform/room/HubRoomService.h"
 #include "platform/ui/Text.h"
@@ -438,8 +439,6 @@ TEST(QelClientTables, TheAgreementsCheckGoesBackToTheSignUpView) {
 
 TEST(QelClientTables, TheBackKeyClosesTheForcedNoticeWithoutTheStorePageOrARestart) {
   ClientWorld world(ClientWorld::Setup::Version("0.1.0"));
-  std::vector<std::string> opened;
-  Bootstrap::OpenUrl = [&](const std::string& url) { opened.push_back(url); };
   PlayerPrefsManager::Instance().SetString(LoginNoticeView::STORE_URL_KEY, "https://store.example/qel");
   ASSERT_TRUE(world.RunUntil([&] { return world.View<LoginNoticeView>() && world.View<LoginNoticeView>()->m_JumpToUrl; }));
   world.m_Scenes.clear();
@@ -448,7 +447,8 @@ TEST(QelClientTables, TheBackKeyClosesTheForcedNoticeWithoutTheStorePageOrAResta
   world.m_Driver.KeyUp(plat::Key::Escape);
   world.Frames(3);
   EXPECT_EQ(world.View<LoginNoticeView>(), nullptr);
-  EXPECT_TRUE(opened.empty());
+  const auto& device = static_cast<const plat::HeadlessDeviceBackend&>(world.m_Engine.Service<plat::Device>().Backend());
+  EXPECT_TRUE(device.Opened().empty());
   EXPECT_EQ(world.m_Scenes, std::vector<std::string>{"bootstrap"});
 
   // Its close button opens the store page and restarts.
@@ -456,6 +456,18 @@ TEST(QelClientTables, TheBackKeyClosesTheForcedNoticeWithoutTheStorePageOrAResta
   world.Frames(2);
   world.Tap(world.View<LoginNoticeView>()->m_btnClose->GetGameObject());
   world.Frames(3);
-  EXPECT_EQ(opened, std::vector<std::string>{"https://store.example/qel"});
+  EXPECT_EQ(device.Opened(), std::vector<std::string>{"https://store.example/qel"});
   EXPECT_EQ(world.m_Scenes, (std::vector<std::string>{"bootstrap", "dummy", "bootstrap"}));
+}
+
+TEST(QelClientTables, KillAppQuitsWhenTheBackKeyIsReleased) {
+  plat::Engine engine;
+  plat::HeadlessDriver driver(engine);
+  engine.CreateObject("KillApp").AddComponent<KillApp>();
+  driver.KeyDown(plat::Key::Escape);
+  driver.Step();
+  EXPECT_FALSE(engine.Service<plat::Device>().QuitRequested());
+  driver.KeyUp(plat::Key::Escape);
+  driver.Step();
+  EXPECT_TRUE(engine.Service<plat::Device>().QuitRequested());
 }

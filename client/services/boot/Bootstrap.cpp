@@ -19,6 +19,7 @@
 #include "client/ui/framework/MsgBox.h"
 #include "client/ui/framework/TextManager.h"
 #include "client/ui/framework/UIMgr.h"
+#include "platform/app/Device.h"
 #include "platform/core/Log.h"
 #include "platform/input/InputState.h"
 #include "scene/assets/QelAssetBundleDownload.h"
@@ -122,7 +123,7 @@ void Bootstrap::OnCreate() {
   WireServices();
   NetworkEngine::instance().Start();
   ClientScreens::Call(ClientScreens::InitRenderSettings);
-  if (SetScreenNeverSleeps) SetScreenNeverSleeps(true);
+  GetEngine().Service<plat::Device>().SetSleepTimeout(plat::Device::kNeverSleep);
 }
 
 void Bootstrap::OnStart() {
@@ -220,9 +221,7 @@ void Bootstrap::RestartNow() {
 // ---------------------------------------------------------------------------------------------
 // The empty scene and the back key
 
-void Dummy::OnCreate() {
-  if (Bootstrap::SetTargetFrameRate) Bootstrap::SetTargetFrameRate(60);
-}
+void Dummy::OnCreate() { GetEngine().Service<plat::Device>().SetTargetFrameRate(60); }
 
 void Dummy::OnStart() {
   NetworkEngine::instance().Stop();
@@ -240,6 +239,5 @@ void Dummy::Update() {
 }
 
 void KillApp::Update() {
-  if (GetEngine().Service<plat::InputState>().GetKeyUp(plat::Key::Escape) && Bootstrap::QuitApplication)
-    Bootstrap::QuitApplication();
+  if (GetEngine().Service<plat::InputState>().GetKeyUp(plat::Key::Escape)) GetEngine().Service<plat::Device>().Quit();
 }

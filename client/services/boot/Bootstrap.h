@@ -48,11 +48,6 @@ class Bootstrap : public TarnSingleton<Bootstrap> {
   // Local battle input blocked after a return to a running online match, in frames.
   static constexpr std::int32_t kResumeInputBlockFrames = 5;
 
-  // Hooks of the platform: the target frame rate, screen sleep, quitting, opening a web page.
-  static inline std::function<void(int framesPerSecond)> SetTargetFrameRate;
-  static inline std::function<void(bool never)> SetScreenNeverSleeps;
-  static inline std::function<void()> QuitApplication;
-  static inline std::function<void(const std::string& url)> OpenUrl;
 
   class StateBase : public Fsm::QelState {
    public:

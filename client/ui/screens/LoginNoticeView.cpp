@@ -5,6 +5,7 @@
 #include "client/services/data/PlayerPrefsManager.h"
 #include "client/services/diagnostics/DebugUtils.h"
 #include "client/ui/framework/UIMgr.h"
+#include "platform/app/Device.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
@@ -27,6 +28,6 @@ void LoginNoticeView::OnClick_BtnClose() {
   if (!m_JumpToUrl) return;
   const std::string url = PlayerPrefsManager::Instance().GetString(STORE_URL_KEY);
   if (url.empty()) DebugUtils::Warning("No store page is set (" + std::string(STORE_URL_KEY) + ")");
-  else if (Bootstrap::OpenUrl) Bootstrap::OpenUrl(url);
+  else GetEngine().Service<plat::Device>().OpenUrl(url);
   if (Bootstrap* boot = Bootstrap::Instance()) boot->Restart();
 }
