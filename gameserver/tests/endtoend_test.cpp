@@ -3,12 +3,6 @@
 // heartbeats, survives a lost login answer by a retry the server answers from its replay cache,
 // and ends a dropped connection in the network error box.
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -19,61 +13,14 @@
 #include "client/services/network/NetworkHooks.h"
 #include "client/services/network/NetworkRequests.h"
 #include "client/services/network/VastelProtocol.h"
+#include "gameserver/testing/ServerProcess.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/storage/Settings.h"
 
-extern char** environ;
 using nlohmann::json;
 using namespace VastelProtocol;
 
 namespace {
-// qelserver as a child process, stopped when this goes.
-class ServerProcess {
- public:
-  ServerProcess() {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const char* argv[] = {QELSERVER_PATH, "--port", "0", "--db", ":memory:", "--test-hooks", nullptr};
-    if (posix_spawn(&m_Pid, QELSERVER_PATH, &actions, nullptr, const_cast<char**>(argv), environ) != 0) m_Pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    // "qelserver listening on 127.0.0.1:<port>"
-    std::string line;
-    pollfd fd{out[0], POLLIN, 0};
-    while (m_Pid > 0 && line.find('\n') == std::string::npos && poll(&fd, 1, 10000) > 0) {
-      char buffer[256];
-      const ssize_t n = read(out[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      line.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
-    const std::size_t colon = line.rfind(':');
-    if (line.rfind("qelserver listening on 127.0.0.1:", 0) == 0 && colon != std::string::npos) m_Port = std::stoi(line.substr(colon + 1));
-  }
-  ~ServerProcess() {
-    if (m_Pid <= 0) return;
-    kill(m_Pid, SIGTERM);
-    int status = 0;
-    waitpid(m_Pid, &status, 0);
-  }
-  int Port() const { return m_Port; }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_Port) + path; }
-  // A test-hook request; its answer text.
-  std::string Control(const std::string& what, const json& body = json::object()) const {
-    httplib::Client client("127.0.0.1", m_Port);
-    auto res = client.Post(("/control/" + what).c_str(), body.dump(), "application/json");
-    return res ? res->body : std::string("no answer");
-  }
-
- private:
-  pid_t m_Pid = -1;
-  int m_Port = 0;
-};
-
 class GameServerEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -138,7 +85,7 @@ class GameServerEndToEnd : public ::testing::Test {
     ASSERT_TRUE(RunUntil([this] { return !m_Identity.m_SessionId.empty(); }));
   }
 
-  ServerProcess m_Server;
+  ServerProcess m_Server{QELSERVER_PATH, ":memory:"};
   plat::CurlTransport m_Transport;
   plat::MemorySettings m_Settings;
   NetworkIdentity m_Identity;

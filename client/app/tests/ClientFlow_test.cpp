@@ -32,7 +32,7 @@ std::string Text(int id) { return TextManager::Instance().GetText(id); }
 
 TEST(QelClientFlow, AFreshInstallSignsUpAndTheNextStartLogsStraightIn) {
   TempDir dir;
-  ServerProcess server(dir.Path() / "server.db");
+  ServerProcess server(QELSERVER_PATH, (dir.Path() / "server.db").string());
   ASSERT_GT(server.Port(), 0) << "qelserver did not start";
   const std::filesystem::path user = dir.Path() / "user";
   {

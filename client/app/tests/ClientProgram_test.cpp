@@ -64,7 +64,7 @@ TEST(QelClientProgram, HeadlessRunEndsOnTheHomeViewAndWritesAPicture) {
     store.CreateUser(account.m_Uid, "Shot", 250, 40, 1);
     tx.Commit();
   }
-  clienttest::ServerProcess server(dir.Path() / "server.db");
+  ServerProcess server(QELSERVER_PATH, (dir.Path() / "server.db").string());
   ASSERT_GT(server.Port(), 0) << "qelserver did not start";
   const std::filesystem::path shot = dir.Path() / "home.png";
   ASSERT_EQ(RunProgram({QEL_PATH, "--headless", "--frames", "600", "--shot", shot.string(), "--gateway", server.Url("/gateway.php"),

@@ -4,7 +4,6 @@
 // process over HTTP. Every post the client makes is recorded with its commands and the time.
 #pragma once
 #include <gtest/gtest.h>
-#include <sys/types.h>
 
 #include <filesystem>
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "client/app/Client.h"
 #include "client/ui/framework/UIMgr.h"
 #include "gameserver/GameServer.h"
+#include "gameserver/testing/ServerProcess.h"
 #include "platform/headless/HeadlessDriver.h"
 #include "platform/net/WebRequest.h"
 #include "platform/scene/Engine.h"
@@ -31,21 +31,6 @@ class TempDir {
 
  private:
   std::filesystem::path m_Path;
-};
-
-// qelserver as a child process on a free loopback port, stopped when this goes.
-class ServerProcess {
- public:
-  explicit ServerProcess(const std::filesystem::path& db, std::vector<std::string> extraArgs = {});
-  ~ServerProcess();
-  int Port() const { return m_Port; }
-  std::string Url(const std::string& path) const;
-  // A test-hook request ("fault", "clear", "maintenance", "stats"); its answer text.
-  std::string Control(const std::string& what, const std::string& jsonBody = "{}") const;
-
- private:
-  pid_t m_Pid = -1;
-  int m_Port = 0;
 };
 
 // One post as the server read it.

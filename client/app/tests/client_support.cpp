@@ -2,13 +2,7 @@
 // headless client world.
 #include "client/app/tests/ClientTestKit.h"
 
-#include <httplib.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -26,8 +20,6 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
 
-extern char** environ;
-
 namespace clienttest {
 
 TempDir::TempDir() {
@@ -38,50 +30,6 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   if (!m_Path.empty()) std::filesystem::remove_all(m_Path, ec);
-}
-
-ServerProcess::ServerProcess(const std::filesystem::path& db, std::vector<std::string> extraArgs) {
-  int out[2];
-  if (pipe(out) != 0) return;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::vector<std::string> args = {QELSERVER_PATH, "--port", "0", "--db", db.string(), "--test-hooks"};
-  for (auto& a : extraArgs) args.push_back(std::move(a));
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  if (posix_spawn(&m_Pid, QELSERVER_PATH, &actions, nullptr, argv.data(), environ) != 0) m_Pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  // "qelserver listening on 127.0.0.1:<port>"
-  std::string line;
-  pollfd fd{out[0], POLLIN, 0};
-  while (m_Pid > 0 && line.find('\n') == std::string::npos && poll(&fd, 1, 10000) > 0) {
-    char buffer[256];
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    line.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(out[0]);
-  const std::size_t colon = line.rfind(':');
-  if (line.rfind("qelserver listening on 127.0.0.1:", 0) == 0 && colon != std::string::npos) m_Port = std::stoi(line.substr(colon + 1));
-}
-
-ServerProcess::~ServerProcess() {
-  if (m_Pid <= 0) return;
-  kill(m_Pid, SIGTERM);
-  int status = 0;
-  waitpid(m_Pid, &status, 0);
-}
-
-std::string ServerProcess::Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_Port) + path; }
-
-std::string ServerProcess::Control(const std::string& what, const std::string& jsonBody) const {
-  httplib::Client client("127.0.0.1", m_Port);
-  auto res = client.Post(("/control/" + what).c_str(), jsonBody, "application/json");
-  return res ? res->body : std::string("no answer");
 }
 
 std::vector<std::vector<int>> Batches(const std::vector<Post>& posts, bool account) {

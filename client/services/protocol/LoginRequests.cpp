@@ -166,14 +166,20 @@ void NetworkRequests::LoginByDeviceId(const std::string& deviceId) {
   AddGameRequest(std::move(request));
 }
 
-void NetworkRequests::ResponseLoginByDeviceId(VastelRequest& req) {
-  const auto& answer = static_cast<R_LoginByDeviceId&>(req);
+namespace {
+// Both logins: status 1 hands the answer to the account manager, any other opens the status box.
+template <class Answer>
+void TakeLogin(VastelRequest& req) {
+  const auto& answer = static_cast<Answer&>(req);
   if (answer.sstatus != 1) {
-    OnStatus(answer.sstatus);
+    NetworkRequests::OnStatus(answer.sstatus);
     return;
   }
   if (AccountManager* account = AccountManager::Instance()) account->LoginCallBack(answer);
 }
+}  // namespace
+
+void NetworkRequests::ResponseLoginByDeviceId(VastelRequest& req) { TakeLogin<R_LoginByDeviceId>(req); }
 
 void NetworkRequests::LoginBySocialId(const std::string& socialId) {
   auto request = std::make_shared<R_LoginBySocialId>(&NetworkRequests::ResponseLoginBySocialId);
@@ -182,14 +188,7 @@ void NetworkRequests::LoginBySocialId(const std::string& socialId) {
   AddGameRequest(std::move(request));
 }
 
-void NetworkRequests::ResponseLoginBySocialId(VastelRequest& req) {
-  const auto& answer = static_cast<R_LoginBySocialId&>(req);
-  if (answer.sstatus != 1) {
-    OnStatus(answer.sstatus);
-    return;
-  }
-  if (AccountManager* account = AccountManager::Instance()) account->LoginCallBack(answer);
-}
+void NetworkRequests::ResponseLoginBySocialId(VastelRequest& req) { TakeLogin<R_LoginBySocialId>(req); }
 
 void NetworkRequests::GetSocialAccountInfo(const std::string& socialId, std::int32_t socialType) {
   auto request = std::make_shared<R_GetSocialAccountInfo>(&NetworkRequests::ResponseGetSocialAccountInfo);

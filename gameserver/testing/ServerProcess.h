@@ -1,0 +1,27 @@
+// qelserver as a child process for tests: started on a free loopback port with the given
+// database and its test hooks, stopped (SIGTERM, then waited for) when the object goes.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+class ServerProcess {
+ public:
+  ServerProcess(const std::string& program, const std::string& db, std::vector<std::string> extraArgs = {});
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // 0 when the server did not start.
+  int Port() const { return m_Port; }
+  std::string Url(const std::string& path) const;
+  // A test-hook request ("fault", "clear", "maintenance", "stats"); its answer text.
+  std::string Control(const std::string& what, const nlohmann::json& body = nlohmann::json::object()) const;
+
+ private:
+  pid_t m_Pid = -1;
+  int m_Port = 0;
+};
