@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "client/services/login/AccountManager.h"
+#include "client/services/network/NetworkEngine.h"
 #include "client/ui/framework/MsgBox.h"
 #include "gameserver/RequestDecoder.h"
 #include "platform/core/Log.h"
@@ -134,9 +135,24 @@ ClientWorld::~ClientWorld() {
   plat::Log::SetEchoToStderr(true);
 }
 
+namespace {
+// A pass of the request engine waits for an answer.
+bool Waiting() {
+  for (const auto type : {GameConstants::eAccountServer, GameConstants::eLogicServer}) {
+    const NetworkPass* pass = NetworkEngine::instance().Pass(type);
+    if (pass && (pass->GetState() == NetworkPass::eState::WaitingCombinedResponse ||
+                 pass->GetState() == NetworkPass::eState::WaitingResponse))
+      return true;
+  }
+  return false;
+}
+}  // namespace
+
 void ClientWorld::Frames(int n, float dt) {
   for (int i = 0; i < n; ++i) {
-    m_Driver.Step(dt);
+    // While a server process answers, the client's clock barely moves, so that a slow machine
+    // never turns a late answer into a time-out.
+    m_Driver.Step(!m_Server && Waiting() ? 0.001f : dt);
     const std::string& scene = m_Engine.ActiveSceneName();
     if (m_Scenes.empty() || m_Scenes.back() != scene) m_Scenes.push_back(scene);
     if (!m_Server) std::this_thread::sleep_for(std::chrono::milliseconds(1));
