@@ -71,7 +71,9 @@ TEST(GameServerProfile, SocialIdsBindOnceToTheDevicesOwnAccount) {
 
 TEST(GameServerProfile, HomeScreenAnswersComeFromTheStore) {
   TestServer t;
-  const auto [uid, sid] = t.Login("device-A");
+  const auto login = t.Login("device-A");
+  const std::int64_t uid = login.first;
+  const std::string sid = login.second;
   const auto [friendUid, friendSid] = t.Login("device-B", 2);
   GameStore& store = t.m_Server.Store();
   store.CreateUser(friendUid, "Friend", 0, 0, 3);
