@@ -8,10 +8,9 @@
 
 #include "platform/ui/Events.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/Text.h"
 
 namespace plat {
-
-class Text;
 
 // Listeners called in the order added; one that throws is logged and the rest still run. A copy
 // (of a copied widget) starts with none: listeners are added by code, for the original.
