@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +28,15 @@ protected:
 
     // Long enough for any message of the worlds' links to arrive.
     void Settle() { m_World->Advance(0.5); }
+    // Moves time on in small steps until `done` (a service may need a while to notice that a
+    // connection vanished); false when it never happens within `maxSeconds`.
+    bool SettleUntil(const std::function<bool()>& done, double maxSeconds = 15) {
+        for (double t = 0; t < maxSeconds; t += 0.1) {
+            if (done()) return true;
+            m_World->Wait(0.1);
+        }
+        return done();
+    }
 
     Peer& Connect(const std::string& userId, const RoomLinkFaults& faults = {}) {
         Peer& p = m_Peers.emplace_back();
@@ -173,9 +183,9 @@ TEST_P(RoomScenario, TheLowestActorPresentIsMasterAndIsReElectedWhenItLeaves) {
 
     // The master's process ends without a word: actor 3 is now the lowest.
     Kill(b);
-    Settle();
+    EXPECT_TRUE(SettleUntil([&] { return a.P().Has("master 3") && c.S().IsMasterClient(); }));
     EXPECT_EQ(masters({&a, &c}), ".M");
-    EXPECT_TRUE(a.P().Has("master 3"));
+    EXPECT_EQ(a.P().Lines("player-"), std::vector<std::string>{"player- 2"});
 }
 
 TEST_P(RoomScenario, AJoinerGetsTheObjectThenTheBufferedCallsInOrderThenLiveTraffic) {
@@ -193,18 +203,26 @@ TEST_P(RoomScenario, AJoinerGetsTheObjectThenTheBufferedCallsInOrderThenLiveTraf
     ASSERT_TRUE(a.S().LeaveRoom(false));  // its calls stay in the room
     Settle();
 
+    // A buffered call sent while the join is under way reaches the joiner after the log, whether
+    // the service orders it before the joiner's entry (replayed) or after it (live).
     ASSERT_TRUE(c.S().JoinRoom("p2"));
-    ASSERT_TRUE(Note(b.S(), "live", RoomRpcTarget::AllViaServer));
+    ASSERT_TRUE(Note(b.S(), "during", RoomRpcTarget::AllBufferedViaServer));
     Settle();
     ASSERT_TRUE(c.S().InRoom());
-    const std::vector<std::string> expected{
-        "joined p2",         "object 1 Network/NetworkView by 1", "note 1 from 1 101 master",
-        "note 2 from 1 101 master", "note 3 from 2 102", "note live from 2 102 master"};
+    ASSERT_TRUE(Note(b.S(), "live", RoomRpcTarget::AllViaServer));
+    Settle();
+    const std::vector<std::string> expected{"joined p2",
+                                            "object 1 Network/NetworkView by 1",
+                                            "note 1 from 1 101 master",
+                                            "note 2 from 1 101 master",
+                                            "note 3 from 2 102",
+                                            "note during from 2 102 master",
+                                            "note live from 2 102 master"};
     std::vector<std::string> seen;
     for (const std::string& l : c.P().Lines())
         if (l.rfind("joined", 0) == 0 || l.rfind("object", 0) == 0 || l.rfind("note", 0) == 0) seen.push_back(l);
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(b.P().Notes(), (std::vector<std::string>{"1", "2", "3", "live"}));
+    EXPECT_EQ(b.P().Notes(), (std::vector<std::string>{"1", "2", "3", "during", "live"}));
 }
 
 TEST_P(RoomScenario, ThroughServerCallsArriveInOneOrderAtEveryMemberTheSendersOwnOnlyOnTheWayBack) {

@@ -127,6 +127,8 @@ public:
     virtual void Kill(RoomService& client) = 0;
     // Moves time on by `seconds`, every live client pumping once per frame.
     virtual void Advance(double seconds) = 0;
+    // As Advance, and at least as much real time passes (for what a service times on real time).
+    virtual void Wait(double seconds) { Advance(seconds); }
 };
 
 // A named way to make a world; the name shows in the test names.

@@ -1,0 +1,141 @@
+// JWT encoding and signing in the NATS form, and the three kinds of claims the deployment uses.
+#include "platform/room/auth/NatsJwt.h"
+
+#include <openssl/sha.h>
+
+namespace plat {
+
+namespace {
+constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+constexpr const char* kHeader = R"({"typ":"JWT","alg":"ed25519-nkey"})";
+
+std::span<const std::uint8_t> Bytes(std::string_view s) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+}
+
+std::string Text(const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); }
+}  // namespace
+
+std::string Base64UrlEncode(std::span<const std::uint8_t> bytes) {
+    std::string out;
+    out.reserve((bytes.size() * 4 + 2) / 3);
+    std::uint32_t buffer = 0;
+    int bits = 0;
+    for (std::uint8_t b : bytes) {
+        buffer = (buffer << 8) | b;
+        bits += 8;
+        while (bits >= 6) {
+            out.push_back(kB64[(buffer >> (bits - 6)) & 63]);
+            bits -= 6;
+        }
+        buffer &= (1u << bits) - 1;
+    }
+    if (bits > 0) out.push_back(kB64[(buffer << (6 - bits)) & 63]);
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> Base64UrlDecode(std::string_view text) {
+    std::vector<std::uint8_t> out;
+    out.reserve(text.size() * 3 / 4);
+    std::uint32_t buffer = 0;
+    int bits = 0;
+    for (char c : text) {
+        int v;
+        if (c >= 'A' && c <= 'Z') v = c - 'A';
+        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9') v = c - '0' + 52;
+        else if (c == '-') v = 62;
+        else if (c == '_') v = 63;
+        else return std::nullopt;
+        buffer = (buffer << 6) | static_cast<std::uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            out.push_back(static_cast<std::uint8_t>(buffer >> (bits - 8)));
+            bits -= 8;
+        }
+        buffer &= (1u << bits) - 1;
+    }
+    if (bits >= 6 || buffer != 0) return std::nullopt;
+    return out;
+}
+
+std::string SignNatsJwt(nlohmann::json claims, const NKey& issuer, std::int64_t issuedAtUnix) {
+    claims["iss"] = issuer.PublicKey();
+    claims["iat"] = issuedAtUnix;
+    claims.erase("jti");
+    const std::string unsignedClaims = claims.dump();
+    std::uint8_t digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(unsignedClaims.data()), unsignedClaims.size(), digest);
+    claims["jti"] = Base32Encode(std::span<const std::uint8_t>(digest, sizeof digest));
+
+    const std::string body = Base64UrlEncode(Bytes(kHeader)) + "." + Base64UrlEncode(Bytes(claims.dump()));
+    const Ed25519Signature sig = issuer.Sign(body);
+    return body + "." + Base64UrlEncode(sig);
+}
+
+std::optional<nlohmann::json> VerifyNatsJwt(std::string_view jwt) {
+    const std::size_t a = jwt.find('.');
+    const std::size_t b = a == std::string_view::npos ? a : jwt.find('.', a + 1);
+    if (b == std::string_view::npos || jwt.find('.', b + 1) != std::string_view::npos) return std::nullopt;
+    const auto header = Base64UrlDecode(jwt.substr(0, a));
+    const auto claimsBytes = Base64UrlDecode(jwt.substr(a + 1, b - a - 1));
+    const auto sig = Base64UrlDecode(jwt.substr(b + 1));
+    if (!header || !claimsBytes || !sig || sig->size() != 64) return std::nullopt;
+    const nlohmann::json h = nlohmann::json::parse(Text(*header), nullptr, false);
+    nlohmann::json claims = nlohmann::json::parse(Text(*claimsBytes), nullptr, false);
+    if (!h.is_object() || h.value("alg", "") != "ed25519-nkey" || !claims.is_object()) return std::nullopt;
+    const auto iss = claims.find("iss");
+    if (iss == claims.end() || !iss->is_string()) return std::nullopt;
+    Ed25519Signature s{};
+    std::copy(sig->begin(), sig->end(), s.begin());
+    if (!NKeyVerify(iss->get<std::string>(), Bytes(jwt.substr(0, b)), s)) return std::nullopt;
+    return claims;
+}
+
+std::string NatsOperatorJwt(const NKey& op, const std::string& name, const std::string& systemAccount,
+                            std::int64_t nowUnix) {
+    nlohmann::json c;
+    c["name"] = name;
+    c["sub"] = op.PublicKey();
+    c["nats"] = {{"type", "operator"}, {"version", 2}, {"system_account", systemAccount}};
+    return SignNatsJwt(std::move(c), op, nowUnix);
+}
+
+std::string NatsAccountJwt(const NKey& op, const std::string& accountPublicKey, const std::string& name,
+                           const std::vector<std::string>& signingKeys, std::int64_t jetStreamMemoryBytes,
+                           std::int64_t jetStreamDiskBytes, std::int64_t nowUnix) {
+    nlohmann::json limits = {{"subs", -1},    {"data", -1},      {"payload", -1}, {"imports", -1},
+                             {"exports", -1}, {"wildcards", true}, {"conn", -1},   {"leaf", -1}};
+    if (jetStreamDiskBytes != 0 || jetStreamMemoryBytes != 0) {
+        limits["mem_storage"] = jetStreamMemoryBytes;
+        limits["disk_storage"] = jetStreamDiskBytes;
+        limits["streams"] = -1;
+        limits["consumer"] = -1;
+    }
+    nlohmann::json c;
+    c["name"] = name;
+    c["sub"] = accountPublicKey;
+    c["nats"] = {{"type", "account"}, {"version", 2}, {"limits", limits}};
+    if (!signingKeys.empty()) c["nats"]["signing_keys"] = signingKeys;
+    return SignNatsJwt(std::move(c), op, nowUnix);
+}
+
+std::string NatsUserJwt(const NKey& signer, const std::string& accountPublicKey, const std::string& userPublicKey,
+                        const std::string& name, const NatsUserPermissions& permissions, std::int64_t nowUnix,
+                        std::int64_t expiresUnix) {
+    nlohmann::json pub = {{"allow", permissions.m_PubAllow}};
+    if (!permissions.m_PubDeny.empty()) pub["deny"] = permissions.m_PubDeny;
+    nlohmann::json nats = {{"type", "user"},  {"version", 2}, {"pub", pub},
+                           {"sub", {{"allow", permissions.m_SubAllow}}},
+                           {"subs", -1},      {"data", -1},   {"payload", -1}};
+    if (permissions.m_MaxResponses > 0) nats["resp"] = {{"max", permissions.m_MaxResponses}, {"ttl", 0}};
+    if (signer.PublicKey() != accountPublicKey) nats["issuer_account"] = accountPublicKey;
+    nlohmann::json c;
+    c["name"] = name;
+    c["sub"] = userPublicKey;
+    c["exp"] = expiresUnix;
+    c["nats"] = std::move(nats);
+    return SignNatsJwt(std::move(c), signer, nowUnix);
+}
+
+}  // namespace plat

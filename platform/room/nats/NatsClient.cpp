@@ -1,0 +1,373 @@
+// The room service's use of the NATS C client. Every callback's closure is freed by the client's
+// own "done with it" callback, never by us, because the client may call in after a close returns.
+#include "platform/room/nats/NatsClient.h"
+
+#include <nats/nats.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace plat::natsio {
+
+namespace {
+natsConnection* Nc(void* p) { return static_cast<natsConnection*>(p); }
+jsCtx* Js(void* p) { return static_cast<jsCtx*>(p); }
+kvStore* Kv(void* p) { return static_cast<kvStore*>(p); }
+
+// The library is closed once at exit, after every connection (before leak checks run).
+void CloseLibraryAtExit() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit([] { nats_CloseAndWait(2000); }); });
+}
+
+Message ToMessage(natsMsg* m) {
+    Message out;
+    if (const char* s = natsMsg_GetSubject(m)) out.m_Subject = s;
+    if (const char* r = natsMsg_GetReply(m)) out.m_Reply = r;
+    const char* data = natsMsg_GetData(m);
+    const int len = natsMsg_GetDataLength(m);
+    if (data && len > 0) out.m_Data.assign(data, data + len);
+    out.m_NoResponders = natsMsg_IsNoResponders(m);
+    const char** keys = nullptr;
+    int count = 0;
+    if (natsMsgHeader_Keys(m, &keys, &count) == NATS_OK) {
+        out.m_HasHeaders = count > 0;
+        free(static_cast<void*>(keys));
+    }
+    if (out.m_Reply.rfind("$JS.ACK.", 0) == 0) {
+        jsMsgMetaData* meta = nullptr;
+        if (natsMsg_GetMetaData(&meta, m) == NATS_OK && meta) {
+            out.m_StreamSequence = meta->Sequence.Stream;
+            out.m_TimestampNs = meta->Timestamp;
+            jsMsgMetaData_Destroy(meta);
+        }
+    }
+    return out;
+}
+
+void OnMessage(natsConnection*, natsSubscription*, natsMsg* msg, void* closure) {
+    Message m = ToMessage(msg);
+    natsMsg_Destroy(msg);
+    (*static_cast<MessageHandler*>(closure))(std::move(m));
+}
+
+void OnRequest(natsConnection* nc, natsSubscription*, natsMsg* msg, void*) {
+    if (const char* reply = natsMsg_GetReply(msg)) natsConnection_Publish(nc, reply, nullptr, 0);
+    natsMsg_Destroy(msg);
+}
+
+void OnSubscriptionDone(void* closure) { delete static_cast<MessageHandler*>(closure); }
+
+natsStatus OnUserJwt(char** jwt, char** /*errorText*/, void* closure) {
+    *jwt = strdup(static_cast<NatsUserCredentials*>(closure)->m_Jwt.c_str());
+    return *jwt ? NATS_OK : NATS_NO_MEMORY;
+}
+
+natsStatus OnSignNonce(char** errorText, unsigned char** signature, int* length, const char* nonce, void* closure) {
+    try {
+        const NKey key = NKey::FromSeed(static_cast<NatsUserCredentials*>(closure)->m_Seed);
+        const Ed25519Signature sig = key.Sign(std::string_view(nonce));
+        *signature = static_cast<unsigned char*>(malloc(sig.size()));
+        if (!*signature) return NATS_NO_MEMORY;
+        std::memcpy(*signature, sig.data(), sig.size());
+        *length = static_cast<int>(sig.size());
+        return NATS_OK;
+    } catch (const NKeyError& e) {
+        *errorText = strdup(e.what());
+        return NATS_ERR;
+    }
+}
+}  // namespace
+
+namespace {
+struct Closure {
+    std::function<void()> m_OnClosed;
+};
+
+void OnClosed(natsConnection*, void* closure) {
+    auto* c = static_cast<Closure*>(closure);
+    if (c->m_OnClosed) c->m_OnClosed();
+    delete c;
+}
+}  // namespace
+
+std::string LastError() {
+    const char* e = nats_GetLastError(nullptr);
+    return e ? std::string(e) : std::string();
+}
+
+// --- Subscription
+
+Subscription::~Subscription() {
+    natsSubscription_Unsubscribe(static_cast<natsSubscription*>(m_Sub));
+    natsSubscription_Destroy(static_cast<natsSubscription*>(m_Sub));
+}
+
+// --- Connection
+
+std::unique_ptr<Connection> Connection::Open(const Options& options, ConnectOutcome& outcome, std::string& error) {
+    CloseLibraryAtExit();
+    std::unique_ptr<Connection> c(new Connection());
+    c->m_Credentials = std::make_unique<NatsUserCredentials>(options.m_Credentials);
+    c->m_RequestTimeoutMs = options.m_RequestTimeoutMs;
+    natsOptions* o = nullptr;
+    if (natsOptions_Create(&o) != NATS_OK) {
+        outcome = ConnectOutcome::Failed;
+        error = LastError();
+        return nullptr;
+    }
+    auto* closure = new Closure{options.m_OnClosed};
+    natsOptions_SetURL(o, options.m_Url.c_str());
+    natsOptions_SetTimeout(o, options.m_TimeoutMs);
+    natsOptions_SetAllowReconnect(o, false);
+    natsOptions_UseGlobalMessageDelivery(o, true);
+    natsOptions_SetUserCredentialsCallbacks(o, OnUserJwt, c->m_Credentials.get(), OnSignNonce, c->m_Credentials.get());
+    natsOptions_SetClosedCB(o, OnClosed, closure);
+    natsConnection* nc = nullptr;
+    const natsStatus s = natsConnection_Connect(&nc, o);
+    natsOptions_Destroy(o);
+    if (s != NATS_OK) {
+        delete closure;  // no connection, so nobody calls it
+        error = LastError();
+        if (error.empty()) error = natsStatus_GetText(s);
+        outcome = (s == NATS_CONNECTION_AUTH_FAILED || error.find("uthorization") != std::string::npos ||
+                   error.find("uthentication") != std::string::npos)
+                      ? ConnectOutcome::AuthenticationFailed
+                      : ConnectOutcome::Failed;
+        return nullptr;
+    }
+    c->m_Nc = nc;
+    jsOptions jo;
+    jsOptions_Init(&jo);
+    jo.Wait = options.m_RequestTimeoutMs;
+    jsCtx* js = nullptr;
+    if (natsConnection_JetStream(&js, nc, &jo) != NATS_OK) {
+        outcome = ConnectOutcome::Failed;
+        error = "no JetStream: " + LastError();
+        return nullptr;
+    }
+    c->m_Js = js;
+    outcome = ConnectOutcome::Connected;
+    return c;
+}
+
+Connection::~Connection() {
+    if (m_Js) jsCtx_Destroy(Js(m_Js));
+    if (m_Nc) natsConnection_Destroy(Nc(m_Nc));
+}
+
+bool Connection::Publish(const std::string& subject, std::span<const std::uint8_t> data, const std::string& reply) {
+    const natsStatus s =
+        reply.empty() ? natsConnection_Publish(Nc(m_Nc), subject.c_str(), data.data(), static_cast<int>(data.size()))
+                      : natsConnection_PublishRequest(Nc(m_Nc), subject.c_str(), reply.c_str(), data.data(),
+                                                      static_cast<int>(data.size()));
+    return s == NATS_OK;
+}
+
+namespace {
+std::unique_ptr<Subscription> Finish(natsStatus s, natsSubscription* sub, MessageHandler* closure,
+                                     std::unique_ptr<Subscription> (*make)(natsSubscription*)) {
+    if (s != NATS_OK || !sub) {
+        delete closure;
+        return nullptr;
+    }
+    if (natsSubscription_SetOnCompleteCB(sub, OnSubscriptionDone, closure) != NATS_OK) {
+        // Without the "done" callback the closure cannot be freed safely: keep it for the process.
+        natsSubscription_Unsubscribe(sub);
+        natsSubscription_Destroy(sub);
+        return nullptr;
+    }
+    return make(sub);
+}
+}  // namespace
+
+std::unique_ptr<Subscription> Connection::Subscribe(const std::string& subject, MessageHandler handler) {
+    auto* closure = new MessageHandler(std::move(handler));
+    natsSubscription* sub = nullptr;
+    const natsStatus s = natsConnection_Subscribe(&sub, Nc(m_Nc), subject.c_str(), OnMessage, closure);
+    return Finish(s, sub, closure, [](natsSubscription* p) { return std::unique_ptr<Subscription>(new Subscription(p)); });
+}
+
+std::unique_ptr<Subscription> Connection::Answer(const std::string& subject) {
+    natsSubscription* sub = nullptr;
+    if (natsConnection_Subscribe(&sub, Nc(m_Nc), subject.c_str(), OnRequest, nullptr) != NATS_OK || !sub) return nullptr;
+    return std::unique_ptr<Subscription>(new Subscription(sub));
+}
+
+std::unique_ptr<Subscription> Connection::SubscribeOrdered(const std::string& stream, const std::string& subject,
+                                                           MessageHandler handler) {
+    auto* closure = new MessageHandler(std::move(handler));
+    jsSubOptions so;
+    jsSubOptions_Init(&so);
+    so.Stream = stream.c_str();
+    so.Ordered = true;
+    jsErrCode err = static_cast<jsErrCode>(0);
+    natsSubscription* sub = nullptr;
+    const natsStatus s = js_Subscribe(&sub, Js(m_Js), subject.c_str(), OnMessage, closure, nullptr, &so, &err);
+    return Finish(s, sub, closure, [](natsSubscription* p) { return std::unique_ptr<Subscription>(new Subscription(p)); });
+}
+
+std::string Connection::NewInbox() {
+    natsInbox* inbox = nullptr;
+    if (natsInbox_Create(&inbox) != NATS_OK) return {};
+    std::string out(reinterpret_cast<const char*>(inbox));
+    natsInbox_Destroy(inbox);
+    return out;
+}
+
+bool Connection::Flush(int timeoutMs) { return natsConnection_FlushTimeout(Nc(m_Nc), timeoutMs) == NATS_OK; }
+
+Connection::PublishResult Connection::JsPublish(const std::string& subject, std::span<const std::uint8_t> data,
+                                                std::uint64_t* sequence) {
+    jsPubOptions po;
+    jsPubOptions_Init(&po);
+    po.MaxWait = m_RequestTimeoutMs;
+    jsPubAck* ack = nullptr;
+    jsErrCode err = static_cast<jsErrCode>(0);
+    const natsStatus s = js_Publish(&ack, Js(m_Js), subject.c_str(), data.data(), static_cast<int>(data.size()), &po, &err);
+    if (s == NATS_OK && ack) {
+        if (sequence) *sequence = ack->Sequence;
+        jsPubAck_Destroy(ack);
+        return PublishResult::Ok;
+    }
+    if (ack) jsPubAck_Destroy(ack);
+    return s == NATS_NO_RESPONDERS ? PublishResult::NoStream : PublishResult::Failed;
+}
+
+bool Connection::AddStream(const StreamSpec& spec, std::string& error) {
+    std::vector<const char*> subjects;
+    for (const std::string& s : spec.m_Subjects) subjects.push_back(s.c_str());
+    jsStreamConfig c;
+    jsStreamConfig_Init(&c);
+    c.Name = spec.m_Name.c_str();
+    c.Subjects = subjects.data();
+    c.SubjectsLen = static_cast<int>(subjects.size());
+    c.Storage = spec.m_FileStorage ? js_FileStorage : js_MemoryStorage;
+    c.MaxAge = spec.m_MaxAgeNs;
+    c.MaxBytes = spec.m_MaxBytes;
+    c.MaxMsgSize = spec.m_MaxMessageBytes;
+    c.Discard = js_DiscardNew;  // a room's history is never cut from the front
+    jsStreamInfo* si = nullptr;
+    jsErrCode err = static_cast<jsErrCode>(0);
+    const natsStatus s = js_AddStream(&si, Js(m_Js), &c, nullptr, &err);
+    if (si) jsStreamInfo_Destroy(si);
+    if (s != NATS_OK) error = LastError();
+    return s == NATS_OK;
+}
+
+bool Connection::DeleteStream(const std::string& name) {
+    jsErrCode err = static_cast<jsErrCode>(0);
+    return js_DeleteStream(Js(m_Js), name.c_str(), nullptr, &err) == NATS_OK;
+}
+
+std::unique_ptr<Bucket> Connection::OpenBucket(const std::string& name, std::int64_t maxAgeNs, std::string& error) {
+    // JetStream may not answer yet (a server just started, a cluster electing its leader):
+    // ask again for as long as a request may take.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_RequestTimeoutMs);
+    for (int attempt = 0; attempt == 0 || std::chrono::steady_clock::now() < deadline; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        kvStore* kv = nullptr;
+        natsStatus s = js_KeyValue(&kv, Js(m_Js), name.c_str());
+        if (s == NATS_OK) return std::unique_ptr<Bucket>(new Bucket(kv));
+        error = natsStatus_GetText(s) + std::string(": ") + LastError();
+        if (s != NATS_NOT_FOUND) continue;
+        kvConfig c;
+        kvConfig_Init(&c);
+        c.Bucket = name.c_str();
+        c.History = 1;
+        c.TTL = maxAgeNs;
+        c.StorageType = js_FileStorage;
+        s = js_CreateKeyValue(&kv, Js(m_Js), &c);
+        if (s == NATS_OK) return std::unique_ptr<Bucket>(new Bucket(kv));
+        // Another client may be making it at the same moment: open it once more.
+        error = natsStatus_GetText(s) + std::string(": ") + LastError();
+    }
+    return nullptr;
+}
+
+// --- Bucket
+
+Bucket::~Bucket() { kvStore_Destroy(Kv(m_Kv)); }
+
+Bucket::Status Bucket::Get(const std::string& key, Entry& entry) {
+    kvEntry* e = nullptr;
+    const natsStatus s = kvStore_Get(&e, Kv(m_Kv), key.c_str());
+    if (s == NATS_NOT_FOUND) return Status::NotFound;
+    if (s != NATS_OK || !e) return Status::Failed;
+    entry.m_Key = kvEntry_Key(e);
+    const char* v = static_cast<const char*>(kvEntry_Value(e));
+    entry.m_Value.assign(v ? v : "", v ? static_cast<std::size_t>(kvEntry_ValueLen(e)) : 0);
+    entry.m_Revision = kvEntry_Revision(e);
+    entry.m_CreatedNs = kvEntry_Created(e);
+    kvEntry_Destroy(e);
+    return Status::Ok;
+}
+
+Bucket::Status Bucket::Create(const std::string& key, const std::string& value, std::uint64_t* revision) {
+    std::uint64_t rev = 0;
+    if (kvStore_Create(&rev, Kv(m_Kv), key.c_str(), value.data(), static_cast<int>(value.size())) == NATS_OK) {
+        if (revision) *revision = rev;
+        return Status::Ok;
+    }
+    Entry e;
+    return Get(key, e) == Status::Ok ? Status::Exists : Status::Failed;
+}
+
+Bucket::Status Bucket::Update(const std::string& key, const std::string& value, std::uint64_t last,
+                              std::uint64_t* revision) {
+    std::uint64_t rev = 0;
+    if (kvStore_Update(&rev, Kv(m_Kv), key.c_str(), value.data(), static_cast<int>(value.size()), last) == NATS_OK) {
+        if (revision) *revision = rev;
+        return Status::Ok;
+    }
+    Entry e;
+    const Status now = Get(key, e);
+    if (now == Status::NotFound || (now == Status::Ok && e.m_Revision != last)) return Status::Conflict;
+    return Status::Failed;
+}
+
+Bucket::Status Bucket::Put(const std::string& key, const std::string& value, std::uint64_t* revision) {
+    std::uint64_t rev = 0;
+    if (kvStore_Put(&rev, Kv(m_Kv), key.c_str(), value.data(), static_cast<int>(value.size())) != NATS_OK)
+        return Status::Failed;
+    if (revision) *revision = rev;
+    return Status::Ok;
+}
+
+Bucket::Status Bucket::Delete(const std::string& key) {
+    return kvStore_Delete(Kv(m_Kv), key.c_str()) == NATS_OK ? Status::Ok : Status::Failed;
+}
+
+Bucket::Status Bucket::List(const std::string& prefix, std::vector<Entry>& entries) {
+    kvWatchOptions wo;
+    kvWatchOptions_Init(&wo);
+    wo.IgnoreDeletes = true;
+    kvWatcher* w = nullptr;
+    if (kvStore_Watch(&w, Kv(m_Kv), (prefix + ">").c_str(), &wo) != NATS_OK) return Status::Failed;
+    Status result = Status::Ok;
+    for (;;) {
+        kvEntry* e = nullptr;
+        if (kvWatcher_Next(&e, w, 5000) != NATS_OK) {
+            result = Status::Failed;
+            break;
+        }
+        if (!e) break;  // every current value has come
+        if (kvEntry_Operation(e) == kvOp_Put) {
+            Entry out;
+            out.m_Key = kvEntry_Key(e);
+            const char* v = static_cast<const char*>(kvEntry_Value(e));
+            out.m_Value.assign(v ? v : "", v ? static_cast<std::size_t>(kvEntry_ValueLen(e)) : 0);
+            out.m_Revision = kvEntry_Revision(e);
+            out.m_CreatedNs = kvEntry_Created(e);
+            entries.push_back(std::move(out));
+        }
+        kvEntry_Destroy(e);
+    }
+    kvWatcher_Destroy(w);
+    return result;
+}
+
+}  // namespace plat::natsio

@@ -1,0 +1,147 @@
+// Starting and stopping a private nats-server.
+#include "platform/room/nats/testkit/NatsTestServer.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/room/nats/NatsRoomSetup.h"
+
+namespace plat {
+
+namespace {
+std::int64_t NowUnix() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::filesystem::path NewFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qel-nats-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) throw std::runtime_error("nats test server: cannot make a temporary folder");
+    return std::filesystem::path(buf.data());
+}
+
+// The server program: $QEL_NATS_SERVER, else the first nats-server on PATH or in the sbin folders.
+std::string ServerProgram() {
+    if (const char* p = std::getenv("QEL_NATS_SERVER"); p && *p) return p;
+    std::vector<std::string> dirs;
+    if (const char* path = std::getenv("PATH")) {
+        std::stringstream ss(path);
+        for (std::string d; std::getline(ss, d, ':');) dirs.push_back(d);
+    }
+    for (const char* d : {"/usr/sbin", "/usr/bin", "/usr/local/sbin", "/usr/local/bin"}) dirs.emplace_back(d);
+    for (const std::string& d : dirs) {
+        const std::string candidate = d + "/nats-server";
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    throw std::runtime_error("nats test server: nats-server is not installed (tools/install-deps.sh installs it)");
+}
+
+std::string Slurp(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+NatsTestServer::NatsTestServer() : m_Folder(NewFolder()), m_Deployment(NatsDeployment::Generate(NowUnix())) {
+    m_Options.m_Port = -1;
+    try {
+        WriteNatsDeployment(m_Folder, m_Deployment, m_Options);
+        Launch();
+        // From now on the same port, so that a restart comes back where the clients look.
+        WriteNatsDeployment(m_Folder, m_Deployment, m_Options);
+    } catch (...) {
+        Stop();
+        std::error_code ec;
+        std::filesystem::remove_all(m_Folder, ec);
+        throw;
+    }
+}
+
+NatsTestServer::~NatsTestServer() {
+    Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(m_Folder, ec);
+}
+
+NatsUserCredentials NatsTestServer::Credentials(const std::string& userId, std::int64_t lifetimeSeconds) const {
+    const NatsUserSigner signer(m_Deployment.m_AccountSigner.Seed(), m_Deployment.m_Account.PublicKey());
+    std::optional<NatsUserCredentials> c = signer.Issue(userId, NowUnix(), lifetimeSeconds);
+    if (!c) throw std::runtime_error("nats test server: no credentials for user \"" + userId + "\"");
+    return *c;
+}
+
+void NatsTestServer::Launch() {
+    const std::string program = ServerProgram();
+    const std::string conf = (m_Folder / "nats-server.conf").string();
+    const std::string log = (m_Folder / "nats-server.log").string();
+    const std::string folder = m_Folder.string();
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("nats test server: fork failed");
+    if (pid == 0) {
+        execl(program.c_str(), program.c_str(), "-c", conf.c_str(), "--ports_file_dir", folder.c_str(), "-l",
+              log.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    m_Pid = pid;
+    const std::filesystem::path ports = m_Folder / ("nats-server_" + std::to_string(pid) + ".ports");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            m_Pid = -1;
+            throw std::runtime_error("nats test server: nats-server ended at start:\n" + Slurp(log));
+        }
+        if (std::filesystem::exists(ports)) {
+            const nlohmann::json j = nlohmann::json::parse(Slurp(ports), nullptr, false);
+            if (j.is_object() && j.contains("nats") && j["nats"].is_array() && !j["nats"].empty()) {
+                m_Url = j["nats"][0].get<std::string>();
+                m_Options.m_Port = std::stoi(m_Url.substr(m_Url.rfind(':') + 1));
+                std::string error;
+                if (!SetUpNatsRoomService(m_Url, Credentials("qel-setup"), error))
+                    throw std::runtime_error("nats test server: " + error + "\n" + Slurp(log));
+                return;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    throw std::runtime_error("nats test server: no ports file after 10 s:\n" + Slurp(log));
+}
+
+void NatsTestServer::Stop() {
+    if (m_Pid <= 0) return;
+    kill(m_Pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int status = 0;
+    while (waitpid(m_Pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    m_Pid = -1;
+    std::error_code ec;
+    for (const auto& f : std::filesystem::directory_iterator(m_Folder, ec))
+        if (f.path().extension() == ".ports") std::filesystem::remove(f.path(), ec);
+}
+
+void NatsTestServer::Start() {
+    if (m_Pid > 0) return;
+    Launch();
+}
+
+}  // namespace plat
