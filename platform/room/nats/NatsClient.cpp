@@ -17,12 +17,6 @@ natsConnection* Nc(void* p) { return static_cast<natsConnection*>(p); }
 jsCtx* Js(void* p) { return static_cast<jsCtx*>(p); }
 kvStore* Kv(void* p) { return static_cast<kvStore*>(p); }
 
-// The library is closed once at exit, after every connection (before leak checks run).
-void CloseLibraryAtExit() {
-    static std::once_flag once;
-    std::call_once(once, [] { std::atexit([] { nats_CloseAndWait(2000); }); });
-}
-
 Message ToMessage(natsMsg* m) {
     Message out;
     if (const char* s = natsMsg_GetSubject(m)) out.m_Subject = s;
@@ -85,12 +79,22 @@ natsStatus OnSignNonce(char** errorText, unsigned char** signature, int* length,
 namespace {
 struct Closure {
     std::function<void()> m_OnClosed;
+    std::function<void(const std::string&)> m_OnError;
 };
 
+// The last callback of a connection: the closure goes with it.
 void OnClosed(natsConnection*, void* closure) {
     auto* c = static_cast<Closure*>(closure);
     if (c->m_OnClosed) c->m_OnClosed();
     delete c;
+}
+
+void OnAsyncError(natsConnection* nc, natsSubscription*, natsStatus status, void* closure) {
+    auto* c = static_cast<Closure*>(closure);
+    if (!c->m_OnError) return;
+    const char* text = nullptr;
+    natsConnection_GetLastError(nc, &text);
+    c->m_OnError(std::string(natsStatus_GetText(status)) + (text ? std::string(": ") + text : std::string()));
 }
 }  // namespace
 
@@ -109,7 +113,6 @@ Subscription::~Subscription() {
 // --- Connection
 
 std::unique_ptr<Connection> Connection::Open(const Options& options, ConnectOutcome& outcome, std::string& error) {
-    CloseLibraryAtExit();
     std::unique_ptr<Connection> c(new Connection());
     c->m_Credentials = std::make_unique<NatsUserCredentials>(options.m_Credentials);
     c->m_RequestTimeoutMs = options.m_RequestTimeoutMs;
@@ -119,24 +122,31 @@ std::unique_ptr<Connection> Connection::Open(const Options& options, ConnectOutc
         error = LastError();
         return nullptr;
     }
-    auto* closure = new Closure{options.m_OnClosed};
+    auto* closure = new Closure{options.m_OnClosed, options.m_OnError};
     natsOptions_SetURL(o, options.m_Url.c_str());
     natsOptions_SetTimeout(o, options.m_TimeoutMs);
     natsOptions_SetAllowReconnect(o, false);
     natsOptions_UseGlobalMessageDelivery(o, true);
     natsOptions_SetUserCredentialsCallbacks(o, OnUserJwt, c->m_Credentials.get(), OnSignNonce, c->m_Credentials.get());
     natsOptions_SetClosedCB(o, OnClosed, closure);
+    natsOptions_SetErrorHandler(o, OnAsyncError, closure);
+    // The C client sends no signature at all when its first byte is zero (1 in 256 nonces), and
+    // the server refuses the sign-in: a refused sign-in is tried again with a fresh nonce.
     natsConnection* nc = nullptr;
-    const natsStatus s = natsConnection_Connect(&nc, o);
+    natsStatus s = NATS_ERR;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        s = natsConnection_Connect(&nc, o);
+        if (s == NATS_OK) break;
+        error = LastError();
+        if (error.empty()) error = natsStatus_GetText(s);
+        const bool refused = s == NATS_CONNECTION_AUTH_FAILED || error.find("uthorization") != std::string::npos ||
+                             error.find("uthentication") != std::string::npos;
+        outcome = refused ? ConnectOutcome::AuthenticationFailed : ConnectOutcome::Failed;
+        if (!refused) break;
+    }
     natsOptions_Destroy(o);
     if (s != NATS_OK) {
         delete closure;  // no connection, so nobody calls it
-        error = LastError();
-        if (error.empty()) error = natsStatus_GetText(s);
-        outcome = (s == NATS_CONNECTION_AUTH_FAILED || error.find("uthorization") != std::string::npos ||
-                   error.find("uthentication") != std::string::npos)
-                      ? ConnectOutcome::AuthenticationFailed
-                      : ConnectOutcome::Failed;
         return nullptr;
     }
     c->m_Nc = nc;

@@ -90,6 +90,8 @@ public:
         int m_RequestTimeoutMs = 5000;  // JetStream requests and acknowledgements
         // The connection is over (closed, or lost: it does not reconnect). Runs on a client thread.
         std::function<void()> m_OnClosed;
+        // The server refused something after the fact (a permission violation). Client thread.
+        std::function<void(const std::string&)> m_OnError;
     };
 
     // Connects and signs in; null with `outcome` and `error` set when that fails.
@@ -106,6 +108,8 @@ public:
     std::unique_ptr<Subscription> SubscribeOrdered(const std::string& stream, const std::string& subject,
                                                    MessageHandler handler);
     std::string NewInbox();
+    // The C client's connection, for what this face does not offer (tests).
+    void* NativeHandle() const { return m_Nc; }
     // Sends everything buffered and waits for the server's answer.
     bool Flush(int timeoutMs);
 

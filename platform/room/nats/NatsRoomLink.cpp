@@ -456,6 +456,12 @@ void NatsRoomLink::Worker::Connect(const RoomOpConnect& op) {
     options.m_OnClosed = [mailbox, id] {
         if (auto m = mailbox.lock()) m->Push(NatsRoomMailbox::Closed{id});
     };
+    options.m_OnError = [mailbox](const std::string& error) {
+        if (auto m = mailbox.lock()) {
+            std::lock_guard<std::mutex> lock(m->m_Mutex);
+            m->m_Out.emplace_back(LogLine{LogLevel::Warning, "room service: the server refused a message: " + error});
+        }
+    };
     natsio::ConnectOutcome outcome = natsio::ConnectOutcome::Failed;
     std::string error;
     m_Conn = natsio::Connection::Open(options, outcome, error);

@@ -73,7 +73,7 @@ NatsTestServer::NatsTestServer() : m_Folder(NewFolder()), m_Deployment(NatsDeplo
 NatsTestServer::~NatsTestServer() {
     Stop();
     std::error_code ec;
-    std::filesystem::remove_all(m_Folder, ec);
+    if (!std::getenv("QEL_NATS_KEEP")) std::filesystem::remove_all(m_Folder, ec);
 }
 
 NatsUserCredentials NatsTestServer::Credentials(const std::string& userId, std::int64_t lifetimeSeconds) const {
