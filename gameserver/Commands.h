@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gameserver/GameStore.h"
+#include "platform/room/auth/NatsDeployment.h"
 
 enum class Gateway { Account, Logic };
 
@@ -72,6 +74,9 @@ struct Maintenance {
 struct ServerConfig {
   std::string m_LogicUrl;           // what the version answer names as the logic server
   std::string m_Version = "0.0.17"; // the newest client version
+  // Signs the room service credentials a login answer carries; none: the answer has none.
+  std::shared_ptr<const plat::NatsUserSigner> m_RoomSigner = nullptr;
+  std::int64_t m_RoomCredentialSeconds = 2 * 3600;  // how long they are valid
 };
 
 struct Session {

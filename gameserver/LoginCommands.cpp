@@ -47,8 +47,18 @@ json ReportBug(CommandContext& ctx) {
   return json::object();
 }
 
+// With a room signer, the answer also carries the user's credentials for the room service: a
+// JWT whose publish permissions are bound to this uid's subjects, and the key it was issued to.
 json LoginAnswer(CommandContext& ctx, const Account& account, bool isNew) {
-  return json{{"status", "1"}, {"sid", ctx.m_OpenSession(account.m_Uid)}, {"uid", Str(account.m_Uid)}, {"isNew", isNew ? "1" : "0"}};
+  json answer{{"status", "1"}, {"sid", ctx.m_OpenSession(account.m_Uid)}, {"uid", Str(account.m_Uid)}, {"isNew", isNew ? "1" : "0"}};
+  if (ctx.m_Config.m_RoomSigner) {
+    const auto room = ctx.m_Config.m_RoomSigner->Issue(Str(account.m_Uid), ctx.m_Now, ctx.m_Config.m_RoomCredentialSeconds);
+    if (!room) throw CommandError(ResultCode::kServerFailure, "no room service credentials for the account");
+    answer["roomJwt"] = room->m_Jwt;
+    answer["roomSeed"] = room->m_Seed;
+    answer["roomExpires"] = Str(room->m_ExpiresUnix);
+  }
+  return answer;
 }
 
 // "FB_..." or "Google_...".

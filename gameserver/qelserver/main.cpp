@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -20,6 +21,9 @@ void Usage(std::FILE* out) {
       "                  :memory: for one that lives as long as the process)\n"
       "  --version TEXT  the newest client version the version check names (default 0.0.17)\n"
       "  --test-hooks    serve /control/... for failure injection and maintenance (tests only)\n"
+      "  --room-deployment DIR\n"
+      "                  the room service's deployment folder (account-signer.seed, account.pub):\n"
+      "                  logins then carry credentials for the room service\n"
       "Prints \"qelserver listening on 127.0.0.1:<port>\" once it serves.\n",
       out);
 }
@@ -29,6 +33,7 @@ int main(int argc, char** argv) {
   int port = 8765;
   std::string db;
   bool testHooks = false;
+  std::string roomDeployment;
   ServerConfig config;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -48,6 +53,8 @@ int main(int argc, char** argv) {
       db = argv[++i];
     } else if (arg == "--version" && hasValue) {
       config.m_Version = argv[++i];
+    } else if (arg == "--room-deployment" && hasValue) {
+      roomDeployment = argv[++i];
     } else if (arg == "--test-hooks") {
       testHooks = true;
     } else {
@@ -61,6 +68,24 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     db = (folder / "gameserver.db").string();
+  }
+
+  if (!roomDeployment.empty()) {
+    // The signer's seed stays in its owner-only file: never on the command line.
+    auto firstLine = [](const std::filesystem::path& file) {
+      std::ifstream in(file);
+      std::string line;
+      std::getline(in, line);
+      return line;
+    };
+    try {
+      config.m_RoomSigner = std::make_shared<plat::NatsUserSigner>(
+          firstLine(std::filesystem::path(roomDeployment) / "account-signer.seed"),
+          firstLine(std::filesystem::path(roomDeployment) / "account.pub"));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "qelserver: no room signer in %s: %s\n", roomDeployment.c_str(), e.what());
+      return 2;
+    }
   }
 
   // Signals are taken by one thread that stops the server; every other thread blocks them.

@@ -4,6 +4,7 @@
 
 #include "TestPosts.h"
 #include "client/services/network/NetworkCodec.h"
+#include "platform/room/auth/NatsJwt.h"
 
 using nlohmann::json;
 
@@ -223,4 +224,27 @@ TEST(GameServerCore, ControlRequestsParseTheirRules) {
   EXPECT_EQ(t.m_Server.Control("nothing", "").first, 404);
   EXPECT_TRUE(t.m_Server.Handle(Gateway::Logic, MakePost(0, "", {{1, "11001", kDevice}})).m_Drop);
   EXPECT_EQ(json::parse(t.m_Server.Control("stats", "").second)["acted"]["11001"], 1);
+}
+
+TEST(GameServerCore, WithARoomSignerALoginCarriesRoomCredentialsBoundToTheUser) {
+  const plat::NatsDeployment d = plat::NatsDeployment::Generate(1700000000);
+  ServerConfig config{"http://127.0.0.1:1/logic/gateway.php", "0.0.17"};
+  config.m_RoomSigner = std::make_shared<plat::NatsUserSigner>(d.m_AccountSigner.Seed(), d.m_Account.PublicKey());
+  GameServer server(":memory:", config);
+  server.SetClock([] { return std::int64_t{1700000000}; });
+  const auto login = ReadAnswer(server.Handle(Gateway::Logic, MakePost(0, "", {{1, "11001", kDevice}})))[0]["d"];
+  ASSERT_EQ(login["status"], "1");
+  const auto claims = plat::VerifyNatsJwt(login["roomJwt"].get<std::string>());
+  ASSERT_TRUE(claims);
+  EXPECT_EQ((*claims)["name"], login["uid"]);
+  EXPECT_EQ((*claims)["nats"]["issuer_account"], d.m_Account.PublicKey());
+  EXPECT_EQ((*claims)["sub"], plat::NKey::FromSeed(login["roomSeed"].get<std::string>()).PublicKey());
+  EXPECT_EQ(login["roomExpires"], std::to_string(1700000000 + config.m_RoomCredentialSeconds));
+  EXPECT_EQ((*claims)["exp"], 1700000000 + config.m_RoomCredentialSeconds);
+
+  // Without a signer the answer is as it always was.
+  TestServer plain;
+  const auto bare = plain.Call(Gateway::Logic, 0, "", {{1, "11001", kDevice}})[0]["d"];
+  EXPECT_FALSE(bare.contains("roomJwt"));
+  EXPECT_FALSE(bare.contains("roomSeed"));
 }

@@ -4,6 +4,7 @@
 
 #include <nats/nats.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +99,18 @@ void OnAsyncError(natsConnection* nc, natsSubscription*, natsStatus status, void
 }
 }  // namespace
 
+namespace {
+// Messages of every subscription in the process are handed over by a small pool of the
+// client's threads (one per subscription would be thousands in a process with many clients).
+void SizeDeliveryPool() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const unsigned cores = std::thread::hardware_concurrency();
+        nats_SetMessageDeliveryPoolSize(static_cast<int>(std::clamp(cores, 2u, 16u)));
+    });
+}
+}  // namespace
+
 std::string LastError() {
     const char* e = nats_GetLastError(nullptr);
     return e ? std::string(e) : std::string();
@@ -113,6 +126,7 @@ Subscription::~Subscription() {
 // --- Connection
 
 std::unique_ptr<Connection> Connection::Open(const Options& options, ConnectOutcome& outcome, std::string& error) {
+    SizeDeliveryPool();
     std::unique_ptr<Connection> c(new Connection());
     c->m_Credentials = std::make_unique<NatsUserCredentials>(options.m_Credentials);
     c->m_RequestTimeoutMs = options.m_RequestTimeoutMs;
@@ -257,6 +271,7 @@ bool Connection::AddStream(const StreamSpec& spec, std::string& error) {
     c.SubjectsLen = static_cast<int>(subjects.size());
     c.Storage = spec.m_FileStorage ? js_FileStorage : js_MemoryStorage;
     c.MaxAge = spec.m_MaxAgeNs;
+    c.MaxMsgs = spec.m_MaxMessages;
     c.MaxBytes = spec.m_MaxBytes;
     c.MaxMsgSize = spec.m_MaxMessageBytes;
     c.Discard = js_DiscardNew;  // a room's history is never cut from the front

@@ -43,7 +43,8 @@ struct StreamSpec {
     std::string m_Name;
     std::vector<std::string> m_Subjects;
     std::int64_t m_MaxAgeNs = 0;
-    std::int64_t m_MaxBytes = -1;
+    std::int64_t m_MaxMessages = -1;
+    std::int64_t m_MaxBytes = -1;  // reserved from the server's storage when set
     std::int32_t m_MaxMessageBytes = -1;
     bool m_FileStorage = true;
 };

@@ -60,7 +60,10 @@ struct NatsRoomMailbox {
 
 namespace {
 constexpr std::int64_t kStreamMaxAgeNs = 24ll * 3600 * 1000000000;
-constexpr std::int64_t kStreamMaxBytes = 256ll << 20;
+// A room's history: at most this many records (a whole match of eight players sending every
+// input it can stays far below), of at most a message each; no byte size, which the server
+// would reserve for every room.
+constexpr std::int64_t kStreamMaxRecords = 500000;
 constexpr std::size_t kMaxRoomNameBytes = 256;
 constexpr int kMaxPlayersLimit = 255;
 constexpr int kCasAttempts = 10;
@@ -561,7 +564,7 @@ void NatsRoomLink::Worker::Create(const std::string& name, const RoomOptions& op
     spec.m_Name = StreamName(inc);
     spec.m_Subjects = {LogSubjects(inc)};
     spec.m_MaxAgeNs = kStreamMaxAgeNs;
-    spec.m_MaxBytes = kStreamMaxBytes;
+    spec.m_MaxMessages = kStreamMaxRecords;
     spec.m_MaxMessageBytes = static_cast<std::int32_t>(kRoomMaxMessageBytes + 1024);
     std::string error;
     if (!m_Conn->AddStream(spec, error)) {

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "platform/core/Log.h"
+#include "platform/room/nats/RoomServiceChoice.h"
+#include "platform/storage/Settings.h"
 #include "platform/room/nats/tests/NatsTestPeers.h"
 
 namespace roomtest {
@@ -143,6 +145,34 @@ TEST_F(PlatRoomNatsLink, ARoomWithoutTimeToLiveClosesWithItsLastMember) {
     Settle();
     EXPECT_EQ(b.S().LocalActorNumber(), 1);
     EXPECT_TRUE(b.P().Notes().empty());
+}
+
+TEST_F(PlatRoomNatsLink, TheSettingsChooseTheRoomServiceAndOfflinePlayNeedsNone) {
+    LogCapture log;
+    Log::SetEchoToStderr(false);
+    MemorySettings settings;
+    std::unique_ptr<RoomClient> offline = MakeRoomService(settings);
+    EXPECT_EQ(dynamic_cast<NatsRoomService*>(offline.get()), nullptr);
+    offline->SetAuthUserId("101");
+    EXPECT_FALSE(offline->Connect());
+    ASSERT_TRUE(offline->SetOfflineMode(true));
+    ASSERT_TRUE(offline->CreateRoom("offline", Seats(4)));
+    offline->Pump();
+    EXPECT_TRUE(offline->InRoom());
+
+    settings.SetString(kRoomServiceUrlSetting, m_World.Server().Url());
+    std::unique_ptr<RoomClient> online = MakeRoomService(settings);
+    auto* nats = dynamic_cast<NatsRoomService*>(online.get());
+    ASSERT_NE(nats, nullptr);
+    online->SetAuthUserId("101");
+    EXPECT_FALSE(online->Connect()) << "no credentials yet";
+    nats->SetCredentials(m_World.Server().Credentials("101"));
+    ASSERT_TRUE(online->Connect());
+    EXPECT_TRUE(Until([&] {
+        online->Pump();
+        return online->IsConnectedAndReady();
+    }, 5));
+    Log::SetEchoToStderr(true);
 }
 
 }  // namespace
