@@ -1,6 +1,8 @@
 // nkey text forms, base32 and CRC-16, and Ed25519 through OpenSSL's EVP interface.
 #include "platform/room/auth/NKeys.h"
 
+#include "platform/room/auth/RadixText.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -60,45 +62,9 @@ using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 
 char NKeyTypeLetter(NKeyType type) { return kAlphabet[PrefixByte(type) >> 3]; }
 
-std::string Base32Encode(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    out.reserve((bytes.size() * 8 + 4) / 5);
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    for (std::uint8_t b : bytes) {
-        buffer = (buffer << 8) | b;
-        bits += 8;
-        while (bits >= 5) {
-            out.push_back(kAlphabet[(buffer >> (bits - 5)) & 31]);
-            bits -= 5;
-        }
-    }
-    if (bits > 0) out.push_back(kAlphabet[(buffer << (5 - bits)) & 31]);
-    return out;
-}
+std::string Base32Encode(std::span<const std::uint8_t> bytes) { return EncodeRadix(bytes, 5, kAlphabet); }
 
-std::optional<std::vector<std::uint8_t>> Base32Decode(std::string_view text) {
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() * 5 / 8);
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    for (char c : text) {
-        int v;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= '2' && c <= '7') v = c - '2' + 26;
-        else return std::nullopt;
-        buffer = (buffer << 5) | static_cast<std::uint32_t>(v);
-        bits += 5;
-        if (bits >= 8) {
-            out.push_back(static_cast<std::uint8_t>(buffer >> (bits - 8)));
-            bits -= 8;
-        }
-        buffer &= (1u << bits) - 1;
-    }
-    // What is left must be fewer than 8 bits of zeros: the padding of the last character.
-    if (bits >= 5 || buffer != 0) return std::nullopt;
-    return out;
-}
+std::optional<std::vector<std::uint8_t>> Base32Decode(std::string_view text) { return DecodeRadix(text, 5, kAlphabet); }
 
 std::uint16_t NKeyCrc16(std::span<const std::uint8_t> bytes) {
     std::uint16_t crc = 0;

@@ -3,6 +3,8 @@
 
 #include <openssl/sha.h>
 
+#include "platform/room/auth/RadixText.h"
+
 namespace plat {
 
 namespace {
@@ -16,48 +18,9 @@ std::span<const std::uint8_t> Bytes(std::string_view s) {
 std::string Text(const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); }
 }  // namespace
 
-std::string Base64UrlEncode(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    out.reserve((bytes.size() * 4 + 2) / 3);
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    for (std::uint8_t b : bytes) {
-        buffer = (buffer << 8) | b;
-        bits += 8;
-        while (bits >= 6) {
-            out.push_back(kB64[(buffer >> (bits - 6)) & 63]);
-            bits -= 6;
-        }
-        buffer &= (1u << bits) - 1;
-    }
-    if (bits > 0) out.push_back(kB64[(buffer << (6 - bits)) & 63]);
-    return out;
-}
+std::string Base64UrlEncode(std::span<const std::uint8_t> bytes) { return EncodeRadix(bytes, 6, kB64); }
 
-std::optional<std::vector<std::uint8_t>> Base64UrlDecode(std::string_view text) {
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() * 3 / 4);
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    for (char c : text) {
-        int v;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') v = c - '0' + 52;
-        else if (c == '-') v = 62;
-        else if (c == '_') v = 63;
-        else return std::nullopt;
-        buffer = (buffer << 6) | static_cast<std::uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            out.push_back(static_cast<std::uint8_t>(buffer >> (bits - 8)));
-            bits -= 8;
-        }
-        buffer &= (1u << bits) - 1;
-    }
-    if (bits >= 6 || buffer != 0) return std::nullopt;
-    return out;
-}
+std::optional<std::vector<std::uint8_t>> Base64UrlDecode(std::string_view text) { return DecodeRadix(text, 6, kB64); }
 
 std::string SignNatsJwt(nlohmann::json claims, const NKey& issuer, std::int64_t issuedAtUnix) {
     claims["iss"] = issuer.PublicKey();

@@ -59,16 +59,19 @@ void RoomReplica::Drop(const std::string& sender, const char* why) const {
     Warn("room service: dropped a record of room \"" + m_RoomName + "\" from user " + sender + ": " + why);
 }
 
-void RoomReplica::Apply(const std::string& sender, std::span<const std::uint8_t> bytes, std::vector<RoomEvent>& out) {
-    RoomRecord record;
+std::optional<RoomRecord> RoomReplica::Decode(const std::string& sender, std::span<const std::uint8_t> bytes,
+                                              const char* what) const {
     try {
-        record = DecodeRoomRecord(bytes);
+        return DecodeRoomRecord(bytes);
     } catch (const RoomWireError& e) {
-        Warn("room service: dropped a malformed record of room \"" + m_RoomName + "\" from user " + sender +
-                     ": " + e.what());
-        return;
+        Warn("room service: dropped a malformed " + std::string(what) + " of room \"" + m_RoomName + "\" from user " +
+             sender + ": " + e.what());
+        return std::nullopt;
     }
-    Apply(sender, record, out);
+}
+
+void RoomReplica::Apply(const std::string& sender, std::span<const std::uint8_t> bytes, std::vector<RoomEvent>& out) {
+    if (const std::optional<RoomRecord> record = Decode(sender, bytes, "record")) Apply(sender, *record, out);
 }
 
 void RoomReplica::Apply(const std::string& sender, const RoomRecord& record, std::vector<RoomEvent>& out) {
@@ -182,15 +185,9 @@ void RoomReplica::Remove(int actor, std::vector<RoomEvent>& out) {
 
 std::optional<RoomEvCall> RoomReplica::Direct(const std::string& sender, std::span<const std::uint8_t> bytes) const {
     if (m_Stage != Stage::Joined || sender == m_LocalUserId) return std::nullopt;
-    RoomRecord record;
-    try {
-        record = DecodeRoomRecord(bytes);
-    } catch (const RoomWireError& e) {
-        Warn("room service: dropped a malformed direct call in room \"" + m_RoomName + "\" from user " + sender +
-                     ": " + e.what());
-        return std::nullopt;
-    }
-    const auto* rpc = std::get_if<RoomOpRpc>(&record);
+    const std::optional<RoomRecord> record = Decode(sender, bytes, "direct call");
+    if (!record) return std::nullopt;
+    const auto* rpc = std::get_if<RoomOpRpc>(&*record);
     const Member* from = MemberOfUser(sender);
     if (!rpc || (rpc->m_Target != RoomRpcTarget::AllDirect && rpc->m_Target != RoomRpcTarget::Others)) {
         Drop(sender, "not a direct call");

@@ -67,6 +67,8 @@ private:
     void Drop(const std::string& sender, const char* why) const;
 
     void Warn(const std::string& line) const;
+    std::optional<RoomRecord> Decode(const std::string& sender, std::span<const std::uint8_t> bytes,
+                                     const char* what) const;
 
     std::string m_RoomName;
     std::string m_LocalUserId;

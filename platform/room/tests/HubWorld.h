@@ -24,9 +24,7 @@ public:
         const bool none = faults.m_LatencySeconds == 0 && faults.m_JitterSeconds == 0 &&
                           faults.m_UnbufferedCallDropRate == 0 && !faults.m_DropIncomingCall;
         auto client = std::make_unique<HubRoomService>(m_Network, none ? m_Base : faults, RoomClientSettings{&m_Clock, 0});
-        client->SetAuthUserId(userId);
-        client->SetNickName("nick-" + userId);
-        client->SetGameVersion("0.0.17");
+        Introduce(*client, userId);
         m_Clients.push_back(std::move(client));
         return *m_Clients.back();
     }

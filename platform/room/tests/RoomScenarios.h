@@ -275,7 +275,12 @@ TEST_P(RoomScenario, DirectCallsRunOnTheSenderAtOnceAndOthersSkipIt) {
     Settle();
     EXPECT_EQ(b.P().Notes(), (std::vector<std::string>{"direct", "others", "ping", "pong", "after"}));
     EXPECT_EQ(b.P().Depth(), 1);
-    EXPECT_EQ(a.P().Notes(), (std::vector<std::string>{"direct", "ping", "after", "pong"}));
+    // A direct call and calls through the service have no order between them: at the sender of
+    // "ping" and "after", "pong" may come before "after" or after it.
+    std::vector<std::string> atA = a.P().Notes();
+    std::erase(atA, "pong");
+    EXPECT_EQ(atA, (std::vector<std::string>{"direct", "ping", "after"}));
+    EXPECT_TRUE(a.P().Has("note pong from 2 102"));
 }
 
 TEST_P(RoomScenario, PropertyWritesOfTheMasterReachEveryMemberWithTheWritersIdentity) {

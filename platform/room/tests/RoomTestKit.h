@@ -116,6 +116,13 @@ inline bool Note(RoomService& s, const std::string& text, RoomRpcTarget target =
     return s.Rpc(viewId, "Note", target, {RoomArg{text}});
 }
 
+// Names a new client of a world as the worlds do: its user id, "nick-" + id, game version "0.0.17".
+inline void Introduce(RoomService& s, const std::string& userId) {
+    s.SetAuthUserId(userId);
+    s.SetNickName("nick-" + userId);
+    s.SetGameVersion("0.0.17");
+}
+
 // Where a scenario runs: clients of one service, and time that can be moved on.
 class RoomTestWorld {
 public:

@@ -150,7 +150,8 @@ TEST(PlatRoomAuth, TheSignerIssuesAShortLivedUserBoundToItsOwnSubjects) {
     EXPECT_EQ((*account)["nats"]["signing_keys"], nlohmann::json{d.m_AccountSigner.PublicKey()});
     EXPECT_EQ((*VerifyNatsJwt(d.m_OperatorJwt))["nats"]["system_account"], d.m_SystemAccount.PublicKey());
 
-    for (const char* bad : {"", "a.b", "10 1", "*", ">", std::string(65, '1').c_str()})
+    for (const std::string& bad : {std::string(), std::string("a.b"), std::string("10 1"), std::string("*"),
+                                  std::string(">"), std::string(65, '1')})
         EXPECT_FALSE(signer.Issue(bad, 1700000100, 60)) << bad;
     EXPECT_FALSE(signer.Issue("101", 1700000100, 0));
     EXPECT_THROW(NatsUserSigner(d.m_Operator.Seed(), d.m_Account.PublicKey()), NKeyError);

@@ -12,11 +12,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Log.h"
 #include "platform/room/auth/RoomSubjects.h"
 #include "platform/room/nats/NatsClient.h"
 #include "platform/room/nats/tests/NatsWorld.h"
 
 namespace roomtest {
+
+// The engine log, captured and kept off standard error while it lives.
+struct QuietLog : LogCapture {
+    QuietLog() { Log::SetEchoToStderr(false); }
+    ~QuietLog() { Log::SetEchoToStderr(true); }
+};
 
 // What the server refused of a raw connection, written on the client's thread.
 class RefusalLog {
@@ -64,6 +71,11 @@ protected:
         ASSERT_TRUE(host.S().InRoom());
         ASSERT_TRUE(host.S().InstantiateRoomObject("Network/NetworkView"));
         Settle();
+    }
+    // The host's room with the network object, and the guest in it.
+    void Meet(Peer& host, Peer& guest, const std::string& name) {
+        Host(host, name);
+        Join(guest, name);
     }
     void Join(Peer& p, const std::string& name) {
         ASSERT_TRUE(p.S().JoinRoom(name));

@@ -47,9 +47,7 @@ public:
         settings.m_Timings = TestTimings();
         auto client = std::make_unique<NatsRoomService>(settings);
         client->SetCredentials(m_Server.Credentials(userId));
-        client->SetAuthUserId(userId);
-        client->SetNickName("nick-" + userId);
-        client->SetGameVersion("0.0.17");
+        Introduce(*client, userId);
         m_Clients.push_back(std::move(client));
         return *m_Clients.back();
     }

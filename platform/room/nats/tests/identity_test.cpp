@@ -21,8 +21,7 @@ std::int64_t NowUnix() {
 }
 
 TEST_F(PlatRoomNatsIdentity, CredentialsTheServerDidNotIssueThatExpiredOrOfAnotherUserAreRefused) {
-    LogCapture log;
-    Log::SetEchoToStderr(false);
+    QuietLog log;
     const NatsDeployment stranger = NatsDeployment::Generate(NowUnix());
     const NatsUserSigner strangers(stranger.m_AccountSigner.Seed(), stranger.m_Account.PublicKey());
     const NatsUserSigner ours(m_World.Server().Deployment().m_AccountSigner.Seed(),
@@ -51,16 +50,13 @@ TEST_F(PlatRoomNatsIdentity, CredentialsTheServerDidNotIssueThatExpiredOrOfAnoth
     }
     Peer& good = Connect("101");
     EXPECT_EQ(good.P().Lines(), (std::vector<std::string>{"connected", "master-server"}));
-    Log::SetEchoToStderr(true);
 }
 
 TEST_F(PlatRoomNatsIdentity, AClientThatPublishesAsAnotherUserIsRefusedByTheServer) {
-    LogCapture log;
-    Log::SetEchoToStderr(false);
+    QuietLog log;
     Peer& a = Connect("101");
     Peer& b = Connect("102");
-    Host(a, "p1");
-    Join(b, "p1");
+    Meet(a, b, "p1");
 
     RefusalLog refusals;
     auto mallory = Raw("103", &refusals);
@@ -88,16 +84,13 @@ TEST_F(PlatRoomNatsIdentity, AClientThatPublishesAsAnotherUserIsRefusedByTheServ
     mallory->Flush(500);
     EXPECT_TRUE(Until([&] { return refusals.Lines().size() >= 3; }, 5));
     EXPECT_NE(refusals.Lines().back().find("Permissions Violation for Subscription"), std::string::npos);
-    Log::SetEchoToStderr(true);
 }
 
 TEST_F(PlatRoomNatsIdentity, CopiesTheServerMakesFromAnotherStreamAreNotTakenForAMembersOwn) {
-    LogCapture log;
-    Log::SetEchoToStderr(false);
+    QuietLog log;
     Peer& a = Connect("101");
     Peer& b = Connect("102");
-    Host(a, "p1");
-    Join(b, "p1");
+    Meet(a, b, "p1");
     auto mallory = Raw("103");
     ASSERT_TRUE(mallory);
     const std::string inc = Incarnation(*mallory, "p1");
@@ -133,7 +126,6 @@ TEST_F(PlatRoomNatsIdentity, CopiesTheServerMakesFromAnotherStreamAreNotTakenFor
                              "room service: dropped a message of room \"p1\" that its sender did not publish itself"))
         << "the copy did reach the room's stream and was dropped there";
 
-    Log::SetEchoToStderr(true);
 }
 
 }  // namespace

@@ -29,12 +29,10 @@ protected:
 };
 
 TEST_F(PlatRoomNatsLink, ALostConnectionIsReportedAndARejoinByNameReplaysTheBufferedLog) {
-    LogCapture log;
-    Log::SetEchoToStderr(false);
+    QuietLog log;
     Peer& a = Connect("101");
     Peer& b = Connect("102");
-    Host(a, "p1");
-    Join(b, "p1");
+    Meet(a, b, "p1");
     ASSERT_TRUE(Note(a.S(), "1", RoomRpcTarget::AllBufferedViaServer));
     Settle();
     ASSERT_TRUE(Note(b.S(), "2", RoomRpcTarget::AllBufferedViaServer));
@@ -70,14 +68,12 @@ TEST_F(PlatRoomNatsLink, ALostConnectionIsReportedAndARejoinByNameReplaysTheBuff
     ASSERT_TRUE(Note(b.S(), "after", RoomRpcTarget::AllViaServer));
     Settle();
     EXPECT_EQ(a.P().Notes(), (std::vector<std::string>{"1", "2", "after"}));
-    Log::SetEchoToStderr(true);
 }
 
 TEST_F(PlatRoomNatsLink, AVanishedProcessIsReplacedByItsUsersNextSessionAtOnceAndALiveOneIsNot) {
     Peer& a = Connect("101");
     Peer& b = Connect("102");
-    Host(a, "p1");
-    Join(b, "p1");
+    Meet(a, b, "p1");
     ASSERT_TRUE(Note(b.S(), "kept", RoomRpcTarget::AllBufferedViaServer));
     Settle();
 
@@ -100,8 +96,7 @@ TEST_F(PlatRoomNatsLink, TheMasterLeaseFollowsTheLowestActorPresent) {
     Peer& a = Connect("101");
     Peer& b = Connect("102");
     Peer& c = Connect("103");
-    Host(a, "p1");
-    Join(b, "p1");
+    Meet(a, b, "p1");
     Join(c, "p1");
     EXPECT_TRUE(Until([&] { return Lease("p1") == "1 101"; }, 5));
     ASSERT_TRUE(a.S().LeaveRoom(false));
@@ -148,8 +143,7 @@ TEST_F(PlatRoomNatsLink, ARoomWithoutTimeToLiveClosesWithItsLastMember) {
 }
 
 TEST_F(PlatRoomNatsLink, TheSettingsChooseTheRoomServiceAndOfflinePlayNeedsNone) {
-    LogCapture log;
-    Log::SetEchoToStderr(false);
+    QuietLog log;
     MemorySettings settings;
     std::unique_ptr<RoomClient> offline = MakeRoomService(settings);
     EXPECT_EQ(dynamic_cast<NatsRoomService*>(offline.get()), nullptr);
@@ -172,7 +166,6 @@ TEST_F(PlatRoomNatsLink, TheSettingsChooseTheRoomServiceAndOfflinePlayNeedsNone)
         online->Pump();
         return online->IsConnectedAndReady();
     }, 5));
-    Log::SetEchoToStderr(true);
 }
 
 }  // namespace
