@@ -54,6 +54,7 @@ struct NatsRoomMailbox {
     std::deque<Item> m_Items;
     bool m_Stop = false;
     bool m_Busy = false;
+    bool m_AwaitingEchoes = false;  // own records published that have not come back yet
     std::vector<NatsRoomLink::Output> m_Out;
     std::optional<std::int64_t> m_OffsetMs;
 };
@@ -181,6 +182,7 @@ private:
         RoomFailedOp m_EnterOp = RoomFailedOp::JoinRoom;
         std::int64_t m_EnterDeadlineMs = 0;
         bool m_Joined = false;
+        int m_AwaitedEchoes = 0;  // own records stored and not yet read back from the stream
         std::unique_ptr<RoomReplica> m_Replica;
         std::unique_ptr<natsio::Subscription> m_Answer, m_Direct, m_PingReplies, m_Log;
         std::string m_PingInbox;
@@ -308,6 +310,7 @@ void NatsRoomLink::Worker::Run() {
             if (m_Session && !m_Session->m_Joined) next = std::min(next, m_Session->m_EnterDeadlineMs);
             const std::int64_t wait = m_Conn ? std::clamp<std::int64_t>(next - SteadyMs(), 0, 1000) : 1000;
             m_Mailbox->m_Busy = false;
+            m_Mailbox->m_AwaitingEchoes = m_Session && m_Session->m_AwaitedEchoes > 0;
             m_Mailbox->m_Wake.wait_for(lock, std::chrono::milliseconds(wait),
                                        [&] { return m_Mailbox->m_Stop || !m_Mailbox->m_Items.empty(); });
             if (m_Mailbox->m_Stop) break;
@@ -505,7 +508,10 @@ void NatsRoomLink::Worker::CloseConnection() {
 bool NatsRoomLink::Worker::Publish(const RoomRecord& record) {
     const std::vector<std::uint8_t> bytes = EncodeRoomRecord(record);
     const auto r = m_Conn->JsPublish(LogSubject(m_Session->m_Incarnation, m_UserId), bytes);
-    if (r == natsio::Connection::PublishResult::Ok) return true;
+    if (r == natsio::Connection::PublishResult::Ok) {
+        ++m_Session->m_AwaitedEchoes;
+        return true;
+    }
     Write(LogLevel::Warning, "room service: a record for room \"" + m_Session->m_Name + "\" was not stored: " +
                                  natsio::LastError());
     return false;
@@ -618,6 +624,7 @@ void NatsRoomLink::Worker::Create(const std::string& name, const RoomOptions& op
     }
     Emit(RoomEvCreatedRoom{});
     Enter(name, key, inc, token, RoomFailedOp::CreateRoom, false);
+    if (m_Session) ++m_Session->m_AwaitedEchoes;  // the creation record
 }
 
 std::optional<std::int16_t> NatsRoomLink::Worker::Join(const std::string& name, RoomFailedOp op) {
@@ -799,6 +806,7 @@ void NatsRoomLink::Worker::Handle(NatsRoomMailbox::Incoming& in) {
         if (std::optional<RoomEvCall> call = s.m_Replica->Direct(sender, msg.m_Data)) Emit(*call);
         return;
     }
+    if (sender == m_UserId && s.m_AwaitedEchoes > 0) --s.m_AwaitedEchoes;
     std::vector<RoomEvent> events;
     s.m_Replica->Apply(sender, msg.m_Data, events);
     for (const RoomEvent& e : events) Emit(e);
@@ -945,7 +953,8 @@ std::optional<std::int64_t> NatsRoomLink::ServerOffsetMs() const {
 
 bool NatsRoomLink::Idle() const {
     std::lock_guard<std::mutex> lock(m_Mailbox->m_Mutex);
-    return m_Mailbox->m_Items.empty() && !m_Mailbox->m_Busy && m_Mailbox->m_Out.empty();
+    return m_Mailbox->m_Items.empty() && !m_Mailbox->m_Busy && !m_Mailbox->m_AwaitingEchoes &&
+           m_Mailbox->m_Out.empty();
 }
 
 }  // namespace plat

@@ -52,7 +52,8 @@ public:
     // How far the client's clock is ahead of the process's monotonic clock (ms): the room clock
     // the worker writes runs on the client's clock.
     void SetClockSkewMs(std::int64_t skew) { m_SkewMs.store(skew); }
-    // Nothing queued or under way, and nothing waiting to be taken.
+    // Nothing queued or under way, no own record on its way back from the room's stream, and
+    // nothing waiting to be taken.
     bool Idle() const;
 
     class Worker;

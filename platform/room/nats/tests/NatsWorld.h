@@ -67,7 +67,7 @@ public:
             for (auto& c : m_Clients) c->Pump();
             const auto now = steady_clock::now();
             if (!AllIdle()) quietSince = now;
-            if (settle ? (now - quietSince > milliseconds(25) || now - start > seconds_cap())
+            if (settle ? (now - quietSince > milliseconds(60) || now - start > seconds_cap())
                        : now - start >= duration<double>(std::min(seconds, 0.002)))
                 break;
             std::this_thread::sleep_for(milliseconds(1));
