@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the input-record decoder and the replay-text reader for a bounded time:
 # tools/fuzz-inputs.sh [SECONDS] (default 60). Needs clang with libFuzzer; a crash leaves its
-# input in build/fuzz-readers and the script fails.
+# input in the build folder and the script fails.
 TARGET=qel_fuzz_inputs
 source "$(dirname "$0")/fuzz/run.sh"
 seed pickup '\x03\x03\x60\x54\x00\x00\x02\x00'

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the state-step script reader and writer (parse, write, read back equal) for a bounded
 # time: tools/fuzz-steps.sh [SECONDS] (default 60). Needs clang with libFuzzer; a crash leaves its
-# input in build/fuzz-readers and the script fails.
+# input in the build folder and the script fails.
 TARGET=qel_fuzz_steps
 source "$(dirname "$0")/fuzz/run.sh"
 seed unit '10;c:2:12,t:1:0.3;c:2:0,t:1:0.2|||11;c:2:1,t:1:0.5|||5;c:2:0,t:1:0.1'

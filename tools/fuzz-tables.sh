@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the table-file reader (decipher, grid, every typed table) for a bounded time:
 # tools/fuzz-tables.sh [SECONDS] (default 60). Needs clang with libFuzzer; a crash leaves its
-# input in build/fuzz-readers and the script fails.
+# input in the build folder and the script fails.
 TARGET=qel_fuzz_tables
 source "$(dirname "$0")/fuzz/run.sh"
 # Seeds: a small valid plain layer (1 row, 2 cells "1" and "ab") for each table choice.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the table sources (TSV parse, pack, read back the same cells and TSV, load as a typed
 # table) for a bounded time: tools/fuzz-tsv.sh [SECONDS] (default 60). Needs clang with libFuzzer;
-# a crash leaves its input in build/fuzz-readers and the script fails.
+# a crash leaves its input in the build folder and the script fails.
 TARGET=qel_fuzz_tsv
 source "$(dirname "$0")/fuzz/run.sh"
 seed unit '\x00Id\tIcon\tSpec\n1001\tI\t103,6\n1002\t\\t\\n\t\n'
