@@ -247,7 +247,7 @@ def unit_config_kind(unit_type, rng, skill):
     return "ranged"
 
 
-UNIT_CONFIGS = {}   # config name -> (kind, model key)
+UNIT_CONFIGS = {}   # config name -> (kind, model key, impact effect)
 
 
 def unit_rows():
@@ -260,7 +260,7 @@ def unit_rows():
         bullet = CLASS_BULLET.get(cls, "ammo_bolt") if (utype != WARRIOR and rng > 0) else "ammo_bolt"
         card = "Card_%d" % uid
         config = "unit_%d" % uid
-        UNIT_CONFIGS[config] = (unit_config_kind(utype, rng, skill), card)
+        UNIT_CONFIGS[config] = (unit_config_kind(utype, rng, skill), card, "fx_hit_" + bullet[5:])
         spec = "%d,%d" % (SPEC[race], SPEC[cls])
         for star in (1, 2, 3):
             s = STAR_SCALE[star - 1]
@@ -279,7 +279,7 @@ def unit_rows():
         bullet = "ammo_monster" if utype != WARRIOR else "ammo_bolt"
         card = "Card_%d" % uid
         config = "unit_%d" % uid
-        UNIT_CONFIGS[config] = (unit_config_kind(utype, rng, skill), card)
+        UNIT_CONFIGS[config] = (unit_config_kind(utype, rng, skill), card, "fx_hit_monster")
         rows.append([uid, "Icon_Unit_%d" % uid, ",".join(str(SPEC[s]) for s in specs), utype,
                      "Unit_Name_%d" % uid, card, config, 1, hp, SKILL_ID[skill] if skill else 0,
                      0.25, 12, 0.06, 6, phys, 0.1, 0.2, interval, pair(round(atk * 0.85), round(atk * 1.15)),
@@ -769,16 +769,28 @@ def loop_block(state):
     return (state, [step(C_NOTHING, 0), step(C_LOOP, 1)])
 
 
-def unit_script(kind, model):
+# Anchor paths inside a unit model: the first segment stands for the model instance itself, the
+# rest follows the stand-in models (root -> "Model" -> "Bip001" -> "Spine" / "Weapon").
+HURT_DUMMY = "Prefab/Model/Bip001/Spine"
+AMMO_DUMMY = "Prefab/Model/Bip001/Weapon"
+
+
+def unit_script(kind, model, hit_fx):
+    # The steps only the host shows (models, animations, effects, sounds) take the places of
+    # DoNothing steps or come with their own wait, and every list keeps its steps, waits, Loop and
+    # UpdateAI positions: the simulation (which hashes the step index and timer) runs the same.
     hit_anim = A_ATTACK if kind == "melee" else A_SHOOT
     blocks = [
-        (S_INIT, [step(C_PREFAB, 0, prefab=model, type=3), step(C_HURTPOS, 0, dummy="Model/Bip001/Spine"),
-                  step(C_AMMOPOS, 0, dummy="Model/Bip001/Weapon")]),
+        (S_INIT, [step(C_PREFAB, 0, prefab=model, type=3), step(C_HURTPOS, 0, dummy=HURT_DUMMY),
+                  step(C_AMMOPOS, 0, dummy=AMMO_DUMMY)]),
         (S_IDLE, [anim(0, A_IDLE, True)]),
         (S_RUN, [anim(0, A_RUN, True)]),
         (S_RUNEND, [anim(0, A_IDLE, True)]),
+        # The strike's spark at the weapon as the swing or shot follows through.
         (S_ATK, [anim(0, hit_anim, False), step(C_UPDATEAI, 0.3),
-                 step(C_SFX, 0, type=1, sfx="sfx_attack_" + kind), step(C_NOTHING, 0.2)]),
+                 step(C_SFX, 0, type=1, sfx="sfx_attack_" + kind),
+                 step(C_EFFECT, 0.2, name=hit_fx, dummy=AMMO_DUMMY, world=False, duration=0.5,
+                      state_stop=False, can_be_paused=True, max=1)]),
         (S_ATKEND, [anim(0, A_IDLE, True), step(C_LOOP, 0.5)]),
     ]
     if kind == "channel":
@@ -885,7 +897,7 @@ def main():
     write_table("tPlayer", ["Id"], [[1]])
 
     ammo = sorted({r[21] for r in unit_rows()} | SKILL_BULLETS)
-    write_table("tModelUnit", MODEL_COLUMNS, model_rows([c for _, c in sorted(UNIT_CONFIGS.values(),
+    write_table("tModelUnit", MODEL_COLUMNS, model_rows([c for _, c, _ in sorted(UNIT_CONFIGS.values(),
                                                                              key=lambda v: v[1])],
                                                         "model_unit_", star_levels=True))
     write_table("tModelAmmo", MODEL_COLUMNS, model_rows(ammo, "model_"))
@@ -901,8 +913,8 @@ def main():
     write_step("levelBrain", level_script())
     write_step("playerBrain", player_script())
     write_step("skillBrain", skill_script())
-    for name, (kind, model) in sorted(UNIT_CONFIGS.items()):
-        write_step(name, unit_script(kind, model))
+    for name, (kind, model, hit_fx) in sorted(UNIT_CONFIGS.items()):
+        write_step(name, unit_script(kind, model, hit_fx))
     for name in ammo:
         write_step(name, ammo_script(name))
 

@@ -85,6 +85,9 @@ public:
         return mode;
     }
     void InstallMode(std::shared_ptr<QelPlatform> mode);
+    // The stand-in models, effects and sounds of the game data (after a play mode is installed,
+    // which hands the configuration library its hooks); once per world.
+    void RegisterStandIns();
     void StartGame(const std::vector<std::string>& uids, eGameMode mode = eGameMode::Pve);
 
     // One engine frame of dt seconds (the bridge updates in it); answers the ticks it ran.
@@ -103,6 +106,7 @@ public:
 private:
     int64_t m_Ticks = 0;
     std::weak_ptr<QelPlatform> m_Mode;
+    bool m_StandIns = false;
 };
 
 // Four bot seats.

@@ -3,11 +3,14 @@
 
 #include <cstdlib>
 
+#include <gtest/gtest.h>
+
 #include "config/ConfigLibInterface.h"
 #include "platform/assets/Resources.h"
 #include "platform/scene/GameObject.h"
 #include "scene/agents/QelAILibVornAgentFactory.h"
 #include "scene/assets/QelAssetBundleDownload.h"
+#include "scene/assets/QelStandInAssets.h"
 #include "scene/bridge/QelExtensions.h"
 #include "scene/bridge/QelGameDataAssets.h"
 #include "scene/bridge/QelVornLibInterface.h"
@@ -94,6 +97,16 @@ void QelSceneWorld::InstallMode(std::shared_ptr<QelPlatform> mode) {
     }
     m_Mode = mode;
     QelVornLibInterface::Instance().Reset(std::move(mode));
+}
+
+void QelSceneWorld::RegisterStandIns() {
+    if (m_StandIns) return;
+    m_StandIns = true;
+    std::string error;
+    const std::filesystem::path dir = QelVornLibInterface::Instance().Host().m_DataFolder;
+    if (!QelRegisterStandInAssets(m_Engine.Service<plat::Resources>(), dir, error)) {
+        ADD_FAILURE() << "stand-ins: " << error;
+    }
 }
 
 void QelSceneWorld::StartGame(const std::vector<std::string>& uids, eGameMode mode) {

@@ -5,6 +5,7 @@
 
 #include "platform/core/FileRead.h"
 #include "tools/qeltables/Check.h"
+#include "tools/qeltables/StandInNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -59,7 +60,7 @@ constexpr int kMaxPreparationDrop = 7;
 // eQelAIState values of the states that must last, and the step command codes.
 constexpr int kStateStandby = 7, kStateAmmoFlying = 8, kStateAtk = 10, kStateAtkEnd = 11, kStateSkill1 = 14,
               kStateStun = 16, kStateGachaBattle = 24;
-constexpr int kCmdLoop = 1, kCmdUpdateAI = 12;
+constexpr int kCmdLoop = 1, kCmdUpdateAI = 12, kCmdUsePrefab = 2, kCmdPlayEffect = 6, kCmdPlaySfx = 8;
 
 // ---------------------------------------------------------------------------------------------
 // Numbers and splitting
@@ -333,6 +334,8 @@ private:
     std::map<std::pair<int, int>, std::string> m_Required;  // (skill id, level) -> who asks for it
     std::map<std::string, std::map<ScriptRole, std::string>> m_Scripts;  // script -> role -> who names it
     std::map<std::string, std::set<int>> m_UnitScriptSkills;  // unit script -> skill ids of its units
+    // model table -> key -> the model names of its cells (each '#' variant apart)
+    std::map<std::string, std::map<std::string, std::vector<std::string>>> m_ModelNames;
 
     // A problem of a table (row -1 for the whole table, column name "" for the whole row) or a script.
     void Problem(const std::string& table, long row, const std::string& column, const std::string& message) {
@@ -972,6 +975,10 @@ private:
             for (size_t r = 0; r < t->m_Rows.size(); ++r) {
                 const std::string& key = Cell(*t, r, 0);
                 if (!keys[name].insert(key).second) Problem(name, r, "Name", "model key " + key + " occurs twice");
+                std::vector<std::string>& names = m_ModelNames[name][key];
+                for (size_t c = 1; c < t->m_Rows[r].size(); ++c)
+                    for (const std::string& variant : Split(t->m_Rows[r][c], "#"))
+                        if (!variant.empty()) names.push_back(variant);
             }
         }
         const DataSetTable* units = Table("tUnit");
@@ -1000,6 +1007,7 @@ private:
 
     void CheckScripts() {
         std::map<std::string, StepScript> parsed;
+        std::map<std::string, std::string> texts = m_Data.m_Steps;
         for (const auto& [name, text] : m_Data.m_Steps) Parse(name, text, parsed);
         for (const auto& [name, roles] : m_Scripts) {
             std::string who = roles.begin()->second;
@@ -1015,6 +1023,7 @@ private:
                     continue;
                 }
                 Parse(name, *text, parsed);
+                texts[name] = *text;
             }
             auto it = parsed.find(name);
             if (it == parsed.end()) continue;
@@ -1037,6 +1046,85 @@ private:
                         break;
                 }
             }
+        }
+        CheckScriptAssets(parsed, texts);
+    }
+
+    // Every model, sound and effect a script names is one the scene can show: model keys of the
+    // model table of their type, whose every model a stand-in answers, and sounds and effects a
+    // stand-in answers.
+    void CheckScriptAssets(const std::map<std::string, StepScript>& parsed, const std::map<std::string, std::string>& texts) {
+        const StandInNames standIns(m_Data, texts);
+        for (const auto& [name, script] : parsed) {
+            for (const auto& [state, steps] : script) {
+                for (size_t i = 0; i < steps.size(); ++i) {
+                    const std::string where = "script " + name;
+                    const std::string at = "state " + std::to_string(state) + " step " + std::to_string(i) + ": ";
+                    CheckStepAssets(where, at, steps[i], standIns);
+                }
+            }
+        }
+    }
+
+    static std::string Text(const Step& st, const char* param) {
+        auto it = st.find(param);
+        return it != st.end() ? it->second.m_Text : std::string();
+    }
+    static int Int(const Step& st, const char* param) {
+        int v = 0;
+        auto it = st.find(param);
+        if (it != st.end()) ParseInt32(it->second.m_Text, v);
+        return v;
+    }
+
+    void CheckStepAssets(const std::string& where, const std::string& at, const Step& st, const StandInNames& standIns) {
+        switch (CommandOf(st)) {
+            case kCmdUsePrefab: {
+                const std::string key = Text(st, "prefab");
+                const int type = Int(st, "type");
+                if (key.empty()) {
+                    Problem(where, -1, "", at + "names no model");
+                    break;
+                }
+                // Model types: Building 1, Ammo 2, Unit 3, Skill 5; units, projectiles and skills
+                // name a model table key, buildings a model itself.
+                const char* table = type == 3 ? "tModelUnit" : type == 2 ? "tModelAmmo" : type == 5 ? "tModelSkill" : nullptr;
+                const char* prefix = type == 3 ? "Models/Unit/" : type == 2 ? "Models/Ammo/" : type == 5 ? "Models/Skill/" : "Models/Building/";
+                if (type == 1) {
+                    if (!standIns.Contains(prefix + key)) Problem(where, -1, "", at + "building model " + key + " is not among the stand-ins");
+                    break;
+                }
+                if (table == nullptr) {
+                    Problem(where, -1, "", at + "model type " + std::to_string(type) + " has no bundle of models");
+                    break;
+                }
+                const auto& keys = m_ModelNames[table];
+                const auto it = keys.find(key);
+                if (it == keys.end()) {
+                    Problem(where, -1, "", at + "model key " + key + " is not in " + table);
+                    break;
+                }
+                for (const std::string& model : it->second)
+                    if (!standIns.Contains(prefix + model))
+                        Problem(where, -1, "", at + "model " + model + " of key " + key + " is not among the stand-ins");
+                break;
+            }
+            case kCmdPlaySfx: {
+                const std::string sound = Text(st, "sfx");
+                const int type = Int(st, "type");
+                const std::string path = std::string("Sounds/SFX/") + (type == 2 ? "UI/" : type == 1 ? "Unit/" : "") + sound;
+                if (sound.empty()) Problem(where, -1, "", at + "plays no sound");
+                else if (!standIns.Contains(path)) Problem(where, -1, "", at + "sound " + path + " is not among the stand-ins");
+                break;
+            }
+            case kCmdPlayEffect: {
+                const std::string effect = Text(st, "name");
+                if (effect.empty()) Problem(where, -1, "", at + "plays no effect");
+                else if (!standIns.Contains(effect)) Problem(where, -1, "", at + "effect " + effect + " is not among the stand-ins");
+                break;
+            }
+            default:
+                break;
         }
     }
 
