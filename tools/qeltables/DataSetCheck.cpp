@@ -1054,7 +1054,7 @@ private:
     // model table of their type, whose every model a stand-in answers, and sounds and effects a
     // stand-in answers.
     void CheckScriptAssets(const std::map<std::string, StepScript>& parsed, const std::map<std::string, std::string>& texts) {
-        const StandInNames standIns(m_Data, texts);
+        const StandInNames& standIns = StandInNames::For(m_Data, texts);
         for (const auto& [name, script] : parsed) {
             for (const auto& [state, steps] : script) {
                 for (size_t i = 0; i < steps.size(); ++i) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qeltables {
 
@@ -13,8 +14,11 @@ struct DataSet;
 
 class StandInNames {
 public:
-    // Registers the stand-ins of the data set (tables by their sources, scripts by their texts).
-    StandInNames(const DataSet& data, const std::map<std::string, std::string>& scripts);
+    // The stand-ins of the data set (tables by their sources, scripts by their texts). One set is
+    // kept for the process: the fixed names are made once (their sounds take a while to
+    // synthesise), the names of the data are made again whenever the data differ from the last.
+    static const StandInNames& For(const DataSet& data, const std::map<std::string, std::string>& scripts);
+
     ~StandInNames();
     StandInNames(const StandInNames&) = delete;
     StandInNames& operator=(const StandInNames&) = delete;
@@ -24,8 +28,13 @@ public:
     bool Contains(std::string_view path) const;
 
 private:
+    StandInNames();
+    void Register(const DataSet& data, const std::map<std::string, std::string>& scripts);
+
     struct World;
     std::unique_ptr<World> m_World;
+    std::vector<std::string> m_DataPaths;  // registered for the current data
+    std::string m_Sources;                 // what the current data's names were made from
 };
 
 }  // namespace qeltables
