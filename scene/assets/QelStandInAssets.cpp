@@ -8,6 +8,7 @@
 #include "config/ConfigLibInterface.h"
 #include "platform/core/FileRead.h"
 #include "platform/standin/StandIns.h"
+#include "scene/bridge/QelVornLibInterface.h"
 
 namespace {
 
@@ -104,6 +105,10 @@ bool RegisterStandIns(plat::Resources& resources, const std::filesystem::path& d
 
 bool QelRegisterStandInAssets(plat::Resources& resources, const std::filesystem::path& dataDir, std::string& error) {
     error.clear();
+    // The configuration library reads the tables through the bridge, as a play mode has it do.
+    const QelVornHost& host = QelVornLibInterface::Instance().Host();
+    ConfigLibInterface::Instance().SetBytesHandler(&QelVornLibInterface::ReadTableBytes);
+    if (host.m_TableKey) ConfigLibInterface::Instance().SetTableKey(*host.m_TableKey);
     try {
         return RegisterStandIns(resources, dataDir, error);
     } catch (const std::exception& e) {

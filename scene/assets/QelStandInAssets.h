@@ -8,7 +8,7 @@
 
 #include "platform/assets/Resources.h"
 
-// Reads the tables through the configuration library (a play mode must have installed its hooks)
-// and the step scripts from <dataDir>/steps. False with the reason when a table cannot be loaded or
+// Reads the tables through the configuration library with the bridge's table hook and the host's
+// key (install the host first), and the step scripts from <dataDir>/steps. False with the reason when a table cannot be loaded or
 // a script cannot be read (what was registered before stays).
 bool QelRegisterStandInAssets(plat::Resources& resources, const std::filesystem::path& dataDir, std::string& error);

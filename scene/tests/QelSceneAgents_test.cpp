@@ -450,7 +450,9 @@ TEST(QelSceneAgents, EffectUidsAreUniqueAcrossAgentsAndTheCapCountsPerNameAndAnc
                                 nullptr);
     };
     const int first = play(a, "x/Model/Bip001/Spine", 1);
-    if (firstOfTheProcess) EXPECT_EQ(first, 1);
+    if (firstOfTheProcess) {
+        EXPECT_EQ(first, 1);
+    }
     EXPECT_EQ(play(a, "x/Model/Bip001/Spine", 1), 0) << "the cap of one is reached on that anchor";
     const int other = play(a, "x/Model/Bip001/Weapon", 1);
     const int onB = play(b, "x/Model/Bip001/Spine", 1);

@@ -85,8 +85,7 @@ public:
         return mode;
     }
     void InstallMode(std::shared_ptr<QelPlatform> mode);
-    // The stand-in models, effects and sounds of the game data (after a play mode is installed,
-    // which hands the configuration library its hooks); once per world.
+    // The stand-in models, effects and sounds of the game data; once per world.
     void RegisterStandIns();
     void StartGame(const std::vector<std::string>& uids, eGameMode mode = eGameMode::Pve);
 
