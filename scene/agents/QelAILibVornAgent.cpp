@@ -35,6 +35,21 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
+// A fresh record with a new uid, age 0, not paused, without a delay.
+void NewEffectRecord(AgentEffectBase& effect, const std::string& effectName, const std::string& dummyName,
+                     bool worldspace, float duration, bool stopWhenSwitchState, eQelAIState stateName) {
+    effect.m_UId = QelAILibVornAgent::NextEffectUId();
+    effect.m_EffectName = effectName;
+    effect.m_DummyName = dummyName;
+    effect.m_WorldSpace = worldspace;
+    effect.m_DurationMax = duration;
+    effect.m_Duration = 0;
+    effect.m_State = stateName;
+    effect.m_StopWhenSwitchState = stopWhenSwitchState;
+    effect.m_Paused = false;
+    effect.m_Delay = 0;
+}
+
 }  // namespace
 
 QelAILibVornAgent::QelAILibVornAgent() : m_BrainConstData(std::make_shared<QelBrainConstData>()) {}
@@ -317,14 +332,7 @@ int QelAILibVornAgent::PlayEffect_(const std::string& effectName, const std::str
                                    bool canBePaused, eQelAIState stateName, float delay, plat::Vec3 dir,
                                    EffectCreated onEffectCreated, plat::Transform* effectAnchor) {
     auto effect = std::make_unique<AgentEffect>();
-    effect->m_UId = NextEffectUId();
-    effect->m_EffectName = effectName;
-    effect->m_DummyName = dummyName;
-    effect->m_WorldSpace = worldspace;
-    effect->m_DurationMax = duration;
-    effect->m_Duration = 0;
-    effect->m_State = stateName;
-    effect->m_StopWhenSwitchState = stopWhenSwitchState;
+    NewEffectRecord(*effect, effectName, dummyName, worldspace, duration, stopWhenSwitchState, stateName);
     effect->m_CanBePaused = canBePaused;
     effect->m_Delay = delay;
     effect->m_PositionOffset = positionOffset;
@@ -332,8 +340,6 @@ int QelAILibVornAgent::PlayEffect_(const std::string& effectName, const std::str
     effect->m_Dir = dir;
     effect->m_OnEffectObjectCreated = std::move(onEffectCreated);
     effect->m_EffectAnchor = effectAnchor;
-    effect->m_Paused = false;
-    effect->m_Agent = this;
     return PlayEffect(std::move(effect));
 }
 
@@ -351,20 +357,10 @@ void QelAILibVornAgent::PlayLineAmmoEffect(const std::string& effectName, const 
                                            bool stopWhenSwitchState, eQelAIState stateName, QelAILibVornAgent* target,
                                            float widthStart, float widthEnd) {
     auto effect = std::make_unique<AgentLineEffect>();
-    effect->m_UId = NextEffectUId();
-    effect->m_EffectName = effectName;
-    effect->m_DummyName = dummyName;
-    effect->m_DurationMax = during;
-    effect->m_Duration = 0;
-    effect->m_State = stateName;
-    effect->m_Paused = false;
-    effect->m_Agent = this;
+    NewEffectRecord(*effect, effectName, dummyName, true, during, stopWhenSwitchState, stateName);
     effect->m_TargetVornComponent = target;
-    effect->m_WorldSpace = true;
-    effect->m_StopWhenSwitchState = stopWhenSwitchState;
     effect->m_WidthStart = widthStart;
     effect->m_WidthEnd = widthEnd;
-    effect->m_Delay = 0;
     PlayEffect(std::move(effect));
 }
 

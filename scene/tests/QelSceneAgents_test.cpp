@@ -21,6 +21,8 @@
 #include "scene/assets/QelStage.h"
 #include "scene/audio/AudioManager.h"
 #include "scene/tests/QelSceneTestKit.h"
+#include "scene/bridge/QelVornLibInterface.h"
+#include "simulation/state/QelBrainData_Level.h"
 #include "simulation/state/QelBrainData_Unit.h"
 #include "simulation/state/QelStateStepInterface.h"
 
@@ -437,6 +439,41 @@ TEST(QelSceneAgents, TheEffectStepPlaysWithItsParameters) {
     EXPECT_EQ(effect.EffectTransform()->Parent(), agent.ModelTransform()->Find("Model/Bip001/Weapon"));
 }
 
+// A delayed command: what it was given, and the step index of the brain it ran with.
+class DelayedProbe final : public QelAIStateStepVornAgent {
+public:
+    eQelCmd GetQelCmd() const override { return eQelCmd::CallFunction; }
+    bool Delayed() const override { return true; }
+    void Process(QelAIStateStep& data, QelBrainData& brainData) override {
+        s_Runs.push_back(GetString("name", data));
+        s_Brains.push_back(brainData.BrainId());
+    }
+    static inline std::vector<std::string> s_Runs;
+    static inline std::vector<int64_t> s_Brains;
+};
+
+TEST(QelSceneAgents, DelayedStepsKeepTheLatestPerAgentUntilTheFrameEnds) {
+    AgentWorld w;
+    w.world.Install<QelPlatform_SingleGamePlay>();
+    w.world.StartGame(QelBotSeats(2));
+    for (int i = 0; i < 3; ++i) w.world.Frame(0.5f);
+    QelBrainData* level = QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj());
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(QelAILibVornAgent_Level::Instance(), nullptr);
+    QelAIStateStepVornAgent::AddIntoTable(std::make_unique<DelayedProbe>());
+    QelAIStateStep first = ParseStep("c:2:11,t:1:0,name:4:first");
+    QelAIStateStep second = ParseStep("c:2:11,t:1:0,name:4:second");
+    QelAIStateStepVornAgent::HandleAIStateStep(&first, level);
+    QelAIStateStepVornAgent::HandleAIStateStep(&second, level);
+    EXPECT_TRUE(DelayedProbe::s_Runs.empty()) << "nothing runs before the flush";
+    QelAIStateStepVornAgent::HandleDelayedStateSteps();
+    EXPECT_EQ(DelayedProbe::s_Runs, std::vector<std::string>{"second"});
+    EXPECT_EQ(DelayedProbe::s_Brains, std::vector<int64_t>{level->BrainId()});
+    QelAIStateStepVornAgent::HandleDelayedStateSteps();
+    EXPECT_EQ(DelayedProbe::s_Runs.size(), 1u) << "the kept steps went with the flush";
+    QelAIStateStepVornAgent::AddIntoTable(std::make_unique<QelAIStateStepVornAgent_OrientToTarget>());
+}
+
 // ---- Effects ----
 
 TEST(QelSceneAgents, EffectUidsAreUniqueAcrossAgentsAndTheCapCountsPerNameAndAnchor) {
@@ -573,6 +610,21 @@ TEST(QelSceneAgents, EffectsArePlacedAndComeBackFromThePoolPlaying) {
     w.Step(agent, brain, 0.25f);
     EXPECT_TRUE(ps.IsPlaying()) << "a pooled effect plays on activation";
     EXPECT_GT(ps.ParticleCount(), 0);
+
+    // A direction turns the effect to face it; a short or zero one leaves the anchor's rotation.
+    struct Facing {
+        Vec3 m_Dir;
+        Quat m_Expected;
+    };
+    for (const Facing& f : {Facing{{0, 0, -1}, Quat::LookRotation({0, 0, -1})}, Facing{{0.1f, 0, 0.1f}, spine->Rotation()},
+                            Facing{{0, 0, 0}, spine->Rotation()}}) {
+        const int uid = agent.PlayEffect("fx_Glow", "x/Model/Bip001/Spine", {}, {}, true, 1, false, true, eQelAIState::Atk,
+                                         8, 0, f.m_Dir, nullptr, nullptr);
+        const Quat r = agent.GetEffectTransformByUId(uid)->Rotation();
+        EXPECT_FALSE(std::isnan(r.w));
+        EXPECT_LT(Quat::Angle(r, f.m_Expected), 1e-3f) << f.m_Dir.x << " " << f.m_Dir.z;
+        agent.StopEffect(uid);
+    }
 
     // Hidden and shown with the agent.
     agent.HandleVisible(false);
