@@ -1,15 +1,12 @@
 // qel_bench_room_nats: the load figure of the room service on NATS. 100 rooms of 8 clients each
-// (800 NatsRoomService clients in this process, on one private nats-server on this machine),
+// (800 NatsRoomService clients in this process, on one private nats-server on this machine; and
+// 10 rooms for comparison),
 // every client sending 20 inputs a second through the room's order; reports the median and
-// 99th-percentile delivery latency (send call to the handler's run, at every member) and the
-// messages per second.
+// 99th-percentile delivery latency (send call to the handler's run, at every member; clients are
+// pumped every 2 ms) and the messages per second.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
-#ifndef QEL_BENCH_ROOMS
-#define QEL_BENCH_ROOMS 100
-#endif
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -25,10 +22,10 @@ namespace {
 using namespace plat;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRooms = QEL_BENCH_ROOMS;
 constexpr int kSeats = 8;
 constexpr int kInputsPerSecond = 20;
 constexpr int kPumpThreads = 8;
+constexpr int kPumpMs = 2;  // each client is pumped (and sends when due) every 2 ms, not once a frame
 constexpr double kWarmUpSeconds = 2;
 constexpr double kMeasureSeconds = 10;
 const RoomArgTypes kInputSignature{RoomArgType::Double, RoomArgType::ByteArray};
@@ -75,12 +72,16 @@ bool PumpUntil(std::vector<std::unique_ptr<Client>>& all, Done done, double seco
     return false;
 }
 
+// The argument is the number of rooms (100 for the figure; 10 shows the latency with the machine
+// far from its limits).
 void BM_RoomNatsLoad(benchmark::State& state) {
+    const int rooms = static_cast<int>(state.range(0));
+    Log::SetEchoToStderr(false);
     NatsTestServer server;
     std::atomic<bool> measuring{false};
     std::vector<std::vector<double>> latencies(kPumpThreads);
     std::vector<std::unique_ptr<Client>> clients;
-    for (int r = 0; r < kRooms; ++r) {
+    for (int r = 0; r < rooms; ++r) {
         for (int s = 0; s < kSeats; ++s) {
             auto c = std::make_unique<Client>();
             NatsRoomSettings settings;
@@ -105,15 +106,12 @@ void BM_RoomNatsLoad(benchmark::State& state) {
     RoomOptions options;
     options.m_MaxPlayers = kSeats;
     options.m_EmptyRoomTtlMs = 60000;
-    for (int r = 0; r < kRooms; ++r) clients[r * kSeats]->m_Service->CreateRoom(Named('p', r), options);
-    PumpUntil(clients, [&] { for (int r = 0; r < kRooms; ++r) if (!clients[r * kSeats]->m_Service->InRoom()) return false; return true; }, 60);
-    for (int r = 0; r < kRooms; ++r) clients[r * kSeats]->m_Service->InstantiateRoomObject("Network/NetworkView");
-    for (int r = 0; r < kRooms; ++r)
+    for (int r = 0; r < rooms; ++r) clients[r * kSeats]->m_Service->CreateRoom(Named('p', r), options);
+    PumpUntil(clients, [&] { for (int r = 0; r < rooms; ++r) if (!clients[r * kSeats]->m_Service->InRoom()) return false; return true; }, 60);
+    for (int r = 0; r < rooms; ++r) clients[r * kSeats]->m_Service->InstantiateRoomObject("Network/NetworkView");
+    for (int r = 0; r < rooms; ++r)
         for (int s = 1; s < kSeats; ++s) clients[r * kSeats + s]->m_Service->JoinRoom(Named('p', r));
     if (!PumpUntil(clients, [&] { return std::all_of(clients.begin(), clients.end(), [](auto& c) { return c->m_HasObject; }); }, 120)) {
-        int in = 0, obj = 0;
-        for (auto& c : clients) { in += c->m_Service->InRoom(); obj += c->m_HasObject; }
-        fprintf(stderr, "in room %d, with object %d\n", in, obj);
         state.SkipWithError("the rooms did not fill");
         return;
     }
@@ -138,7 +136,7 @@ void BM_RoomNatsLoad(benchmark::State& state) {
                 }
                 c->m_Service->Pump();
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPumpMs));
         }
     };
     for (auto _ : state) {
@@ -162,7 +160,7 @@ void BM_RoomNatsLoad(benchmark::State& state) {
     clients.clear();
     Log::SetEchoToStderr(true);
 }
-BENCHMARK(BM_RoomNatsLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RoomNatsLoad)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -41,12 +41,15 @@ struct NatsRoomMailbox {
     };
     using Item = std::variant<Op, Incoming, Closed>;
 
+    // A worker that is busy looks at the queue again before it waits: only an idle one is woken.
     void Push(Item item) {
+        bool wake = false;
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
             m_Items.push_back(std::move(item));
+            wake = !m_Busy;
         }
-        m_Wake.notify_one();
+        if (wake) m_Wake.notify_one();
     }
 
     mutable std::mutex m_Mutex;
