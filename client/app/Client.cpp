@@ -108,6 +108,7 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
   host.m_Engine = &m_Engine;
   host.m_TableKey = m_Key;
   host.m_UserDataFolder = m_UserData;
+  host.m_Settings = m_Settings.get();
   QelVornLibInterface::Instance().SetHost(host);
 
   InstallLoginScreens();

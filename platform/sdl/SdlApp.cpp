@@ -376,7 +376,7 @@ SdlApp::~SdlApp() {
   if (m_Renderer) SDL_DestroyRenderer(m_Renderer);
   if (m_Surface) SDL_FreeSurface(m_Surface);
   if (m_Window) SDL_DestroyWindow(m_Window);
-  if (TTF_WasInit()) TTF_Quit();
+  if (m_TtfStarted) TTF_Quit();
   if (m_SdlStarted) SDL_Quit();
 }
 
@@ -401,7 +401,8 @@ bool SdlApp::Open(Engine& engine, const Options& o) {
     m_Error = std::string("No SDL renderer: ") + SDL_GetError();
     return false;
   }
-  if (TTF_Init() != 0) Log::Warning(std::string("No text: ") + TTF_GetError());
+  m_TtfStarted = TTF_Init() == 0;
+  if (!m_TtfStarted) Log::Warning(std::string("No text: ") + TTF_GetError());
   int w = o.m_Width, h = o.m_Height;
   SDL_GetRendererOutputSize(m_Renderer, &w, &h);
   m_Size = {static_cast<float>(w), static_cast<float>(h)};

@@ -127,6 +127,7 @@ class SdlApp {
   SdlEventMapper m_Mapper;
   bool m_Quit = false;
   bool m_SdlStarted = false;
+  bool m_TtfStarted = false;  // our own reference on the font library, given back on close
   std::string m_Error;
   Vec2 m_Size;
   std::function<void(const std::string&)> m_OnText;

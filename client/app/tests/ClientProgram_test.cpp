@@ -96,4 +96,10 @@ TEST(QelClientProgram, HeadlessRunEndsOnTheHomeViewAndWritesAPicture) {
   // the splash's background.
   const auto top = picture.At(270, 10);
   EXPECT_NE(top, (std::array<int, 3>{0x14, 0x1B, 0x2B}));
+
+  // Without a picture the offscreen backend never opens; the program still ends cleanly (the
+  // text fonts it used are closed at exit while their library is still up).
+  EXPECT_EQ(RunProgram({QEL_PATH, "--headless", "--frames", "60", "--gateway", server.Url("/gateway.php"), "--data-dir",
+                        user.string()}),
+            0);
 }
