@@ -76,17 +76,54 @@ std::int64_t Params::Number(std::string_view key, std::int64_t min, std::int64_t
   return n;
 }
 
+std::optional<std::int64_t> ParseDecimalText(std::string_view text, std::int64_t min, std::int64_t max) {
+  std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+  if (text.size() == i || text.size() - i > 18) return std::nullopt;
+  std::int64_t n = 0;
+  for (std::size_t j = i; j < text.size(); ++j) {
+    if (text[j] < '0' || text[j] > '9') return std::nullopt;
+    n = n * 10 + (text[j] - '0');
+  }
+  if (i == 1) n = -n;
+  if (n < min || n > max) return std::nullopt;
+  return n;
+}
+
 std::int64_t Params::DecimalText(std::string_view key, std::int64_t min, std::int64_t max) const {
   const auto& v = Field(key);
   if (!v.is_string()) BadParam(key, "is not a decimal text");
+  const auto n = ParseDecimalText(v.get_ref<const std::string&>(), min, max);
+  if (!n) BadParam(key, "is not a decimal text within its range");
+  return *n;
+}
+
+std::optional<std::string> Params::TextIfFits(std::string_view key, std::size_t maxBytes, TextKind kind) const {
+  const auto& v = Field(key);
+  if (!v.is_string()) BadParam(key, "is not a text");
   const auto& text = v.get_ref<const std::string&>();
-  std::size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
-  if (text.size() == i || text.size() - i > 18) BadParam(key, "is not a decimal text");
-  for (; i < text.size(); ++i)
-    if (text[i] < '0' || text[i] > '9') BadParam(key, "is not a decimal text");
-  const std::int64_t n = std::stoll(text);
-  if (n < min || n > max) BadParam(key, "is out of range");
-  return n;
+  if (!TextFits(text, maxBytes, kind)) return std::nullopt;
+  return text;
+}
+
+bool NameAllowed(const std::string& name) {
+  if (!TextFits(name, kNameBytes, TextKind::Name) || name.empty()) return false;
+  return name.find_first_not_of(' ') != std::string::npos && name.front() != ' ' && name.back() != ' ';
+}
+
+std::string AnswerInt(std::int64_t n) { return std::to_string(n); }
+
+Account SessionAccount(CommandContext& ctx) {
+  auto account = ctx.m_Store.AccountByUid(ctx.RequireSession().m_Uid);
+  if (!account) throw CommandError(ResultCode::kSessionTimedOut, "the session's account is gone");
+  return *account;
+}
+
+nlohmann::json FriendRow(const Account& a, std::int64_t status, bool online) {
+  return nlohmann::json{{"uid", AnswerInt(a.m_Uid)},       {"name", a.m_Name},
+                        {"avatar", AnswerInt(a.m_Avatar)}, {"trophy", AnswerInt(a.m_Trophy)},
+                        {"room_id", AnswerInt(a.m_RoomId)}, {"status", AnswerInt(status)},
+                        {"online", online ? "1" : "0"},     {"rise", "0"},
+                        {"rank", "0"}};
 }
 
 const Session& CommandContext::RequireSession() const {

@@ -55,6 +55,9 @@ class Params {
   std::int64_t Number(std::string_view key, std::int64_t min, std::int64_t max) const;
   // Decimal digits (with an optional "-") as a JSON string, within [min, max].
   std::int64_t DecimalText(std::string_view key, std::int64_t min, std::int64_t max) const;
+  // A text the player typed: none when it is longer than maxBytes or holds what the kind
+  // refuses, so that the command can refuse it with a status instead of failing.
+  std::optional<std::string> TextIfFits(std::string_view key, std::size_t maxBytes, TextKind kind) const;
 
  private:
   const nlohmann::json& Field(std::string_view key) const;
@@ -63,6 +66,13 @@ class Params {
 
 // Whether a text is valid for its kind (also used on texts other than parameters).
 bool TextFits(std::string_view text, std::size_t maxBytes, TextKind kind);
+// A whole decimal number within [min, max] (digits with an optional "-"), or none.
+std::optional<std::int64_t> ParseDecimalText(std::string_view text, std::int64_t min, std::int64_t max);
+
+// What a player's name may be: a few printable characters without the field separator "|",
+// not all blanks, no blank at either end.
+inline constexpr std::size_t kNameBytes = 36;
+bool NameAllowed(const std::string& name);
 
 struct Maintenance {
   std::int64_t m_StartsAt = 0;  // Unix seconds; 0 when none is planned
@@ -120,11 +130,26 @@ class CommandTable {
   std::map<std::int32_t, CommandEntry> m_Entries;
 };
 
+// What the handlers share: a number as answers carry it (decimal text), the account of the
+// asking session, and one player of a list answer with its row status.
+std::string AnswerInt(std::int64_t n);
+Account SessionAccount(CommandContext& ctx);
+nlohmann::json FriendRow(const Account& a, std::int64_t status, bool online);
+
 // Registers the commands of the start of a session: version check (9999), heartbeat (10001),
 // bug report (10003), logins by device and social id (11001, 11002), the social account links
 // (11003, 11004), the new user's name (12001) and the user's data (12002).
 void AddLoginCommands(CommandTable& table);
-// Registers what the home screen asks for after login: version notes (10004), bought avatars
-// (12003), player records (12006), the rating mark (12009), the friend list (14004), the friend
-// room (14009), leaving a room (15004) and the champions' mastery (18001).
+// Registers what the home screen asks for after login and the profile's changes: version notes
+// (10004), bought avatars (12003), the avatar (12004), the name (12005), player records (12006),
+// the avatar draw (12007), the language (12008), the rating mark (12009) and the champions'
+// mastery (18001).
 void AddProfileCommands(CommandTable& table);
+// Registers the friend commands: recommendations, search by uid, applications, the friend
+// list, removing a friend, the applications received, refusing and agreeing (14001 to 14008).
+void AddFriendCommands(CommandTable& table);
+// Registers the room commands: the invitation poll (10002), the friend room's invite list and
+// seats (14009, 14010), invitations, accepting, refusing, leaving (15001 to 15004), the room
+// status and type (15005, 15010), the random PvP rooms (15006 to 15008, 15011, 15013), the
+// friend room's start (15009) and the chat (16001, 16002).
+void AddRoomCommands(CommandTable& table);

@@ -8,6 +8,7 @@
 
 #include "client/services/network/NetworkCodec.h"
 #include "client/services/utils/Utils.h"
+#include "gameserver/SocialStore.h"
 
 using nlohmann::json;
 
@@ -34,6 +35,8 @@ GameServer::GameServer(const std::string& dbPath, ServerConfig config)
     : m_Store(dbPath), m_Config(std::move(config)), m_Clock(SystemSeconds) {
   AddLoginCommands(m_Commands);
   AddProfileCommands(m_Commands);
+  AddFriendCommands(m_Commands);
+  AddRoomCommands(m_Commands);
   // The maintenance plan is kept in the store, so it survives a restart of the server.
   const auto number = [this](std::string_view key) {
     try {
@@ -161,6 +164,8 @@ GatewayAnswer GameServer::Handle(Gateway gateway, std::string_view body) {
     for (const auto& s : m_Store.SessionsOf(request.m_Uid))
       if (s.m_Sid == request.m_SessionId) replaced = s.m_Replaced;
     m_Replay.ForgetLoginOf(request.m_SessionId);
+    // Whoever the server hears from is online.
+    if (!replaced) SocialStore(m_Store).Touch(request.m_Uid, now);
   }
 
   std::vector<std::int32_t> cmds;

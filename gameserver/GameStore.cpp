@@ -75,6 +75,48 @@ const std::vector<std::string_view>& GameStore::SchemaSteps() {
           (0, '0.0.16', 'The gauntlet: an exhibition fight of the season''s champions.'),
           (0, '0.0.17', 'Leagues and the season leaderboard.');
       )sql",
+      // 3: presence, friend applications, rooms with their seats and invitations, chat lines
+      // per room, and the avatars a draw can give.
+      R"sql(
+        ALTER TABLE accounts ADD COLUMN last_seen INTEGER NOT NULL DEFAULT 0;
+        CREATE INDEX accounts_by_trophy ON accounts(trophy);
+        CREATE TABLE friend_applications (
+          from_uid INTEGER NOT NULL REFERENCES accounts(uid),
+          to_uid INTEGER NOT NULL REFERENCES accounts(uid),
+          time INTEGER NOT NULL,
+          PRIMARY KEY (from_uid, to_uid));
+        CREATE INDEX friend_applications_to ON friend_applications(to_uid);
+        CREATE TABLE rooms (
+          id INTEGER PRIMARY KEY AUTOINCREMENT,
+          kind INTEGER NOT NULL,
+          host_uid INTEGER NOT NULL,
+          fighting INTEGER NOT NULL DEFAULT 0,
+          closed INTEGER NOT NULL DEFAULT 0,
+          created INTEGER NOT NULL,
+          summary TEXT NOT NULL DEFAULT '');
+        CREATE TABLE room_seats (
+          room_id INTEGER NOT NULL REFERENCES rooms(id),
+          seat INTEGER NOT NULL,
+          uid INTEGER NOT NULL REFERENCES accounts(uid),
+          joined INTEGER NOT NULL,
+          invited_by INTEGER NOT NULL DEFAULT 0,
+          time INTEGER NOT NULL,
+          PRIMARY KEY (room_id, seat),
+          UNIQUE (room_id, uid));
+        CREATE INDEX room_seats_by_uid ON room_seats(uid);
+        CREATE TABLE chat_lines (
+          room_id INTEGER NOT NULL REFERENCES rooms(id),
+          line_id INTEGER NOT NULL,
+          kind INTEGER NOT NULL,
+          system_type INTEGER NOT NULL DEFAULT 0,
+          uid INTEGER NOT NULL,
+          name TEXT NOT NULL,
+          avatar INTEGER NOT NULL,
+          message TEXT NOT NULL,
+          time INTEGER NOT NULL,
+          PRIMARY KEY (room_id, line_id));
+        INSERT INTO settings (key, value) VALUES ('avatar_draw_pool', '2,3,4,5,6,7,8');
+      )sql",
   };
   return steps;
 }
@@ -274,8 +316,12 @@ void GameStore::AddFriends(std::int64_t uid, std::int64_t friendUid) {
 }
 
 std::vector<Account> GameStore::Friends(std::int64_t uid) {
-  SqliteStatement st(m_Db, std::string(kAccountColumns) + "uid IN (SELECT friend_uid FROM friends WHERE uid = ?) ORDER BY uid");
-  st.Bind(1, uid);
+  return Accounts("uid IN (SELECT friend_uid FROM friends WHERE uid = ?) ORDER BY uid", [&](SqliteStatement& st) { st.Bind(1, uid); });
+}
+
+std::vector<Account> GameStore::Accounts(std::string_view where, const std::function<void(SqliteStatement&)>& bind) {
+  SqliteStatement st(m_Db, std::string(kAccountColumns) + std::string(where));
+  bind(st);
   std::vector<Account> out;
   while (st.Step()) out.push_back(ReadAccount(st));
   return out;

@@ -1,6 +1,7 @@
 // The game server's store on SQLite: accounts by device or social id with their names, avatars,
 // currencies and records, sessions, bug reports, version notes per language, champion mastery,
-// friends and the server's settings (maintenance, the gauntlet season).
+// friends and the server's settings (maintenance, the gauntlet season). The social tables
+// (applications, rooms, seats, chat) are reached through SocialStore.
 // The schema is a list of numbered steps; a later feature appends its own step and an older
 // database is brought up to date when the server starts. Callers wrap writes in a transaction.
 #pragma once
@@ -94,6 +95,9 @@ class GameStore {
   void AddFriends(std::int64_t uid, std::int64_t friendUid);
   // The accounts of the player's friends, by uid.
   std::vector<Account> Friends(std::int64_t uid);
+  // The accounts a query finds: `where` follows "WHERE" (a fixed text of the caller's, with
+  // ? for every value, which bind fills).
+  std::vector<Account> Accounts(std::string_view where, const std::function<void(SqliteStatement&)>& bind);
 
   // The server's settings by name; none when unset.
   std::optional<std::string> Setting(std::string_view key);

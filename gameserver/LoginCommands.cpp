@@ -2,6 +2,7 @@
 // account links, the new user's name and the user's data. Numbers in answers travel as
 // decimal texts.
 #include "gameserver/Commands.h"
+#include "gameserver/SocialStore.h"
 
 namespace {
 using nlohmann::json;
@@ -10,7 +11,6 @@ std::string Str(std::int64_t n) { return std::to_string(n); }
 
 constexpr std::size_t kIdBytes = 128;
 constexpr std::size_t kBugBytes = 16384;
-constexpr std::size_t kNameBytes = 36;
 constexpr std::int64_t kNewUserCandy = 100;
 constexpr std::int64_t kNewUserGem = 10;
 constexpr std::int64_t kNewUserAvatar = 1;
@@ -27,15 +27,17 @@ json GetVersionAndStatus(CommandContext& ctx) {
               {"maintainLeftTime", Str(ctx.m_Maintenance.LeftAt(ctx.m_Now))}};
 }
 
-// 10001: the session is alive; the server clock and the counts the home screen shows.
+// 10001: the session is alive; the server clock, the friend applications waiting and the room
+// the server has the player in (0 for none, which starts the client's invitation poll).
 json HeartBeatGame(CommandContext& ctx) {
   const Session& session = ctx.RequireSession();
   if (ctx.m_Params.Text("sid", 64, TextKind::Token) != session.m_Sid)
     throw CommandError(ResultCode::kBadParams, "sid is not this session");
   if (ctx.m_Maintenance.ActiveAt(ctx.m_Now)) return json{{"status", "-9"}};
+  const Account account = SessionAccount(ctx);
   return json{{"status", "1"},
-              {"friendApply", "0"},
-              {"roomId", "0"},
+              {"friendApply", Str(SocialStore(ctx.m_Store).ApplicationCount(account.m_Uid))},
+              {"roomId", Str(account.m_RoomId)},
               {"time", Str(ctx.m_Now)},
               {"maintainLeftTime", Str(ctx.m_Maintenance.LeftAt(ctx.m_Now))}};
 }
@@ -133,13 +135,6 @@ json ReplaceDeviceIdWithSocialId(CommandContext& ctx) {
   if (ctx.m_Store.AccountBySocial(socialId)) return json{{"status", "-2"}};
   ctx.m_Store.SetSocialId(account->m_Uid, socialId);
   return json{{"status", "1"}};
-}
-
-// What a chosen name may be: a few printable characters without the field separator, not all
-// blanks.
-bool NameAllowed(const std::string& name) {
-  if (!TextFits(name, kNameBytes, TextKind::Name) || name.empty()) return false;
-  return name.find_first_not_of(' ') != std::string::npos && name.front() != ' ' && name.back() != ' ';
 }
 
 // 12001: the new account's first name, with the new player's purse and first avatar. A name

@@ -1,23 +1,22 @@
-// The commands the home screen asks for once a user is logged in: version notes, bought
-// avatars, player records, the rating mark, the friend list, the friend room, leaving a room and
-// the champions' mastery. Numbers in answers travel as decimal texts.
+// The commands the home screen asks for once a user is logged in and the profile's changes:
+// version notes, bought avatars, the avatar, the name, player records, the avatar draw, the
+// language, the rating mark and the champions' mastery. Numbers in answers travel as decimal
+// texts.
+#include <algorithm>
+#include <random>
+
 #include "gameserver/Commands.h"
+#include "gameserver/SocialStore.h"
 
 namespace {
 using nlohmann::json;
 
-std::string Str(std::int64_t n) { return std::to_string(n); }
+std::string Str(std::int64_t n) { return AnswerInt(n); }
 
 json Strings(const std::vector<std::int64_t>& numbers) {
   json list = json::array();
   for (std::int64_t n : numbers) list.push_back(Str(n));
   return list;
-}
-
-Account SessionAccount(CommandContext& ctx) {
-  auto account = ctx.m_Store.AccountByUid(ctx.RequireSession().m_Uid);
-  if (!account) throw CommandError(ResultCode::kSessionTimedOut, "the session's account is gone");
-  return *account;
 }
 
 std::int64_t SettingNumber(CommandContext& ctx, std::string_view key, std::int64_t fallback) {
@@ -28,13 +27,6 @@ std::int64_t SettingNumber(CommandContext& ctx, std::string_view key, std::int64
   } catch (const std::exception&) {
     return fallback;
   }
-}
-
-// One row of a player list.
-json FriendRow(const Account& a, std::int64_t status) {
-  return json{{"uid", Str(a.m_Uid)},       {"name", a.m_Name},   {"avatar", Str(a.m_Avatar)},
-              {"trophy", Str(a.m_Trophy)}, {"room_id", Str(a.m_RoomId)}, {"status", Str(status)},
-              {"online", "0"},             {"rise", "0"},        {"rank", "0"}};
 }
 
 // 10004: the version notes in the player's language, oldest first.
@@ -71,33 +63,69 @@ json GetUserRecord(CommandContext& ctx) {
               {"last_use_units", Strings(a->m_LastUseUnits)}};
 }
 
-// 12009: the player rated the game.
-json MarkScore(CommandContext& ctx) {
-  ctx.m_Store.SetMarked(SessionAccount(ctx).m_Uid);
+// 12004: the player shows one of the avatars they own; status -1 for one they do not own.
+json ChangeAvatar(CommandContext& ctx) {
+  const Account account = SessionAccount(ctx);
+  const std::int64_t avatar = ctx.m_Params.DecimalText("avatar", 0, 0x7FFFFFFF);
+  const auto owned = ctx.m_Store.BoughtAvatars(account.m_Uid);
+  if (std::find(owned.begin(), owned.end(), avatar) == owned.end()) return json{{"status", "-1"}};
+  SocialStore(ctx.m_Store).SetAvatar(account.m_Uid, avatar);
   return json{{"status", "1"}};
 }
 
-// 14004: the player's friends.
-json GetFriendList(CommandContext& ctx) {
-  json list = json::array();
-  for (const Account& a : ctx.m_Store.Friends(SessionAccount(ctx).m_Uid)) list.push_back(FriendRow(a, 1));
-  return json{{"list", std::move(list)}};
-}
-
-// 14009: the player's friend room and the friends who can be invited to it.
-json FriendAttackInvitationList(CommandContext& ctx) {
+// 12005: a new name, under the rules of the first one: status -1 for a name that is not
+// allowed, -2 for one another player has, -3 before the player has a name at all.
+json ChangeName(CommandContext& ctx) {
   const Account account = SessionAccount(ctx);
-  json list = json::array();
-  for (const Account& a : ctx.m_Store.Friends(account.m_Uid))
-    list.push_back(FriendRow(a, a.m_RoomId == account.m_RoomId && account.m_RoomId > 0 ? 0 : 1));
-  return json{{"roomId", Str(account.m_RoomFriendly ? account.m_RoomId : 0)},
-              {"invited", json{{"from_uid", "0"}, {"room_id", "0"}}},
-              {"list", std::move(list)}};
+  const auto name = ctx.m_Params.TextIfFits("name", 1024, TextKind::Any);
+  if (account.m_Name.empty()) return json{{"status", "-3"}};
+  if (!name || !NameAllowed(*name)) return json{{"status", "-1"}};
+  if (*name == account.m_Name) return json{{"status", "1"}};
+  if (ctx.m_Store.NameTaken(*name)) return json{{"status", "-2"}};
+  SocialStore(ctx.m_Store).SetName(account.m_Uid, *name);
+  return json{{"status", "1"}};
 }
 
-// 15004: the player leaves the room or match the server has them in.
-json FriendAttackQuitRoom(CommandContext& ctx) {
-  ctx.m_Store.SetRoom(SessionAccount(ctx).m_Uid, 0, false, false);
+// The avatars a draw can give (the setting "avatar_draw_pool", decimal indices joined by ",").
+std::vector<std::int64_t> DrawPool(CommandContext& ctx) {
+  std::vector<std::int64_t> pool;
+  const std::string text = ctx.m_Store.Setting("avatar_draw_pool").value_or("");
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    if (const auto n = ParseDecimalText(std::string_view(text).substr(start, end - start), 0, 0x7FFFFFFF)) pool.push_back(*n);
+    start = end + 1;
+  }
+  return pool;
+}
+
+// 12007: one draw of an avatar the player does not own yet: status -1 with no draws left, -2
+// when the player owns every avatar a draw can give.
+json ScrapeAvatar(CommandContext& ctx) {
+  const Account account = SessionAccount(ctx);
+  if (account.m_ScrapeTimes <= 0) return json{{"status", "-1"}, {"avatar", "0"}};
+  const auto owned = ctx.m_Store.BoughtAvatars(account.m_Uid);
+  std::vector<std::int64_t> left;
+  for (std::int64_t avatar : DrawPool(ctx))
+    if (std::find(owned.begin(), owned.end(), avatar) == owned.end()) left.push_back(avatar);
+  if (left.empty()) return json{{"status", "-2"}, {"avatar", "0"}};
+  static std::mt19937 random{std::random_device{}()};
+  const std::int64_t drawn = left[std::uniform_int_distribution<std::size_t>(0, left.size() - 1)(random)];
+  ctx.m_Store.AddBoughtAvatar(account.m_Uid, drawn);
+  SocialStore(ctx.m_Store).SetScrapeTimes(account.m_Uid, account.m_ScrapeTimes - 1);
+  return json{{"status", "1"}, {"avatar", Str(drawn)}};
+}
+
+// 12008: the language the server keeps for the player (an index of the client's languages).
+json SetLanguage(CommandContext& ctx) {
+  const Account account = SessionAccount(ctx);
+  SocialStore(ctx.m_Store).SetLanguage(account.m_Uid, ctx.m_Params.Number("lan", 0, 12));
+  return json{{"status", "1"}};
+}
+
+// 12009: the player rated the game.
+json MarkScore(CommandContext& ctx) {
+  ctx.m_Store.SetMarked(SessionAccount(ctx).m_Uid);
   return json{{"status", "1"}};
 }
 
@@ -127,10 +155,11 @@ json GetMasteryInfo(CommandContext& ctx) {
 void AddProfileCommands(CommandTable& table) {
   table.Add(10004, {Gateway::Logic, true, false, GetVersionInfo});
   table.Add(12003, {Gateway::Logic, true, false, GetBoughtAvatar});
+  table.Add(12004, {Gateway::Logic, true, false, ChangeAvatar});
+  table.Add(12005, {Gateway::Logic, true, false, ChangeName});
   table.Add(12006, {Gateway::Logic, true, false, GetUserRecord});
+  table.Add(12007, {Gateway::Logic, true, false, ScrapeAvatar});
+  table.Add(12008, {Gateway::Logic, true, false, SetLanguage});
   table.Add(12009, {Gateway::Logic, true, false, MarkScore});
-  table.Add(14004, {Gateway::Logic, true, false, GetFriendList});
-  table.Add(14009, {Gateway::Logic, true, false, FriendAttackInvitationList});
-  table.Add(15004, {Gateway::Logic, true, false, FriendAttackQuitRoom});
   table.Add(18001, {Gateway::Logic, true, false, GetMasteryInfo});
 }

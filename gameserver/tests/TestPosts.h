@@ -23,11 +23,12 @@ std::string MakeRawPost(const std::string& u, const std::string& data, const std
 // The answer elements (inflated and parsed); an empty array when the answer is not one.
 nlohmann::json ReadAnswer(const GatewayAnswer& answer);
 
-// A test server in memory with a fixed clock.
+// A test server with a fixed clock, in memory unless given a database file.
 struct TestServer {
-  GameServer m_Server{":memory:", ServerConfig{"http://127.0.0.1:1/logic/gateway.php", "0.0.17"}};
   std::int64_t m_Now = 1700000000;
-  TestServer() {
+  GameServer m_Server;
+  explicit TestServer(const std::string& db = ":memory:")
+      : m_Server(db, ServerConfig{"http://127.0.0.1:1/logic/gateway.php", "0.0.17"}) {
     m_Server.SetClock([this] { return m_Now; });
   }
   nlohmann::json Call(Gateway gateway, std::int64_t uid, const std::string& sid, const std::vector<TestCommand>& commands) {
