@@ -73,7 +73,13 @@ TEST(QelClientFlow, AFreshInstallSignsUpAndTheNextStartLogsStraightIn) {
     // Half a minute more on the home screen.
     world.RunUntil([] { return false; }, 31);
     EXPECT_EQ(Batches(world.Posts(), true), (Cmds{{9999}}));
-    EXPECT_EQ(Batches(world.Posts(), false), (Cmds{{11001}, {12002, 18001}, {12001}, {12002}, {12003, 12006, 10004, 14004}}));
+    // After the friend list the applications (the home view is open); then every heartbeat
+    // that finds the player in no room polls for an invitation.
+    const Cmds logic = Batches(world.Posts(), false);
+    const Cmds start{{11001}, {12002, 18001}, {12001}, {12002}, {12003, 12006, 10004, 14004}, {14006}};
+    ASSERT_GT(logic.size(), start.size());
+    EXPECT_EQ(Cmds(logic.begin(), logic.begin() + static_cast<long>(start.size())), start);
+    for (std::size_t i = start.size(); i < logic.size(); ++i) EXPECT_EQ(logic[i], std::vector<int>{10002}) << i;
     const std::vector<float> beats = HeartbeatTimes(world.Posts());
     ASSERT_GE(beats.size(), 3u) << testing::PrintToString(beats) << " at " << world.Now();
     for (std::size_t i = 1; i < beats.size(); ++i) {

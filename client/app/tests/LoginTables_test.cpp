@@ -341,7 +341,8 @@ TEST(QelClientTables, TheUserInfosRoomBranch) {
       {"no room", 0, false, true, 0, "", 0, 0},
       {"a running random match", 1234, false, true, 0, "p1234", 0, 0},
       {"a running friend battle", 77, true, true, 0, "f77", 0, 0},
-      {"a friend room without a battle", 77, true, false, 0, "", 1, 0},
+      // The server lists no friend for the room, so the client leaves it again.
+      {"a friend room without a battle", 77, true, false, 0, "", 1, 1},
       {"a random room without a battle", 1234, false, false, 0, "", 0, 1},
       {"left the match 5 s ago", 1234, false, true, 5, "", 0, 0},
       {"left the match 6.5 s ago", 1234, false, true, 6.5f, "p1234", 0, 0},
@@ -356,12 +357,13 @@ TEST(QelClientTables, TheUserInfosRoomBranch) {
     const std::size_t before = world.Posts().size();
     NetworkRequests::GetUserInfo();
     ASSERT_TRUE(world.RunUntil([&] { return world.CountPosts(12003, before) > 0; }));
-    world.Frames(20);
-    EXPECT_EQ(world.CountPosts(14009, before), c.room14009);
-    EXPECT_EQ(world.CountPosts(15004, before), c.quit15004);
+    // The user info's answer took the friend room before it asked for its invite list.
     if (c.room14009) {
       EXPECT_EQ(FriendManager::Instance().RoomId, c.roomId);
     }
+    world.Frames(20);
+    EXPECT_EQ(world.CountPosts(14009, before), c.room14009);
+    EXPECT_EQ(world.CountPosts(15004, before), c.quit15004);
     if (*c.offeredRoom) {
       EXPECT_EQ(world.BoxTitle(), Text(TextIdx::Battle_Rejoin_Title));
       EXPECT_EQ(world.BoxText(), Text(TextIdx::Battle_Rejoin_Desc));

@@ -55,11 +55,40 @@ void ClientScreens::Clear() {
   HomeShowPlayInfo = {};
   HomeRefreshExp = {};
   HomeRebuildUpdateNotes = {};
+  HomeFriendOnlineHint = {};
+  HomeSetNickNameAndGem = {};
+  SocialSetSearchListData = {};
+  SocialOnSearchBack = {};
+  SocialOnRemoveReseachItem = {};
+  SocialOnRemoveItem = {};
+  SocialOnShowRequest = {};
+  IsPlayerProfileOpen = {};
+  PlayerProfileSetData = {};
+  PlayerProfileSetScrapeResult = {};
+  OpenOtherPlayerProfile = {};
+  IsCreateRoomOpen = {};
+  OpenCreateRoom = {};
+  CloseCreateRoom = {};
+  CreateRoomSetChatInfo = {};
+  CreateRoomOnFreshInviteFriendList = {};
+  CreateRoomOnFreshPlayStatus = {};
+  CreateRoomSetMessageView = {};
+  CreateRoomOnResetChatCd = {};
+  CreateRoomResetChatTimeCd = {};
+  CreateRoomResetStatusTime = {};
+  CreateRoomOnChangeItemStatus = {};
+  IsInvitationOpen = {};
+  ShowInvitation = {};
+  CloseInvitation = {};
+  IsMatchMakingOpen = {};
+  MatchMakingSetMessageView = {};
+  MatchMakingOnResetChatCd = {};
   RefreshSettingsLoginState = {};
   OpenTutorial = {};
   QuitRunningBattle = {};
   RejoinRoom = {};
   ResumeOnlineMatch = {};
+  CreatePvpRoom = {};
   InitRenderSettings = {};
   DestroyCameraManager = {};
 }
@@ -112,6 +141,7 @@ void Bootstrap::WireServices() {
   NetworkHooks::CurrentBattleType = [] { return BattleType::None; };
   NetworkHooks::OnStatus = &NetworkRequests::OnStatus;
   NetworkHooks::OnServerMaintainTime = &NetworkRequests::OnServerMaintainTime;
+  NetworkHooks::RequestLoopFriendlyInvite = &NetworkRequests::RequestLoopFriendlyInvite;
   NetworkHooks::TextByKey = [](std::string_view key) { return TextManager::Instance().GetText(key); };
   GameTime::SetFirstTimeDataHandler([](std::int64_t sec) { CommonManager::Instance().SetFirstTimeData(sec); });
 }
@@ -210,6 +240,8 @@ void Bootstrap::RestartNow() {
   CommonManager& common = CommonManager::Instance();
   common.SetUid(0);
   common.ShowGradeScoreView = -1;
+  // A friend application whose answer never came must not block the next ones.
+  NetworkRequests::IsAddFriendBack = true;
   if (UIMgr* mgr = UIMgr::Instance()) mgr->CloseAll();
   NetworkEngine::ReleaseInstance();
   if (AudioManager* audio = AudioManager::Instance()) engine.DestroyNow(&audio->GetGameObject());

@@ -1,10 +1,16 @@
 // What the services ask of the screens and battle parts built above them: the splash, sign-up,
-// login-notice and home views, the tutorial and settings screens, the battle flow and room
-// session, the render settings and the camera manager. Each part fills its slots when the
+// login-notice and home views, the social page, the profiles, the friend room, the invitation
+// popup and the lobby, the tutorial and settings screens, the battle flow and room session, the
+// render settings and the camera manager. Each part fills its slots when the
 // client is put together; an empty slot does nothing, and an empty query answers no.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
+
+namespace VastelProtocol {
+class R_GetUserRecord;
+}
 
 struct ClientScreens {
   // The splash view: open it (tracked), whether it is open, its progress, its closing wait.
@@ -29,6 +35,53 @@ struct ClientScreens {
   static inline std::function<void()> HomeRefreshExp;
   // The news page rebuilds its update notes from what the mail manager holds.
   static inline std::function<void()> HomeRebuildUpdateNotes;
+  // The home view's friend badge (online friends), and its name and gem texts after a rename.
+  static inline std::function<void(std::int32_t num)> HomeFriendOnlineHint;
+  static inline std::function<void(const std::string& nickName, const std::string& gem)> HomeSetNickNameAndGem;
+
+  // The home view's social page: the recommendation rows, the search row, a row to drop after
+  // an application, a row to drop (isAdd: the friend tab rebuilt instead), the friend tab.
+  static inline std::function<void()> SocialSetSearchListData;
+  static inline std::function<void()> SocialOnSearchBack;
+  static inline std::function<void(std::int32_t uid)> SocialOnRemoveReseachItem;
+  static inline std::function<void(std::int32_t uid, bool isAdd)> SocialOnRemoveItem;
+  static inline std::function<void()> SocialOnShowRequest;
+
+  // The own profile (whether it is open; fill it from an own record and show it; the drawn
+  // avatar) and another player's profile (created tracked and filled).
+  static inline std::function<bool()> IsPlayerProfileOpen;
+  static inline std::function<void(const VastelProtocol::R_GetUserRecord&)> PlayerProfileSetData;
+  static inline std::function<void(std::int32_t avatar)> PlayerProfileSetScrapeResult;
+  static inline std::function<void(const VastelProtocol::R_GetUserRecord&)> OpenOtherPlayerProfile;
+
+  // The friend-room view: whether it is open, open it (or take the open one), close it; and
+  // what its answers refresh on the open view: the chat button made interactable, the invite
+  // rows, the seats, the chat lines (the history when isFirst, else the new lines), an own line
+  // the server took, the chat poll due at once, the status poll due in 6 s, one invite row's
+  // status.
+  static inline std::function<bool()> IsCreateRoomOpen;
+  static inline std::function<void()> OpenCreateRoom;
+  static inline std::function<void()> CloseCreateRoom;
+  static inline std::function<void()> CreateRoomSetChatInfo;
+  static inline std::function<void()> CreateRoomOnFreshInviteFriendList;
+  static inline std::function<void()> CreateRoomOnFreshPlayStatus;
+  static inline std::function<void(bool isFirst)> CreateRoomSetMessageView;
+  static inline std::function<void(const std::string& txt)> CreateRoomOnResetChatCd;
+  static inline std::function<void()> CreateRoomResetChatTimeCd;
+  static inline std::function<void()> CreateRoomResetStatusTime;
+  static inline std::function<void(std::int32_t uid, std::int32_t status)> CreateRoomOnChangeItemStatus;
+
+  // The invitation popup: whether it is open; get or create it and show the pending
+  // invitation; close it.
+  static inline std::function<bool()> IsInvitationOpen;
+  static inline std::function<void()> ShowInvitation;
+  static inline std::function<void()> CloseInvitation;
+
+  // The matchmaking lobby: whether it is open, its new chat lines, an own line the server took.
+  static inline std::function<bool()> IsMatchMakingOpen;
+  static inline std::function<void()> MatchMakingSetMessageView;
+  static inline std::function<void(const std::string& txt)> MatchMakingOnResetChatCd;
+
   // The settings screen's account-link switches.
   static inline std::function<void()> RefreshSettingsLoginState;
   // Opens the how-to-play pages for a start mode (1 to 4); false when there are none.
@@ -40,6 +93,8 @@ struct ClientScreens {
   static inline std::function<bool()> QuitRunningBattle;
   static inline std::function<void(const std::string& roomName)> RejoinRoom;
   static inline std::function<bool()> ResumeOnlineMatch;
+  // Creates the room service's random room "p" + roomId, open to others when isOpen.
+  static inline std::function<void(const std::string& roomId, bool isOpen)> CreatePvpRoom;
   // The render settings' set-up and the camera manager's destruction.
   static inline std::function<void()> InitRenderSettings;
   static inline std::function<void()> DestroyCameraManager;

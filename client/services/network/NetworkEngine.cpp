@@ -268,6 +268,8 @@ void NetworkPass::CheckCommon() {
 void NetworkPass::Clear() {
   m_HttpRequests.clear();
   m_VastelRequests.clear();
+  // A friend application dropped with the queue never gets its answer.
+  if (m_ServerType == GameConstants::eLogicServer) NetworkRequests::IsAddFriendBack = true;
   if (m_CommonHttpConnect) m_CommonHttpConnect->Release();
   if (m_CombinedHttpConnect) m_CombinedHttpConnect->Release();
   RetryTimes = 0;

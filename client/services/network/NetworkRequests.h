@@ -5,6 +5,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/services/network/VastelRequest.h"
 #include "platform/scene/Routine.h"
@@ -62,19 +63,90 @@ class NetworkRequests {
   // How long after leaving a room no rejoin is offered, in seconds of unscaled time.
   static constexpr float kRejoinQuietSeconds = 6.0f;
 
-  // 12003: the avatars the player owns; 12006: a player's record.
+  // The profile. 12003: the avatars the player owns; 12004: the avatar shown; 12005: a new
+  // name; 12006: a player's record (the own one fills the player data and the own profile,
+  // another opens that player's profile); 12007: an avatar draw; 12008: the server-side
+  // language, whose answer restarts the client.
   static void GetBoughtAvatar();
   static void GetBoughtAvatarBack(VastelRequest& req);
+  static void ChangeAvatar(std::int32_t idx);
+  static void ChangeAvatarBack(VastelRequest& req);
+  static void ChangeName(const std::string& name);
+  static void ChangeNameBack(VastelRequest& req);
   static void GetUserRecord(std::int32_t uid);
   static void GetUserRecordBack(VastelRequest& req);
-  // 14004: the friend list; 14009: the friend room's invitation list; 15004: leaving the room.
+  static void ScrapeAvatar();
+  static void ResponseScrapeAvatar(VastelRequest& req);
+  static void ChangeLanguage(std::int32_t iIdx);
+  static void ResponseOnChangeLanguage(VastelRequest& req);
+
+  // Friends. 14001: recommendations; 14002: a search by the typed uid; 14003: a friend
+  // application (not for a bot's uid, which begins with "-", nor while another waits for its
+  // answer); 14004: the friend list, whose answer asks for the applications while the home
+  // view is open; 14005: removing a friend; 14006: the applications received; 14007: refusing
+  // one; 14008: agreeing to one.
+  static void GetFriendRecommendtion();
+  static void GetFriendRecommendtionBack(VastelRequest& req);
+  static void FriendResearchPlayerByUid(const std::string& uid);
+  static void FriendResearchPlayerByUidBack(VastelRequest& req);
+  static void RequestApplyAddFriend(const std::string& uid);
+  static void RequestApplyAddFriendBack(VastelRequest& req);
   static void RequestGetFriendList();
   static void RequestRequestGetFriendListBack(VastelRequest& req);
+  static void RequestDeleteFriendByUid(std::int32_t uid);
+  static void RequestDeleteFriendByUidBack(VastelRequest& req);
+  static void RequestGetFriendApplyList();
+  static void GetFriendApplyListBack(VastelRequest& req);
+  static void RequestDeleteFriendApplyByUid(std::int32_t uid);
+  static void RequestDeleteFriendApplyByUidBack(VastelRequest& req);
+  static void RequestAgreeFriendApplyByUid(std::int32_t uid);
+  static void RequestAgreeFriendApplyByUidBack(VastelRequest& req);
+
+  // The friend room. 14009: the invite list, which opens the room view (first form: it also
+  // empties the shown chat lines; the "1" form is the room view's poll); 14010: the seats
+  // (nothing for a room id below 0); 15001: an invitation; 15002 and 15003: accepting and
+  // refusing the pending invitation (nothing for room id 0); 15004: leaving the room (the id
+  // is not sent: the server knows the player's room); 15009: the start; 16001 and 16002: the
+  // chat; 10002: the invitation poll, which first lets go of a room the server no longer has.
   static void RequestFriendAttackGetInvitationList();
   static void RequestFriendAttackGetInvitationListBack(VastelRequest& req);
-  // The room id is not sent: the server knows the player's room.
+  static void RequestFriendAttackGetInvitationList1();
+  static void RequestFriendAttackGetInvitationList1Back(VastelRequest& req);
+  static void RequestFriendAttackGetSeatInfo(std::int32_t roomId);
+  static void RequestFriendAttackGetSeatInfoBack(VastelRequest& req);
+  static void RequestFriendAttackInviteBattle(std::int32_t uid);
+  static void RequestFriendAttackInviteBattleBack(VastelRequest& req);
+  static void RequestFriendAttackAgreeBattle(std::int32_t roomId);
+  static void RequestFriendAttackAgreeBattleBack(VastelRequest& req);
+  static void RequestFriendAttackRefuseBattle(std::int32_t roomId);
   static void RequestFriendAttacQuitRoom(std::int32_t roomId);
   static void RequestFriendAttacQuitRoomBack(VastelRequest& req);
+  static void RequestFriendAttackStart();
+  static void FriendAttackStartBack(VastelRequest& req);
+  static void RequestFriendAttacChatInfo(std::int32_t roomId, std::int32_t startId);
+  static void RequestFriendAttacChatInfoBack(VastelRequest& req);
+  static void RequestFriendAttacSentChat(std::int32_t roomId, const std::string& msg);
+  static void RequestFriendAttacSentChatBack(VastelRequest& req);
+  static void RequestLoopFriendlyInvite();
+  static void LoopFriendlyInviteBack(VastelRequest& req);
+
+  // Rooms of the random matches. 15005: a room's status (status 0 asks for the room type,
+  // 15010); 15006: a new room id, whose answer creates the room service's room "p" + id;
+  // 15007: the room joined; 15008: the players of the match; 15011: a round summary; 15013:
+  // the end of the match; 16001 and 16002: the lobby's chat.
+  static void RequestGetRoomStatus(const std::string& roomId);
+  static void GetRoomStatusBack(VastelRequest& req);
+  static void RequestGetRoomType();
+  static void CreatePvpRoom();
+  static void CreatePvpRoomBack(VastelRequest& req);
+  static void JoinPvpRoom(std::int32_t roomId);
+  static void BattlePvpStartFight(const std::vector<std::int32_t>& uid);
+  static void BattlePvpSynchResult(const std::string& idList);
+  static void BattleFinishPvpFight(const std::string& roomId);
+  static void RequestPvpChatInfo(std::int32_t roomId, std::int32_t startId);
+  static void RequestPvpChatInfoBack(VastelRequest& req);
+  static void RequestPvpSentChat(std::int32_t roomId, const std::string& msg);
+  static void RequestPvpSentChatBack(VastelRequest& req);
   // 18001: the gauntlet season's champions and the player's mastery.
   static void GetMasteryInfo();
   static void GetMasteryInfoBack(VastelRequest& req);
@@ -85,6 +157,7 @@ class NetworkRequests {
 
   static constexpr std::int32_t kDailyNotificationId = 2;
 
-  // Off while a friend application waits for its answer.
+  // Off while a friend application waits for its answer; on again when the answer comes, when
+  // the logic pass drops its queue and at a restart.
   static inline bool IsAddFriendBack = true;
 };

@@ -43,6 +43,11 @@ void VastelRequest::SendCallback() {
   if (m_pFunc) m_pFunc(*this);
 }
 
+bool StatusRequest::ParseResponseData(const nlohmann::json& data) {
+  if (AnswerField::IsMap(data, isData)) AnswerField::Read(data, "status", sstatus);
+  return true;
+}
+
 namespace AnswerField {
 
 bool IsMap(const nlohmann::json& data, bool& isData) {

@@ -40,6 +40,16 @@ class VastelRequest {
   virtual void SendCallback();
 };
 
+// A command whose answer is one "status" (1 for success); the commands add their request
+// fields and parameters.
+class StatusRequest : public VastelRequest {
+ public:
+  StatusRequest(std::int32_t cmd, CallbackFunc callback) : VastelRequest(std::move(callback)) { CmdId = cmd; }
+  bool isData = true;
+  std::int32_t sstatus = 0;
+  bool ParseResponseData(const nlohmann::json& data) override;
+};
+
 // Reading answer fields: numbers arrive as JSON strings of decimal digits (a JSON integer is
 // taken too); texts are JSON strings. A key that is absent leaves the field as it is; a value
 // of the wrong kind reads as 0 or "" with a warning.

@@ -1,9 +1,10 @@
-// Answers of the friend list, the friend room's invitation list and leaving a room.
+// Parameters and answers of the friend commands.
 #include "client/services/protocol/FriendProtocol.h"
 
 namespace VastelProtocol {
 
 using nlohmann::json;
+using nlohmann::ordered_json;
 using AnswerField::Read;
 
 FriendData FriendData::FromJson(const json& row) {
@@ -29,38 +30,35 @@ std::vector<std::shared_ptr<FriendData>> ReadFriendList(const json& data) {
   return rows;
 }
 
-R_GetFriendList::R_GetFriendList(CallbackFunc callback) : VastelRequest(std::move(callback)) { CmdId = 14004; }
+ordered_json TextParam(const char* key, const std::string& value) {
+  ordered_json p;
+  p[key] = value;
+  return p;
+}
 
-bool R_GetFriendList::ParseResponseData(const json& data) {
-  if (!AnswerField::IsMap(data, isData)) return true;
-  slist = ReadFriendList(data);
+bool FriendListRequest::ParseResponseData(const json& data) {
+  if (AnswerField::IsMap(data, isData)) slist = ReadFriendList(data);
   return true;
 }
 
-R_FriendAttackInvitationList::R_FriendAttackInvitationList(CallbackFunc callback) : VastelRequest(std::move(callback)) {
-  CmdId = 14009;
-}
+R_FindPlayerByUid::R_FindPlayerByUid(CallbackFunc callback) : VastelRequest(std::move(callback)) { CmdId = 14002; }
 
-bool R_FriendAttackInvitationList::ParseResponseData(const json& data) {
+std::optional<ordered_json> R_FindPlayerByUid::MakeRequestParam() { return TextParam("toUid", ctoUid); }
+
+bool R_FindPlayerByUid::ParseResponseData(const json& data) {
   if (!AnswerField::IsMap(data, isData)) return true;
-  Read(data, "roomId", sroomId);
-  if (const auto invited = data.find("invited"); invited != data.end()) {
-    sinvited.emplace();
-    if (invited->is_object()) {
-      Read(*invited, "from_uid", sinvited->from_uid);
-      Read(*invited, "room_id", sinvited->room_id);
-    }
-  }
-  slist = ReadFriendList(data);
-  return true;
-}
-
-R_FriendAttackQuitRoom::R_FriendAttackQuitRoom(CallbackFunc callback) : VastelRequest(std::move(callback)) { CmdId = 15004; }
-
-bool R_FriendAttackQuitRoom::ParseResponseData(const json& data) {
-  if (!AnswerField::IsMap(data, isData)) return true;
+  Read(data, "uid", suid);
+  Read(data, "name", sname);
+  Read(data, "avatar", savatar);
+  Read(data, "trophy", strophy);
+  Read(data, "room_id", sroom_id);
   Read(data, "status", sstatus);
   return true;
 }
+
+std::optional<ordered_json> R_ApplyToAddFriend::MakeRequestParam() { return TextParam("toUid", ctoUid); }
+std::optional<ordered_json> R_DeleteFriendByUid::MakeRequestParam() { return TextParam("fuid", cfuid); }
+std::optional<ordered_json> R_DeleteApplyByUid::MakeRequestParam() { return TextParam("fromUid", cfromUid); }
+std::optional<ordered_json> R_AgreeApplyByUid::MakeRequestParam() { return TextParam("fromUid", cfromUid); }
 
 }  // namespace VastelProtocol

@@ -1,5 +1,7 @@
-// Parameters and answers of the bought avatars and the player record.
+// Parameters and answers of the profile commands.
 #include "client/services/protocol/ProfileProtocol.h"
+
+#include "client/services/protocol/FriendProtocol.h"
 
 namespace VastelProtocol {
 
@@ -48,6 +50,24 @@ bool R_GetUserRecord::ParseResponseData(const json& data) {
     for (const json& element : *units) slast_use_units->push_back(AnswerField::ToInt32(element, "last_use_units"));
   }
   return true;
+}
+
+std::optional<ordered_json> R_ChangeAvatar::MakeRequestParam() { return TextParam("avatar", cavatar); }
+std::optional<ordered_json> R_ChangeName::MakeRequestParam() { return TextParam("name", cname); }
+
+R_ScrapeAvatar::R_ScrapeAvatar(CallbackFunc callback) : VastelRequest(std::move(callback)) { CmdId = 12007; }
+
+bool R_ScrapeAvatar::ParseResponseData(const json& data) {
+  if (!AnswerField::IsMap(data, isData)) return true;
+  Read(data, "status", sstatus);
+  Read(data, "avatar", savatar);
+  return true;
+}
+
+std::optional<ordered_json> R_SetLanguage::MakeRequestParam() {
+  ordered_json p;
+  p["lan"] = clan;
+  return p;
 }
 
 }  // namespace VastelProtocol
