@@ -339,6 +339,16 @@ TEST_F(ServicesNetworkEngine, TransportErrorsAreRetriedThreeTimesThenShowTheirTe
   EXPECT_EQ(Logic().GetState(), NetworkPass::eState::DataError);
 }
 
+TEST_F(ServicesNetworkEngine, AFriendApplicationLostWithAFailedBatchDoesNotBlockTheNextOne) {
+  m_Gateway.m_Answer = [](const GatewayPost&) { return plat::WebReply{503, "busy", {}}; };
+  NetworkRequests::RequestApplyAddFriend("77");
+  EXPECT_FALSE(NetworkRequests::IsAddFriendBack);
+  for (int i = 0; i < 8; ++i) Frame(0.5);
+  ASSERT_EQ(m_Boxes.size(), 1u);
+  EXPECT_TRUE(Logic().VastelRequests().empty());
+  EXPECT_TRUE(NetworkRequests::IsAddFriendBack);
+}
+
 TEST_F(ServicesNetworkEngine, SerialsWrapAfterTheLastOne) {
   Logic().SetCurrentSerialId(0x7FFFFFFD);
   auto a = Send(1, "a");
