@@ -10,19 +10,32 @@
 
 extern char** environ;
 
-ServerProcess::ServerProcess(const std::string& program, const std::string& db, std::vector<std::string> extraArgs) {
+ServerProcess::ServerProcess(const std::string& program, const std::string& db, std::vector<std::string> extraArgs)
+    : m_Program(program), m_Db(db), m_ExtraArgs(std::move(extraArgs)) {
+  Start(0);
+}
+
+bool ServerProcess::Restart() {
+  const int port = m_Port;
+  Stop();
+  Start(port);
+  return m_Port == port && port > 0;
+}
+
+void ServerProcess::Start(int port) {
+  m_Port = 0;
   int out[2];
   if (pipe(out) != 0) return;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::vector<std::string> args = {program, "--port", "0", "--db", db, "--test-hooks"};
-  for (auto& a : extraArgs) args.push_back(std::move(a));
+  std::vector<std::string> args = {m_Program, "--port", std::to_string(port), "--db", m_Db, "--test-hooks"};
+  for (const auto& a : m_ExtraArgs) args.push_back(a);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  if (posix_spawn(&m_Pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) m_Pid = -1;
+  if (posix_spawn(&m_Pid, m_Program.c_str(), &actions, nullptr, argv.data(), environ) != 0) m_Pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   // "qelserver listening on 127.0.0.1:<port>"
@@ -39,11 +52,14 @@ ServerProcess::ServerProcess(const std::string& program, const std::string& db, 
   if (line.rfind("qelserver listening on 127.0.0.1:", 0) == 0 && colon != std::string::npos) m_Port = std::stoi(line.substr(colon + 1));
 }
 
-ServerProcess::~ServerProcess() {
+ServerProcess::~ServerProcess() { Stop(); }
+
+void ServerProcess::Stop() {
   if (m_Pid <= 0) return;
   kill(m_Pid, SIGTERM);
   int status = 0;
   waitpid(m_Pid, &status, 0);
+  m_Pid = -1;
 }
 
 std::string ServerProcess::Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_Port) + path; }

@@ -1,5 +1,6 @@
 // qelserver as a child process for tests: started on a free loopback port with the given
-// database and its test hooks, stopped (SIGTERM, then waited for) when the object goes.
+// database and its test hooks, stopped (SIGTERM, then waited for) when the object goes, and
+// restarted on the same port when a test asks.
 #pragma once
 #include <sys/types.h>
 
@@ -12,6 +13,9 @@ class ServerProcess {
  public:
   ServerProcess(const std::string& program, const std::string& db, std::vector<std::string> extraArgs = {});
   ~ServerProcess();
+  // Stops the server and starts it again on the same port with the same database; false when
+  // it did not start again.
+  bool Restart();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
@@ -22,6 +26,11 @@ class ServerProcess {
   std::string Control(const std::string& what, const nlohmann::json& body = nlohmann::json::object()) const;
 
  private:
+  void Start(int port);
+  void Stop();
+
+  std::string m_Program, m_Db;
+  std::vector<std::string> m_ExtraArgs;
   pid_t m_Pid = -1;
   int m_Port = 0;
 };
