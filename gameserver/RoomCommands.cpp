@@ -19,6 +19,12 @@ constexpr std::size_t kSummaryBytes = 4096;
 
 json Status(std::int64_t status) { return json{{"status", AnswerInt(status)}}; }
 
+// A room id the client sends as a plain text (taken from a room name); none when it is no id.
+std::optional<std::int64_t> RoomIdText(CommandContext& ctx) {
+  const auto text = ctx.m_Params.TextIfFits("roomId", 32, TextKind::Token);
+  return text ? ParseDecimalText(*text, 1, kIdMax) : std::nullopt;
+}
+
 // An open room of the kind.
 std::optional<RoomRecord> OpenRoom(SocialStore& social, std::int64_t roomId, RoomKind kind) {
   if (roomId <= 0) return std::nullopt;
@@ -230,8 +236,7 @@ json FriendAttackQuitRoom(CommandContext& ctx) {
 // 15005: status 1 while the player is in that room and its battle has not begun, else 0.
 json GetRoomStatus(CommandContext& ctx) {
   const Account me = SessionAccount(ctx);
-  const auto text = ctx.m_Params.TextIfFits("roomId", 32, TextKind::Token);
-  const auto roomId = text ? ParseDecimalText(*text, 1, kIdMax) : std::nullopt;
+  const auto roomId = RoomIdText(ctx);
   SocialStore social(ctx.m_Store);
   const auto room = roomId && me.m_RoomId == *roomId ? social.Room(*roomId) : std::nullopt;
   return Status(room && !room->m_Closed && !room->m_Fighting ? 1 : 0);
@@ -333,8 +338,7 @@ json BattleSyncPvp(CommandContext& ctx) {
 // 15013: the match of the player's PvP room is over, and the room with it.
 json FinishPvpFight(CommandContext& ctx) {
   const Account me = SessionAccount(ctx);
-  const auto text = ctx.m_Params.TextIfFits("roomId", 32, TextKind::Token);
-  const auto roomId = text ? ParseDecimalText(*text, 1, kIdMax) : std::nullopt;
+  const auto roomId = RoomIdText(ctx);
   SocialStore social(ctx.m_Store);
   const auto room = PvpRoomOf(social, me);
   if (!room || !roomId || room->m_Id != *roomId) return Status(0);

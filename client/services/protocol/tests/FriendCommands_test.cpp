@@ -19,17 +19,6 @@ json Row(int uid, int online = 0, int status = 1) {
               {"status", std::to_string(status)}, {"online", std::to_string(online)}};
 }
 
-std::shared_ptr<VastelProtocol::FriendData> Friend(std::int32_t uid) {
-  auto f = std::make_shared<VastelProtocol::FriendData>();
-  f->uid = uid;
-  return f;
-}
-
-std::vector<int> UidsOf(const std::vector<std::shared_ptr<VastelProtocol::FriendData>>& rows) {
-  std::vector<int> uids;
-  for (const auto& r : rows) uids.push_back(r->uid);
-  return uids;
-}
 }  // namespace
 
 TEST_F(ServicesFriendCommands, OneApplicationAtATimeAndNoneToABot) {

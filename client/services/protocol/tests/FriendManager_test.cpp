@@ -7,14 +7,6 @@
 
 using ServicesFriendManager = SocialTest;
 
-namespace {
-std::shared_ptr<VastelProtocol::FriendData> Friend(std::int32_t uid, std::int32_t trophy = 0) {
-  auto f = std::make_shared<VastelProtocol::FriendData>();
-  f->uid = uid;
-  f->trophy = trophy;
-  return f;
-}
-}  // namespace
 
 TEST_F(ServicesFriendManager, ChatLinesAreReadByKindAndAMissingFieldIsEmpty) {
   // System lines take their message from the English texts 158, 163 and 168.

@@ -15,12 +15,6 @@ namespace {
 json Row(int uid, int status) { return json{{"uid", std::to_string(uid)}, {"name", "P"}, {"status", std::to_string(status)}}; }
 
 json Invited(int fromUid, int roomId) { return json{{"from_uid", std::to_string(fromUid)}, {"room_id", std::to_string(roomId)}}; }
-
-std::vector<int> UidsOf(const std::vector<std::shared_ptr<VastelProtocol::FriendData>>& rows) {
-  std::vector<int> uids;
-  for (const auto& r : rows) uids.push_back(r->uid);
-  return uids;
-}
 }  // namespace
 
 TEST_F(ServicesRoomCommands, SendersGuardTheirIdsAndWriteTheirParameters) {

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/services/network/VastelRequest.h"
+#include "client/services/protocol/FriendProtocol.h"
 #include "client/services/testing/ServicesTestKit.h"
 #include "platform/scene/Engine.h"
 
@@ -35,6 +36,9 @@ class SocialTest : public ServicesTest {
   static std::string Text(int id);
   // The screen calls since the last TakeCalls, as "Name" or "Name(arguments)".
   std::vector<std::string> TakeCalls();
+  // A player record with that uid (and trophies), and the uids of a list of them.
+  static std::shared_ptr<VastelProtocol::FriendData> Friend(std::int32_t uid, std::int32_t trophy = 0);
+  static std::vector<int> UidsOf(const std::vector<std::shared_ptr<VastelProtocol::FriendData>>& rows);
 
   static constexpr std::int32_t kMe = 305;
 

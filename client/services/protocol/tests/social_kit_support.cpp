@@ -155,3 +155,16 @@ std::vector<std::string> SocialTest::TakeCalls() {
   calls.swap(m_Calls);
   return calls;
 }
+
+std::shared_ptr<VastelProtocol::FriendData> SocialTest::Friend(std::int32_t uid, std::int32_t trophy) {
+  auto f = std::make_shared<VastelProtocol::FriendData>();
+  f->uid = uid;
+  f->trophy = trophy;
+  return f;
+}
+
+std::vector<int> SocialTest::UidsOf(const std::vector<std::shared_ptr<VastelProtocol::FriendData>>& rows) {
+  std::vector<int> uids;
+  for (const auto& r : rows) uids.push_back(r->uid);
+  return uids;
+}
