@@ -77,7 +77,7 @@ int SdlEventMapper::FingerId(std::int64_t sdlFinger, bool create) {
   return id;
 }
 
-void SdlEventMapper::Translate(const SDL_Event& e, InputQueue& q, Vec2 size) {
+void SdlEventMapper::Translate(const SDL_Event& e, InputQueue& q, Vec2 size, Vec2 scale) {
   using K = InputEvent::Kind;
   auto mouseButton = [](Uint8 b) { return b == SDL_BUTTON_LEFT ? 0 : (b == SDL_BUTTON_RIGHT ? 1 : (b == SDL_BUTTON_MIDDLE ? 2 : b)); };
   switch (e.type) {
@@ -85,11 +85,11 @@ void SdlEventMapper::Translate(const SDL_Event& e, InputQueue& q, Vec2 size) {
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID) return;
       q.Push({e.type == SDL_MOUSEBUTTONDOWN ? K::MouseDown : K::MouseUp, mouseButton(e.button.button),
-              {static_cast<float>(e.button.x), size.y - static_cast<float>(e.button.y)}});
+              {static_cast<float>(e.button.x) * scale.x, size.y - static_cast<float>(e.button.y) * scale.y}});
       return;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) return;
-      q.Push({K::MouseMove, 0, {static_cast<float>(e.motion.x), size.y - static_cast<float>(e.motion.y)}});
+      q.Push({K::MouseMove, 0, {static_cast<float>(e.motion.x) * scale.x, size.y - static_cast<float>(e.motion.y) * scale.y}});
       return;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -439,7 +439,13 @@ bool SdlApp::PumpEvents() {
       m_Backend->SetSize(m_Size);
       m_Engine->Service<RenderWorld>().SetScreenSize(m_Size);
     }
-    m_Mapper.Translate(e, m_Engine->Input(), m_Size);
+    Vec2 scale{1, 1};
+    if (m_Window) {
+      int pw = 0, ph = 0;
+      SDL_GetWindowSize(m_Window, &pw, &ph);
+      if (pw > 0 && ph > 0) scale = {m_Size.x / static_cast<float>(pw), m_Size.y / static_cast<float>(ph)};
+    }
+    m_Mapper.Translate(e, m_Engine->Input(), m_Size, scale);
   }
   return !m_Quit;
 }

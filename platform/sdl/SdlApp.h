@@ -27,10 +27,12 @@ bool WritePng(const std::string& path, int width, int height, const std::uint8_t
 
 // Maps SDL events onto the engine's input events: the mouse (left 0, right 1, middle 2; y up),
 // touch fingers (SDL ids onto small reused ids), keys (escape and the back key are Key::Escape).
-// Mouse events that SDL made from touches are dropped.
+// Mouse events that SDL made from touches are dropped. Positions come out in pixels of the drawn
+// screen (`screenSize`), origin bottom-left, y up: SDL's top-left window points are turned over
+// and scaled by `pointScale` (pixels per window point, above 1 on a high-density screen).
 class SdlEventMapper {
  public:
-  void Translate(const SDL_Event& e, InputQueue& queue, Vec2 windowSize);
+  void Translate(const SDL_Event& e, InputQueue& queue, Vec2 screenSize, Vec2 pointScale = {1, 1});
 
  private:
   int FingerId(std::int64_t sdlFinger, bool create);

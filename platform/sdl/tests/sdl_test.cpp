@@ -95,6 +95,21 @@ TEST(PlatSdl, EventsBecomeInputEvents) {
   EXPECT_EQ(ev[1].m_Position, Vec2(50, 150));
   EXPECT_EQ(ev[2].m_Kind, InputEvent::Kind::TouchUp);
   EXPECT_EQ(ev[3].m_Id, Key::Escape);
+
+  // On a screen of two pixels per window point the mouse lands on the pixel the finger would.
+  e.button.which = 0;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = 25;
+  e.button.y = 50;
+  mapper.Translate(e, q, {100, 200}, {2, 2});
+  f.type = SDL_FINGERDOWN;
+  f.tfinger.x = 0.5f;
+  f.tfinger.y = 0.5f;
+  mapper.Translate(f, q, {100, 200}, {2, 2});
+  q.BeginFrame();
+  ASSERT_EQ(q.FrameEvents().size(), 2u);
+  EXPECT_EQ(q.FrameEvents()[0].m_Position, Vec2(50, 100));
+  EXPECT_EQ(q.FrameEvents()[1].m_Position, Vec2(50, 100));
 }
 
 TEST(PlatSdl, MixerPlaysOnTheDummyDriver) {
