@@ -206,14 +206,8 @@ void QelAIStateStepConfig::Add(eQelAIState state, QelAIStateStepList list) {
     if (Find(state) != nullptr) {
         Fail("step script: state " + std::to_string(static_cast<int>(state)) + " given twice");
     }
+    m_EntryOfState[static_cast<uint8_t>(state)] = static_cast<int16_t>(m_Entries.size());
     m_Entries.emplace_back(state, std::move(list));
-}
-
-const QelAIStateStepList* QelAIStateStepConfig::Find(eQelAIState state) const {
-    for (const auto& e : m_Entries) {
-        if (e.first == state) return &e.second;
-    }
-    return nullptr;
 }
 
 // ---- QelAIStateStepFactory -----------------------------------------------------------------

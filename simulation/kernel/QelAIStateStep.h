@@ -2,6 +2,7 @@
 // factory that parses script texts, caches them by name for the process and writes them back.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -164,21 +165,29 @@ private:
     std::vector<QelAIStateStep> m_List;
 };
 
-// A parsed script: one step list per state, in the order the blocks were added.
+// A parsed script: one step list per state, in the order the blocks were added, with the position
+// of each state's block kept by state value so that a lookup is one array read.
 class QelAIStateStepConfig {
 public:
     using Entry = std::pair<eQelAIState, QelAIStateStepList>;
 
+    QelAIStateStepConfig() { m_EntryOfState.fill(kNoEntry); }
+
     // A state added twice throws QelStepScriptError.
     void Add(eQelAIState state, QelAIStateStepList list);
-    const QelAIStateStepList* Find(eQelAIState state) const;
+    const QelAIStateStepList* Find(eQelAIState state) const {
+        const int16_t at = m_EntryOfState[static_cast<uint8_t>(state)];
+        return at == kNoEntry ? nullptr : &m_Entries[static_cast<std::size_t>(at)].second;
+    }
     const std::vector<Entry>& Entries() const { return m_Entries; }
     bool Empty() const { return m_Entries.empty(); }
 
-    bool operator==(const QelAIStateStepConfig&) const = default;
+    bool operator==(const QelAIStateStepConfig& other) const { return m_Entries == other.m_Entries; }
 
 private:
+    static constexpr int16_t kNoEntry = -1;
     std::vector<Entry> m_Entries;
+    std::array<int16_t, 256> m_EntryOfState;  // by state value: index into m_Entries, or kNoEntry
 };
 
 using QelAIStateStepConfigPtr = std::shared_ptr<const QelAIStateStepConfig>;

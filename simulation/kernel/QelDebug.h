@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 // Thrown by a failed QelDebug::Assert; what() is the assertion's message.
 class QelAssertException : public std::runtime_error {
@@ -43,6 +44,13 @@ public:
     }
     static void Assert(bool condition, const std::string& message) {
         if (!condition) Fail(message);
+    }
+    // The same with a message that is built only when the condition is false, for texts made of
+    // names and numbers on paths that run every tick: Assert(ok, [&] { return "no row " + ...; }).
+    template <typename MakeMessage>
+        requires std::is_invocable_r_v<std::string, MakeMessage&>
+    static void Assert(bool condition, MakeMessage&& makeMessage) {
+        if (!condition) Fail(makeMessage());
     }
 
 private:

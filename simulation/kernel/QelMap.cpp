@@ -14,7 +14,7 @@ namespace {
 
 std::size_t TileCount(int sizeX, int sizeZ) {
     QelDebug::Assert(sizeX > 0 && sizeZ > 0 && sizeX <= 1024 && sizeZ <= 1024,
-                     "QelMap size " + std::to_string(sizeX) + " x " + std::to_string(sizeZ));
+                     [&] { return "QelMap size " + std::to_string(sizeX) + " x " + std::to_string(sizeZ); });
     return static_cast<std::size_t>(sizeX) * static_cast<std::size_t>(sizeZ);
 }
 

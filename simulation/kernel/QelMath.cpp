@@ -109,11 +109,11 @@ int QelMath::Max(int a, int b) { return b > a ? b : a; }
 int QelMath::Round(float f) { return TruncToInt(f + 0.5f); }
 
 float QelMath::SinTableEntry(int i) {
-    QelDebug::Assert(i >= 0 && i < kTableSize, "sine table index " + std::to_string(i));
+    QelDebug::Assert(i >= 0 && i < kTableSize, [&] { return "sine table index " + std::to_string(i); });
     return s_sinTable[static_cast<std::size_t>(i)];
 }
 
 float QelMath::CosTableEntry(int i) {
-    QelDebug::Assert(i >= 0 && i < kTableSize, "cosine table index " + std::to_string(i));
+    QelDebug::Assert(i >= 0 && i < kTableSize, [&] { return "cosine table index " + std::to_string(i); });
     return s_cosTable[static_cast<std::size_t>(i)];
 }

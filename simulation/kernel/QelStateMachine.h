@@ -68,11 +68,11 @@ public:
 
     void ChangeState(T name) {
         if (m_CurState && !m_CurStateUpdated)
-            QelDebug::Assert(false, "state " + NameOf(m_CurState->mStateName) +
-                                        " should be updated before change to " + NameOf(name));
+            QelDebug::Assert(false, [&] { return "state " + NameOf(m_CurState->mStateName) +
+                                        " should be updated before change to " + NameOf(name); });
         auto it = m_stateList.find(name);
-        QelDebug::Assert(it != m_stateList.end(), "state should exist: " + NameOf(name));
-        QelDebug::Assert(it->second != nullptr, "state should not be null: " + NameOf(name));
+        QelDebug::Assert(it != m_stateList.end(), [&] { return "state should exist: " + NameOf(name); });
+        QelDebug::Assert(it->second != nullptr, [&] { return "state should not be null: " + NameOf(name); });
         m_CurStateUpdated = false;
         if (m_CurState) m_CurState->ExitState();
         m_PreState = m_CurState;

@@ -25,13 +25,13 @@ using Log = QelDamageCenterLog;
 
 QelAIRandom& RandomOf(const QelBrainData_Unit& unit) {
     QelBrainData_Player* player = unit.PlayerBrain();
-    QelDebug::Assert(player != nullptr, "unit " + std::to_string(unit.BrainId()) + " has no player");
+    QelDebug::Assert(player != nullptr, [&] { return "unit " + std::to_string(unit.BrainId()) + " has no player"; });
     return player->m_DynamicStruct.m_QelAIRandom;
 }
 
 const TableUnit::TableUnitStruct& RowOf(const QelBrainData_Unit& unit) {
     const TableUnit::TableUnitData* row = unit.TableConfig();
-    QelDebug::Assert(row != nullptr, "unit " + std::to_string(unit.BrainId()) + " has no unit row");
+    QelDebug::Assert(row != nullptr, [&] { return "unit " + std::to_string(unit.BrainId()) + " has no unit row"; });
     return row->Ref();
 }
 
@@ -46,15 +46,15 @@ bool ListsSpec(const TableUnit::TableUnitStruct& row, eUnitSpec spec) {
 const std::vector<float>& TierParams(eUnitSpec spec, int tier) {
     const TableSynergyData* row = ConfigLibInterface::Instance().GetSynergyData(spec);
     QelDebug::Assert(row != nullptr && static_cast<std::size_t>(tier) <= row->Ref().m_SynergyParas.size(),
-                     "synergy " + std::to_string(static_cast<int>(spec)) + " has no values for tier " +
-                         std::to_string(tier));
+                     [&] { return "synergy " + std::to_string(static_cast<int>(spec)) + " has no values for tier " +
+                         std::to_string(tier); });
     return row->Ref().m_SynergyParas[static_cast<std::size_t>(tier - 1)];
 }
 
 QelFloat FirstParam(eUnitSpec spec, int tier) {
     const std::vector<float>& p = TierParams(spec, tier);
-    QelDebug::Assert(!p.empty(), "synergy " + std::to_string(static_cast<int>(spec)) + " tier " + std::to_string(tier) +
-                                     " has an empty value list");
+    QelDebug::Assert(!p.empty(), [&] { return "synergy " + std::to_string(static_cast<int>(spec)) + " tier " + std::to_string(tier) +
+                                     " has an empty value list"; });
     return QelFloat(p[0]);
 }
 

@@ -93,8 +93,8 @@ void QelBrainLogic_Ammo_Bounce::PickUpTaskAfterAmmoAction(QelBrainData_Ammo& amm
     QelBrainData_Player* player = ammo.PlayerBrain();
     const TableSkillData* skill = ammo.SkillData();
     QelDebug::Assert(shooterRow != nullptr && skill != nullptr && skill->Ref().SkillId == shooterRow->Ref().m_SkillId,
-                     "bouncing projectile of skill " + std::to_string(ammo.m_ConstData->m_SpawnStruct.m_IdInMyClass) +
-                         " is not its shooter's skill");
+                     [&] { return "bouncing projectile of skill " + std::to_string(ammo.m_ConstData->m_SpawnStruct.m_IdInMyClass) +
+                         " is not its shooter's skill"; });
     if (player == nullptr) return;
     const TableSkillStruct& row = skill->Ref();
     const QelFloat radius(row.HasParam("BounceRadius") ? row.GetParamFloat("BounceRadius") : row.Radius);

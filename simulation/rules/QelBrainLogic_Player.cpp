@@ -88,8 +88,8 @@ QelBrainData_Unit* QelBrainLogic_Player::CreateUnitFor(QelBrainData_Player& play
         n = d.m_MyUnitBrainId;
     }
     const TableUnit::TableUnitData* row = UnitRow(card.m_Id, card.m_Lv);
-    QelDebug::Assert(row != nullptr, "CreateUnit: no unit row " + std::to_string(card.m_Id) + " level " +
-                                         std::to_string(card.m_Lv));
+    QelDebug::Assert(row != nullptr, [&] { return "CreateUnit: no unit row " + std::to_string(card.m_Id) + " level " +
+                                         std::to_string(card.m_Lv); });
     QelSpawnStruct spawn;
     spawn.m_BrainId = player.BrainId() * kUnitIdsPerPlayer + n;
     spawn.m_Position = QelVector2(TileCentre(gridX), TileCentre(gridZ));
@@ -276,7 +276,7 @@ int32_t QelBrainLogic_Player::GetRandomCard(QelBrainData_Player& player, const s
                                                  level.m_QualityDrop_4, level.m_QualityDrop_5};
     const int32_t quality = getRandomInWeightList(qualityWeights, player) + 1;
     const TableUnit::RowList& candidates = config.GetTableUnit().GetUnitsByQuality(quality);
-    QelDebug::Assert(!candidates.empty(), "GetRandomCard: no unit of quality " + std::to_string(quality));
+    QelDebug::Assert(!candidates.empty(), [&] { return "GetRandomCard: no unit of quality " + std::to_string(quality); });
     std::vector<int32_t> weights;
     weights.reserve(candidates.size());
     for (const TableUnit::TableUnitData* row : candidates) {
@@ -299,7 +299,7 @@ int16_t QelBrainLogic_Player::GetRandomItem(QelBrainData_Player& player, int32_t
     // Rounds past the last row read the last row, like every other round lookup.
     const int32_t rowNum = std::clamp(roundNum, 1, kLastRoundRow);
     const TableRoundData* round = config.GetRoundData(rowNum);
-    QelDebug::Assert(round != nullptr, "GetRandomItem: no round row " + std::to_string(rowNum));
+    QelDebug::Assert(round != nullptr, [&] { return "GetRandomItem: no round row " + std::to_string(rowNum); });
     const auto& r = round->Ref();
     const std::vector<int32_t> tierWeights = {r.m_ItemQualityDrop_1, r.m_ItemQualityDrop_2, r.m_ItemQualityDrop_3,
                                               r.m_ItemQualityDrop_4};

@@ -44,7 +44,7 @@ QelBrainData_Unit* ResolveUnit(const QelBrainInfo& info, const QelContext* conte
 
 QelBrainData_Player& PlayerOf(const QelBrainData_Unit& unit) {
     QelBrainData_Player* player = unit.PlayerBrain();
-    QelDebug::Assert(player != nullptr, "unit " + std::to_string(unit.BrainId()) + " has no player");
+    QelDebug::Assert(player != nullptr, [&] { return "unit " + std::to_string(unit.BrainId()) + " has no player"; });
     return *player;
 }
 
@@ -57,7 +57,7 @@ QelMap& MapOf(QelBrainData_Player& player) {
 
 const TableUnit::TableUnitStruct& RowOf(const QelBrainData_Unit& unit) {
     const TableUnit::TableUnitData* row = unit.TableConfig();
-    QelDebug::Assert(row != nullptr, "unit " + std::to_string(unit.BrainId()) + " has no unit row");
+    QelDebug::Assert(row != nullptr, [&] { return "unit " + std::to_string(unit.BrainId()) + " has no unit row"; });
     return row->Ref();
 }
 
@@ -224,7 +224,7 @@ bool QelBrainLogic_Unit::InShootRange(QelBrainData_Unit& unit, const QelBrainDat
 bool QelBrainLogic_Unit::InShootRange(QelBrainData_Unit& unit, QelFloat sqrDistance, const QelBrainData_Skill* skill) {
     const TableSkillData* row = skill ? skill->TableConfig() : nullptr;
     const QelFloat range = (row != nullptr && row->Ref().Radius > 0.0f) ? QelFloat(row->Ref().Radius) : unit.GetAtkRange();
-    QelDebug::Assert(range > QelFloat(1.0f), std::to_string(unit.m_ConstData->m_SpawnStruct.m_IdInMyClass));
+    QelDebug::Assert(range > QelFloat(1.0f), [&] { return std::to_string(unit.m_ConstData->m_SpawnStruct.m_IdInMyClass); });
     return sqrDistance <= range * range;
 }
 
@@ -244,7 +244,7 @@ bool QelBrainLogic_Unit::IsMeleeType(const QelBrainData_Unit& unit) {
         case eUnitType::Hunter: return false;
         case eUnitType::Rogue: return row.m_AtkRange <= 0.0f;
     }
-    QelDebug::Assert(false, "unit type " + std::to_string(static_cast<int>(row.m_UnitType)));
+    QelDebug::Assert(false, [&] { return "unit type " + std::to_string(static_cast<int>(row.m_UnitType)); });
     return true;
 }
 

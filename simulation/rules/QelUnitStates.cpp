@@ -351,7 +351,7 @@ void QelStateLogic_UnitSkill_Base::UpdateExitQuickly(QelBrainData_Unit& unit) {
 void QelStateLogic_UnitSkill_CreateSkillBrainWhenUpdateAI_ExitWithSkill::UpdateAI(QelBrainData& brain, int updateAICount,
                                                                                  int updateAIIndex) {
     QelStateLogic_UnitSkill_Base::UpdateAI(brain, updateAICount, updateAIIndex);
-    QelDebug::Assert(updateAICount < 2, "a cast of this kind has one hit step, not " + std::to_string(updateAICount));
+    QelDebug::Assert(updateAICount < 2, [&] { return "a cast of this kind has one hit step, not " + std::to_string(updateAICount); });
     _UpdateAI(UnitOf(brain), nullptr);
 }
 

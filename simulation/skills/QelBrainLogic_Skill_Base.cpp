@@ -35,9 +35,9 @@ namespace QelSkill {
 
 const TableSkillStruct& Row(const QelBrainData_Skill& skill) {
     const TableSkillData* row = skill.TableConfig();
-    QelDebug::Assert(row != nullptr, "skill " + std::to_string(skill.m_ConstData->m_SpawnStruct.m_IdInMyClass) +
+    QelDebug::Assert(row != nullptr, [&] { return "skill " + std::to_string(skill.m_ConstData->m_SpawnStruct.m_IdInMyClass) +
                                          " level " + std::to_string(skill.m_ConstData->m_SpawnStruct.m_Level) +
-                                         " has no row");
+                                         " has no row"; });
     return row->Ref();
 }
 

@@ -151,8 +151,8 @@ QelBrainLogic* QelAIBrainFactory::GetPureLogic(const QelBrainData& brain) {
             break;
     }
     if (logic == nullptr) {
-        QelDebug::Assert(false, QelAITypeName(spawn.m_TypeAI) + " " + std::to_string(spawn.m_IdInMyClass) +
-                                    " logic is null");
+        QelDebug::Assert(false, [&] { return QelAITypeName(spawn.m_TypeAI) + " " + std::to_string(spawn.m_IdInMyClass) +
+                                    " logic is null"; });
     }
     return logic;
 }
@@ -277,7 +277,7 @@ QelBrainData_Skill* QelAIBrainFactory::CreateBuffFromCaster(QelBrainData_Unit& c
 QelBrainData_Skill* QelAIBrainFactory::CreateSynergySkillBrain(QelBrainData_Player& player, eUnitSpec synergy,
                                                                int tier, eSide side) {
     const TableSynergyData* row = ConfigLibInterface::Instance().GetSynergyData(synergy);
-    QelDebug::Assert(row != nullptr, "CreateSynergySkillBrain: no synergy row " + std::to_string(static_cast<int>(synergy)));
+    QelDebug::Assert(row != nullptr, [&] { return "CreateSynergySkillBrain: no synergy row " + std::to_string(static_cast<int>(synergy)); });
     return CreateSkillBrain(player.m_ConstData, player, row->Ref().m_SkillId, tier, QelVector2(), side);
 }
 

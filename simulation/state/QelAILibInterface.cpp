@@ -75,10 +75,7 @@ int32_t QelAILibInterface::GetHash(const QelContext& context) {
 
 QelFloat QelAILibInterface::GetCurStateScaledTime(const QelBrainData* brain) {
     if (brain == nullptr || !brain->m_ConstData) return QelFloat();
-    const std::string& name = brain->m_ConstData->m_SpawnStruct.m_StepConfigFileName;
-    if (name.empty()) return QelFloat();
-    const QelAIStateStepList* list =
-        QelAIStateStepFactory::ParseStateDataFromFile(name, brain->m_StaticStruct.m_InfoStruct.m_StateName);
+    const QelAIStateStepList* list = brain->m_ConstData->StepList(brain->m_StaticStruct.m_InfoStruct.m_StateName);
     if (list == nullptr) return QelFloat();
     QelFloat scale = brain->m_StaticStruct.m_StateStruct.m_AIStepTimeScale;
     if (scale == QelFloat()) scale = QelFloat::FromScaledValue(10000);

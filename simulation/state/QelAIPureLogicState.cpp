@@ -39,11 +39,7 @@ QelFloat QelAIPureLogicState::StepDueTime(const QelAIStateStepList& list, int in
 void QelAIPureLogicState::UpdateStep(QelBrainData& brain) {
     QelStateStruct& ss = brain.m_StaticStruct.m_StateStruct;
     ss.m_AIStepTimerFrameCount += 1;
-    const QelAIStateStepList* list = nullptr;
-    const std::string& configName = brain.m_ConstData->m_SpawnStruct.m_StepConfigFileName;
-    if (!configName.empty()) {
-        list = QelAIStateStepFactory::ParseStateDataFromFile(configName, brain.m_StaticStruct.m_InfoStruct.m_StateName);
-    }
+    const QelAIStateStepList* list = brain.m_ConstData->StepList(brain.m_StaticStruct.m_InfoStruct.m_StateName);
     const int count = list != nullptr ? list->Count() : 0;
     if (list != nullptr) {
         QelContext* context = brain.Context();
@@ -89,13 +85,8 @@ bool QelStateLogic_Destroy::ShouldDelBrain(const QelBrainData& brain) const {
     const QelStateStruct& ss = brain.m_StaticStruct.m_StateStruct;
     eQelAIType kind = brain.TypeAI();
     if ((kind == eQelAIType::Unit || kind == eQelAIType::Skill) && ss.m_StateTimeFrameCount <= 1) return false;
-    int count = 0;
-    const std::string& configName = brain.m_ConstData->m_SpawnStruct.m_StepConfigFileName;
-    if (!configName.empty()) {
-        const QelAIStateStepList* list =
-            QelAIStateStepFactory::ParseStateDataFromFile(configName, brain.m_StaticStruct.m_InfoStruct.m_StateName);
-        if (list != nullptr) count = list->Count();
-    }
+    const QelAIStateStepList* list = brain.m_ConstData->StepList(brain.m_StaticStruct.m_InfoStruct.m_StateName);
+    const int count = list != nullptr ? list->Count() : 0;
     if (ss.m_AIStepIndex >= count) return true;
     return ss.AIStepTimer() > QelFloat::FromScaledValue(40000);
 }

@@ -25,6 +25,12 @@ QelBrainData* QelBrainConstData::CurrentFrameBrainData() const {
                                               m_SpawnStruct.m_TypeAI);
 }
 
+void QelBrainConstData::ResolveStepConfig() const {
+    const std::string& name = m_SpawnStruct.m_StepConfigFileName;
+    if (!name.empty()) m_StepConfig = QelAIStateStepFactory::ParseDataFromFile(name);
+    m_StepConfigResolved = true;
+}
+
 QelBrainLogic* QelBrainData::Logic() const {
     QelInputStruct& input = m_ConstData->m_InputStruct;
     if (input.m_Logic == nullptr) input.m_Logic = QelBrainLogicRegistry::Resolve(*this);

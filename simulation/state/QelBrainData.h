@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "simulation/kernel/QelAIState.h"
+#include "simulation/kernel/QelAIStateStep.h"
 #include "simulation/kernel/QelBrainLogicTask.h"
 #include "simulation/kernel/QelDataCache.h"
 #include "simulation/kernel/QelFloat.h"
@@ -77,7 +78,12 @@ public:
 
     const QelSpawnStruct& SpawnStruct() const { return m_SpawnStruct; }
     const QelInputStruct& InputStruct() const { return m_InputStruct; }
-    void SetSpawnStruct(const QelSpawnStruct& spawn) { m_SpawnStruct = spawn; }
+    // Also forgets the step configuration of the earlier spawn record.
+    void SetSpawnStruct(const QelSpawnStruct& spawn) {
+        m_SpawnStruct = spawn;
+        m_StepConfig.reset();
+        m_StepConfigResolved = false;
+    }
     void SetInputStruct(const QelInputStruct& input) { m_InputStruct = input; }
     const std::any& AgentObject() const { return m_AgentObject; }
     void SetAgent(std::any agent) { m_AgentObject = std::move(agent); }
@@ -85,6 +91,22 @@ public:
     // This brain's record in the context's current frame; null when its slot is empty or holds
     // another brain.
     QelBrainData* CurrentFrameBrainData() const;
+
+    // The steps of a state in the step configuration the spawn record names; null without a name
+    // or when the configuration has no block for the state. The configuration is asked of the
+    // process-wide cache by name on the first call only and then kept here: it is the parsed
+    // script itself, immutable and shared, so every copy of the record (snapshots, rollback) reads
+    // the same one and no rollback can free it. A failed read keeps nothing and is tried again.
+    const QelAIStateStepList* StepList(eQelAIState state) const {
+        if (!m_StepConfigResolved) ResolveStepConfig();
+        return m_StepConfig ? m_StepConfig->Find(state) : nullptr;
+    }
+
+private:
+    void ResolveStepConfig() const;
+
+    mutable QelAIStateStepConfigPtr m_StepConfig;
+    mutable bool m_StepConfigResolved = false;
 };
 
 class QelBrainData {

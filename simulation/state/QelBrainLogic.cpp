@@ -109,8 +109,8 @@ QelBrainLogic* QelBrainLogicRegistry::Resolve(const QelBrainData& brain) {
     QelBrainLogic* logic = g_Resolver != nullptr ? g_Resolver(brain) : nullptr;
     if (logic == nullptr) {
         const QelSpawnStruct& spawn = brain.m_ConstData->m_SpawnStruct;
-        QelDebug::Assert(false, QelAITypeName(spawn.m_TypeAI) + " " + std::to_string(spawn.m_IdInMyClass) +
-                                    " logic is null");
+        QelDebug::Assert(false, [&] { return QelAITypeName(spawn.m_TypeAI) + " " + std::to_string(spawn.m_IdInMyClass) +
+                                    " logic is null"; });
     }
     return logic;
 }

@@ -39,7 +39,7 @@ LEManager& QelContext::GetLEManager() {
 std::unique_ptr<QelBrainData> QelContext::GenerateBrainData(eQelAIType type, bool reset) {
     const auto k = static_cast<std::size_t>(type);
     QelDebug::Assert(k < kQelAITypeCount, "Unknow Brain Type");
-    QelDebug::Assert(m_BrainPools[k] != nullptr, "no record class registered for brain kind " + QelAITypeName(type));
+    QelDebug::Assert(m_BrainPools[k] != nullptr, [&] { return "no record class registered for brain kind " + QelAITypeName(type); });
     return m_BrainPools[k]->GenerateBrainData(reset);
 }
 

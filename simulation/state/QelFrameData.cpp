@@ -54,7 +54,7 @@ int32_t QelFrameData::AddBrain(std::unique_ptr<QelBrainData> brain) {
     if (!ValidKind(kind)) return -1;
     int64_t id = brain->BrainId();
     QelDebug::Assert(m_AddList[K(kind)].count(id) == 0,
-                     "brain id " + std::to_string(id) + " of kind " + QelAITypeName(kind) + " is added twice");
+                     [&] { return "brain id " + std::to_string(id) + " of kind " + QelAITypeName(kind) + " is added twice"; });
     BrainDataList& slots = m_BrainList[K(kind)];
     int32_t s = slots.m_Index % kMaxSlots;
     ++slots.m_Index;
@@ -66,7 +66,7 @@ int32_t QelFrameData::AddBrain(std::unique_ptr<QelBrainData> brain) {
         int32_t probes = 1;
         while (slots.m_List[static_cast<std::size_t>(s)]) {
             QelDebug::Assert(probes < kMaxSlots,
-                             "no free slot for a brain of kind " + QelAITypeName(kind) + ": all 1024 slots are taken");
+                             [&] { return "no free slot for a brain of kind " + QelAITypeName(kind) + ": all 1024 slots are taken"; });
             s = slots.m_Index % kMaxSlots;
             ++slots.m_Index;
             ++probes;

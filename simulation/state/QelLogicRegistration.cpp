@@ -39,6 +39,6 @@ std::string QelLogicRegistration::Missing() {
 
 void QelLogicRegistration::RequireComplete() {
     if (IsComplete()) return;
-    QelDebug::Assert(false, "CreateContext: the simulation logic is not registered (missing: " + Missing() +
-                                "); call QelRegisterSimulation before creating a context");
+    QelDebug::Assert(false, [&] { return "CreateContext: the simulation logic is not registered (missing: " + Missing() +
+                                "); call QelRegisterSimulation before creating a context"; });
 }

@@ -2,7 +2,9 @@
 // read from and written into the brain record, so the machine itself holds only the registry.
 #pragma once
 
-#include <map>
+#include <array>
+#include <bitset>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -13,8 +15,12 @@ class QelBrainData;
 
 inline std::string QelStateEnumName(eQelAIState state) { return QelAIStateName(state); }
 
+// The registry is a table indexed by the one-byte state value, so the lookup of every update is
+// one array read.
 template <typename TState>
 class QelPureLogicStateMachine {
+    static_assert(sizeof(TState) == 1, "the state table is indexed by a one-byte state value");
+
 public:
     class QelPureLogicState {
     public:
@@ -31,28 +37,26 @@ public:
 
     // Adding a name twice throws std::logic_error.
     void AddState(TState name, QelPureLogicState* state) {
-        if (!m_StateList.emplace(name, state).second) {
-            throw std::logic_error("state added twice: " + QelStateEnumName(name));
-        }
+        if (Contains(name)) throw std::logic_error("state added twice: " + QelStateEnumName(name));
+        Set(name, state);
     }
-    QelPureLogicState* operator[](TState name) const {
-        auto found = m_StateList.find(name);
-        return found == m_StateList.end() ? nullptr : found->second;
+    QelPureLogicState* operator[](TState name) const { return m_StateList[Slot(name)]; }
+    void Set(TState name, QelPureLogicState* state) {
+        m_StateList[Slot(name)] = state;
+        m_Registered.set(Slot(name));
     }
-    void Set(TState name, QelPureLogicState* state) { m_StateList[name] = state; }
-    bool Contains(TState name) const { return m_StateList.count(name) != 0; }
+    bool Contains(TState name) const { return m_Registered.test(Slot(name)); }
     // True when both names are registered and map to the same state object.
     bool CompareState(TState t1, TState t2) const {
-        auto a = m_StateList.find(t1);
-        auto b = m_StateList.find(t2);
-        return a != m_StateList.end() && b != m_StateList.end() && a->second == b->second;
+        return Contains(t1) && Contains(t2) && (*this)[t1] == (*this)[t2];
     }
 
     // Exit of the current state, the name written, entry of the new one; nothing when both names
     // map to the same object.
     virtual void ChangeState(TState name, QelBrainData& brain) {
-        QelDebug::Assert(Contains(name), "state should exist: " + QelStateEnumName(name));
-        QelDebug::Assert((*this)[name] != nullptr, "state should not be null: " + QelStateEnumName(name));
+        QelDebug::Assert(Contains(name), [&] { return "state should exist: " + QelStateEnumName(name); });
+        QelDebug::Assert((*this)[name] != nullptr,
+                         [&] { return "state should not be null: " + QelStateEnumName(name); });
         TState current = GetStateNameFromData(brain);
         if (CompareState(current, name)) return;
         if (QelPureLogicState* old = (*this)[current]) old->ExitState(brain);
@@ -65,12 +69,15 @@ public:
     void Update(QelBrainData& brain) {
         TState current = GetStateNameFromData(brain);
         QelPureLogicState* state = (*this)[current];
-        QelDebug::Assert(state != nullptr, "state should exist: " + QelStateEnumName(current));
+        QelDebug::Assert(state != nullptr, [&] { return "state should exist: " + QelStateEnumName(current); });
         state->UpdateState(brain);
     }
 
 private:
-    std::map<TState, QelPureLogicState*> m_StateList;
+    static std::size_t Slot(TState name) { return static_cast<std::size_t>(static_cast<unsigned char>(name)); }
+
+    std::array<QelPureLogicState*, 256> m_StateList{};  // by state value; null when not registered
+    std::bitset<256> m_Registered;                      // names registered, a null state included
 };
 
 // The machine over the AI states: the name is the brain's current state, and every change raises

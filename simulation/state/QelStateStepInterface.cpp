@@ -8,7 +8,6 @@ const QelAIStateStepList* QelStateStepInterface::GetStateStepData(const QelConte
     const QelBrainData* brain = context.CurrentFrame().GetBrain(index, brainId, typeAI);
     if (brain == nullptr) return nullptr;
     eQelAIState state = brain->m_StaticStruct.m_InfoStruct.m_StateName;
-    const std::string& name = brain->m_ConstData->m_SpawnStruct.m_StepConfigFileName;
-    if (state == eQelAIState::None || name.empty()) return nullptr;
-    return QelAIStateStepFactory::ParseStateDataFromFile(name, state);
+    if (state == eQelAIState::None) return nullptr;
+    return brain->m_ConstData->StepList(state);
 }
