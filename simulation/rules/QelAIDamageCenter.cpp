@@ -74,13 +74,13 @@ void QelAIDamageCenter::TakeDamage(QelBrainData_Unit& victim, const TableSkillDa
     QelBrainData_Unit* attackerUnit = nullptr;
     if (attacker != nullptr) {
         if (QelBrainData* brain = attacker->CurrentFrameBrainData()) {
-            attackerUnit = dynamic_cast<QelBrainData_Unit*>(brain);
+            attackerUnit = QelBrainCast<QelBrainData_Unit>(brain);
             QelDebug::Assert(attackerUnit != nullptr, "TakeDamage: the attacker is not a unit");
         }
     }
     if (log) Log::StartDamage(victim, skill, damage, element, projectile, attacker);
 
-    auto* victimLogic = dynamic_cast<QelUnitTargetLogic*>(victim.UnitLogic());
+    auto* victimLogic = QelBrainLogic::As<QelUnitTargetLogic>(victim.UnitLogic());
     if (victimLogic != nullptr && !victimLogic->CanBeTargeted(victim, skill)) {
         if (log) Log::CantBeTargeted();
         return;
@@ -162,7 +162,7 @@ void QelAIDamageCenter::TakeDamage(QelBrainData_Unit& victim, const TableSkillDa
             if (victimOwner->GetSynergyTier(spec) < 1) continue;
             if (spec == eUnitSpec::Templar) {
                 context.CurrentFrame().IterateAllBrain_AIType(eQelAIType::Skill, [&](QelBrainData& brain) {
-                    auto* guard = dynamic_cast<QelBrainData_Skill*>(&brain);
+                    auto* guard = QelBrainCast<QelBrainData_Skill>(&brain);
                     const TableSkillData* row = guard ? guard->TableConfig() : nullptr;
                     if (row != nullptr && row->Ref().SkillId == eSkillId::TemplarHolyProtect &&
                         guard->m_DynamicStruct.m_Direction.z > QelFloat() &&

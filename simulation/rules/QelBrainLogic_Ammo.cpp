@@ -17,7 +17,7 @@
 #include "simulation/state/QelUtility_Query.h"
 
 namespace {
-QelBrainData_Ammo& AmmoOf(QelBrainData& brain) { return dynamic_cast<QelBrainData_Ammo&>(brain); }
+QelBrainData_Ammo& AmmoOf(QelBrainData& brain) { return QelBrainCast<QelBrainData_Ammo>(brain); }
 }  // namespace
 
 QelBrainLogic_Ammo& QelBrainLogic_Ammo::Instance() { return QelSingleton<QelBrainLogic_Ammo>::Instance(); }
@@ -54,7 +54,7 @@ void QelStateLogic_AmmoFlying::UpdateState(QelBrainData& brain) {
     QelAIPureLogicState::UpdateState(brain);
     QelBrainData_Ammo& ammo = AmmoOf(brain);
     QelDynamicBrainStruct_Ammo& d = ammo.m_DynamicStruct;
-    if (auto* target = dynamic_cast<QelBrainData_Unit*>(d.m_TargetBrain.Get(ammo.Context()))) {
+    if (auto* target = QelBrainCast<QelBrainData_Unit>(d.m_TargetBrain.Get(ammo.Context()))) {
         d.m_TargetPosition = target->m_DynamicStruct.m_Position;
     }
     d.m_Timer = d.m_Timer + QelConstants::TICK_TIME_INTERVAL_QELFLOAT;
@@ -69,19 +69,19 @@ void QelStateLogic_AmmoAction::UpdateState(QelBrainData& brain) {
     QelAIPureLogicState::UpdateState(brain);
     QelBrainData_Ammo& ammo = AmmoOf(brain);
     QelDynamicBrainStruct_Ammo& d = ammo.m_DynamicStruct;
-    if (auto* target = dynamic_cast<QelBrainData_Unit*>(d.m_TargetBrain.Get(ammo.Context()))) {
+    if (auto* target = QelBrainCast<QelBrainData_Unit>(d.m_TargetBrain.Get(ammo.Context()))) {
         const std::shared_ptr<QelBrainConstData>& shooter = ammo.ShooterConst();
         QelBrainLogic_Unit::TakeDamage(*target, shooter.get(), nullptr, &ammo, eQelDamageElementType::Physical, QelFloat(),
                                        d.m_UpdateAICount);
         if (shooter) {
-            if (auto* shooterUnit = dynamic_cast<QelBrainData_Unit*>(shooter->CurrentFrameBrainData())) {
+            if (auto* shooterUnit = QelBrainCast<QelBrainData_Unit>(shooter->CurrentFrameBrainData())) {
                 QelBrainLogic_Unit::HandleUnitItemEffects(*shooterUnit, *target);
             }
         }
     }
     eQelAIState task = eQelAIState::Die;
     uint8_t priority = QelAITaskPriority::Die;
-    if (auto* logic = dynamic_cast<QelBrainLogic_Ammo*>(ammo.AmmoLogic())) logic->PickUpTaskAfterAmmoAction(ammo, task, priority);
+    if (auto* logic = QelBrainLogic::As<QelBrainLogic_Ammo>(ammo.AmmoLogic())) logic->PickUpTaskAfterAmmoAction(ammo, task, priority);
     QelBrainLogicExtension::EndTaskAndPushNew(ammo, task, priority);
 }
 

@@ -135,7 +135,7 @@ QelFloat QelStateLogic_PlayerIdle::DecisionWindow(const QelBrainData_Player& pla
 
 void QelStateLogic_PlayerIdle::EnterState(QelBrainData& brain) {
     QelAIPureLogicState::EnterState(brain);
-    auto& player = dynamic_cast<QelBrainData_Player&>(brain);
+    auto& player = QelBrainCast<QelBrainData_Player>(brain);
     Player& d = player.m_DynamicStruct;
     d.m_IdleDecisionTime = d.m_QelAIRandom.Float(QelFloat::FromScaledValue(QelFloat::INT_SCALE), DecisionWindow(player));
     d.m_IdleDecisonStep = 0;
@@ -143,7 +143,7 @@ void QelStateLogic_PlayerIdle::EnterState(QelBrainData& brain) {
 
 void QelStateLogic_PlayerIdle::UpdateState(QelBrainData& brain) {
     QelAIPureLogicState::UpdateState(brain);
-    auto& player = dynamic_cast<QelBrainData_Player&>(brain);
+    auto& player = QelBrainCast<QelBrainData_Player>(brain);
     if (!IsBot(player)) return;
     Player& d = player.m_DynamicStruct;
     const QelFloat t = StateTime(brain);
@@ -274,7 +274,7 @@ void QelStateLogic_PlayerIdle::DeployUnit(QelBrainData_Player& player) {
     QelInput_SpawnUnit spawn(*context, id, static_cast<int16_t>(slot), 0, x, z, true);
     RunInput(*context, spawn);
     if (BoardCount(d) <= before) return;  // refused: keep the weak unit rather than shrink the board
-    auto* unit = dynamic_cast<QelBrainData_Unit*>(weak.m_BrainInfo.Get(context));
+    auto* unit = QelBrainCast<QelBrainData_Unit>(weak.m_BrainInfo.Get(context));
     if (unit == nullptr) return;
     const auto curX = static_cast<int16_t>(QelMap::Floor(unit->m_DynamicStruct.m_Position.x));
     const auto curZ = static_cast<int16_t>(QelMap::Floor(unit->m_DynamicStruct.m_Position.z));

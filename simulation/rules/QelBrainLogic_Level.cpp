@@ -268,7 +268,7 @@ void QelStateLogic_LevelStandby::UpdateState(QelBrainData& brain) {
     if (update == 23) {
         for (QelBrainData_Player* player : LivingPlayers(*context)) {
             QelBrainData* enemy = player->m_DynamicStruct.m_EnemyPlayer.Get(context);
-            if (auto* enemyPlayer = dynamic_cast<QelBrainData_Player*>(enemy)) {
+            if (auto* enemyPlayer = QelBrainCast<QelBrainData_Player>(enemy)) {
                 QelLevelPlayerCalls::CreateEnemyUnits(*player, *enemyPlayer);
             }
         }
@@ -296,7 +296,7 @@ void QelStateLogic_LevelStandby::TrimBoard(QelBrainData_Player& player) {
         if (p.m_BoardUnitItems && index < static_cast<int>(p.m_BoardUnitItems->size())) {
             items = (*p.m_BoardUnitItems)[static_cast<std::size_t>(index)];
         }
-        auto* unit = dynamic_cast<QelBrainData_Unit*>(entry.m_BrainInfo.Get(context));
+        auto* unit = QelBrainCast<QelBrainData_Unit>(entry.m_BrainInfo.Get(context));
         const int slot = p.InsertHomeCard(entry.m_CardInfo, items);
         if (slot >= 0) {
             p.RemoveFromBoard(index);

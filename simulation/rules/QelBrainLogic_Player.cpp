@@ -117,7 +117,7 @@ QelBrainData_Unit* QelBrainLogic_Player::CreateUnitWithoutUpdate(QelBrainData_Pl
     QelDynamicBrainStruct_Player& d = player.m_DynamicStruct;
     QelDebug::Assert(d.m_Map.has_value(), "CreateUnit: the player has no board");
     d.m_Map->SetMapPoint(QelMap::Floor(spawn.m_Position.x), QelMap::Floor(spawn.m_Position.z), Low32(spawn.m_BrainId));
-    auto* unit = dynamic_cast<QelBrainData_Unit*>(
+    auto* unit = QelBrainCast<QelBrainData_Unit>(
         QelAIBrainFactory::CreateBrainData(*player.Context(), spawn, true, false, true));
     QelDebug::Assert(unit != nullptr, "CreateUnit: not a unit record");
     unit->m_DynamicStruct.m_PlayerBrain.Set(&player);
@@ -145,7 +145,7 @@ QelBrainData_Player* QelBrainLogic_Player::FindPlayerAgainstThis(const QelBrainD
     QelBrainData_Player* found = nullptr;
     const int32_t me = Low32(player.BrainId());
     player.Context()->CurrentFrame().IterateAllBrain_AIType(eQelAIType::Player, [&](QelBrainData& brain) {
-        auto* other = dynamic_cast<QelBrainData_Player*>(&brain);
+        auto* other = QelBrainCast<QelBrainData_Player>(&brain);
         if (other != nullptr && other->m_DynamicStruct.m_EnemyPlayer.m_BrainId == me) {
             found = other;
             return Continue::Break;
@@ -192,7 +192,7 @@ QelBrainData_Unit* QelBrainLogic_Player::CreateNeutralMonsters(QelBrainData_Play
     const int x = QelConstants::CHESSBOARD_SIZE_X - 1 - gridX;
     const int z = 7 - gridZ;
     const int32_t mark = me.m_DynamicStruct.m_Map->GetMapPoint(x, z);
-    const auto* occupant = mark > 0 ? dynamic_cast<const QelBrainData_Unit*>(
+    const auto* occupant = mark > 0 ? QelBrainCast<QelBrainData_Unit>(
                                           me.Context()->CurrentFrame().GetBrainByBrainId(mark, eQelAIType::Unit))
                                     : nullptr;
     if (occupant != nullptr && occupant->Hp() > QelFloat()) {
@@ -202,7 +202,7 @@ QelBrainData_Unit* QelBrainLogic_Player::CreateNeutralMonsters(QelBrainData_Play
     }
     QelBrainData_Unit* unit = CreateUnitFor(me, card, static_cast<int16_t>(x), static_cast<int16_t>(z), eSide::Enemy,
                                             false, -1, false, -1);
-    if (auto* logic = dynamic_cast<QelUnitBattleLogic*>(unit->UnitLogic())) logic->OnBattleStart(*unit);
+    if (auto* logic = QelBrainLogic::As<QelUnitBattleLogic>(unit->UnitLogic())) logic->OnBattleStart(*unit);
     return unit;
 }
 
@@ -228,7 +228,7 @@ eBattleResult QelBrainLogic_Player::BattleResult(const QelBrainData_Player& play
     int own = 0;
     const QelFrameData& frame = player.Context()->CurrentFrame();
     frame.IterateAllBrain_AIType(eQelAIType::Unit, [&](QelBrainData& brain) {
-        auto* unit = dynamic_cast<QelBrainData_Unit*>(&brain);
+        auto* unit = QelBrainCast<QelBrainData_Unit>(&brain);
         if (unit == nullptr || unit->m_DynamicStruct.m_PlayerBrain.m_BrainId != me) return Continue::Continue;
         const eSide side = unit->m_ConstData->m_SpawnStruct.m_Side;
         QelDebug::Assert(side == eSide::Player || side == eSide::Enemy, "BattleResult: a unit of another side");
@@ -242,7 +242,7 @@ eBattleResult QelBrainLogic_Player::BattleResult(const QelBrainData_Player& play
     });
     bool flying = false;
     frame.IterateAllBrain_AIType(eQelAIType::Ammo, [&](QelBrainData& brain) {
-        auto* ammo = dynamic_cast<QelBrainData_Ammo*>(&brain);
+        auto* ammo = QelBrainCast<QelBrainData_Ammo>(&brain);
         if (ammo != nullptr && ammo->m_DynamicStruct.m_PlayerBrain.m_BrainId == me) {
             flying = true;
             return Continue::Break;
@@ -319,7 +319,7 @@ std::vector<QelBrainData_Unit*> QelBrainLogic_Player::GetAliveEnemyUnits(const Q
     const int32_t me = Low32(player.BrainId());
     const eSide mySide = player.m_ConstData->m_SpawnStruct.m_Side;
     player.Context()->CurrentFrame().IterateAllBrain_AIType(eQelAIType::Unit, [&](QelBrainData& brain) {
-        auto* unit = dynamic_cast<QelBrainData_Unit*>(&brain);
+        auto* unit = QelBrainCast<QelBrainData_Unit>(&brain);
         if (unit != nullptr && unit->m_DynamicStruct.m_PlayerBrain.m_BrainId == me &&
             unit->m_ConstData->m_SpawnStruct.m_Side != mySide && unit->Hp() > QelFloat()) {
             list.push_back(unit);
@@ -338,7 +338,7 @@ void QelBrainLogic_Player::ShuffleList(std::vector<int16_t>& list, QelBrainData_
 
 void QelBrainLogic_Player::OnUnitLvUpRefreshEnemy(QelBrainData_Player& player, const QelBrainData_Unit& unit) {
     QelContext* context = player.Context();
-    auto* enemy = dynamic_cast<QelBrainData_Player*>(player.m_DynamicStruct.m_EnemyPlayer.Get(context));
+    auto* enemy = QelBrainCast<QelBrainData_Player>(player.m_DynamicStruct.m_EnemyPlayer.Get(context));
     const TableUnit::TableUnitData* row = unit.TableConfig();
     if (enemy == nullptr || row == nullptr || !enemy->m_DynamicStruct.m_EnemyUnitInfoList) return;
     const CardInfo card(row->Ref().m_Id, row->Ref().m_Level);
@@ -348,7 +348,7 @@ void QelBrainLogic_Player::OnUnitLvUpRefreshEnemy(QelBrainData_Player& player, c
             entry.m_GridZ != QelFloat::RoundDown(at.z)) {
             continue;
         }
-        if (auto* copy = dynamic_cast<QelBrainData_Unit*>(entry.m_BrainInfo.Get(context))) {
+        if (auto* copy = QelBrainCast<QelBrainData_Unit>(entry.m_BrainInfo.Get(context))) {
             context->RaiseEvent(*copy, Event::UnitLvUp, copy->BrainId(), copy->m_ConstData->m_SpawnStruct.m_Level, 0);
         }
         return;

@@ -207,7 +207,7 @@ bool QelBrainLogic_Player::CheckCombine(QelBrainData_Player& player) {
 
     if (player.GetSynergyTier(eUnitSpec::Troll) >= 1) {
         for (const auto& entry : board) {
-            auto* unit = dynamic_cast<QelBrainData_Unit*>(entry.m_BrainInfo.Get(context));
+            auto* unit = QelBrainCast<QelBrainData_Unit>(entry.m_BrainInfo.Get(context));
             // A dying unit stays dead.
             if (unit != nullptr && unit->Hp() > QelFloat()) unit->SetHp(unit->GetMaxHp(), nullptr);
         }

@@ -39,7 +39,7 @@ eQelAIState StateOf(const QelBrainData& brain) { return brain.m_StaticStruct.m_I
 eQelAIState WaitingOf(const QelBrainData& brain) { return brain.m_StaticStruct.m_WaitingTaskStruct.m_TaskName; }
 
 QelBrainData_Unit* ResolveUnit(const QelBrainInfo& info, const QelContext* context) {
-    return dynamic_cast<QelBrainData_Unit*>(info.Get(context));
+    return QelBrainCast<QelBrainData_Unit>(info.Get(context));
 }
 
 QelBrainData_Player& PlayerOf(const QelBrainData_Unit& unit) {
@@ -114,12 +114,12 @@ void QelBrainLogic_Unit::Register() {
 }
 
 QelBrainLogic_Unit* QelBrainLogic_Unit::Of(const QelBrainData_Unit& unit) {
-    return dynamic_cast<QelBrainLogic_Unit*>(unit.UnitLogic());
+    return QelBrainLogic::As<QelBrainLogic_Unit>(unit.UnitLogic());
 }
 
 QelBrainLogic_Unit* QelBrainLogic_Unit::Of(const QelBrainConstData& constData) {
-    if (QelBrainLogic* cached = constData.m_InputStruct.m_Logic) return dynamic_cast<QelBrainLogic_Unit*>(cached);
-    if (QelBrainData* brain = constData.CurrentFrameBrainData()) return dynamic_cast<QelBrainLogic_Unit*>(brain->Logic());
+    if (QelBrainLogic* cached = constData.m_InputStruct.m_Logic) return QelBrainLogic::As<QelBrainLogic_Unit>(cached);
+    if (QelBrainData* brain = constData.CurrentFrameBrainData()) return QelBrainLogic::As<QelBrainLogic_Unit>(brain->Logic());
     return nullptr;
 }
 
@@ -182,7 +182,7 @@ void QelBrainLogic_Unit::OnWaitingTaskDiscarded(QelBrainData& brain) {
 
 void QelBrainLogic_Unit::DoUpdate(QelBrainData& brain) {
     QelBrainLogic::DoUpdate(brain);
-    auto& unit = dynamic_cast<QelBrainData_Unit&>(brain);
+    auto& unit = QelBrainCast<QelBrainData_Unit>(brain);
     QelContext* context = unit.Context();
     if (context == nullptr || context->CurrentFrame().FrameCount() % 3 != 0 || unit.Hp() <= QelFloat()) return;
     const QelFloat rec = (unit.GetBuffHpRec() + unit.GetAllItemsValByEffect(eItemEffect::HpRec)) *
@@ -282,7 +282,7 @@ bool QelBrainLogic_Unit::UpdateDecision(QelBrainData_Unit& unit, QelBrainData_Sk
     bool blink = false;
     if (FirstItemWithSelfSkill(unit, eSkillId::ItemDaggerJump) != nullptr && d.m_BuffList) {
         for (const QelBrainInfo& entry : *d.m_BuffList) {
-            auto* buff = dynamic_cast<QelBrainData_Skill*>(entry.Get(&context));
+            auto* buff = QelBrainCast<QelBrainData_Skill>(entry.Get(&context));
             const TableSkillData* buffRow = buff ? buff->TableConfig() : nullptr;
             if (buffRow == nullptr || buffRow->Ref().SkillId != eSkillId::ItemDaggerJump) continue;
             QelVector2& dir = buff->m_DynamicStruct.m_Direction;
@@ -564,7 +564,7 @@ bool QelBrainLogic_Unit::IsCastingSkill(const QelBrainData_Unit* unit) {
 bool QelBrainLogic_Unit::CastSkill(QelBrainData_Unit& unit) {
     QelBrainLogic_Unit* logic = Of(unit);
     if (logic == nullptr || !logic->ShouldCastSkill(unit)) return false;
-    auto* skillLogic = dynamic_cast<QelSkillCastLogic*>(QelAIBrainFactory::GetSkillLogic(RowOf(unit).m_SkillId));
+    auto* skillLogic = QelBrainLogic::As<QelSkillCastLogic>(QelAIBrainFactory::GetSkillLogic(RowOf(unit).m_SkillId));
     QelDynamicBrainStruct_Unit& d = unit.m_DynamicStruct;
     if (skillLogic == nullptr || !skillLogic->ShouldCastSkill(unit, d.m_SkillTargetInfo)) return false;
     PushTask(unit, eQelAIState::Skill_1, QelAITaskPriority::Skill_1);
@@ -590,7 +590,7 @@ void QelBrainLogic_Unit_CreateSkillBrainWhenUpdateAI_ExitWithSkill::CastDebuffWi
                                                                                         QelBrainData_Ammo* projectile,
                                                                                         eSkillId debuff, bool unique) {
     if (victim == nullptr || projectile == nullptr || projectile->SkillData() == nullptr || shooter == nullptr) return;
-    auto* caster = dynamic_cast<QelBrainData_Unit*>(shooter->CurrentFrameBrainData());
+    auto* caster = QelBrainCast<QelBrainData_Unit>(shooter->CurrentFrameBrainData());
     if (caster == nullptr) return;
     QelAIBrainFactory::CreateBuffFromCaster(*caster, debuff, victim, unique);
 }

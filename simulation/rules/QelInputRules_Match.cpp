@@ -24,7 +24,7 @@ QelStateLogic_BattleEnd g_BattleEnd;
 
 QelBrainData_Player* PlayerById(const QelContext& context, int64_t brainId) {
     if (brainId <= 0) return nullptr;
-    return dynamic_cast<QelBrainData_Player*>(context.CurrentFrame().GetBrainByBrainId(brainId, eQelAIType::Player));
+    return QelBrainCast<QelBrainData_Player>(context.CurrentFrame().GetBrainByBrainId(brainId, eQelAIType::Player));
 }
 
 QelFloat RowValue(float value) { return QelFloat::FromScaledValue(static_cast<int64_t>(value * 10000.0f)); }
@@ -142,7 +142,7 @@ void QelInputRules_Match::StartGame(QelInput_StartGame& input, QelContext& conte
         spawn.m_BrainId = context.CurrentFrame().GetBrainIdSuggestion(eQelAIType::Player);
         spawn.m_TypeAI = eQelAIType::Player;
         spawn.m_StepConfigFileName = "playerBrain";
-        auto* player = dynamic_cast<QelBrainData_Player*>(QelAIBrainFactory::CreateBrainData(context, spawn, true, true, true));
+        auto* player = QelBrainCast<QelBrainData_Player>(QelAIBrainFactory::CreateBrainData(context, spawn, true, true, true));
         if (player == nullptr) continue;
         player->m_DynamicStruct.m_QelAIRandom.seed(RotateLeft(seed, static_cast<unsigned>(i)));
         player->m_DynamicStruct.m_Life = QelFloat::FromScaledValue(static_cast<int64_t>(life) * QelFloat::INT_SCALE);

@@ -20,7 +20,7 @@ inline bool IsLiving(const QelBrainData_Player& player) { return player.m_Dynami
 inline std::vector<QelBrainData_Player*> Players(const QelContext& context) {
     std::vector<QelBrainData_Player*> players;
     context.CurrentFrame().IterateAllBrain_AIType(eQelAIType::Player, [&](QelBrainData& brain) {
-        if (auto* player = dynamic_cast<QelBrainData_Player*>(&brain)) players.push_back(player);
+        if (auto* player = QelBrainCast<QelBrainData_Player>(&brain)) players.push_back(player);
         return QelFrameData::eBrainHandlerReturnValue::Continue;
     });
     return players;
@@ -39,7 +39,7 @@ inline const TableRoundStruct* RoundRow(int round) {
     return row != nullptr ? &row->Ref() : nullptr;
 }
 
-inline QelBrainData_Level& Level(QelBrainData& brain) { return dynamic_cast<QelBrainData_Level&>(brain); }
+inline QelBrainData_Level& Level(QelBrainData& brain) { return QelBrainCast<QelBrainData_Level>(brain); }
 
 inline int UpdateNumber(const QelBrainData& brain) { return brain.m_StaticStruct.m_StateStruct.m_StateTimeFrameCount; }
 inline QelFloat StateTime(const QelBrainData& brain) { return brain.m_StaticStruct.m_StateStruct.StateTime(); }

@@ -35,5 +35,5 @@ QelBrainData_Unit* QelLevelPlayerCalls::CreateUnit(QelBrainData_Player& player, 
     return QelBrainLogic_Player::CreateUnitFor(player, card, gridX, gridZ, side, addToBoard, benchIdx, showFx, boardIdx);
 }
 void QelLevelPlayerCalls::OnBattleStart(QelBrainData_Unit& unit) {
-    if (auto* logic = dynamic_cast<QelUnitBattleLogic*>(unit.UnitLogic())) logic->OnBattleStart(unit);
+    if (auto* logic = QelBrainLogic::As<QelUnitBattleLogic>(unit.UnitLogic())) logic->OnBattleStart(unit);
 }

@@ -24,7 +24,7 @@ QelFloat TileCentre(int cell) { return QelFloat(static_cast<float>(cell)) + QelF
 int32_t Low32(int64_t id) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(id))); }
 
 QelBrainData_Unit* UnitOf(QelContext& context, int64_t brainId) {
-    return dynamic_cast<QelBrainData_Unit*>(context.CurrentFrame().GetBrainByBrainId(brainId, eQelAIType::Unit));
+    return QelBrainCast<QelBrainData_Unit>(context.CurrentFrame().GetBrainByBrainId(brainId, eQelAIType::Unit));
 }
 
 // The unit stands on the player's own side of the player's board.
@@ -65,7 +65,7 @@ void MoveHero(QelInput& input, QelContext& context) {
             entry.m_GridZ = command.m_newGridZ;
             // The entry's own unit: a merged unit can share its cell for a frame with the copy it
             // replaced, which is still fading out.
-            auto* moving = dynamic_cast<QelBrainData_Unit*>(entry.m_BrainInfo.Get(&context));
+            auto* moving = QelBrainCast<QelBrainData_Unit>(entry.m_BrainInfo.Get(&context));
             if (moving == nullptr) moving = unit;
             map.SetMapPoint(moving->m_DynamicStruct.m_Position, 0);
             PlaceOnTile(map, *moving, command.m_newGridX, command.m_newGridZ);
@@ -74,7 +74,7 @@ void MoveHero(QelInput& input, QelContext& context) {
             auto& entry = board[static_cast<std::size_t>(other)];
             entry.m_GridX = command.m_curGridX;
             entry.m_GridZ = command.m_curGridZ;
-            if (auto* swapped = dynamic_cast<QelBrainData_Unit*>(entry.m_BrainInfo.Get(&context))) {
+            if (auto* swapped = QelBrainCast<QelBrainData_Unit>(entry.m_BrainInfo.Get(&context))) {
                 QelMapUnit::ClearMapPoint(map, *swapped);
                 PlaceOnTile(map, *swapped, command.m_curGridX, command.m_curGridZ);
             }
@@ -201,7 +201,7 @@ void EquipUnitItem(QelInput& input, QelContext& context) {
         const TableItemData* item = ConfigLibInterface::Instance().GetItemData(command.itemId);
         if (item != nullptr && item->Ref().AdditionalSpec >= 1) d.AddItemSynergy(*item);
         player->RemoveItemFromBag(command.itemId, 1);
-        if (auto* opponent = dynamic_cast<QelBrainData_Player*>(d.m_EnemyPlayer.Get(&context))) {
+        if (auto* opponent = QelBrainCast<QelBrainData_Player>(d.m_EnemyPlayer.Get(&context))) {
             player->EquipItemOnEnemyUnit(opponent, command.itemId, *unit);
         }
     }

@@ -95,7 +95,7 @@ namespace qel_commands {
 
 QelBrainData_Player* LivingPlayerOf(const QelInput& input, QelContext& context) {
     auto* player =
-        dynamic_cast<QelBrainData_Player*>(context.CurrentFrame().GetBrainByBrainId(input.m_BrainId, eQelAIType::Player));
+        QelBrainCast<QelBrainData_Player>(context.CurrentFrame().GetBrainByBrainId(input.m_BrainId, eQelAIType::Player));
     return player != nullptr && player->m_DynamicStruct.m_Life > QelFloat() ? player : nullptr;
 }
 

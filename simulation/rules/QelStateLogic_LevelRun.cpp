@@ -35,7 +35,7 @@ template <typename TRecord>
 std::vector<TRecord*> BrainsOf(const QelContext& context, eQelAIType kind) {
     std::vector<TRecord*> list;
     context.CurrentFrame().IterateAllBrain_AIType(kind, [&](QelBrainData& brain) {
-        if (auto* record = dynamic_cast<TRecord*>(&brain)) list.push_back(record);
+        if (auto* record = QelBrainCast<TRecord>(&brain)) list.push_back(record);
         return QelFrameData::eBrainHandlerReturnValue::Continue;
     });
     return list;
@@ -95,7 +95,7 @@ void QelStateLogic_LevelRun::UpdateState(QelBrainData& brain) {
             std::vector<QelBrainData_Unit*> own;
             if (player->m_DynamicStruct.m_BoardUnitInfoList) {
                 for (const auto& entry : *player->m_DynamicStruct.m_BoardUnitInfoList) {
-                    auto* unit = dynamic_cast<QelBrainData_Unit*>(entry.m_BrainInfo.Get(context));
+                    auto* unit = QelBrainCast<QelBrainData_Unit>(entry.m_BrainInfo.Get(context));
                     if (unit != nullptr && unit->Hp() > QelFloat()) own.push_back(unit);
                 }
             }
@@ -104,7 +104,7 @@ void QelStateLogic_LevelRun::UpdateState(QelBrainData& brain) {
             initItems(rivals, *player);
             initInstantSynergy(player, rivals, own);
             if (!d.m_IsNeutral) {
-                auto* enemy = dynamic_cast<QelBrainData_Player*>(player->m_DynamicStruct.m_EnemyPlayer.Get(context));
+                auto* enemy = QelBrainCast<QelBrainData_Player>(player->m_DynamicStruct.m_EnemyPlayer.Get(context));
                 initInstantSynergy(enemy, own, rivals);
             }
         }
@@ -394,12 +394,12 @@ void QelStateLogic_LevelRun::initInstantSynergy(QelBrainData_Player* player,
 
 void QelStateLogic_BattleEnd::EnterState(QelBrainData& brain) {
     QelAIPureLogicState::EnterState(brain);
-    dynamic_cast<QelBrainData_Player&>(brain).m_DynamicStruct.m_RoundEndState = 0;
+    QelBrainCast<QelBrainData_Player>(brain).m_DynamicStruct.m_RoundEndState = 0;
 }
 
 void QelStateLogic_BattleEnd::UpdateState(QelBrainData& brain) {
     QelAIPureLogicState::UpdateState(brain);
-    auto& player = dynamic_cast<QelBrainData_Player&>(brain);
+    auto& player = QelBrainCast<QelBrainData_Player>(brain);
     QelDynamicBrainStruct_Player& p = player.m_DynamicStruct;
     QelContext* context = brain.Context();
     if (context == nullptr) return;

@@ -24,7 +24,7 @@ namespace {
 using Event = QelDelegateCenter::Event;
 using Logic = QelBrainLogic_Unit;
 
-QelBrainData_Unit& UnitOf(QelBrainData& brain) { return dynamic_cast<QelBrainData_Unit&>(brain); }
+QelBrainData_Unit& UnitOf(QelBrainData& brain) { return QelBrainCast<QelBrainData_Unit>(brain); }
 QelFloat Now(const QelBrainData& brain) { return brain.Context()->CurrentFrame().Time(); }
 eQelAIState StateOf(const QelBrainData& brain) { return brain.m_StaticStruct.m_InfoStruct.m_StateName; }
 QelFloat StateTime(const QelBrainData& brain) { return brain.m_StaticStruct.m_StateStruct.StateTime(); }
@@ -122,7 +122,7 @@ void QelStateLogic_UnitRun::EnterState(QelBrainData& brain) {
     bool blink = false;
     if (HoldsItem(unit, eSkillId::ItemDaggerJump) && d.m_BuffList) {
         for (const QelBrainInfo& entry : *d.m_BuffList) {
-            auto* buff = dynamic_cast<QelBrainData_Skill*>(entry.Get(unit.Context()));
+            auto* buff = QelBrainCast<QelBrainData_Skill>(entry.Get(unit.Context()));
             const TableSkillData* row = buff ? buff->TableConfig() : nullptr;
             if (row == nullptr || row->Ref().SkillId != eSkillId::ItemDaggerJump) continue;
             if (buff->m_DynamicStruct.m_Direction.z < QelFloat()) {
@@ -184,8 +184,8 @@ void QelStateLogic_UnitRunEnd::UpdateState(QelBrainData& brain) {
     d.m_RunTimer = d.m_RunTimer + kTick;
     if (d.m_RunTimer < d.m_RunDuration) return;
     QelContext* context = unit.Context();
-    auto* target = dynamic_cast<QelBrainData_Unit*>(d.m_TargetBrain.Get(context));
-    auto* skill = dynamic_cast<QelBrainData_Skill*>(d.m_SkillBrainAfterRun.Get(context));
+    auto* target = QelBrainCast<QelBrainData_Unit>(d.m_TargetBrain.Get(context));
+    auto* skill = QelBrainCast<QelBrainData_Skill>(d.m_SkillBrainAfterRun.Get(context));
     QelMap* map = MapOf(unit);
     if (target != nullptr && Logic::TargetableBy(*target, skill) &&
         target->m_DynamicStruct.m_Position == d.m_TargetBrainPosition) {
@@ -220,7 +220,7 @@ void QelStateLogic_UnitAtk::EnterState(QelBrainData& brain) {
     QelBrainData_Unit& unit = UnitOf(brain);
     QelDynamicBrainStruct_Unit& d = unit.m_DynamicStruct;
     d.m_LastActionTime = Now(unit);
-    if (auto* target = dynamic_cast<QelBrainData_Unit*>(d.m_TargetBrain.Get(unit.Context()))) {
+    if (auto* target = QelBrainCast<QelBrainData_Unit>(d.m_TargetBrain.Get(unit.Context()))) {
         d.m_Direction = target->m_DynamicStruct.m_Position - d.m_Position;
     }
 }
@@ -251,7 +251,7 @@ void QelStateLogic_UnitAtkEnd::UpdateState(QelBrainData& brain) {
     QelDynamicBrainStruct_Unit& d = unit.m_DynamicStruct;
     if (Now(unit) - d.m_LastActionTime < d.m_AtkIntervalTime) return;
     if (Logic::CastSkill(unit)) return;
-    auto* target = dynamic_cast<QelBrainData_Unit*>(d.m_TargetBrain.Get(unit.Context()));
+    auto* target = QelBrainCast<QelBrainData_Unit>(d.m_TargetBrain.Get(unit.Context()));
     bool keep = target != nullptr && Logic::TargetableBy(*target, nullptr);
     if (keep) {
         keep = Logic::IsMeleeType(unit) ? Logic::InMeleeRange(unit, *target) : Logic::InShootRange(unit, *target, nullptr);
@@ -309,10 +309,10 @@ bool QelStateLogic_UnitSkill_Base::CheckShouldCastSkill(QelBrainData_Unit& unit)
 bool QelStateLogic_UnitSkill_Base::CheckCastSkillAgain(QelBrainData_Unit& unit) {
     const SkillTargetInfo& info = unit.m_DynamicStruct.m_SkillTargetInfo;
     if (info.m_TargetType != SkillTargetInfo::TargetType::Unit) return true;
-    auto* target = dynamic_cast<QelBrainData_Unit*>(info.m_TargetUnit.Get(unit.Context()));
+    auto* target = QelBrainCast<QelBrainData_Unit>(info.m_TargetUnit.Get(unit.Context()));
     if (target == nullptr || target->Hp() <= QelFloat()) return false;
     const TableSkillData* skill = unit.SkillData();
-    auto* targetLogic = dynamic_cast<QelUnitTargetLogic*>(target->UnitLogic());
+    auto* targetLogic = QelBrainLogic::As<QelUnitTargetLogic>(target->UnitLogic());
     if (targetLogic != nullptr && !targetLogic->CanBeTargeted(*target, skill)) return false;
     if (skill != nullptr && skill->Ref().Radius > 0.0f) {
         const QelFloat radius(skill->Ref().Radius);
@@ -331,7 +331,7 @@ void QelStateLogic_UnitSkill_Base::_UpdateAI(QelBrainData_Unit& unit, const Init
     QelBrainData_Skill* skill = QelAIBrainFactory::CreateSkillBrain(unit);
     d.m_SkillBrain.Set(skill);
     if (skill == nullptr) return;
-    auto* castLogic = dynamic_cast<QelSkillCastLogic*>(skill->SkillLogic());
+    auto* castLogic = QelBrainLogic::As<QelSkillCastLogic>(skill->SkillLogic());
     if (castLogic != nullptr && castLogic->ClearMpWhenCreateBrain()) unit.SetMp(QelFloat());
     d.m_LastSkillTime = Now(unit);
     const SkillTargetInfo& info = d.m_SkillTargetInfo;

@@ -44,11 +44,11 @@ const TableSkillStruct& Row(const QelBrainData_Skill& skill) {
 QelBrainData_Unit* Caster(const QelBrainData_Skill& skill) {
     const std::shared_ptr<QelBrainConstData>& caster = skill.CasterConst();
     if (!caster) return nullptr;
-    return dynamic_cast<QelBrainData_Unit*>(caster->CurrentFrameBrainData());
+    return QelBrainCast<QelBrainData_Unit>(caster->CurrentFrameBrainData());
 }
 
 QelBrainData_Unit* TargetUnit(const QelBrainData_Skill& skill) {
-    return dynamic_cast<QelBrainData_Unit*>(skill.m_DynamicStruct.m_TargetBrain.Get(skill.Context()));
+    return QelBrainCast<QelBrainData_Unit>(skill.m_DynamicStruct.m_TargetBrain.Get(skill.Context()));
 }
 
 bool IsAlive(const QelBrainData_Unit* unit) { return unit != nullptr && unit->Hp() > QelFloat(); }
@@ -63,7 +63,7 @@ QelFloat StateTime(const QelBrainData& brain) { return brain.m_StaticStruct.m_St
 int32_t StateFrames(const QelBrainData& brain) { return brain.m_StaticStruct.m_StateStruct.m_StateTimeFrameCount; }
 
 bool Targetable(QelBrainData_Unit& unit, const TableSkillData* row) {
-    auto* logic = dynamic_cast<QelUnitTargetLogic*>(unit.UnitLogic());
+    auto* logic = QelBrainLogic::As<QelUnitTargetLogic>(unit.UnitLogic());
     return logic == nullptr || logic->CanBeTargeted(unit, row);
 }
 
@@ -134,7 +134,7 @@ QelBrainData_Unit* QelBrainLogic_Skill_Base::FindTarget(QelBrainData_Unit& caste
     QelContext* context = caster.Context();
     const QelVector2& position = caster.m_DynamicStruct.m_Position;
     if (opponent) {
-        auto* current = dynamic_cast<QelBrainData_Unit*>(caster.m_DynamicStruct.m_TargetBrain.Get(context));
+        auto* current = QelBrainCast<QelBrainData_Unit>(caster.m_DynamicStruct.m_TargetBrain.Get(context));
         if (QelSkill::IsAlive(current) && QelSkill::Targetable(*current, row) &&
             WithinSqr(current->m_DynamicStruct.m_Position, position, r) &&
             !current->m_DynamicStruct.ContainsBuff(context, skillId)) {

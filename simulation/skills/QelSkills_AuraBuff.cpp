@@ -101,9 +101,9 @@ void QelBrainLogic_Unit_Fervor::ConstructFSM(QelPureLogicAIStateMachine& machine
 void QelBrainLogic_Unit_Fervor::OnTargetDamagedByMe(QelBrainData_Unit& victim, const QelBrainConstData* shooter,
                                                     QelBrainData_Ammo*) {
     if (shooter == nullptr) return;
-    auto* unit = dynamic_cast<QelBrainData_Unit*>(shooter->CurrentFrameBrainData());
+    auto* unit = QelBrainCast<QelBrainData_Unit>(shooter->CurrentFrameBrainData());
     if (!QelSkill::IsAlive(unit)) return;
-    auto* passive = dynamic_cast<QelBrainData_Skill*>(unit->m_DynamicStruct.m_SkillBrain.Get(unit->Context()));
+    auto* passive = QelBrainCast<QelBrainData_Skill>(unit->m_DynamicStruct.m_SkillBrain.Get(unit->Context()));
     QelDebug::Assert(passive != nullptr, "");
     auto& list = passive->m_DynamicStruct.m_TargetBrainList;
     if (!list) list.emplace();
@@ -183,8 +183,8 @@ void QelStateLogic_SkillIdle_BerserkersCall::ExitState(QelBrainData& brain) {
     QelContext* context = skill.Context();
     const int64_t casterId = skill.CasterConst() ? skill.CasterConst()->m_SpawnStruct.m_BrainId : 0;
     for (std::size_t i = 0; i + 1 < list->size(); i += 2) {
-        auto* unit = dynamic_cast<QelBrainData_Unit*>((*list)[i].Get(context));
-        auto* previous = dynamic_cast<QelBrainData_Unit*>((*list)[i + 1].Get(context));
+        auto* unit = QelBrainCast<QelBrainData_Unit>((*list)[i].Get(context));
+        auto* previous = QelBrainCast<QelBrainData_Unit>((*list)[i + 1].Get(context));
         if (!QelSkill::IsAlive(unit) || !QelSkill::IsAlive(previous) || previous->BrainId() == casterId) continue;
         unit->m_DynamicStruct.m_TargetBrain.Set(previous);
         QelBrainLogicExtension::EndTaskAndPushNew(*unit, eQelAIState::Idle, QelAITaskPriority::Idle);

@@ -22,7 +22,7 @@ void RaiseFx(QelBrainData_Skill& skill) {
 }
 
 QelBrainData_Skill* SkillBrainOf(const QelBrainData_Unit& unit) {
-    return dynamic_cast<QelBrainData_Skill*>(unit.m_DynamicStruct.m_SkillBrain.Get(unit.Context()));
+    return QelBrainCast<QelBrainData_Skill>(unit.m_DynamicStruct.m_SkillBrain.Get(unit.Context()));
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ void QelStateLogic_SkillIdle_Refraction::EnterState(QelBrainData& brain) {
     const std::shared_ptr<QelBrainConstData>& casterConst = skill.CasterConst();
     QelBrainData* casterBrain = casterConst ? casterConst->CurrentFrameBrainData() : nullptr;
     if (casterBrain == nullptr) return;
-    auto* caster = dynamic_cast<QelBrainData_Unit*>(casterBrain);
+    auto* caster = QelBrainCast<QelBrainData_Unit>(casterBrain);
     QelDebug::Assert(caster != nullptr, "refraction cast by a brain that is not a unit");
     caster->AddBuff(&skill, false);
     skill.m_DynamicStruct.m_TargetBrain.Set(caster);
@@ -144,7 +144,7 @@ void QelBrainLogic_Unit_Refraction::OnEvasion(QelBrainData_Unit& target, const Q
 void QelBrainLogic_Unit_Refraction::OnTargetDamagedByMe(QelBrainData_Unit&, const QelBrainConstData* attacker,
                                                         QelBrainData_Ammo*) {
     if (attacker == nullptr) return;
-    auto* unit = dynamic_cast<QelBrainData_Unit*>(attacker->CurrentFrameBrainData());
+    auto* unit = QelBrainCast<QelBrainData_Unit>(attacker->CurrentFrameBrainData());
     if (unit == nullptr) return;
     QelBrainData_Skill* skill = SkillBrainOf(*unit);
     if (skill == nullptr) return;
@@ -188,7 +188,7 @@ void QelBrainLogic_Skill_OrbAura::DoUpdate(QelBrainData& brain) {
     if (const auto& list = unit->m_DynamicStruct.m_BuffList) {
         QelContext* context = skill.Context();
         for (const QelBrainInfo& entry : *list) {
-            auto* other = dynamic_cast<QelBrainData_Skill*>(entry.Get(context));
+            auto* other = QelBrainCast<QelBrainData_Skill>(entry.Get(context));
             if (other == nullptr || other == &skill ||
                 other->m_ConstData->m_SpawnStruct.m_IdInMyClass != static_cast<int32_t>(eSkillId::ItemOrbAura)) {
                 continue;

@@ -75,9 +75,9 @@ void ShootMissile(QelBrainData_Skill& skill) {
     if (!QelSkill::IsAlive(caster)) return;
     caster->m_DynamicStruct.m_TargetBrain.Set(nullptr);
     SkillTargetInfo info;
-    auto* logic = dynamic_cast<QelSkillCastLogic*>(skill.SkillLogic());
+    auto* logic = QelBrainLogic::As<QelSkillCastLogic>(skill.SkillLogic());
     if (logic == nullptr || !logic->ShouldCastSkill(*caster, info)) return;
-    QelBrainData_Unit* target = dynamic_cast<QelBrainData_Unit*>(info.m_TargetUnit.Get(skill.Context()));
+    QelBrainData_Unit* target = QelBrainCast<QelBrainData_Unit>(info.m_TargetUnit.Get(skill.Context()));
     QelBrainData_Player* player = skill.PlayerBrain();
     if (target == nullptr || player == nullptr) return;
     const QelSpawnStruct& spawn = skill.m_ConstData->m_SpawnStruct;
@@ -161,7 +161,7 @@ void QelStateLogic_SkillIdle_ElecBolt::UpdateState(QelBrainData& brain) {
     const QelVector2 from = victim->m_DynamicStruct.m_Position;
     QelBrainData_Unit* next = nullptr;
     context->CurrentFrame().IterateAllBrain_AIType(eQelAIType::Unit, [&](QelBrainData& brain) {
-        auto* unit = dynamic_cast<QelBrainData_Unit*>(&brain);
+        auto* unit = QelBrainCast<QelBrainData_Unit>(&brain);
         if (unit == nullptr || unit == victim || unit->Hp() <= QelFloat()) return QelFrameData::eBrainHandlerReturnValue::Continue;
         if (unit->m_DynamicStruct.m_PlayerBrain.BrainId() != board || SideOf(*unit) != side ||
             d.ContainsTargetInList(unit)) {

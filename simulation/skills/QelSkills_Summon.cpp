@@ -88,11 +88,11 @@ void QelStateLogic_SkillIdle_PlagueWard::UpdateState(QelBrainData& brain) {
         QelSkill::End(skill);
         return;
     }
-    auto* caster = dynamic_cast<QelBrainData_Unit*>(casterBrain);
+    auto* caster = QelBrainCast<QelBrainData_Unit>(casterBrain);
     QelDebug::Assert(caster != nullptr, "plague ward cast by a brain that is not a unit");
     QelBrainData_Player* player = skill.PlayerBrain();
     if (player == nullptr || !player->m_DynamicStruct.m_Map || context == nullptr) return;
-    auto* target = dynamic_cast<QelBrainData_Unit*>(caster->m_DynamicStruct.m_TargetBrain.Get(context));
+    auto* target = QelBrainCast<QelBrainData_Unit>(caster->m_DynamicStruct.m_TargetBrain.Get(context));
     QelVector2 tile;
     if (!FindEmptyGrid(*player->m_DynamicStruct.m_Map, *caster, target, tile)) return;
 

@@ -103,7 +103,7 @@ void QelStateLogic_SkillIdle_SynergyKnight::UpdateState(QelBrainData& brain) {
     const std::vector<QelDynamicBrainStruct_Player::UnitInfo> board = *player->m_DynamicStruct.m_BoardUnitInfoList;
     const eSide side = player->m_ConstData->m_SpawnStruct.m_Side;
     for (const auto& entry : board) {
-        auto* unit = dynamic_cast<QelBrainData_Unit*>(entry.m_BrainInfo.Get(context));
+        auto* unit = QelBrainCast<QelBrainData_Unit>(entry.m_BrainInfo.Get(context));
         if (!QelSkill::IsAlive(unit)) continue;
         QelBrainData_Skill* child = QelAIBrainFactory::CreateSynergySkillBrain(*player, eUnitSpec::Templar, row.SkillLv, side);
         if (child == nullptr) continue;

@@ -176,7 +176,7 @@ QelBrainData_Ammo* QelAIBrainFactory::CreateBullet(int32_t updateCount, QelBrain
         spawn.m_Side = shooter->m_SpawnStruct.m_Side;
     }
     spawn.m_StepConfigFileName = stepConfig;
-    auto* ammo = dynamic_cast<QelBrainData_Ammo*>(CreateBrainData(*context, spawn, true, true, true));
+    auto* ammo = QelBrainCast<QelBrainData_Ammo>(CreateBrainData(*context, spawn, true, true, true));
     QelDebug::Assert(ammo != nullptr, "CreateBullet: not a projectile record");
     ammo->m_ConstData->m_InputStruct.m_ConfigData = shooter;
     QelDynamicBrainStruct_Ammo& d = ammo->m_DynamicStruct;
@@ -198,7 +198,7 @@ QelBrainData_Ammo* QelAIBrainFactory::CreateBullet(int32_t updateCount, QelBrain
 
 QelBrainData_Ammo* QelAIBrainFactory::CreateBullet(QelBrainData_Unit& shooter, int32_t updateCount,
                                                    const TableSkillData* skill) {
-    auto* target = dynamic_cast<QelBrainData_Unit*>(shooter.m_DynamicStruct.m_TargetBrain.Get(shooter.Context()));
+    auto* target = QelBrainCast<QelBrainData_Unit>(shooter.m_DynamicStruct.m_TargetBrain.Get(shooter.Context()));
     return CreateBullet(shooter, target, updateCount, skill);
 }
 
@@ -242,7 +242,7 @@ QelBrainData_Skill* QelAIBrainFactory::CreateSkillBrain(const std::shared_ptr<Qe
     spawn.m_Side = side;
     const TableSkillData* row = ConfigLibInterface::Instance().GetSkillData(skillId, level);
     const bool agent = row != nullptr && !row->Ref().EffectPrefab.empty();
-    auto* skill = dynamic_cast<QelBrainData_Skill*>(CreateBrainData(*context, spawn, true, true, agent));
+    auto* skill = QelBrainCast<QelBrainData_Skill>(CreateBrainData(*context, spawn, true, true, agent));
     QelDebug::Assert(skill != nullptr, "CreateSkillBrain: not a skill record");
     skill->m_DynamicStruct.m_PlayerBrain.Set(&player);
     return skill;

@@ -85,7 +85,7 @@ QelFloat QelAILibInterface::GetCurStateScaledTime(const QelBrainData* brain) {
 std::vector<QelBrainData_Player*> QelAILibInterface::GetCurRankList(const QelContext& context) {
     std::vector<QelBrainData_Player*> players;
     context.CurrentFrame().IterateAllBrain_AIType(eQelAIType::Player, [&](QelBrainData& brain) {
-        players.push_back(&dynamic_cast<QelBrainData_Player&>(brain));
+        players.push_back(&QelBrainCast<QelBrainData_Player>(brain));
         return QelFrameData::eBrainHandlerReturnValue::Continue;
     });
     auto before = [](const QelBrainData_Player* a, const QelBrainData_Player* b) {

@@ -149,7 +149,45 @@ public:
     // Static part and const data taken over, dynamic part copied.
     void CopyFrom(const QelBrainData& data);
     void Reset();
+
+    // The kind whose record class this record is of (a QelBrainData_Unit says Unit), or
+    // Count_Update for a record class outside the five. QelBrainCast reads it.
+    eQelAIType RecordClass() const { return m_RecordClass; }
+
+protected:
+    // For the five record classes, each of which passes its own kind.
+    explicit QelBrainData(eQelAIType recordClass) : m_RecordClass(recordClass) {}
+
+private:
+    eQelAIType m_RecordClass = eQelAIType::Count_Update;
 };
+
+// The record as one of the five record classes, by the class tag every record carries: a pointer
+// to a record of another class gives null, a reference throws std::bad_cast, as a dynamic_cast
+// would. The record classes are final, so the tag names the exact class.
+template <typename TRecord>
+concept QelRecordClass = std::is_final_v<TRecord> && std::is_base_of_v<QelBrainData, TRecord> &&
+                         requires { TRecord::kRecordClass; };
+
+template <QelRecordClass TRecord>
+TRecord* QelBrainCast(QelBrainData* brain) {
+    return brain != nullptr && brain->RecordClass() == TRecord::kRecordClass ? static_cast<TRecord*>(brain) : nullptr;
+}
+template <QelRecordClass TRecord>
+const TRecord* QelBrainCast(const QelBrainData* brain) {
+    return brain != nullptr && brain->RecordClass() == TRecord::kRecordClass ? static_cast<const TRecord*>(brain)
+                                                                               : nullptr;
+}
+template <QelRecordClass TRecord>
+TRecord& QelBrainCast(QelBrainData& brain) {
+    if (brain.RecordClass() != TRecord::kRecordClass) throw std::bad_cast();
+    return static_cast<TRecord&>(brain);
+}
+template <QelRecordClass TRecord>
+const TRecord& QelBrainCast(const QelBrainData& brain) {
+    if (brain.RecordClass() != TRecord::kRecordClass) throw std::bad_cast();
+    return static_cast<const TRecord&>(brain);
+}
 
 // The generic record: the base plus the kind's dynamic part held inline. TTableConfig is the row
 // type the brain was made from (void for none).
@@ -157,6 +195,8 @@ template <typename TDynamicStruct, typename TTableConfig = void>
 class QelBrainDataOf : public QelBrainData {
 public:
     TDynamicStruct m_DynamicStruct{};
+
+    QelBrainDataOf() = default;
 
     const TDynamicStruct& DynamicStruct() const { return m_DynamicStruct; }
 
@@ -170,10 +210,18 @@ public:
 
     void ResetDynamic() override { m_DynamicStruct = TDynamicStruct{}; }
 
+protected:
+    explicit QelBrainDataOf(eQelAIType recordClass) : QelBrainData(recordClass) {}
+
+public:
+
     // A value copy of the struct. Standard containers assign element-wise and keep the
     // destination's own storage, so no collection is ever shared with src.
     void CopyDynamic(const QelBrainData& src) override {
-        m_DynamicStruct = dynamic_cast<const QelBrainDataOf&>(src).m_DynamicStruct;
+        // Two records with the same class tag of the five are of the same final class.
+        const bool sameClass = src.RecordClass() != eQelAIType::Count_Update && src.RecordClass() == RecordClass();
+        const auto& typed = sameClass ? static_cast<const QelBrainDataOf&>(src) : dynamic_cast<const QelBrainDataOf&>(src);
+        m_DynamicStruct = typed.m_DynamicStruct;
     }
 
     // Null source makes the destination null; otherwise the destination is refilled in order,

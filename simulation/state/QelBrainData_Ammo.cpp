@@ -26,7 +26,7 @@ bool QelDynamicBrainStruct_Ammo::ContainsTargetInList(const QelBrainData* brain)
 }
 
 QelBrainData_Player* QelBrainData_Ammo::PlayerBrain() const {
-    return dynamic_cast<QelBrainData_Player*>(m_DynamicStruct.m_PlayerBrain.Get(Context()));
+    return QelBrainCast<QelBrainData_Player>(m_DynamicStruct.m_PlayerBrain.Get(Context()));
 }
 
 const std::shared_ptr<QelBrainConstData>& QelBrainData_Ammo::ShooterConst() const {

@@ -32,8 +32,11 @@ struct QelDynamicBrainStruct_Ammo {
     bool ContainsTargetInList(const QelBrainData* brain) const;
 };
 
-class QelBrainData_Ammo : public QelBrainDataOf<QelDynamicBrainStruct_Ammo> {
+class QelBrainData_Ammo final : public QelBrainDataOf<QelDynamicBrainStruct_Ammo> {
 public:
+    static constexpr eQelAIType kRecordClass = eQelAIType::Ammo;
+    QelBrainData_Ammo() : QelBrainDataOf<QelDynamicBrainStruct_Ammo>(kRecordClass) {}
+
     QelBrainData_Player* PlayerBrain() const;
     // Const data of the shooter (the spawn record's parent); may be null.
     const std::shared_ptr<QelBrainConstData>& ShooterConst() const;

@@ -11,7 +11,7 @@ QelBrainData_Level* QelBrainData_Level::GetLevelBrain(const QelContext* context)
     if (context == nullptr) return nullptr;
     QelBrainData* brain =
         context->CurrentFrame().GetBrainByBrainId(QelConstants::LEVEL_CONTROLLER_BRAIN_ID, eQelAIType::Level);
-    return dynamic_cast<QelBrainData_Level*>(brain);
+    return QelBrainCast<QelBrainData_Level>(brain);
 }
 
 void QelBrainData_Level::Init() { m_DynamicStruct.m_DuelDamageFactor = 0; }

@@ -18,8 +18,11 @@ struct QelDynamicBrainStruct_Level {
     bool m_LevelIdleInited = false;      // the host acknowledged the start of the shopping phase
 };
 
-class QelBrainData_Level : public QelBrainDataOf<QelDynamicBrainStruct_Level> {
+class QelBrainData_Level final : public QelBrainDataOf<QelDynamicBrainStruct_Level> {
 public:
+    static constexpr eQelAIType kRecordClass = eQelAIType::Level;
+    QelBrainData_Level() : QelBrainDataOf<QelDynamicBrainStruct_Level>(kRecordClass) {}
+
     // The level brain (id 255, kind Level) of the context's current frame; null before it exists.
     static QelBrainData_Level* GetLevelBrain(const QelContext* context);
 

@@ -432,7 +432,7 @@ int QelBrainData_Player::GetSynergyTier(eUnitSpec synergy) const {
     if (count > 1) return 0;
     const QelBrainData_Level* level = QelBrainData_Level::GetLevelBrain(Context());
     if (level && level->m_DynamicStruct.m_IsNeutral) return tier;
-    const auto* enemy = dynamic_cast<const QelBrainData_Player*>(m_DynamicStruct.m_EnemyPlayer.Get(Context()));
+    const auto* enemy = QelBrainCast<QelBrainData_Player>(m_DynamicStruct.m_EnemyPlayer.Get(Context()));
     if (enemy == nullptr) return tier;
     return enemy->GetSynergyTier(eUnitSpec::DemonHunter) <= 0 ? tier : 0;
 }
@@ -479,7 +479,7 @@ void QelBrainData_Player::InitSynergy() {
         std::vector<QelBrainData_Unit*> units;
         if (m_DynamicStruct.m_BoardUnitInfoList) {
             for (const auto& info : *m_DynamicStruct.m_BoardUnitInfoList) {
-                auto* unit = dynamic_cast<QelBrainData_Unit*>(info.m_BrainInfo.Get(Context()));
+                auto* unit = QelBrainCast<QelBrainData_Unit>(info.m_BrainInfo.Get(Context()));
                 if (unit == nullptr) continue;
                 const TableUnit::TableUnitData* row = unit->TableConfig();
                 bool homunculus = false;
@@ -515,7 +515,7 @@ void QelBrainData_Player::EquipItemOnEnemyUnit(QelBrainData_Player* player, int1
     QelContext* context = Context();
     if (player == nullptr || context == nullptr) return;
     context->CurrentFrame().IterateAllBrain_AIType(eQelAIType::Unit, [&](QelBrainData& brain) {
-        auto* candidate = dynamic_cast<QelBrainData_Unit*>(&brain);
+        auto* candidate = QelBrainCast<QelBrainData_Unit>(&brain);
         if (candidate == nullptr || candidate->Hp() <= QelFloat() || candidate->PlayerBrain() != player ||
             candidate->m_ConstData->m_SpawnStruct.m_Side != eSide::Enemy || !candidate->UnitInfoEqualTo(unit, true)) {
             return QelFrameData::eBrainHandlerReturnValue::Continue;
@@ -560,7 +560,7 @@ int64_t QelBrainData_Player::GetUnitBrainIdByGrid(int x, int z) const {
     if (context == nullptr) return found;
     const int32_t me = Low32(BrainId());
     context->CurrentFrame().IterateAllBrain_AIType(eQelAIType::Unit, [&](QelBrainData& brain) {
-        auto* unit = dynamic_cast<QelBrainData_Unit*>(&brain);
+        auto* unit = QelBrainCast<QelBrainData_Unit>(&brain);
         if (unit == nullptr || unit->m_DynamicStruct.m_PlayerBrain.m_BrainId != me ||
             unit->m_ConstData->m_SpawnStruct.m_Side == eSide::Enemy) {
             return QelFrameData::eBrainHandlerReturnValue::Continue;
@@ -629,7 +629,7 @@ void QelBrainData_Player::DeployHomeCard(int slot, int copy, int x, int z) {
     const CardInfo card = home.m_CardInfo;
     QelItemIdList items = home.RemoveAt(copy);
     const int16_t left = home.m_StackCount;
-    auto* logic = dynamic_cast<QelPlayerUnitLogic*>(PlayerLogic());
+    auto* logic = QelBrainLogic::As<QelPlayerUnitLogic>(PlayerLogic());
     QelDebug::Assert(logic != nullptr, "DeployHomeCard: the player logic cannot create units");
     QelBrainData_Unit* unit = logic->CreateUnit(*this, card, static_cast<int16_t>(x), static_cast<int16_t>(z),
                                                 eSide::Player, true, -1, false, -1);

@@ -170,8 +170,11 @@ public:
                                           int32_t boardIdx) = 0;
 };
 
-class QelBrainData_Player : public QelBrainDataOf<QelDynamicBrainStruct_Player> {
+class QelBrainData_Player final : public QelBrainDataOf<QelDynamicBrainStruct_Player> {
 public:
+    static constexpr eQelAIType kRecordClass = eQelAIType::Player;
+    QelBrainData_Player() : QelBrainDataOf<QelDynamicBrainStruct_Player>(kRecordClass) {}
+
     // Makes the skill brain of a synergy for a player (installed by the brain factory).
     using SynergySkillBrainMaker = QelBrainData_Skill* (*)(QelBrainData_Player& player, eUnitSpec synergy, int tier,
                                                           eSide side);

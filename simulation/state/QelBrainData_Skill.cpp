@@ -60,7 +60,7 @@ const std::shared_ptr<QelBrainConstData>& QelBrainData_Skill::CasterConst() cons
 }
 
 QelBrainData_Player* QelBrainData_Skill::PlayerBrain() const {
-    return dynamic_cast<QelBrainData_Player*>(m_DynamicStruct.m_PlayerBrain.Get(Context()));
+    return QelBrainCast<QelBrainData_Player>(m_DynamicStruct.m_PlayerBrain.Get(Context()));
 }
 
 void QelBrainData_Skill::Init() { m_DynamicStruct.m_TargetBrainList.emplace(); }
@@ -131,7 +131,7 @@ QelFloat QelSkillBuffLogic::GetBuffMiss(const QelBrainData_Skill& skill, const Q
 
 QelSkillBuffLogic& QelSkillBuffLogic::Of(QelBrainLogic* logic) {
     static QelSkillBuffLogic rowDefaults;
-    if (auto* answers = dynamic_cast<QelSkillBuffLogic*>(logic)) return *answers;
+    if (auto* answers = QelBrainLogic::As<QelSkillBuffLogic>(logic)) return *answers;
     return rowDefaults;
 }
 

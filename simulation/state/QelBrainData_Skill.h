@@ -32,8 +32,11 @@ struct QelDynamicBrainStruct_Skill {
     bool ContainsTargetInList(const QelBrainData* brain) const;
 };
 
-class QelBrainData_Skill : public QelBrainDataOf<QelDynamicBrainStruct_Skill, TableSkillData> {
+class QelBrainData_Skill final : public QelBrainDataOf<QelDynamicBrainStruct_Skill, TableSkillData> {
 public:
+    static constexpr eQelAIType kRecordClass = eQelAIType::Skill;
+    QelBrainData_Skill() : QelBrainDataOf<QelDynamicBrainStruct_Skill, TableSkillData>(kRecordClass) {}
+
     // Const data of the brain that cast the skill (the spawn record's parent); may be null.
     const std::shared_ptr<QelBrainConstData>& CasterConst() const;
     // m_PlayerBrain resolved in the current frame.

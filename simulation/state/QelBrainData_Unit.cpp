@@ -29,7 +29,7 @@ void WalkBuffs(std::optional<std::vector<QelBrainInfo>>& list, const QelContext*
     if (!list) return;
     for (std::size_t i = list->size(); i-- > 0;) {
         if (i >= list->size()) continue;
-        auto* skill = dynamic_cast<QelBrainData_Skill*>((*list)[i].Get(context));
+        auto* skill = QelBrainCast<QelBrainData_Skill>((*list)[i].Get(context));
         if (skill == nullptr) {
             list->erase(list->begin() + static_cast<std::ptrdiff_t>(i));
             continue;
@@ -155,7 +155,7 @@ QelBrainData_Skill* QelDynamicBrainStruct_Unit::GetBuffByCaster(const QelBrainCo
 // ---- accessors ---------------------------------------------------------------------------------
 
 QelBrainData_Player* QelBrainData_Unit::PlayerBrain() const {
-    return dynamic_cast<QelBrainData_Player*>(m_DynamicStruct.m_PlayerBrain.Get(Context()));
+    return QelBrainCast<QelBrainData_Player>(m_DynamicStruct.m_PlayerBrain.Get(Context()));
 }
 
 QelBrainData_Player* QelBrainData_Unit::Owner() const {
@@ -164,7 +164,7 @@ QelBrainData_Player* QelBrainData_Unit::Owner() const {
         case eSide::Enemy: {
             QelBrainData_Player* board = PlayerBrain();
             if (board == nullptr) return nullptr;
-            return dynamic_cast<QelBrainData_Player*>(board->m_DynamicStruct.m_EnemyPlayer.Get(Context()));
+            return QelBrainCast<QelBrainData_Player>(board->m_DynamicStruct.m_EnemyPlayer.Get(Context()));
         }
         default: return nullptr;
     }
@@ -271,7 +271,7 @@ void QelBrainData_Unit::GetPhysicPower(const QelBrainConstData& constData, QelFl
     const QelContext::GachaInfo& gacha = *context->m_GachaInfo;
     if (!gacha.m_GachaWinner || *gacha.m_GachaWinner != constData.m_SpawnStruct.m_Side) return;
     low = high = gacha.m_BestDamagePower;
-    const auto* unit = dynamic_cast<const QelBrainData_Unit*>(constData.CurrentFrameBrainData());
+    const auto* unit = QelBrainCast<QelBrainData_Unit>(constData.CurrentFrameBrainData());
     if (unit != nullptr && unit->Hp() < unit->GetMaxHp() / 6.0f) {
         low = low + low;
         high = high + high;
@@ -373,7 +373,7 @@ bool QelBrainData_Unit::TryUseSpellShield() {
     if (!list) return false;
     QelContext* context = Context();
     for (const QelBrainInfo& entry : *list) {
-        auto* skill = dynamic_cast<QelBrainData_Skill*>(entry.Get(context));
+        auto* skill = QelBrainCast<QelBrainData_Skill>(entry.Get(context));
         if (skill == nullptr || SkillIdOf(*skill) != eSkillId::HomunculiSpellShield) continue;
         if (skill->m_DynamicStruct.m_Direction.x > QelFloat()) {
             skill->m_DynamicStruct.m_Direction.x = QelFloat::FromScaledValue(-10000);
@@ -665,7 +665,7 @@ void QelBrainData_Unit::ClearFromOwnerBoard() {
 // ---- targeting question ----------------------------------------------------------------------------
 
 bool QelUnitTargetLogic::CanBeTargeted(QelBrainData_Unit& target, const QelBrainData_Skill* skill) {
-    auto* logic = dynamic_cast<QelUnitTargetLogic*>(target.UnitLogic());
+    auto* logic = QelBrainLogic::As<QelUnitTargetLogic>(target.UnitLogic());
     if (logic == nullptr) return true;
     return logic->CanBeTargeted(target, skill ? skill->TableConfig() : nullptr);
 }

@@ -66,8 +66,11 @@ struct QelDynamicBrainStruct_Unit {
     QelBrainData_Skill* GetBuffByCaster(const QelBrainConstData* caster, eSkillId skillId);
 };
 
-class QelBrainData_Unit : public QelBrainDataOf<QelDynamicBrainStruct_Unit, TableUnit::TableUnitData> {
+class QelBrainData_Unit final : public QelBrainDataOf<QelDynamicBrainStruct_Unit, TableUnit::TableUnitData> {
 public:
+    static constexpr eQelAIType kRecordClass = eQelAIType::Unit;
+    QelBrainData_Unit() : QelBrainDataOf<QelDynamicBrainStruct_Unit, TableUnit::TableUnitData>(kRecordClass) {}
+
     // m_PlayerBrain resolved in the current frame.
     QelBrainData_Player* PlayerBrain() const;
     // The player the unit really belongs to: for side Player the player of m_PlayerBrain, for side

@@ -6,6 +6,12 @@
 #include "simulation/kernel/QelDebug.h"
 #include "simulation/kernel/QelSingleton.h"
 
+std::size_t QelBrainLogic::NextFacetSlot() {
+    static std::size_t next = 0;
+    QelDebug::Assert(next < kMaxFacets, "QelBrainLogic::As: more answer interfaces than facet slots");
+    return next++;
+}
+
 void QelBrainLogic::EndCurrentTask(QelBrainData& brain) { brain.m_StaticStruct.m_InfoStruct.m_EndTaskFlag = false; }
 
 void QelBrainLogic::GetFirstTask(QelTaskStruct& task) { QelAITaskFactory::FillTask(task, eQelAIState::Init, 100); }

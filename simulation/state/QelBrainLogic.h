@@ -3,6 +3,9 @@
 // brain record. Also the registration point through which brains find their logic.
 #pragma once
 
+#include <array>
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -39,11 +42,43 @@ public:
     // The machine of this logic class; null until the first task start.
     QelPureLogicAIStateMachine* FSM() const { return m_FSM.get(); }
 
+    // This logic as one of the answer interfaces a logic class may also offer (QelSkillBuffLogic,
+    // QelUnitTargetLogic, ...) or as a logic subclass; null when it is not one. Logics are
+    // process-wide singletons whose class never changes, so the cross cast is made once per logic
+    // and interface and its answer kept.
+    template <typename TFacet>
+    TFacet* As() {
+        const std::size_t slot = FacetSlot<TFacet>();
+        if (!m_FacetKnown.test(slot)) {
+            m_Facets[slot] = dynamic_cast<TFacet*>(this);
+            m_FacetKnown.set(slot);
+        }
+        return static_cast<TFacet*>(m_Facets[slot]);
+    }
+    // The same for a logic that may be null.
+    template <typename TFacet>
+    static TFacet* As(QelBrainLogic* logic) {
+        return logic != nullptr ? logic->As<TFacet>() : nullptr;
+    }
+
 protected:
     bool StartWaitingTask(QelBrainData& brain);
     void CallHandleTask(QelBrainData& brain);
 
     std::unique_ptr<QelPureLogicAIStateMachine> m_FSM;
+
+private:
+    static constexpr std::size_t kMaxFacets = 16;
+    // A slot per interface type asked for, numbered in the order of first use.
+    static std::size_t NextFacetSlot();
+    template <typename TFacet>
+    static std::size_t FacetSlot() {
+        static const std::size_t slot = NextFacetSlot();
+        return slot;
+    }
+
+    std::array<void*, kMaxFacets> m_Facets{};
+    std::bitset<kMaxFacets> m_FacetKnown;
 };
 
 struct QelBrainLogicExtension {

@@ -15,7 +15,7 @@ using Continue = QelFrameData::eBrainHandlerReturnValue;
 template <typename Visit>
 void ForEachLivingUnitOf(const QelContext& context, int32_t playerId, Visit&& visit) {
     context.CurrentFrame().IterateAllBrain_AIType(eQelAIType::Unit, [&](QelBrainData& brain) {
-        auto* unit = dynamic_cast<QelBrainData_Unit*>(&brain);
+        auto* unit = QelBrainCast<QelBrainData_Unit>(&brain);
         if (unit != nullptr && unit->m_DynamicStruct.m_PlayerBrain.m_BrainId == playerId && unit->Hp() > QelFloat()) {
             visit(*unit);
         }
@@ -88,7 +88,7 @@ int32_t CopiesOfStarLevel(int32_t level) {
 std::map<int32_t, int32_t> GetCurFrameUnitsStatistic(const QelContext& context) {
     std::map<int32_t, int32_t> copies;
     context.CurrentFrame().IterateAllBrain_AIType(eQelAIType::Player, [&](QelBrainData& brain) {
-        auto* player = dynamic_cast<QelBrainData_Player*>(&brain);
+        auto* player = QelBrainCast<QelBrainData_Player>(&brain);
         if (player == nullptr || player->m_DynamicStruct.m_Life <= QelFloat()) return Continue::Continue;
         const QelDynamicBrainStruct_Player& d = player->m_DynamicStruct;
         if (d.m_BoardUnitInfoList) {
