@@ -17,6 +17,7 @@
 #include "simulation/state/QelBrainData_Unit.h"
 #include "simulation/state/QelContext.h"
 #include "simulation/state/QelFrameData.h"
+#include "simulation/state/QelUtility_Query.h"
 
 namespace {
 
@@ -226,10 +227,9 @@ eBattleResult QelBrainLogic_Player::BattleResult(const QelBrainData_Player& play
     const int32_t me = Low32(player.BrainId());
     int enemies = 0;
     int own = 0;
-    const QelFrameData& frame = player.Context()->CurrentFrame();
-    frame.IterateAllBrain_AIType(eQelAIType::Unit, [&](QelBrainData& brain) {
-        auto* unit = QelBrainCast<QelBrainData_Unit>(&brain);
-        if (unit == nullptr || unit->m_DynamicStruct.m_PlayerBrain.m_BrainId != me) return Continue::Continue;
+    QelContext& context = *player.Context();
+    const QelFrameData& frame = context.CurrentFrame();
+    for (const QelBrainData_Unit* unit : QelUtility::SettledUnitsOf(context, me)) {
         const eSide side = unit->m_ConstData->m_SpawnStruct.m_Side;
         QelDebug::Assert(side == eSide::Player || side == eSide::Enemy, "BattleResult: a unit of another side");
         if (side == eSide::Enemy) {
@@ -238,8 +238,7 @@ eBattleResult QelBrainLogic_Player::BattleResult(const QelBrainData_Player& play
         } else {
             ++own;
         }
-        return Continue::Continue;
-    });
+    }
     bool flying = false;
     frame.IterateAllBrain_AIType(eQelAIType::Ammo, [&](QelBrainData& brain) {
         auto* ammo = QelBrainCast<QelBrainData_Ammo>(&brain);
@@ -318,14 +317,9 @@ std::vector<QelBrainData_Unit*> QelBrainLogic_Player::GetAliveEnemyUnits(const Q
     std::vector<QelBrainData_Unit*> list;
     const int32_t me = Low32(player.BrainId());
     const eSide mySide = player.m_ConstData->m_SpawnStruct.m_Side;
-    player.Context()->CurrentFrame().IterateAllBrain_AIType(eQelAIType::Unit, [&](QelBrainData& brain) {
-        auto* unit = QelBrainCast<QelBrainData_Unit>(&brain);
-        if (unit != nullptr && unit->m_DynamicStruct.m_PlayerBrain.m_BrainId == me &&
-            unit->m_ConstData->m_SpawnStruct.m_Side != mySide && unit->Hp() > QelFloat()) {
-            list.push_back(unit);
-        }
-        return Continue::Continue;
-    });
+    for (QelBrainData_Unit* unit : QelUtility::SettledUnitsOf(*player.Context(), me)) {
+        if (unit->m_ConstData->m_SpawnStruct.m_Side != mySide && unit->Hp() > QelFloat()) list.push_back(unit);
+    }
     return list;
 }
 

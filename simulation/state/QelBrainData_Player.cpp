@@ -14,6 +14,7 @@
 #include "simulation/state/QelBrainData_Unit.h"
 #include "simulation/state/QelBrainLogic.h"
 #include "simulation/state/QelContext.h"
+#include "simulation/state/QelUtility_Query.h"
 
 namespace {
 
@@ -555,24 +556,14 @@ int QelBrainData_Player::CanSpawnOnBoard(int x, int z, int64_t movingUnitId) con
 }
 
 int64_t QelBrainData_Player::GetUnitBrainIdByGrid(int x, int z) const {
-    int64_t found = -1;
-    const QelContext* context = Context();
-    if (context == nullptr) return found;
-    const int32_t me = Low32(BrainId());
-    context->CurrentFrame().IterateAllBrain_AIType(eQelAIType::Unit, [&](QelBrainData& brain) {
-        auto* unit = QelBrainCast<QelBrainData_Unit>(&brain);
-        if (unit == nullptr || unit->m_DynamicStruct.m_PlayerBrain.m_BrainId != me ||
-            unit->m_ConstData->m_SpawnStruct.m_Side == eSide::Enemy) {
-            return QelFrameData::eBrainHandlerReturnValue::Continue;
-        }
+    QelContext* context = Context();
+    if (context == nullptr) return -1;
+    for (const QelBrainData_Unit* unit : QelUtility::SettledUnitsOf(*context, Low32(BrainId()))) {
+        if (unit->m_ConstData->m_SpawnStruct.m_Side == eSide::Enemy) continue;
         const QelVector2& pos = unit->m_DynamicStruct.m_Position;
-        if (QelFloat::RoundDown(pos.x) != x || QelFloat::RoundDown(pos.z) != z) {
-            return QelFrameData::eBrainHandlerReturnValue::Continue;
-        }
-        found = unit->BrainId();
-        return QelFrameData::eBrainHandlerReturnValue::Break;
-    });
-    return found;
+        if (QelFloat::RoundDown(pos.x) == x && QelFloat::RoundDown(pos.z) == z) return unit->BrainId();
+    }
+    return -1;
 }
 
 int64_t QelBrainData_Player::GetBoardUnitIdByGrid(int x, int z) const {

@@ -21,6 +21,7 @@
 #include "simulation/state/QelFrameManager.h"
 #include "simulation/state/QelGameMode.h"
 #include "simulation/state/QelInputManager.h"
+#include "simulation/state/QelUtility_Query.h"
 
 class QelAIStateStep;
 class QelBrainData_Unit;
@@ -62,6 +63,8 @@ public:
     QelListShortCache m_ListShortCache;
     QelOneFrameListCache<QelBrainData_Unit*> m_UnitBrainListCache;
     QelOneFrameListCache<QelBrainData_Player*> m_PlayerBrainListCache;
+    // The current frame's settled units by player, for the unit queries.
+    QelUnitsByPlayer m_UnitsByPlayer;
 
     QelContext();
     QelContext(const QelContext&) = delete;

@@ -1,7 +1,9 @@
 // Frame slots, brain lookup, the frame step, the per-frame brain update and the deep copy.
 #include "simulation/state/QelFrameData.h"
 
+#include <atomic>
 #include <string>
+#include <typeinfo>
 
 #include "simulation/kernel/QelCombineHash.h"
 #include "simulation/kernel/QelConstants.h"
@@ -40,7 +42,23 @@ const std::set<int64_t>* QelFrameData::GetDelList(eQelAIType kind) const {
 }
 
 void QelFrameData::SetIndexList(eQelAIType kind, IndexMap map) {
-    if (ValidKind(kind)) m_IndexList[K(kind)] = std::move(map);
+    if (!ValidKind(kind)) return;
+    m_IndexList[K(kind)] = std::move(map);
+    RebuildSettled(K(kind));
+}
+
+void QelFrameData::RebuildSettled(std::size_t k) {
+    std::vector<QelBrainData*>& settled = m_Settled[k];
+    const auto& list = m_BrainList[k].m_List;
+    settled.clear();
+    for (const auto& [id, slot] : m_IndexList[k]) {
+        const bool inList = slot >= 0 && static_cast<std::size_t>(slot) < list.size();
+        if (inList && list[static_cast<std::size_t>(slot)]) settled.push_back(list[static_cast<std::size_t>(slot)].get());
+    }
+    // Versions are unique over every frame of the process, so a cache can never take another
+    // frame's list, or an older one, for the current one.
+    static std::atomic<uint64_t> s_NextVersion{1};
+    m_SettledVersion[k] = s_NextVersion.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool QelFrameData::IsAdding(eQelAIType kind) const { return ValidKind(kind) && !m_AddList[K(kind)].empty(); }
@@ -108,15 +126,6 @@ QelBrainData* QelFrameData::GetBrain(int32_t slot, int64_t brainId, eQelAIType k
     return nullptr;
 }
 
-void QelFrameData::IterateAllBrain_AIType(eQelAIType kind, const BrainHandler& handler) const {
-    if (!ValidKind(kind)) return;
-    const auto& list = m_BrainList[K(kind)].m_List;
-    for (const auto& [id, slot] : m_IndexList[K(kind)]) {
-        QelBrainData* brain = list[static_cast<std::size_t>(slot)].get();
-        if (handler(*brain) == eBrainHandlerReturnValue::Break) return;
-    }
-}
-
 void QelFrameData::UpdateFrame(QelContext& context) {
     ++m_FrameCount;
     for (std::size_t k = 0; k < kQelAITypeCount; ++k) {
@@ -151,6 +160,7 @@ void QelFrameData::UpdateFrame(QelContext& context) {
             for (const auto& [id, slot] : added) index[id] = slot;
             deleted.clear();
             added.clear();
+            RebuildSettled(k);
         }
     }
 }
@@ -160,9 +170,7 @@ void QelFrameData::UpdateAllBrain(QelContext& context) {
                                             eQelAIType::Player, eQelAIType::Level};
     for (eQelAIType kind : kOrder) {
         const std::size_t k = K(kind);
-        for (const auto& [id, slot] : m_IndexList[k]) {
-            QelBrainLogic::Update(*m_BrainList[k].m_List[static_cast<std::size_t>(slot)]);
-        }
+        for (QelBrainData* brain : m_Settled[k]) QelBrainLogic::Update(*brain);
         // The scratch list starts at 64 entries and grows when a frame adds more.
         auto& scratch = context.m_AddListCache;
         scratch.clear();
@@ -174,31 +182,48 @@ void QelFrameData::UpdateAllBrain(QelContext& context) {
     }
 }
 
+namespace {
+
+// A record leaving a frame goes back to its context's pool.
+void GiveBack(std::unique_ptr<QelBrainData>& record) {
+    if (!record) return;
+    if (QelContext* owner = record->Context()) owner->EnqueueBrainData(record);
+    record.reset();
+}
+
+}  // namespace
+
 void QelFrameData::CopyTo(QelFrameData& destination) const {
     destination.m_FrameCount = m_FrameCount;
     for (std::size_t k = 0; k < kQelAITypeCount; ++k) {
         destination.m_DelList[k] = m_DelList[k];
         destination.m_AddList[k] = m_AddList[k];
         destination.m_IndexList[k] = m_IndexList[k];
-        auto& dstList = destination.m_BrainList[k].m_List;
-        for (auto& record : dstList) {
-            if (record) {
-                QelContext* owner = record->Context();
-                if (owner != nullptr) owner->EnqueueBrainData(record);
-                record.reset();
-            }
-        }
-        dstList.clear();
         destination.m_BrainList[k].m_Index = m_BrainList[k].m_Index;
-        for (const auto& record : m_BrainList[k].m_List) {
+        const auto& srcList = m_BrainList[k].m_List;
+        auto& dstList = destination.m_BrainList[k].m_List;
+        for (std::size_t i = srcList.size(); i < dstList.size(); ++i) GiveBack(dstList[i]);
+        dstList.resize(srcList.size());
+        // A destination record of the same class is overwritten where it stands: CopyFrom replaces
+        // its static part, const data and dynamic part, and the dynamic part's containers keep
+        // their storage, so a snapshot allocates only where the frame has grown. The result is the
+        // same as giving every record back and copying into fresh ones.
+        for (std::size_t i = 0; i < srcList.size(); ++i) {
+            const std::unique_ptr<QelBrainData>& record = srcList[i];
+            std::unique_ptr<QelBrainData>& copy = dstList[i];
             if (!record) {
-                dstList.emplace_back();
+                GiveBack(copy);
                 continue;
             }
-            std::unique_ptr<QelBrainData> copy = record->Context()->GenerateBrainData(record->TypeAI(), false);
+            if (copy) {
+                const QelBrainData& kept = *copy;
+                const QelBrainData& source = *record;
+                if (typeid(kept) != typeid(source)) GiveBack(copy);
+            }
+            if (!copy) copy = record->Context()->GenerateBrainData(record->TypeAI(), false);
             copy->CopyFrom(*record);
-            dstList.push_back(std::move(copy));
         }
+        destination.RebuildSettled(k);
     }
 }
 

@@ -65,8 +65,21 @@ public:
     // The record in the slot when it carries the id; a slot holding another brain logs the
     // mismatch and gives null.
     QelBrainData* GetBrain(int32_t slot, int64_t brainId, eQelAIType kind) const;
-    // Every settled brain of the kind in ascending id, until the handler answers Break.
-    void IterateAllBrain_AIType(eQelAIType kind, const BrainHandler& handler) const;
+    // Every settled brain of the kind in ascending id, until the handler answers Break. The
+    // handler is any callable taking a brain record and answering Continue or Break.
+    template <typename Handler>
+    void IterateAllBrain_AIType(eQelAIType kind, Handler&& handler) const {
+        if (!ValidKind(kind)) return;
+        for (QelBrainData* brain : m_Settled[K(kind)]) {
+            if (handler(*brain) == eBrainHandlerReturnValue::Break) return;
+        }
+    }
+    // The settled brains of the kind in ascending id (the index's order), for loops that want the
+    // list itself. Valid until the index next changes (the frame step, a copy into this frame).
+    const std::vector<QelBrainData*>& SettledBrains(eQelAIType kind) const { return m_Settled[K(kind)]; }
+    // Changes whenever the settled brains of the kind change; caches built over the settled
+    // brains compare it (with the frame's address) to know they are still right.
+    uint64_t SettledVersion(eQelAIType kind) const { return m_SettledVersion[K(kind)]; }
 
     // The frame step: counter + 1, then the removals and additions of the previous step.
     void UpdateFrame(QelContext& context);
@@ -82,10 +95,16 @@ public:
 private:
     static bool ValidKind(eQelAIType kind) { return static_cast<int>(kind) < kQelAITypeCount; }
     static std::size_t K(eQelAIType kind) { return static_cast<std::size_t>(kind); }
+    // Refills the kind's settled list from its index and slots.
+    void RebuildSettled(std::size_t k);
 
     int32_t m_FrameCount = 0;
     std::array<IndexMap, kQelAITypeCount> m_IndexList;
     std::array<BrainDataList, kQelAITypeCount> m_BrainList;
     std::array<std::set<int64_t>, kQelAITypeCount> m_DelList;
     std::array<IndexMap, kQelAITypeCount> m_AddList;
+    // Derived from the index and the slots, rebuilt whenever either changes for the kind: the
+    // settled records in ascending id, so that the per-tick loops walk a flat list.
+    std::array<std::vector<QelBrainData*>, kQelAITypeCount> m_Settled;
+    std::array<uint64_t, kQelAITypeCount> m_SettledVersion{};
 };

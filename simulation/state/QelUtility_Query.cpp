@@ -2,6 +2,8 @@
 // copies-in-play statistic.
 #include "simulation/state/QelUtility_Query.h"
 
+#include <algorithm>
+
 #include "simulation/state/QelBrainData_Player.h"
 #include "simulation/state/QelBrainData_Unit.h"
 #include "simulation/state/QelContext.h"
@@ -13,14 +15,10 @@ using Continue = QelFrameData::eBrainHandlerReturnValue;
 
 // Calls visit for every living unit of the player's battle, in ascending brain id.
 template <typename Visit>
-void ForEachLivingUnitOf(const QelContext& context, int32_t playerId, Visit&& visit) {
-    context.CurrentFrame().IterateAllBrain_AIType(eQelAIType::Unit, [&](QelBrainData& brain) {
-        auto* unit = QelBrainCast<QelBrainData_Unit>(&brain);
-        if (unit != nullptr && unit->m_DynamicStruct.m_PlayerBrain.m_BrainId == playerId && unit->Hp() > QelFloat()) {
-            visit(*unit);
-        }
-        return Continue::Continue;
-    });
+void ForEachLivingUnitOf(QelContext& context, int32_t playerId, Visit&& visit) {
+    for (QelBrainData_Unit* unit : QelUtility::SettledUnitsOf(context, playerId)) {
+        if (unit->Hp() > QelFloat()) visit(*unit);
+    }
 }
 
 int32_t Low32(int64_t id) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(id))); }
@@ -44,7 +42,37 @@ std::vector<QelBrainData_Unit*>& Collect(const QelBrainData_Player& player, bool
 
 }  // namespace
 
+const std::vector<QelBrainData_Unit*>& QelUnitsByPlayer::Of(const QelFrameData& frame, int32_t playerId) {
+    if (m_Frame != &frame || m_Version != frame.SettledVersion(eQelAIType::Unit)) Rebuild(frame);
+    for (const Group& group : m_Groups) {
+        if (group.m_PlayerId == playerId) return group.m_Units;
+    }
+    return m_NoUnits;
+}
+
+void QelUnitsByPlayer::Rebuild(const QelFrameData& frame) {
+    for (Group& group : m_Groups) group.m_Units.clear();
+    for (QelBrainData* brain : frame.SettledBrains(eQelAIType::Unit)) {
+        auto* unit = QelBrainCast<QelBrainData_Unit>(brain);
+        if (unit == nullptr) continue;
+        const int32_t playerId = unit->m_DynamicStruct.m_PlayerBrain.m_BrainId;
+        auto group = std::find_if(m_Groups.begin(), m_Groups.end(),
+                                  [&](const Group& g) { return g.m_PlayerId == playerId; });
+        if (group == m_Groups.end()) {
+            m_Groups.push_back(Group{playerId, {}});
+            group = m_Groups.end() - 1;
+        }
+        group->m_Units.push_back(unit);
+    }
+    m_Frame = &frame;
+    m_Version = frame.SettledVersion(eQelAIType::Unit);
+}
+
 namespace QelUtility {
+
+const std::vector<QelBrainData_Unit*>& SettledUnitsOf(QelContext& context, int32_t playerId) {
+    return context.m_UnitsByPlayer.Of(context.CurrentFrame(), playerId);
+}
 
 std::vector<QelBrainData_Unit*>& GetAllyUnitsInRange(const QelVector2& position, QelFloat radius,
                                                      const QelBrainData_Player& player, eSide side) {

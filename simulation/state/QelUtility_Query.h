@@ -14,8 +14,36 @@
 class QelBrainData_Player;
 class QelBrainData_Unit;
 class QelContext;
+class QelFrameData;
+
+// The settled units of a frame grouped by the player whose battle they are in (the player their
+// m_PlayerBrain names), each group in ascending brain id, so that a query walks one player's units
+// instead of every unit of every board. A unit's m_PlayerBrain is set when the unit is made, before
+// it settles, and never changes, so the groups change only with the frame's settled units; they
+// are rebuilt on the first question after that (the frame step, a rollback), reusing their storage.
+class QelUnitsByPlayer {
+public:
+    // The group of a player (the low 32 bits of its brain id); empty when the player has no unit.
+    // Valid until the frame's settled units next change.
+    const std::vector<QelBrainData_Unit*>& Of(const QelFrameData& frame, int32_t playerId);
+
+private:
+    struct Group {
+        int32_t m_PlayerId = 0;
+        std::vector<QelBrainData_Unit*> m_Units;
+    };
+    void Rebuild(const QelFrameData& frame);
+
+    const QelFrameData* m_Frame = nullptr;
+    uint64_t m_Version = 0;
+    std::vector<Group> m_Groups;  // one per player id seen; emptied on a rebuild, never dropped
+    std::vector<QelBrainData_Unit*> m_NoUnits;
+};
 
 namespace QelUtility {
+
+// Every settled unit (living or not) in the battle of a player id, in ascending brain id.
+const std::vector<QelBrainData_Unit*>& SettledUnitsOf(QelContext& context, int32_t playerId);
 
 // The lists of these four are lent from the context's one-frame cache: emptied when lent, valid
 // until the frame time changes.
