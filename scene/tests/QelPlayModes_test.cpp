@@ -223,7 +223,10 @@ TEST_P(QelSceneRejoin, SuppressesVisualsBelowTheRejoinRound) {
     std::map<eQelAIType, std::vector<int>> agents;
     QelAILibVornAgentFactory::s_AgentCreatedCallback = [&](QelAILibVornAgent& a) { agents[a.AIType()].push_back(tickRound); };
     std::vector<int> events;
-    world.m_Client.OnEvent([&](const QelFakeEvent&) { events.push_back(tickRound); });
+    // The simulation's events; the player agents raise their own start and update events.
+    world.m_Client.OnEvent([&](const QelFakeEvent& e) {
+        if (e.m_Event != Event::PlayerAgentStart && e.m_Event != Event::PlayerBrainUpdate) events.push_back(tickRound);
+    });
     // Level and player brains fire DoNothing steps, units MecanimPlayAnimation ones.
     QelAIStateStepVornAgent::AddIntoTable(std::make_unique<RecordingStep>(eQelCmd::DoNothing));
     QelAIStateStepVornAgent::AddIntoTable(std::make_unique<RecordingStep>(eQelCmd::MecanimPlayAnimation));

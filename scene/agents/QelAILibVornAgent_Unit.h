@@ -1,0 +1,142 @@
+// The unit agent: the scene mirror of one unit brain (a card unit on a board, a neutral monster
+// or a gauntlet champion). It stands under its player's board, follows its brain with hops from
+// cell to cell (a higher arc when thrown, a short hop from the bench), bumps and wobbles when
+// certain debuffs land, shows its level ring, stun, shield, summon and off-board tile effects,
+// passes a fixed set of its events on to the client, and sinks into the ground when it dies.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config/TableUnit.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Shader.h"
+#include "platform/scene/Routine.h"
+#include "scene/agents/QelAILibVornAgent.h"
+#include "simulation/kernel/QelVector2.h"
+
+class QelBrainData_Level;
+class QelBrainData_Player;
+class QelBrainData_Unit;
+class QelTouch;
+
+enum class eSinkState { DontSink = 0, GonnaSink = 1, Sinking = 2 };
+
+class QelAILibVornAgent_Unit : public QelAILibVornAgent {
+public:
+    // The client's model-name source (unit row, level) -> model name; empty answers fall back to
+    // the unit model table. Not installed by default; once installed, dead units also sink.
+    using ModelNameSource = std::function<std::string(const TableUnit::TableUnitData& row, int level)>;
+    static inline ModelNameSource ModelNameHandler;
+    // The bench slot under a screen position, set by the client for the local player's units.
+    using CbGetBenchIndex = std::function<int(plat::Vec2 screenPos)>;
+
+    QelAILibVornAgent_Unit();
+
+    // A level of 100 or more counts in hundreds; the client's source first, then the unit model
+    // table's name for the key at that level.
+    std::string GetModelName(eQelModelType type, const std::string& itemName, int level, int index) override;
+
+    void OnStart(QelBrainData* brain) override;
+    void OnUpdate(QelBrainData* brain) override;
+    void OnEvent(QelBrainData* brain, QelDelegateCenter::Event ev, const std::any& obj, int64_t p1, int64_t p2,
+                 int64_t p3) override;
+    // With a model-name source installed a dying unit sinks first; otherwise it goes at once.
+    void DestroyAgent() override;
+    int PlayEffect(const std::string& effectName, const std::string& dummyName, plat::Vec3 positionOffset,
+                   plat::Quat localRotation, bool worldspace, float duration, bool stopWhenSwitchState,
+                   bool canBePaused, eQelAIState stateName, int maxEffectCount, float delay, plat::Vec3 dir,
+                   EffectCreated onEffectCreated, plat::Transform* effectAnchor) override;
+    using QelAILibVornAgent::PlayEffect;
+    int GetPriority() const { return 10; }
+
+    // ---- Called by the client ----
+    // The level ring of a level 2 or 3 unit (none above table id 10000).
+    void PlayLvFx(const QelBrainData_Unit* unit);
+    // A 0.33 s hop from the board-local bench position to the unit's cell.
+    void JumpFromBench(plat::Vec3 benchPos);
+    void PlayEternalFx();
+    // The summon presentation of an enemy unit of level 1 to 3.
+    void OnEnemySummon(const QelBrainData_Unit* unit);
+    // The red tile under a unit standing outside its player's board range.
+    void RefreshGridEft(const QelBrainData_Player* player);
+    // Shows or hides the level ring's object.
+    void SwitchLvFx(bool show);
+
+    // ---- Offered, not called in this system ----
+    void SwitchTransparent(bool setTrans);
+    // Turns toward the direction about the up axis, at most 180 degrees a second.
+    void UpdateTransformRotation(const QelVector2& direction);
+    void LoadEffect(plat::Ref<plat::Transform>& effect, const std::string& name, float scale);
+    void UnloadEffect(plat::Ref<plat::Transform>& effect, const std::string& name);
+
+    // The first sphere collider among the children, looked up again when missing.
+    plat::SphereCollider* Collider();
+
+    plat::Ref<plat::Component> HpBarController;
+    CbGetBenchIndex m_CbGetBenchIndex;
+    eSinkState m_SinkState = eSinkState::DontSink;
+    int m_LevelEffectId = 0;
+    plat::Ref<plat::GameObject> mGridEffect;
+    QelTouch* m_boundTouch = nullptr;
+    int iGridX = -1;
+    int iGridZ = -1;
+    int iBenchIdx = -1;
+    eQelAIState lastLevelState = eQelAIState::None;
+    const QelBrainData_Level* levelBrain = nullptr;
+    float m_JumpDuration = 0;
+    float m_JumpTimer = 0;
+    plat::Vec3 m_JumpSrc;
+    float m_UpdateJumpStart = 0;
+    float m_PopupSpeed = 0;
+    float m_PopupHeight = 0;
+    static constexpr float PopupG = 20.0f;
+    float m_PopupShake = 0;
+    float m_UpdateRotationTimer = 0;
+    QelVector2 m_UpdateRotationLastDir;
+    int m_StunnedEffectUid = 0;
+    eStunType m_StunType = eStunType::None;
+    int curEternalFx = 0;
+    float summonTime = 0;
+    float summonFxTime = 0;
+    short summonState = 0;
+
+    static constexpr float kBenchJumpTime = 0.33f;
+    static constexpr float kSinkTime = 1.2f;
+    static constexpr float kSinkSpeed = 0.33f;
+    static constexpr float kSummonShowTime = 1.5f;
+
+    // The hop arc: false (nothing moved) before the hop or without a duration; else the agent
+    // stands on the line from src to dst and the model on an arc of maxHeight (negative: 2 for a
+    // rogue, 1 otherwise), and the answer says whether the simulation's timer is still running.
+    bool UpdateJump(plat::Vec3 src, plat::Vec3 dst, float runTimer, float runDuration, float maxHeight);
+    // The bump: an upward speed and a wobble amplitude.
+    void Popup(float initSpeed, float shake);
+    // The wobble of amplitude a at engine time t: rising from 0 to a and back, once every a seconds.
+    static float Wobble(float amplitude, float time);
+
+protected:
+    void OnDestroy() override;
+
+private:
+    void UpdateTransform(QelBrainData_Unit& unit);
+    void UpdatePopupHeight();
+    void UpdateSummonState(QelBrainData_Unit& unit);
+    void StopEternalFx();
+    void SetModelHeight(float height);
+    float Now() const;
+    plat::Routine SinkRoutine();
+    plat::Routine TransparentRoutine(bool setTrans);
+
+    plat::Ref<plat::SphereCollider> m_collder;
+    std::shared_ptr<plat::Shader> transpanrentShader;
+    std::vector<plat::Ref<plat::SkinnedMeshRenderer>> skinnedRenderers;
+    std::vector<std::string> originShaders;
+    std::vector<plat::Color> originShaderColors;
+    std::vector<float> originShaderParams;
+    bool initedRenderer = false;
+    short renderWaitFrames = 0;
+};
