@@ -62,10 +62,15 @@ ParticleSystem& AddParticles(GameObject& o, Color c, ParticleShape shape, float 
 
 Color Mix(Color a, Color b, float t) { return Color::Lerp(a, b, t); }
 
-Color TypeColor(const UnitLook& l) {
-  static const Color kTypes[3] = {{0.85f, 0.3f, 0.25f, 1}, {0.3f, 0.72f, 0.35f, 1}, {0.55f, 0.38f, 0.85f, 1}};
-  const Color base = kTypes[std::clamp(l.m_UnitType, 0, 2)];
-  return Mix(base, Color::White(), 0.07f * static_cast<float>(std::clamp(l.m_Quality, 1, 6) - 1));
+// The body by quality (1 grey, 2 green, 3 blue, 4 purple, 5 orange), a little lighter for a
+// rogue and darker for a warrior, so that the unit type still shows.
+Color QualityColor(const UnitLook& l) {
+  static const Color kQualities[5] = {{0.72f, 0.72f, 0.68f, 1}, {0.32f, 0.72f, 0.34f, 1}, {0.28f, 0.52f, 0.95f, 1},
+                                      {0.66f, 0.34f, 0.9f, 1}, {1.0f, 0.58f, 0.14f, 1}};
+  const Color base = kQualities[std::clamp(l.m_Quality, 1, 5) - 1];
+  if (l.m_UnitType == 0) return Mix(base, Color{0, 0, 0, 1}, 0.12f);
+  if (l.m_UnitType == 2) return Mix(base, Color::White(), 0.15f);
+  return base;
 }
 
 void BuildUnit(GameObject& root, const UnitLook& look, Color color, bool hero) {
@@ -105,7 +110,9 @@ void BuildEffect(GameObject& root, const std::string& name) {
   const Color c = NameColor(name);
   if (Has(name, "TileHighlight") || Has(name, "RedArea")) {
     const Color tint = Has(name, "RedArea") ? Color{1, 0.1f, 0.1f, 0.45f} : Color{1, 1, 1, 0.5f};
-    GameObject& quad = Child(root, "Quad", {0, 0.03f, 0});
+    // A tile highlight hangs at its tile's corner: its quad covers the tile from there.
+    const Vec3 at = Has(name, "TileHighlight") ? Vec3{0.5f, 0.03f, 0.5f} : Vec3{0, 0.03f, 0};
+    GameObject& quad = Child(root, "Quad", at);
     AddMesh(quad, Primitives::Quad(1, 1), Mat(quad, "Highlight", "Unlit/Transparent", tint));
     return;
   }
@@ -303,7 +310,7 @@ void StandIns::AddModel(ModelKind kind, const std::string& name, const UnitLook&
   if (m_Resources->Contains(path)) return;
   Template::Recipe recipe;
   switch (kind) {
-    case ModelKind::Unit: recipe = [look](GameObject& r) { BuildUnit(r, look, TypeColor(look), false); }; break;
+    case ModelKind::Unit: recipe = [look](GameObject& r) { BuildUnit(r, look, QualityColor(look), false); }; break;
     case ModelKind::Hero: recipe = [look](GameObject& r) { BuildUnit(r, look, {0.95f, 0.75f, 0.35f, 1}, true); }; break;
     case ModelKind::Building: recipe = [name](GameObject& r) { BuildBuilding(r, name); }; break;
     case ModelKind::Ammo: recipe = [name](GameObject& r) { BuildAmmo(r, name); }; break;

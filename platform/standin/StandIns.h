@@ -1,6 +1,6 @@
 // Stand-in assets: templates for models, effects and widgets, materials and generated sounds,
 // registered only for names that are listed, so a name nobody listed still answers none.
-// Units are coloured capsules of their row's height with anchors "Model/Bip001/Spine" and
+// Units are capsules of their row's height coloured by quality with anchors "Model/Bip001/Spine" and
 // "Model/Bip001/Weapon", a sphere collider, the standard animator and one ring per star;
 // projectiles are small spheres with a trail; skill models are rings with a burst; buildings are
 // boxes; effects are particle families chosen and coloured by their name.

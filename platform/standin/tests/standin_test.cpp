@@ -147,6 +147,27 @@ TEST(PlatStandIns, UnitModelsFollowTheirRows) {
   // The tile highlight's first child carries a mesh renderer; the bolt's a particle system.
   GameObject& tile = Instantiate(w.engine, *w.resources.Load<Template>("fx_TileHighlight"));
   EXPECT_TRUE(tile.GetTransform().Child(0)->GetGameObject().GetComponent<MeshRenderer>());
+  // Hung at a tile's corner, the highlight covers that tile.
+  EXPECT_EQ(tile.GetTransform().Child(0)->LocalPosition(), Vec3(0.5f, 0.03f, 0.5f));
   GameObject& bench = Instantiate(w.engine, *w.resources.Load<Template>("Prefab/Widget/BenchAreaUI"));
   EXPECT_TRUE(bench.GetTransform().Child(0)->GetGameObject().GetComponent<BoxCollider>());
+}
+
+TEST(PlatStandIns, UnitBodiesShowTheirQuality) {
+  World w;
+  // The body colour of a hunter (type 1) of each quality: five different colours, cost 5 orange.
+  std::vector<Color> bodies;
+  for (int quality = 1; quality <= 5; ++quality) {
+    UnitLook look;
+    look.m_UnitType = 1;
+    look.m_Quality = quality;
+    const std::string name = "quality_" + std::to_string(quality);
+    w.standIns.AddModel(ModelKind::Unit, name, look);
+    GameObject& unit = Instantiate(w.engine, *w.resources.Load<Template>(StandIns::ModelPath(ModelKind::Unit, name)));
+    bodies.push_back(unit.GetComponentInChildren<SkinnedMeshRenderer>()->SharedMaterial()->MainColor());
+  }
+  for (std::size_t a = 0; a < bodies.size(); ++a)
+    for (std::size_t b = a + 1; b < bodies.size(); ++b) EXPECT_FALSE(bodies[a] == bodies[b]) << a + 1 << " and " << b + 1;
+  EXPECT_GT(bodies[4].r, 0.9f);
+  EXPECT_LT(bodies[4].b, 0.3f);
 }
