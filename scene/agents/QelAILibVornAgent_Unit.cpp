@@ -33,13 +33,6 @@ void Forward(Event ev, QelBrainData* brain, std::any obj, int64_t p1, int64_t p2
     if (QelExtensions::HandleEvent) QelExtensions::HandleEvent(ev, brain, std::move(obj), p1, p2, p3);
 }
 
-// The agent of the unit's player brain, when it is a player agent.
-QelAILibVornAgent_Player* PlayerAgentOf(const QelBrainData_Unit& unit) {
-    const QelBrainData_Player* player = unit.PlayerBrain();
-    if (player == nullptr || !player->m_ConstData) return nullptr;
-    return dynamic_cast<QelAILibVornAgent_Player*>(QelAILibVornAgent::FromAgentObject(player->m_ConstData->m_AgentObject));
-}
-
 const TableUnit::TableUnitData* UnitRow(const QelBrainConstData& constData) {
     const auto* row = std::any_cast<const TableUnit::TableUnitData*>(&constData.m_InputStruct.m_ConfigData);
     return row != nullptr ? *row : nullptr;
@@ -52,6 +45,12 @@ plat::Quat LookAlong(const QelVector2& direction) {
 }  // namespace
 
 QelAILibVornAgent_Unit::QelAILibVornAgent_Unit() = default;
+
+QelAILibVornAgent_Player* QelAILibVornAgent_Unit::PlayerAgentOf(const QelBrainData_Unit& unit) {
+    const QelBrainData_Player* player = unit.PlayerBrain();
+    if (player == nullptr || !player->m_ConstData) return nullptr;
+    return dynamic_cast<QelAILibVornAgent_Player*>(QelAILibVornAgent::FromAgentObject(player->m_ConstData->m_AgentObject));
+}
 
 std::string QelAILibVornAgent_Unit::GetModelName(eQelModelType, const std::string& itemName, int level, int) {
     if (level >= 100) level /= 100;
@@ -99,6 +98,7 @@ void QelAILibVornAgent_Unit::OnStart(QelBrainData* brain) {
     if (side == eSide::Enemy) MyTransform().SetLocalRotation(plat::Quat::LookRotation({0, 0, -1}));
     m_collder = GetGameObject().GetComponentInChildren<plat::SphereCollider>();
     levelBrain = QelBrainData_Level::GetLevelBrain(ContextObj());
+    if (InputDispatcher* dispatcher = InputDispatcher::CreateInstance()) dispatcher->RegTouchListener(this);
     if (side == eSide::Player) PlayLvFx(unit);
     RefreshGridEft(unit->PlayerBrain());
 }
@@ -171,6 +171,7 @@ void QelAILibVornAgent_Unit::JumpFromBench(plat::Vec3 benchPos) {
 void QelAILibVornAgent_Unit::OnUpdate(QelBrainData* brain) {
     auto* unit = dynamic_cast<QelBrainData_Unit*>(brain);
     if (unit == nullptr) return;
+    CheckClickWait();
     levelBrain = QelBrainData_Level::GetLevelBrain(unit->Context());
     const eQelAIState levelState =
         levelBrain != nullptr ? levelBrain->m_StaticStruct.m_InfoStruct.m_StateName : eQelAIState::None;
@@ -401,6 +402,7 @@ plat::Routine QelAILibVornAgent_Unit::SinkRoutine() {
 }
 
 void QelAILibVornAgent_Unit::OnDestroy() {
+    if (InputDispatcher* dispatcher = InputDispatcher::Instance()) dispatcher->UnRegTouchListener(this);
     QelAILibVornAgent::OnDestroy();
     if (QelExtensions::HandleEvent) QelExtensions::HandleEvent(Event::AgentDestroy, std::any(), std::any(), BrainId(), 0, 0);
 }

@@ -16,16 +16,17 @@
 #include "platform/render/Shader.h"
 #include "platform/scene/Routine.h"
 #include "scene/agents/QelAILibVornAgent.h"
+#include "scene/input/InputDispatcher.h"
 #include "simulation/kernel/QelVector2.h"
 
 class QelBrainData_Level;
 class QelBrainData_Player;
 class QelBrainData_Unit;
-class QelTouch;
+class QelAILibVornAgent_Player;
 
 enum class eSinkState { DontSink = 0, GonnaSink = 1, Sinking = 2 };
 
-class QelAILibVornAgent_Unit : public QelAILibVornAgent {
+class QelAILibVornAgent_Unit : public QelAILibVornAgent, public IInputListener {
 public:
     // The client's model-name source (unit row, level) -> model name; empty answers fall back to
     // the unit model table. Not installed by default; once installed, dead units also sink.
@@ -51,7 +52,24 @@ public:
                    bool canBePaused, eQelAIState stateName, int maxEffectCount, float delay, plat::Vec3 dir,
                    EffectCreated onEffectCreated, plat::Transform* effectAnchor) override;
     using QelAILibVornAgent::PlayEffect;
-    int GetPriority() const { return 10; }
+    int GetPriority() const override { return 10; }
+
+    // ---- Touch and dragging ----
+    // Taps show the unit's details; the local player's own units are dragged between cells, onto
+    // the bench or onto the sell area, and a finished drag becomes one move input sent through the
+    // client. The unit itself only follows the finger meanwhile.
+    void HandleTouch(QelTouch& touch) override;
+    // A single tap shows the details 0.2 s after it; called every frame.
+    void CheckClickWait();
+    // Whether the level lets units be moved now: idle, the first second of standby, or the unit's
+    // living player in standby.
+    bool IsLevelStateCanMove(const QelBrainData_Unit* unit) const;
+    // The agent of the unit's player brain, when it is a player agent.
+    static QelAILibVornAgent_Player* PlayerAgentOf(const QelBrainData_Unit& unit);
+    static constexpr float kDragTime = 0.3f;
+    static constexpr float kDragDistance = 10;
+    static constexpr float kTapWait = 0.2f;
+    static constexpr float kRayDistance = 300;
 
     // ---- Called by the client ----
     // The level ring of a level 2 or 3 unit (none above table id 10000).
@@ -81,12 +99,20 @@ public:
     eSinkState m_SinkState = eSinkState::DontSink;
     int m_LevelEffectId = 0;
     plat::Ref<plat::GameObject> mGridEffect;
-    QelTouch* m_boundTouch = nullptr;
-    int iGridX = -1;
+    QelTouch* m_boundTouch = nullptr;  // while set, the unit does not follow its brain
+    float mTouchBeginTime = 0;
+    float mLastTouchTime = 0;  // the first tap of a possible double tap; 0 = none
+    short mClickTimes = 0;
+    plat::Vec2 mTouchPos;      // where the touch began
+    int iGridX = -1;           // the board cell under the finger (board-local); -1 = none
     int iGridZ = -1;
-    int iBenchIdx = -1;
+    int iBenchIdx = -1;        // the bench slot under the finger; -1 = none
     eQelAIState lastLevelState = eQelAIState::None;
+    QelBrainData_Unit* clickUnit = nullptr;  // looked up again at every touch call
     const QelBrainData_Level* levelBrain = nullptr;
+    bool isHitBench = false;
+    int lastValidX = -1;       // the last valid cell hovered during the drag; -1 = none
+    int lastValidZ = -1;
     float m_JumpDuration = 0;
     float m_JumpTimer = 0;
     plat::Vec3 m_JumpSrc;
@@ -122,6 +148,12 @@ protected:
     void OnDestroy() override;
 
 private:
+    // Past the drag thresholds: more than 0.3 s held, or the larger signed move above 10 pixels.
+    bool IsDrag(const QelTouch& touch) const;
+    void DragFrame(const QelTouch& touch, QelAILibVornAgent_Player& me);
+    void ReleaseDrag(const QelTouch& touch);
+    void ReleaseTap();
+    QelBrainData_Unit* CurrentBrain() const;
     void UpdateTransform(QelBrainData_Unit& unit);
     void UpdatePopupHeight();
     void UpdateSummonState(QelBrainData_Unit& unit);
