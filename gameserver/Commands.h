@@ -153,3 +153,6 @@ void AddFriendCommands(CommandTable& table);
 // status and type (15005, 15010), the random PvP rooms (15006 to 15008, 15011, 15013), the
 // friend room's start (15009) and the chat (16001, 16002).
 void AddRoomCommands(CommandTable& table);
+// Registers the season leaderboard (13001), the mail commands (17001 to 17007) and the
+// gauntlet's entries (18002, 18003).
+void AddMailCommands(CommandTable& table);

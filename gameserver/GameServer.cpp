@@ -8,6 +8,7 @@
 
 #include "client/services/network/NetworkCodec.h"
 #include "client/services/utils/Utils.h"
+#include "gameserver/MailStore.h"
 #include "gameserver/SocialStore.h"
 
 using nlohmann::json;
@@ -37,6 +38,7 @@ GameServer::GameServer(const std::string& dbPath, ServerConfig config)
   AddProfileCommands(m_Commands);
   AddFriendCommands(m_Commands);
   AddRoomCommands(m_Commands);
+  AddMailCommands(m_Commands);
   // The maintenance plan is kept in the store, so it survives a restart of the server.
   const auto number = [this](std::string_view key) {
     try {
@@ -236,6 +238,40 @@ std::pair<int, std::string> GameServer::Control(std::string_view what, std::stri
     }
     SetMaintenance(m);
     return {200, "ok"};
+  }
+  if (what == "mail") {
+    // {"uid": 7, "type": 2, "title": "...", "content": "...", "candy": 30, "from": 0}
+    const auto number = [&](const char* key, std::int64_t fallback, std::int64_t min, std::int64_t max) -> std::optional<std::int64_t> {
+      const auto it = request.find(key);
+      if (it == request.end()) return fallback < min ? std::nullopt : std::optional<std::int64_t>(fallback);
+      if (!it->is_number_integer() || it->get<std::int64_t>() < min || it->get<std::int64_t>() > max) return std::nullopt;
+      return it->get<std::int64_t>();
+    };
+    const auto text = [&](const char* key) -> std::optional<std::string> {
+      const auto it = request.find(key);
+      if (it == request.end()) return std::string();
+      if (!it->is_string() || !TextFits(it->get<std::string>(), 4096, TextKind::Any)) return std::nullopt;
+      return it->get<std::string>();
+    };
+    const auto uid = number("uid", 0, 1, 0x7FFFFFFF), type = number("type", 1, 0, 4), candy = number("candy", 0, 0, 1000000),
+               from = number("from", 0, 0, 0x7FFFFFFF);
+    const auto title = text("title"), content = text("content");
+    if (!request.is_object() || !uid || !type || !candy || !from || !title || !content)
+      return {400, "a mail is {uid, type 0-4, title, content, candy, from}"};
+    std::lock_guard lock(m_Mutex);
+    if (!m_Store.AccountByUid(*uid)) return {404, "no such account"};
+    SqliteTransaction tx(m_Store.Db());
+    MailRecord mail;
+    mail.m_Uid = *uid;
+    mail.m_From = *from;
+    mail.m_Type = *type;
+    mail.m_Title = *title;
+    mail.m_Content = *content;
+    mail.m_Candy = *candy;
+    mail.m_Time = m_Clock();
+    const std::int64_t id = MailStore(m_Store).Send(mail);
+    tx.Commit();
+    return {200, json{{"id", id}}.dump()};
   }
   if (what == "stats") {
     std::lock_guard lock(m_Mutex);

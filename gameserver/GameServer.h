@@ -42,7 +42,8 @@ class GameServer {
   void ClearFaults();
   // How many times each command was acted on (answers from the replay cache not counted).
   int ActedCount(std::int32_t cmd);
-  // The test-hook requests of the HTTP front: "fault", "clear", "maintenance", "stats".
+  // The test-hook requests of the HTTP front: "fault", "clear", "maintenance", "stats", "mail"
+  // (sends a mail to a player).
   // Gives the HTTP status and a text or JSON answer.
   std::pair<int, std::string> Control(std::string_view what, std::string_view body);
   // Direct store access for tests and tools (not locked: use it while nothing is served).

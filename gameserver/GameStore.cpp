@@ -117,6 +117,26 @@ const std::vector<std::string_view>& GameStore::SchemaSteps() {
           PRIMARY KEY (room_id, line_id));
         INSERT INTO settings (key, value) VALUES ('avatar_draw_pool', '2,3,4,5,6,7,8');
       )sql",
+      // 4: mails with their candy and marks, and the leaderboard ranks at the start of the
+      // running leaderboard season (what a row's rise is measured against).
+      R"sql(
+        CREATE TABLE mails (
+          id INTEGER PRIMARY KEY AUTOINCREMENT,
+          uid INTEGER NOT NULL REFERENCES accounts(uid),
+          from_uid INTEGER NOT NULL DEFAULT 0,
+          type INTEGER NOT NULL,
+          title TEXT NOT NULL,
+          content TEXT NOT NULL,
+          candy INTEGER NOT NULL DEFAULT 0,
+          read INTEGER NOT NULL DEFAULT 0,
+          received INTEGER NOT NULL DEFAULT 0,
+          time INTEGER NOT NULL);
+        CREATE INDEX mails_by_uid ON mails(uid);
+        CREATE TABLE season_start_ranks (
+          uid INTEGER PRIMARY KEY REFERENCES accounts(uid),
+          rank INTEGER NOT NULL);
+        INSERT INTO settings (key, value) VALUES ('leaderboard_seconds', '1209600'), ('leaderboard_season', '0');
+      )sql",
   };
   return steps;
 }

@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 #include "gameserver/GameServer.h"
+#include "gameserver/GameStore.h"
 
 struct TestCommand {
   std::int32_t m_Serial;
@@ -37,3 +40,41 @@ struct TestServer {
   // Logs a device in; gives its uid and session id.
   std::pair<std::int64_t, std::string> Login(const std::string& deviceId, std::int32_t serial = 1);
 };
+
+// Test players: named accounts that are logged in and online.
+inline std::string S(std::int64_t n) { return std::to_string(n); }
+
+// A logged-in, named player speaking to a test server.
+struct Player {
+  TestServer* m_T = nullptr;
+  std::int64_t m_Uid = 0;
+  std::string m_Sid;
+  std::int32_t m_Serial = 10;
+
+  nlohmann::json Answer(const char* cmd, nlohmann::ordered_json params = nlohmann::ordered_json::object()) {
+    const nlohmann::json answer = m_T->Call(Gateway::Logic, m_Uid, m_Sid, {{m_Serial++, cmd, std::move(params)}});
+    EXPECT_EQ(answer.size(), 1u) << cmd;
+    return answer.empty() ? nlohmann::json::object() : answer[0];
+  }
+  // The answer's data; the command must have succeeded.
+  nlohmann::json Call(const char* cmd, nlohmann::ordered_json params = nlohmann::ordered_json::object()) {
+    const nlohmann::json element = Answer(cmd, std::move(params));
+    EXPECT_EQ(element.value("r", -1), 0) << cmd << " " << element.dump();
+    return element.value("d", nlohmann::json());
+  }
+  std::string Status(const char* cmd, nlohmann::ordered_json params = nlohmann::ordered_json::object()) {
+    return Call(cmd, std::move(params)).value("status", std::string("none"));
+  }
+  nlohmann::json Heartbeat() { return Call("10001", {{"sid", m_Sid}}); }
+  std::string Uid() const { return S(m_Uid); }
+};
+
+inline Player Join(TestServer& t, const std::string& device, const std::string& name, std::int64_t trophy = 0, std::int64_t avatar = 1) {
+  const auto [uid, sid] = t.Login(device);
+  GameStore& store = t.m_Server.Store();
+  store.CreateUser(uid, name, 100, 10, avatar);
+  SqliteStatement(store.Db(), "UPDATE accounts SET trophy = ? WHERE uid = ?").Bind(1, trophy).Bind(2, uid).Run();
+  Player p{&t, uid, sid};
+  p.Heartbeat();  // online from now on
+  return p;
+}

@@ -15,43 +15,6 @@ using nlohmann::json;
 using nlohmann::ordered_json;
 
 namespace {
-std::string S(std::int64_t n) { return std::to_string(n); }
-
-// A logged-in, named player speaking to a test server.
-struct Player {
-  TestServer* m_T = nullptr;
-  std::int64_t m_Uid = 0;
-  std::string m_Sid;
-  std::int32_t m_Serial = 10;
-
-  json Answer(const char* cmd, ordered_json params = ordered_json::object()) {
-    const json answer = m_T->Call(Gateway::Logic, m_Uid, m_Sid, {{m_Serial++, cmd, std::move(params)}});
-    EXPECT_EQ(answer.size(), 1u) << cmd;
-    return answer.empty() ? json::object() : answer[0];
-  }
-  // The answer's data; the command must have succeeded.
-  json Call(const char* cmd, ordered_json params = ordered_json::object()) {
-    const json element = Answer(cmd, std::move(params));
-    EXPECT_EQ(element.value("r", -1), 0) << cmd << " " << element.dump();
-    return element.value("d", json());
-  }
-  std::string Status(const char* cmd, ordered_json params = ordered_json::object()) {
-    return Call(cmd, std::move(params)).value("status", std::string("none"));
-  }
-  json Heartbeat() { return Call("10001", {{"sid", m_Sid}}); }
-  std::string Uid() const { return S(m_Uid); }
-};
-
-Player Join(TestServer& t, const std::string& device, const std::string& name, std::int64_t trophy = 0, std::int64_t avatar = 1) {
-  const auto [uid, sid] = t.Login(device);
-  GameStore& store = t.m_Server.Store();
-  store.CreateUser(uid, name, 100, 10, avatar);
-  SqliteStatement(store.Db(), "UPDATE accounts SET trophy = ? WHERE uid = ?").Bind(1, trophy).Bind(2, uid).Run();
-  Player p{&t, uid, sid};
-  p.Heartbeat();  // online from now on
-  return p;
-}
-
 std::vector<std::string> Uids(const json& rows) {
   std::vector<std::string> out;
   for (const json& row : rows) out.push_back(row.at("uid").get<std::string>());

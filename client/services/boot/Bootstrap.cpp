@@ -85,6 +85,15 @@ void ClientScreens::Clear() {
   MatchMakingOnResetChatCd = {};
   RefreshSettingsLoginState = {};
   OpenTutorial = {};
+  HomeSetEventHint = {};
+  EmailInitEmailView = {};
+  EmailSetMailItemView = {};
+  OpenGainReward = {};
+  SocialHideNoFriendTips = {};
+  LeaderBoardSetData = {};
+  IsGachaFlow = {};
+  GachaFlowRefresh = {};
+  GachaFlowNetworkResponse = {};
   QuitRunningBattle = {};
   RejoinRoom = {};
   ResumeOnlineMatch = {};

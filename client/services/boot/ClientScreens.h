@@ -10,6 +10,7 @@
 
 namespace VastelProtocol {
 class R_GetUserRecord;
+class R_GetLeaderBoard;
 }
 
 struct ClientScreens {
@@ -81,6 +82,23 @@ struct ClientScreens {
   static inline std::function<bool()> IsMatchMakingOpen;
   static inline std::function<void()> MatchMakingSetMessageView;
   static inline std::function<void(const std::string& txt)> MatchMakingOnResetChatCd;
+
+  // The home view's events badge (mail), the mail page's rows rebuilt from the mail manager
+  // and the rows of one mail marked (1 read, 2 collected), the reward view opened with an
+  // amount of candy, the social page's no-friend notice hidden and its leaderboard panel
+  // filled from an answer.
+  static inline std::function<void(std::int32_t count)> HomeSetEventHint;
+  static inline std::function<void()> EmailInitEmailView;
+  static inline std::function<void(std::int32_t id, std::int32_t readTy)> EmailSetMailItemView;
+  static inline std::function<void(std::int32_t candy)> OpenGainReward;
+  static inline std::function<void()> SocialHideNoFriendTips;
+  static inline std::function<void(const VastelProtocol::R_GetLeaderBoard&)> LeaderBoardSetData;
+
+  // The gauntlet's battle driver while it exists: refreshed after the champions' answer, and
+  // told an entry's status with the fight's winner and whether the entry was paid.
+  static inline std::function<bool()> IsGachaFlow;
+  static inline std::function<void()> GachaFlowRefresh;
+  static inline std::function<void(std::int32_t status, std::int32_t winner, bool pay)> GachaFlowNetworkResponse;
 
   // The settings screen's account-link switches.
   static inline std::function<void()> RefreshSettingsLoginState;

@@ -151,6 +151,33 @@ class NetworkRequests {
   static void GetMasteryInfo();
   static void GetMasteryInfoBack(VastelRequest& req);
 
+  // 13001: the season leaderboard, which fills the social page's leaderboard panel.
+  static void GetLeaderBoard();
+  static void GetLeaderBoardBack(VastelRequest& req);
+  // Mail. 17001: the mail list; 17002: a mail read; 17003: one mail's reward collected (the
+  // answer's candy balance is the player's); 17004: a mail deleted; 17005: the read mails
+  // deleted; 17006: every reward collected; 17007: whether unread mail waits (the badge).
+  static void GetMails();
+  static void ResponseGetMails(VastelRequest& req);
+  static void ReadMail(std::int32_t id);
+  static void ResponseReadMail(VastelRequest& req);
+  static void GetMailReward(std::int32_t id);
+  static void ResponseGetMailReward(VastelRequest& req);
+  static void DeleteMail(std::int32_t id);
+  static void ResponseDeleteMail(VastelRequest& req);
+  static void DelReadMails();
+  static void ResponseDelMails(VastelRequest& req);
+  static void GetAllRewardMails();
+  static void ResponseGetAllRewardMails(VastelRequest& req);
+  static void GetMailNotice();
+  static void GetMailNoticeBack(VastelRequest& req);
+  // The gauntlet's entries. 18002: a paid entry whose winner the server draws; 18003: a fixed
+  // fight for the chosen unit. Their answers go to the gauntlet's battle driver.
+  static void EnterGauntlet();
+  static void EnterGauntletBack(VastelRequest& req);
+  static void FixFight(std::int32_t winner);
+  static void FixFightBack(VastelRequest& req);
+
   // The day text of a Unix second in UTC: year, month and day in decimal without padding
   // ("2024111" for 2024-11-1 and for 2024-1-11).
   static std::string DailyResetText(std::int64_t unixSeconds);

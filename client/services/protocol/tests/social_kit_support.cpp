@@ -8,6 +8,7 @@
 #include "client/services/network/NetworkEngine.h"
 #include "client/services/network/NetworkHooks.h"
 #include "client/services/network/NetworkRequests.h"
+#include "client/services/protocol/MailProtocol.h"
 #include "client/ui/framework/MsgBox.h"
 #include "client/ui/framework/TextManager.h"
 #include "client/ui/framework/UIMgr.h"
@@ -98,6 +99,14 @@ void SocialTest::SetUp() {
   };
   CS::MatchMakingSetMessageView = record("Lobby.SetMessageView");
   CS::MatchMakingOnResetChatCd = [this](const std::string& t) { m_Calls.push_back("Lobby.OnResetChatCd(" + t + ")"); };
+  CS::HomeSetEventHint = [this](std::int32_t n) { m_Calls.push_back("SetEventHint(" + std::to_string(n) + ")"); };
+  CS::EmailInitEmailView = record("InitEmailView");
+  CS::EmailSetMailItemView = [this](std::int32_t id, std::int32_t ty) {
+    m_Calls.push_back("SetMailItemView(" + std::to_string(id) + "," + std::to_string(ty) + ")");
+  };
+  CS::OpenGainReward = [this](std::int32_t candy) { m_Calls.push_back("GainReward(" + std::to_string(candy) + ")"); };
+  CS::SocialHideNoFriendTips = record("HideNoFriendTips");
+  CS::LeaderBoardSetData = [this](const VastelProtocol::R_GetLeaderBoard&) { m_Calls.push_back("LeaderBoard.SetData"); };
   CS::CreatePvpRoom = [this](const std::string& id, bool open) { m_Calls.push_back("CreatePvpRoom(" + id + (open ? ",open)" : ",closed)")); };
 }
 
