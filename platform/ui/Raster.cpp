@@ -1,4 +1,4 @@
-// Software drawing of quads, radial fills and text runs (through SDL2_ttf), and PNG writing.
+// Software drawing of quads (with the texels of pixel textures), radial fills and text runs (through SDL2_ttf), and PNG writing.
 #include "platform/ui/Raster.h"
 
 #include <SDL.h>
@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/core/Log.h"
+#include "platform/render/DrawList.h"
 #include "platform/ui/Font.h"
 
 namespace plat {
@@ -35,10 +36,22 @@ bool Bounds(const RgbaImage& img, UIRect r, const UIDrawItem& item, int& x0, int
   return x1 > x0 && y1 > y0;
 }
 
+// A pixel texture's colour at a point of the item's rectangle (nearest texel of its uv rect),
+// white for other textures.
+Color TexelAt(const PixelTexture* tex, const UIDrawItem& item, Vec2 p) {
+  if (!tex || tex->Width() <= 0 || tex->Height() <= 0 || item.m_Rect.width <= 0 || item.m_Rect.height <= 0) return Color::White();
+  const float u = item.m_Uv.x + (p.x - item.m_Rect.x) / item.m_Rect.width * item.m_Uv.width;
+  const float v = item.m_Uv.y + (p.y - item.m_Rect.y) / item.m_Rect.height * item.m_Uv.height;
+  const int tx = std::clamp(static_cast<int>(u * static_cast<float>(tex->Width())), 0, tex->Width() - 1);
+  const int ty = std::clamp(static_cast<int>(v * static_cast<float>(tex->Height())), 0, tex->Height() - 1);
+  return tex->GetPixel(tx, ty);
+}
+
 void DrawQuad(RgbaImage& img, const UIDrawItem& item) {
   int x0, x1, y0, y1;
   if (!Bounds(img, item.m_Rect, item, x0, x1, y0, y1)) return;
   const Vec2 centre = item.m_Rect.Center();
+  const auto* tex = dynamic_cast<const PixelTexture*>(item.m_Texture.get());
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
       if (item.m_Fill == UIDrawItem::Fill::Radial360) {
@@ -50,7 +63,13 @@ void DrawQuad(RgbaImage& img, const UIDrawItem& item) {
         if (!item.m_FillClockwise) t = 1 - t;
         if (t > item.m_FillAmount) continue;
       }
-      Blend(img, x, y, item.ColorAt({static_cast<float>(x) + 0.5f, static_cast<float>(img.m_Height - y) - 0.5f}), 1);
+      const Vec2 at{static_cast<float>(x) + 0.5f, static_cast<float>(img.m_Height - y) - 0.5f};
+      Color c = item.ColorAt(at);
+      if (tex) {
+        const Color t = TexelAt(tex, item, at);
+        c = {c.r * t.r, c.g * t.g, c.b * t.b, c.a * t.a};
+      }
+      Blend(img, x, y, c, 1);
     }
 }
 

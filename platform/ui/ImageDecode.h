@@ -1,0 +1,15 @@
+// Pictures decoded into pixel textures (PNG, JPEG and the other formats SDL2_image reads).
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/render/DrawList.h"
+
+namespace plat {
+
+// The picture in these bytes as a texture of that name; none (with a warning line) when the
+// bytes are no picture or it is larger than maxSide pixels on a side.
+std::shared_ptr<PixelTexture> DecodeImage(std::string name, std::string_view bytes, int maxSide = 4096);
+
+}  // namespace plat
