@@ -65,19 +65,6 @@ std::vector<std::filesystem::path> FilesOf(const std::filesystem::path& dir) {
     return files;
 }
 
-std::filesystem::path DefaultDataDir() {
-    if (const char* env = std::getenv("QEL_DATA_DIR"); env != nullptr && *env != '\0') return env;
-    // The build folder's data: the nearest folder above the program holding data/tables.
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        for (std::filesystem::path dir = self.parent_path(); !dir.empty() && dir != dir.root_path();
-             dir = dir.parent_path()) {
-            if (std::filesystem::is_directory(dir / "data" / "tables", error)) return dir / "data";
-        }
-    }
-    return "data";
-}
 
 bool IsNone(const std::string& name) {
     if (name.size() != 4) return false;
@@ -183,6 +170,20 @@ void DigestPlayer(Bytes& b, const QelDynamicBrainStruct_Player& d) {
 }
 
 }  // namespace
+
+std::filesystem::path DefaultDataDir() {
+    if (const char* env = std::getenv("QEL_DATA_DIR"); env != nullptr && *env != '\0') return env;
+    // The build folder's data: the nearest folder above the program holding data/tables.
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        for (std::filesystem::path dir = self.parent_path(); !dir.empty() && dir != dir.root_path();
+             dir = dir.parent_path()) {
+            if (std::filesystem::is_directory(dir / "data" / "tables", error)) return dir / "data";
+        }
+    }
+    return "data";
+}
 
 void LoadGameData(const std::string& dataDir) {
     GameData& data = Data();

@@ -5,6 +5,7 @@
 
 #include <any>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 class QelFrameData;
 
 namespace qelsim {
+
+// The game data folder: $QEL_DATA_DIR, else the build's data folder next to the tool, else "data".
+std::filesystem::path DefaultDataDir();
 
 // Loads tables, table key and step scripts once per process and installs the rules. The folder
 // is dataDir, else $QEL_DATA_DIR, else the build's data folder next to the tool. Throws

@@ -1,5 +1,6 @@
-// qelsim: command-line tool of the battle simulation. Encodes and decodes player input records
-// and reads replay texts, printing one line per fact so that scripts can compare runs.
+// qelsim: command-line tool of the battle simulation. Encodes and decodes player input records,
+// reads replay texts and plays headless matches, printing one line per fact so that scripts can
+// compare runs; shows a bot match through the scene layer (watch).
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -18,6 +19,9 @@
 #include "simulation/state/QelInputManager.h"
 #include "simulation/state/QelInputReplayText.h"
 #include "tools/qelsim/QelSimRun.h"
+#ifdef QELSIM_WATCH
+#include "tools/qelsim/QelSimWatch.h"
+#endif
 
 namespace {
 
@@ -489,6 +493,9 @@ int main(int argc, char** argv) {
     try {
         if (verb == "--help" || verb == "-h" || verb == "help") {
             std::cout << kHelp << kRunHelp;
+#ifdef QELSIM_WATCH
+            std::cout << kWatchHelp;
+#endif
             return kExitOk;
         }
         if (verb == "encode") return Encode(args);
@@ -496,6 +503,13 @@ int main(int argc, char** argv) {
         if (verb == "replay-text") return ReplayText(args);
         if (verb == "run") return QelSimRun(args);
         if (verb == "replay") return QelSimReplay(args);
+        if (verb == "watch") {
+#ifdef QELSIM_WATCH
+            return QelSimWatch(args);
+#else
+            throw BadArguments{"watch: this qelsim was built without the SDL backend (tools/install-deps.sh installs it)"};
+#endif
+        }
         throw BadArguments{"unknown verb " + QelSimShown(verb) + " (see qelsim --help)"};
     } catch (const BadArguments& e) {
         std::cerr << "qelsim: " << e.m_What << '\n';

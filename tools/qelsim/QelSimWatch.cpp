@@ -1,0 +1,217 @@
+// qelsim watch: a bot match played through the scene layer in the battle scene, shown in a
+// window (or drawn offscreen by SDL's software renderer), with a PNG picture every N ticks.
+#include "tools/qelsim/QelSimWatch.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "platform/core/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/sdl/SdlApp.h"
+#include "platform/storage/Settings.h"
+#include "scene/battle/QelBattleScene.h"
+#include "scene/battle/QelBattleWatch.h"
+#include "scene/bridge/QelVornLibInterface.h"
+#include "tools/qelsim/QelHeadlessMatch.h"
+#include "tools/qelsim/QelSimRun.h"
+
+const char* const kWatchHelp = R"(
+  qelsim watch --seats ID... [--seed TEXT] [--offscreen] [--shots DIR [--every N]]
+               [--max-ticks N]
+      Plays a bot match (offline, every seat a bot) through the scene layer in the battle
+      scene and shows it: one pane per seat, each board with its units (a blue disc under
+      the player's own units, red under the enemies they fight, a health bar over each),
+      projectiles, skill effects and the dying sinking into the ground. In a window when a
+      display exists; without one, or with --offscreen, the frames are drawn offscreen by
+      SDL's software renderer, one tick (0.05 s) a frame. --shots DIR writes a PNG picture
+      every N ticks (default 100) into DIR (made when missing), named tick_NNNNNNN.png, and
+      one more when the match ends. --seed appends "#TEXT" to every user id. --max-ticks
+      (default 400000) ends the watch early.
+      Exit status: 0 the match ended; 1 it did not (tick limit, window closed) or SDL or the
+      pictures failed; 2 bad arguments or unreadable game data.
+)";
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kBadArguments = 2;
+
+struct BadArgs {
+    std::string m_What;
+};
+
+struct WatchOptions {
+    std::vector<std::string> m_Seats;
+    std::string m_Seed;
+    bool m_Offscreen = false;
+    std::string m_Shots;
+    int64_t m_Every = 100;
+    int64_t m_MaxTicks = 400000;
+};
+
+int64_t Number(const std::string& text, const std::string& what, int64_t min, int64_t max) {
+    int64_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < min || v > max) {
+        throw BadArgs{what + ": " + QelSimShown(text) + " is not a number in " + std::to_string(min) + ".." +
+                      std::to_string(max)};
+    }
+    return v;
+}
+
+WatchOptions Parse(const std::vector<std::string>& args) {
+    WatchOptions o;
+    bool every = false;
+    auto value = [&](std::size_t& i) -> const std::string& {
+        if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) throw BadArgs{QelSimShown(args[i]) + " needs a value"};
+        return args[++i];
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--seats") {
+            while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) o.m_Seats.push_back(args[++i]);
+        } else if (a == "--seed") {
+            o.m_Seed = value(i);
+        } else if (a == "--offscreen") {
+            o.m_Offscreen = true;
+        } else if (a == "--shots") {
+            o.m_Shots = value(i);
+        } else if (a == "--every") {
+            o.m_Every = Number(value(i), "--every", 1, 1000000);
+            every = true;
+        } else if (a == "--max-ticks") {
+            o.m_MaxTicks = Number(value(i), "--max-ticks", 1, INT32_MAX / 2);
+        } else {
+            throw BadArgs{"watch: unknown argument " + QelSimShown(a)};
+        }
+    }
+    if (o.m_Seats.empty()) throw BadArgs{"watch needs --seats ID..."};
+    if (o.m_Seats.size() > static_cast<std::size_t>(kQelBattleGrounds)) throw BadArgs{"watch takes at most 8 seats"};
+    for (const std::string& seat : o.m_Seats) {
+        if (seat.empty()) throw BadArgs{"watch: an empty seat id"};
+    }
+    if (every && o.m_Shots.empty()) throw BadArgs{"--every needs --shots DIR"};
+    return o;
+}
+
+bool HasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+std::string ShotName(int64_t tick) {
+    char name[32];
+    std::snprintf(name, sizeof name, "tick_%07lld.png", static_cast<long long>(tick));
+    return name;
+}
+
+int Watch(const WatchOptions& o) {
+    std::vector<std::string> uids;
+    for (const std::string& seat : o.m_Seats) {
+        std::string uid = seat.front() == '-' ? seat : "-" + seat;
+        if (!o.m_Seed.empty()) uid += "#" + o.m_Seed;
+        uids.push_back(uid);
+    }
+    std::filesystem::path shots;
+    if (!o.m_Shots.empty()) {
+        shots = o.m_Shots;
+        std::error_code ec;
+        std::filesystem::create_directories(shots, ec);
+        if (!std::filesystem::is_directory(shots, ec)) throw BadArgs{"--shots: cannot use the folder " + shots.string()};
+    }
+
+    plat::Engine engine;
+    const bool offscreen = o.m_Offscreen || !HasDisplay();
+    plat::SdlApp app;
+    plat::SdlApp::Options sdl;
+    sdl.m_Width = 1280;
+    sdl.m_Height = 720;
+    sdl.m_Offscreen = offscreen;
+    sdl.m_Audio = !offscreen;
+    sdl.m_Title = "qelsim watch";
+    if (!app.Open(engine, sdl)) {
+        std::cerr << "qelsim: watch: " << app.Error() << '\n';
+        return kFailed;
+    }
+
+    // The game data, the bundle table and the stand-in assets, as the client's start-up has them.
+    plat::MemorySettings settings;
+    std::string error;
+    if (!QelBattleWatch::PrepareEngine(engine, qelsim::DefaultDataDir(), settings, error)) {
+        throw BadArgs{"game data: " + error};
+    }
+
+    QelBattleWatch& watch = QelBattleWatch::Start(engine, uids);
+    watch.FrameBoards();
+    plat::Ref<QelBattleWatch> running(&watch);
+
+    int64_t nextShot = o.m_Every;
+    int failedShots = 0;
+    // Offscreen only the frames that are kept are drawn: the panes come on for one frame that
+    // moves no time, and go off again.
+    if (offscreen) watch.SetPanesVisible(false);
+    auto shoot = [&](int64_t tick) {
+        if (shots.empty() || !running) return;
+        if (offscreen) {
+            running->SetPanesVisible(true);
+            engine.Step(0);
+            running->SetPanesVisible(false);
+        }
+        if (!app.SaveScreenshot((shots / ShotName(tick)).string())) ++failedShots;
+    };
+    auto last = std::chrono::steady_clock::now();
+    bool closed = false;
+    while (running && !running->Ended() && running->Ticks() < o.m_MaxTicks) {
+        if (!app.PumpEvents()) {
+            closed = true;
+            break;
+        }
+        if (offscreen) {
+            engine.Step(0.05f);
+        } else {
+            const auto now = std::chrono::steady_clock::now();
+            const float dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
+            last = now;
+            engine.Step(dt > 0 ? dt : 1.0f / 60);
+            std::this_thread::sleep_until(now + std::chrono::microseconds(1'000'000 / 60));
+        }
+        if (running && running->Ticks() >= nextShot) {
+            shoot(running->Ticks());
+            while (nextShot <= running->Ticks()) nextShot += o.m_Every;
+        }
+    }
+    const bool ended = running && running->Ended();
+    const int64_t ticks = running ? running->Ticks() : 0;
+    if (ended) shoot(ticks);
+    QelVornLibInterface::Instance().Reset(nullptr);
+    QelVornLibInterface::Instance().SetHost({});
+    if (failedShots > 0) {
+        std::cerr << "qelsim: watch: " << failedShots << " picture(s) could not be written into " << shots.string() << '\n';
+        return kFailed;
+    }
+    if (ended) {
+        std::cout << "watch: the match ended at tick " << ticks << '\n';
+        return kOk;
+    }
+    std::cerr << "qelsim: watch: " << (closed ? "the window was closed" : "the tick limit was reached") << " at tick "
+              << ticks << ", before the match ended\n";
+    return kFailed;
+}
+
+}  // namespace
+
+int QelSimWatch(const std::vector<std::string>& args) {
+    try {
+        return Watch(Parse(args));
+    } catch (const BadArgs& e) {
+        std::cerr << "qelsim: " << e.m_What << '\n';
+        return kBadArguments;
+    }
+}
