@@ -25,6 +25,7 @@
 #include "platform/scene/Engine.h"
 #include "platform/ui/UITypes.h"
 #include "scene/assets/QelAssetBundleDownload.h"
+#include "scene/assets/QelStandInAssets.h"
 #include "scene/audio/AudioManager.h"
 #include "scene/bridge/QelGameDataAssets.h"
 #include "scene/bridge/QelVornLibInterface.h"
@@ -110,6 +111,8 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
   host.m_UserDataFolder = m_UserData;
   host.m_Settings = m_Settings.get();
   QelVornLibInterface::Instance().SetHost(host);
+  // The stand-in models, effects and sounds of every name the game data uses.
+  if (!QelRegisterStandInAssets(resources, options.m_GameData, error)) return false;
 
   InstallLoginScreens();
   InstallHomeStandIn();

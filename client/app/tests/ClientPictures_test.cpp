@@ -69,6 +69,8 @@ TEST(QelClientPictures, AFirstStartStepByStep) {
   world.Frames(1);
   EXPECT_NE(Picture(world, "watch").find("Round " + std::to_string(BattleFlow::Instance()->Round())), std::string::npos);
   EXPECT_FALSE(world.View<HomeView>()->BtnWatch->GetGameObject().ActiveSelf());
+  for (const plat::LogEntry& e : world.m_Driver.Log().Entries())
+    EXPECT_EQ(e.m_Text.find("Failed to Load prefab"), std::string::npos) << "every model has its stand-in: " << e.m_Text;
   world.Tap(world.View<HomeView>()->BtnBack->GetGameObject());
   world.Frames(3);
   EXPECT_EQ(BattleFlow::Instance(), nullptr);
