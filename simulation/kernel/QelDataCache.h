@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -13,13 +12,14 @@ class QelDataCache {
 public:
     virtual ~QelDataCache() = default;
 
-    // The spare at the head of the queue (reset when asked), or a new object when there is none
-    // or the head entry is empty.
+    // The spare given back last (reset when asked), or a new object when there is none or that
+    // entry is empty. Which spare comes back is no one's concern: a reset spare is like a new
+    // object, and a spare taken without reset is overwritten by its taker.
     std::unique_ptr<T> GenerateData(bool reset) {
         std::unique_ptr<T> data;
         if (!m_DataCache.empty()) {
-            data = std::move(m_DataCache.front());
-            m_DataCache.pop_front();
+            data = std::move(m_DataCache.back());
+            m_DataCache.pop_back();
         }
         if (!data) data = std::make_unique<T>();
         if (reset) Reset(*data);
@@ -35,7 +35,9 @@ protected:
     virtual void Reset(T& data) = 0;
 
 private:
-    std::deque<std::unique_ptr<T>> m_DataCache;
+    // A stack: its storage only grows to the largest number of spares, so taking and giving back
+    // allocate nothing once the pool has grown.
+    std::vector<std::unique_ptr<T>> m_DataCache;
 };
 
 class QelDictionaryIntIntCache : public QelDataCache<std::map<int32_t, int32_t>> {

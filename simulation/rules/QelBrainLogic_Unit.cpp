@@ -76,11 +76,25 @@ void PushTask(QelBrainData& brain, eQelAIState name, uint8_t priority) {
     QelBrainLogicExtension::PushTask(brain, task);
 }
 
-// The order of a decision's target list: a stable sort with the unit's comparer.
+// The order of a decision's target list: a stable sort with the unit's comparer. The orderings
+// compare keys of the two units, except the gauntlet winner's tie rule, which moves whichever of
+// the two is the winner's and so is no strict weak order. Outside that rule every stable sort
+// gives the same list, and an insertion sort, which needs no buffer, serves the short lists; with
+// the rule in play the library's stable sort stays, since the result then depends on its exact
+// sequence of comparisons.
 template <typename Compare>
-void SortTargets(std::vector<QelBrainData_Unit*>& list, Compare&& compare) {
-    std::stable_sort(list.begin(), list.end(),
-                     [&](const QelBrainData_Unit* a, const QelBrainData_Unit* b) { return compare(*a, *b) < 0; });
+void SortTargets(std::vector<QelBrainData_Unit*>& list, const QelContext& context, Compare&& compare) {
+    auto before = [&](const QelBrainData_Unit* a, const QelBrainData_Unit* b) { return compare(*a, *b) < 0; };
+    if (context.m_GameMode == eGameMode::Gacha && context.m_GachaInfo && context.m_GachaInfo->m_GachaWinner) {
+        std::stable_sort(list.begin(), list.end(), before);
+        return;
+    }
+    for (std::size_t i = 1; i < list.size(); ++i) {
+        QelBrainData_Unit* moving = list[i];
+        std::size_t j = i;
+        for (; j > 0 && before(moving, list[j - 1]); --j) list[j] = list[j - 1];
+        list[j] = moving;
+    }
 }
 
 }  // namespace
@@ -296,12 +310,13 @@ bool QelBrainLogic_Unit::UpdateDecision(QelBrainData_Unit& unit, QelBrainData_Sk
     }
     const bool rogue = blink || row.m_UnitType == eUnitType::Rogue;
 
+    using U = const QelBrainData_Unit&;
     if (rogue && side == eSide::Enemy) {
-        SortTargets(targets, [&](const QelBrainData_Unit& a, const QelBrainData_Unit& b) { return unit.SortByDistanceShallowToDeep(a, b); });
+        SortTargets(targets, context, [&](U a, U b) { return unit.SortByDistanceShallowToDeep(a, b); });
     } else if (rogue && side == eSide::Player) {
-        SortTargets(targets, [&](const QelBrainData_Unit& a, const QelBrainData_Unit& b) { return unit.SortByDistanceDeepToShallow(a, b); });
+        SortTargets(targets, context, [&](U a, U b) { return unit.SortByDistanceDeepToShallow(a, b); });
     } else {
-        SortTargets(targets, [&](const QelBrainData_Unit& a, const QelBrainData_Unit& b) { return unit.SortByDistanceNearToFar(a, b); });
+        SortTargets(targets, context, [&](U a, U b) { return unit.SortByDistanceNearToFar(a, b); });
     }
 
     if (context.m_GameMode == eGameMode::Gacha && context.m_GachaInfo && now < QelFloat(12.0f) &&

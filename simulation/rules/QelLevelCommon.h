@@ -16,20 +16,23 @@ namespace qel_level {
 
 inline bool IsLiving(const QelBrainData_Player& player) { return player.m_DynamicStruct.m_Life > QelFloat(); }
 
-// Settled player brains in ascending id.
-inline std::vector<QelBrainData_Player*> Players(const QelContext& context) {
-    std::vector<QelBrainData_Player*> players;
-    context.CurrentFrame().IterateAllBrain_AIType(eQelAIType::Player, [&](QelBrainData& brain) {
-        if (auto* player = QelBrainCast<QelBrainData_Player>(&brain)) players.push_back(player);
-        return QelFrameData::eBrainHandlerReturnValue::Continue;
-    });
+// Settled player brains in ascending id (all of them, or the living ones), in a list lent from the
+// context's one-frame cache: valid until the frame time changes.
+template <typename Keep>
+std::vector<QelBrainData_Player*>& PlayersWhere(QelContext& context, Keep&& keep) {
+    std::vector<QelBrainData_Player*>& players =
+        context.m_PlayerBrainListCache.LendMeDataForOneFrame(context.CurrentFrame().Time());
+    for (QelBrainData* brain : context.CurrentFrame().SettledBrains(eQelAIType::Player)) {
+        auto* player = QelBrainCast<QelBrainData_Player>(brain);
+        if (player != nullptr && keep(*player)) players.push_back(player);
+    }
     return players;
 }
-
-inline std::vector<QelBrainData_Player*> LivingPlayers(const QelContext& context) {
-    std::vector<QelBrainData_Player*> players = Players(context);
-    players.erase(std::remove_if(players.begin(), players.end(), [](auto* p) { return !IsLiving(*p); }), players.end());
-    return players;
+inline std::vector<QelBrainData_Player*>& Players(QelContext& context) {
+    return PlayersWhere(context, [](const QelBrainData_Player&) { return true; });
+}
+inline std::vector<QelBrainData_Player*>& LivingPlayers(QelContext& context) {
+    return PlayersWhere(context, [](const QelBrainData_Player& player) { return IsLiving(player); });
 }
 
 // The round table's row for a round clamped to 1..45; null when the table lacks it.

@@ -31,16 +31,6 @@ constexpr int32_t kBattleLose = 2;
 
 std::any Object(QelBrainData* brain) { return std::any(brain); }
 
-template <typename TRecord>
-std::vector<TRecord*> BrainsOf(const QelContext& context, eQelAIType kind) {
-    std::vector<TRecord*> list;
-    context.CurrentFrame().IterateAllBrain_AIType(kind, [&](QelBrainData& brain) {
-        if (auto* record = QelBrainCast<TRecord>(&brain)) list.push_back(record);
-        return QelFrameData::eBrainHandlerReturnValue::Continue;
-    });
-    return list;
-}
-
 bool OwnedBy(const QelBrainInfo& owner, const QelBrainData& player) {
     return owner.m_BrainId > 0 && owner.m_BrainId == static_cast<int32_t>(player.BrainId());
 }
@@ -72,7 +62,7 @@ void QelStateLogic_LevelRun::EnterState(QelBrainData& brain) {
     QelContext* context = brain.Context();
     if (context == nullptr) return;
     for (QelBrainData_Player* player : LivingPlayers(*context)) context->RaiseEvent(*player, Event::BattleStart);
-    for (QelBrainData_Unit* unit : BrainsOf<QelBrainData_Unit>(*context, eQelAIType::Unit)) {
+    for (QelBrainData_Unit* unit : context->CurrentFrame().SettledOf<QelBrainData_Unit>()) {
         if (s_ClearEliminatedBrains) {
             // Units left behind by an eliminated player take part in no battle.
             const QelBrainData_Player* owner = unit->PlayerBrain();
@@ -259,17 +249,17 @@ void QelStateLogic_LevelRun::Resolve(QelBrainData& brain, QelBrainData_Level& le
 void QelStateLogic_LevelRun::ClearBrainsOfEliminated(QelContext& context) {
     for (QelBrainData_Player* player : Players(context)) {
         if (IsLiving(*player)) continue;
-        for (QelBrainData_Unit* unit : BrainsOf<QelBrainData_Unit>(context, eQelAIType::Unit)) {
+        for (QelBrainData_Unit* unit : context.CurrentFrame().SettledOf<QelBrainData_Unit>()) {
             if (OwnedBy(unit->m_DynamicStruct.m_PlayerBrain, *player) && StateOf(*unit) != eQelAIState::Disappear) {
                 QelBrainLogicExtension::EndTaskAndPushNew(*unit, eQelAIState::Disappear, 255);
             }
         }
-        for (QelBrainData_Skill* skill : BrainsOf<QelBrainData_Skill>(context, eQelAIType::Skill)) {
+        for (QelBrainData_Skill* skill : context.CurrentFrame().SettledOf<QelBrainData_Skill>()) {
             if (OwnedBy(skill->m_DynamicStruct.m_PlayerBrain, *player) && StateOf(*skill) != eQelAIState::Die) {
                 QelBrainLogicExtension::EndTaskAndPushNew(*skill, eQelAIState::Die, 255);
             }
         }
-        for (QelBrainData_Ammo* ammo : BrainsOf<QelBrainData_Ammo>(context, eQelAIType::Ammo)) {
+        for (QelBrainData_Ammo* ammo : context.CurrentFrame().SettledOf<QelBrainData_Ammo>()) {
             if (!OwnedBy(ammo->m_DynamicStruct.m_PlayerBrain, *player)) continue;
             context.RaiseEvent(*ammo, Event::BrainDel);
             context.CurrentFrame().DelBrain(ammo);
@@ -302,7 +292,7 @@ void QelStateLogic_LevelRun::initItems(const std::vector<QelBrainData_Unit*>& un
                     break;
                 case eSkillId::ItemOrbAura:
                     if (context == nullptr) break;
-                    for (QelBrainData_Unit* other : BrainsOf<QelBrainData_Unit>(*context, eQelAIType::Unit)) {
+                    for (QelBrainData_Unit* other : context->CurrentFrame().SettledOf<QelBrainData_Unit>()) {
                         if (!OwnedBy(other->m_DynamicStruct.m_PlayerBrain, player)) continue;
                         QelAIBrainFactory::CreateItemBuffBrain(unit->m_ConstData, player, skill, SideOf(*unit), other);
                     }
@@ -418,12 +408,12 @@ void QelStateLogic_BattleEnd::UpdateState(QelBrainData& brain) {
 void QelStateLogic_BattleEnd::DestroyUnits(QelContext& context, QelBrainData_Player& player, int64_t playerBrainId) {
     const auto id = static_cast<int32_t>(playerBrainId);
     int32_t hash = 0;
-    for (QelBrainData_Unit* unit : BrainsOf<QelBrainData_Unit>(context, eQelAIType::Unit)) {
+    for (QelBrainData_Unit* unit : context.CurrentFrame().SettledOf<QelBrainData_Unit>()) {
         if (unit->m_DynamicStruct.m_PlayerBrain.m_BrainId != id) continue;
         hash = unit->HashDynamic(hash);
         QelBrainLogicExtension::EndTaskAndPushNew(*unit, eQelAIState::Disappear, 140);
     }
-    for (QelBrainData_Skill* skill : BrainsOf<QelBrainData_Skill>(context, eQelAIType::Skill)) {
+    for (QelBrainData_Skill* skill : context.CurrentFrame().SettledOf<QelBrainData_Skill>()) {
         if (skill->m_DynamicStruct.m_PlayerBrain.m_BrainId != id) continue;
         hash = skill->HashDynamic(hash);
         QelBrainLogicExtension::EndTaskAndPushNew(*skill, eQelAIState::Die, 140);

@@ -14,6 +14,7 @@
 #include "simulation/kernel/QelAIRandom.h"
 #include "simulation/kernel/QelFloat.h"
 #include "simulation/kernel/QelMap.h"
+#include "simulation/kernel/QelStorageKeepingMap.h"
 #include "simulation/state/CardInfo.h"
 #include "simulation/state/QelBrainData.h"
 #include "simulation/state/QelBrainInfo.h"
@@ -61,7 +62,8 @@ struct QelDynamicBrainStruct_Player {
         bool operator==(const HomeSlotInfo&) const = default;
     };
 
-    using SynergyMap = std::map<eUnitSpec, std::map<int32_t, int32_t>>;
+    // Copied by every snapshot: the copy keeps the inner maps' nodes.
+    using SynergyMap = QelStorageKeepingMap<eUnitSpec, std::map<int32_t, int32_t>>;
 
     int16_t m_MyUnitBrainId = 0;     // running number of the player's own units
     int16_t m_EnemyUnitBrainId = 0;  // running number of mirrored opponent units

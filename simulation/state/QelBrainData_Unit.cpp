@@ -45,6 +45,8 @@ eSkillId SkillIdOf(const QelBrainData_Skill& skill) {
     return row ? row->Ref().SkillId : eSkillId::None;
 }
 
+constexpr std::size_t kReservedBuffs = 8;
+
 int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
 bool IsGachaSide(eSide side) { return side >= eSide::GachaBattle1 && side <= eSide::GachaBattle4; }
@@ -621,6 +623,12 @@ void QelBrainData_Unit::Init() {
     d.m_LastActionTime = QelFloat::FromScaledValue(-10000000);
     d.m_LastSkillTime = QelFloat::FromScaledValue(-10000000);
     d.m_BuffList.emplace();
+    // Room for the longest path (every tile of the board) and for a unit's usual buffs, taken now
+    // so that the battle's ticks do not allocate for them.
+    if (const QelBrainData_Player* player = PlayerBrain(); player != nullptr && player->m_DynamicStruct.m_Map) {
+        d.m_Path->reserve(static_cast<std::size_t>(player->m_DynamicStruct.m_Map->SizeX() * player->m_DynamicStruct.m_Map->SizeZ()));
+    }
+    d.m_BuffList->reserve(kReservedBuffs);
 }
 
 int32_t QelBrainData_Unit::HashDynamic(int32_t hash) const {

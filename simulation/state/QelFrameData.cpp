@@ -37,7 +37,7 @@ const QelFrameData::IndexMap* QelFrameData::GetAddList(eQelAIType kind) const {
     return ValidKind(kind) ? &m_AddList[K(kind)] : nullptr;
 }
 
-const std::set<int64_t>* QelFrameData::GetDelList(eQelAIType kind) const {
+const QelFrameData::DelSet* QelFrameData::GetDelList(eQelAIType kind) const {
     return ValidKind(kind) ? &m_DelList[K(kind)] : nullptr;
 }
 
@@ -131,7 +131,7 @@ void QelFrameData::UpdateFrame(QelContext& context) {
     for (std::size_t k = 0; k < kQelAITypeCount; ++k) {
         IndexMap& index = m_IndexList[k];
         IndexMap& added = m_AddList[k];
-        std::set<int64_t>& deleted = m_DelList[k];
+        DelSet& deleted = m_DelList[k];
         auto& list = m_BrainList[k].m_List;
         bool changed = !deleted.empty() || !added.empty();
         for (int64_t id : deleted) {

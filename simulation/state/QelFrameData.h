@@ -6,15 +6,16 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
+#include "simulation/kernel/QelFlatMap.h"
 #include "simulation/kernel/QelFloat.h"
 #include "simulation/state/QelBrainData.h"
 
 class QelContext;
+template <QelRecordClass TRecord>
+class QelSettledRecords;
 
 class QelFrameData {
 public:
@@ -27,7 +28,9 @@ public:
 
     enum class eBrainHandlerReturnValue { Continue = 0, Break = 1 };
     using BrainHandler = std::function<eBrainHandlerReturnValue(QelBrainData&)>;
-    using IndexMap = std::map<int64_t, int32_t>;
+    // Sorted by ascending brain id; flat, so that they keep their storage from frame to frame.
+    using IndexMap = QelFlatMap<int64_t, int32_t>;
+    using DelSet = QelFlatSet<int64_t>;
 
     QelFrameData() = default;
     QelFrameData(const QelFrameData&) = delete;
@@ -46,7 +49,7 @@ public:
     const BrainDataList* GetBrainList(eQelAIType kind) const;
     const IndexMap* GetIndexList(eQelAIType kind) const;
     const IndexMap* GetAddList(eQelAIType kind) const;
-    const std::set<int64_t>* GetDelList(eQelAIType kind) const;
+    const DelSet* GetDelList(eQelAIType kind) const;
     void SetIndexList(eQelAIType kind, IndexMap map);
     bool IsAdding(eQelAIType kind) const;
 
@@ -77,6 +80,10 @@ public:
     // The settled brains of the kind in ascending id (the index's order), for loops that want the
     // list itself. Valid until the index next changes (the frame step, a copy into this frame).
     const std::vector<QelBrainData*>& SettledBrains(eQelAIType kind) const { return m_Settled[K(kind)]; }
+    // The settled records of one record class in ascending id, for range-for loops; valid as
+    // SettledBrains is.
+    template <QelRecordClass TRecord>
+    QelSettledRecords<TRecord> SettledOf() const;
     // Changes whenever the settled brains of the kind change; caches built over the settled
     // brains compare it (with the frame's address) to know they are still right.
     uint64_t SettledVersion(eQelAIType kind) const { return m_SettledVersion[K(kind)]; }
@@ -101,10 +108,48 @@ private:
     int32_t m_FrameCount = 0;
     std::array<IndexMap, kQelAITypeCount> m_IndexList;
     std::array<BrainDataList, kQelAITypeCount> m_BrainList;
-    std::array<std::set<int64_t>, kQelAITypeCount> m_DelList;
+    std::array<DelSet, kQelAITypeCount> m_DelList;
     std::array<IndexMap, kQelAITypeCount> m_AddList;
     // Derived from the index and the slots, rebuilt whenever either changes for the kind: the
     // settled records in ascending id, so that the per-tick loops walk a flat list.
     std::array<std::vector<QelBrainData*>, kQelAITypeCount> m_Settled;
     std::array<uint64_t, kQelAITypeCount> m_SettledVersion{};
 };
+
+// A range over a frame's settled brains of one kind that yields those of the record class, cast.
+template <QelRecordClass TRecord>
+class QelSettledRecords {
+public:
+    using List = std::vector<QelBrainData*>;
+
+    class Iterator {
+    public:
+        Iterator(List::const_iterator at, List::const_iterator end) : m_At(at), m_End(end) { Skip(); }
+        TRecord* operator*() const { return static_cast<TRecord*>(*m_At); }
+        Iterator& operator++() {
+            ++m_At;
+            Skip();
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return m_At != other.m_At; }
+
+    private:
+        void Skip() {
+            while (m_At != m_End && QelBrainCast<TRecord>(*m_At) == nullptr) ++m_At;
+        }
+        List::const_iterator m_At;
+        List::const_iterator m_End;
+    };
+
+    explicit QelSettledRecords(const List& list) : m_List(list) {}
+    Iterator begin() const { return Iterator(m_List.begin(), m_List.end()); }
+    Iterator end() const { return Iterator(m_List.end(), m_List.end()); }
+
+private:
+    const List& m_List;
+};
+
+template <QelRecordClass TRecord>
+QelSettledRecords<TRecord> QelFrameData::SettledOf() const {
+    return QelSettledRecords<TRecord>(SettledBrains(TRecord::kRecordClass));
+}

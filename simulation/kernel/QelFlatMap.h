@@ -1,0 +1,90 @@
+// Sorted containers on one vector each: a map and a set that keep their keys in ascending order
+// like std::map and std::set, but keep their storage when emptied, refilled or copied over, so
+// the frame's brain index and its lists of additions and removals do not allocate once grown.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+// Keys unique and ascending; insertion and removal shift the entries after the position.
+template <typename K, typename V>
+class QelFlatMap {
+public:
+    using value_type = std::pair<K, V>;
+    using iterator = typename std::vector<value_type>::iterator;
+    using const_iterator = typename std::vector<value_type>::const_iterator;
+
+    iterator begin() { return m_Entries.begin(); }
+    iterator end() { return m_Entries.end(); }
+    const_iterator begin() const { return m_Entries.begin(); }
+    const_iterator end() const { return m_Entries.end(); }
+    std::size_t size() const { return m_Entries.size(); }
+    bool empty() const { return m_Entries.empty(); }
+    void clear() { m_Entries.clear(); }
+
+    iterator find(const K& key) {
+        iterator at = LowerBound(key);
+        return at != end() && at->first == key ? at : end();
+    }
+    const_iterator find(const K& key) const {
+        const_iterator at = LowerBound(key);
+        return at != end() && at->first == key ? at : end();
+    }
+    std::size_t count(const K& key) const { return find(key) != end() ? 1 : 0; }
+    // The value of the key, inserted value-initialised when missing.
+    V& operator[](const K& key) {
+        iterator at = LowerBound(key);
+        if (at == end() || at->first != key) at = m_Entries.insert(at, value_type(key, V{}));
+        return at->second;
+    }
+    iterator erase(iterator at) { return m_Entries.erase(at); }
+    std::size_t erase(const K& key) {
+        iterator at = find(key);
+        if (at == end()) return 0;
+        m_Entries.erase(at);
+        return 1;
+    }
+
+    bool operator==(const QelFlatMap&) const = default;
+
+private:
+    iterator LowerBound(const K& key) {
+        return std::lower_bound(m_Entries.begin(), m_Entries.end(), key,
+                                [](const value_type& entry, const K& k) { return entry.first < k; });
+    }
+    const_iterator LowerBound(const K& key) const {
+        return std::lower_bound(m_Entries.begin(), m_Entries.end(), key,
+                                [](const value_type& entry, const K& k) { return entry.first < k; });
+    }
+
+    std::vector<value_type> m_Entries;
+};
+
+// Keys unique and ascending.
+template <typename K>
+class QelFlatSet {
+public:
+    using const_iterator = typename std::vector<K>::const_iterator;
+
+    const_iterator begin() const { return m_Keys.begin(); }
+    const_iterator end() const { return m_Keys.end(); }
+    std::size_t size() const { return m_Keys.size(); }
+    bool empty() const { return m_Keys.empty(); }
+    void clear() { m_Keys.clear(); }
+
+    std::size_t count(const K& key) const { return std::binary_search(m_Keys.begin(), m_Keys.end(), key) ? 1 : 0; }
+    // False when the key was there already.
+    bool insert(const K& key) {
+        auto at = std::lower_bound(m_Keys.begin(), m_Keys.end(), key);
+        if (at != m_Keys.end() && *at == key) return false;
+        m_Keys.insert(at, key);
+        return true;
+    }
+
+    bool operator==(const QelFlatSet&) const = default;
+
+private:
+    std::vector<K> m_Keys;
+};
