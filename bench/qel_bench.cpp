@@ -1,11 +1,17 @@
 // Benchmarks of the simulation on headless eight-bot matches: one battle tick in the middle of a
-// match, a snapshot copy of that frame, a rollback of 30 frames with the re-run, a whole match.
+// match, a snapshot copy of that frame, a rollback of 30 frames with the re-run (mid-game and over
+// the windows of a whole battle), a whole match, and the heap allocations of the ticks of a
+// battle round, counted by the program's counting allocator.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/QelCountingAllocator.h"
 #include "simulation/state/QelAILibInterface.h"
 #include "simulation/state/QelBrainData_Level.h"
 #include "simulation/state/QelFrameData.h"
@@ -17,6 +23,7 @@ constexpr int kSeats = 8;
 constexpr int kMidRound = 10;
 constexpr int32_t kMaxTicks = 400000;
 constexpr double kTickSeconds = 0.05;
+constexpr int32_t kRollbackFrames = 30;
 
 std::vector<std::string> Bots(const std::string& seed) {
     std::vector<std::string> uids;
@@ -35,15 +42,37 @@ bool InBattle(qelsim::HeadlessMatch& match) {
     return level != nullptr && level->m_StaticStruct.m_InfoStruct.m_StateName == eQelAIState::Run;
 }
 
-// A match two seconds into the battle of round 10 (or as far as it got).
-std::unique_ptr<qelsim::HeadlessMatch> MidGame() {
+// A match at the start of the battle of the round (or as far as it got).
+std::unique_ptr<qelsim::HeadlessMatch> AtBattleOf(int round) {
     qelsim::LoadGameData("");
     auto match = std::make_unique<qelsim::HeadlessMatch>(Bots("bench"), eGameMode::Pvp);
-    while (!match->Ended() && match->FrameCount() < kMaxTicks && !(match->Round() >= kMidRound && InBattle(*match))) {
+    while (!match->Ended() && match->FrameCount() < kMaxTicks && !(match->Round() >= round && InBattle(*match))) {
         match->Tick();
     }
+    return match;
+}
+
+// A match two seconds into the battle of round 10.
+std::unique_ptr<qelsim::HeadlessMatch> MidGame() {
+    auto match = AtBattleOf(kMidRound);
     for (int i = 0; i < 40 && !match->Ended(); ++i) match->Tick();
     return match;
+}
+
+// Slot counters of every kind: they grow with every brain added, so a tick that leaves them as
+// they were made no brain.
+std::array<int32_t, kQelAITypeCount> SlotCounters(QelContext& context) {
+    std::array<int32_t, kQelAITypeCount> counters{};
+    for (int k = 0; k < kQelAITypeCount; ++k) {
+        counters[static_cast<std::size_t>(k)] = context.CurrentFrame().GetBrainList(static_cast<eQelAIType>(k))->m_Index;
+    }
+    return counters;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 void BM_MidGameTick(benchmark::State& state) {
@@ -67,10 +96,16 @@ BENCHMARK(BM_MidGameTick)->Unit(benchmark::kMicrosecond);
 void BM_SnapshotCopy(benchmark::State& state) {
     auto match = MidGame();
     QelFrameData copy;
+    uint64_t allocations = 0;
     for (auto _ : state) {
+        const uint64_t before = qel_bench::Allocations();
         match->Context().CurrentFrame().CopyTo(copy);
+        allocations += qel_bench::Allocations() - before;
         benchmark::DoNotOptimize(copy.FrameCount());
     }
+    // The first copy fills an empty frame; the later ones overwrite it.
+    state.counters["allocs_per_copy"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SnapshotCopy)->Unit(benchmark::kMicrosecond);
 
@@ -78,7 +113,7 @@ void BM_Rollback30(benchmark::State& state) {
     auto match = MidGame();
     QelFrameData back;
     match->Context().CurrentFrame().CopyTo(back);
-    for (int i = 0; i < 30; ++i) match->Tick();
+    for (int i = 0; i < kRollbackFrames; ++i) match->Tick();
     const int32_t now = match->FrameCount();
     for (auto _ : state) {
         back.CopyTo(match->Context().CurrentFrame());
@@ -86,6 +121,48 @@ void BM_Rollback30(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Rollback30)->Unit(benchmark::kMillisecond);
+
+// Rollbacks of 30 frames with their re-run over every 30-frame window of the battle of round 10:
+// each window is rolled back and re-run many times; the counters give the median over the
+// windows of each window's median time, and the slowest window's.
+void BM_Rollback30Battle(benchmark::State& state) {
+    auto match = AtBattleOf(kMidRound);
+    struct Window {
+        QelFrameData m_Start;
+        int32_t m_End = 0;
+        std::vector<double> m_Times;
+    };
+    std::vector<std::unique_ptr<Window>> windows;
+    while (!match->Ended() && InBattle(*match)) {
+        auto window = std::make_unique<Window>();
+        match->Context().CurrentFrame().CopyTo(window->m_Start);
+        for (int i = 0; i < kRollbackFrames; ++i) match->Tick();
+        window->m_End = match->FrameCount();
+        windows.push_back(std::move(window));
+    }
+    if (windows.empty()) {
+        state.SkipWithError("no battle to roll back in");
+        return;
+    }
+    QelContext& context = match->Context();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        Window& window = *windows[next];
+        next = (next + 1) % windows.size();
+        const auto start = std::chrono::steady_clock::now();
+        window.m_Start.CopyTo(context.CurrentFrame());
+        while (context.CurrentFrame().FrameCount() < window.m_End) QelAILibInterface::UpdateAI(context);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        window.m_Times.push_back(took.count());
+        state.SetIterationTime(took.count() / 1000.0);
+    }
+    std::vector<double> medians;
+    for (const auto& window : windows) medians.push_back(Median(window->m_Times));
+    state.counters["windows"] = static_cast<double>(windows.size());
+    state.counters["median_ms"] = Median(medians);
+    state.counters["slowest_window_ms"] = *std::max_element(medians.begin(), medians.end());
+}
+BENCHMARK(BM_Rollback30Battle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(600);
 
 void BM_WholeMatch8(benchmark::State& state) {
     qelsim::LoadGameData("");
@@ -102,6 +179,40 @@ void BM_WholeMatch8(benchmark::State& state) {
     state.counters["frames_per_match"] = benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_WholeMatch8)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The heap allocations of the ticks of the battles of rounds 10 to 14 (snapshots included): per
+// tick, and in the ticks that add no brain (no input arrives in a bot match).
+void BM_BattleAllocations(benchmark::State& state) {
+    for (auto _ : state) {
+        auto match = AtBattleOf(kMidRound);
+        QelContext& context = match->Context();
+        uint64_t total = 0;
+        uint64_t quiet = 0;
+        int64_t ticks = 0;
+        int64_t quietTicks = 0;
+        while (!match->Ended() && match->Round() < kMidRound + 5) {
+            if (!InBattle(*match)) {
+                match->Tick();
+                continue;
+            }
+            const auto counters = SlotCounters(context);
+            const uint64_t before = qel_bench::Allocations();
+            match->Tick();
+            const uint64_t made = qel_bench::Allocations() - before;
+            total += made;
+            ++ticks;
+            if (SlotCounters(context) == counters) {
+                quiet += made;
+                ++quietTicks;
+            }
+        }
+        state.counters["battle_ticks"] = static_cast<double>(ticks);
+        state.counters["allocs_per_tick"] = ticks > 0 ? static_cast<double>(total) / static_cast<double>(ticks) : 0.0;
+        state.counters["ticks_without_new_brains"] = static_cast<double>(quietTicks);
+        state.counters["allocs_in_those"] = static_cast<double>(quiet);
+    }
+}
+BENCHMARK(BM_BattleAllocations)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -1,0 +1,38 @@
+// A counting allocator for the benchmarks: the program's global operator new and delete are
+// replaced by ones that count every allocation, so a benchmark can report heap allocations per
+// tick. Include it in exactly one file of a program.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace qel_bench {
+
+inline std::atomic<uint64_t> g_Allocations{0};
+
+// Allocations made by the program so far (every form of operator new).
+inline uint64_t Allocations() { return g_Allocations.load(std::memory_order_relaxed); }
+
+inline void* CountedAlloc(std::size_t size, std::size_t alignment) {
+    g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    if (size == 0) size = 1;
+    void* p = alignment <= alignof(std::max_align_t)
+                  ? std::malloc(size)
+                  : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+
+}  // namespace qel_bench
+
+// The nothrow and array forms of the library call these.
+void* operator new(std::size_t size) { return qel_bench::CountedAlloc(size, alignof(std::max_align_t)); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return qel_bench::CountedAlloc(size, static_cast<std::size_t>(alignment));
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
