@@ -180,36 +180,41 @@ void BM_WholeMatch8(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeMatch8)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The heap allocations of the ticks of the battles of rounds 10 to 14 (snapshots included): per
-// tick, and in the ticks that add no brain (no input arrives in a bot match).
+// The heap allocations of the ticks of the battles of rounds 10 to 19 (snapshots included): per
+// tick, and in the ticks that add no brain (no input arrives in a bot match), for rounds 10 to 14
+// and 15 to 19 apart. Those left come from pools and lent lists growing to a new high-water mark,
+// step totals a script list works out on first use, and the headless match's own round lines.
 void BM_BattleAllocations(benchmark::State& state) {
+    constexpr int kRounds = 10;
     for (auto _ : state) {
         auto match = AtBattleOf(kMidRound);
         QelContext& context = match->Context();
         uint64_t total = 0;
-        uint64_t quiet = 0;
+        std::array<uint64_t, 2> quiet{};
         int64_t ticks = 0;
         int64_t quietTicks = 0;
-        while (!match->Ended() && match->Round() < kMidRound + 5) {
+        while (!match->Ended() && match->Round() < kMidRound + kRounds) {
             if (!InBattle(*match)) {
                 match->Tick();
                 continue;
             }
             const auto counters = SlotCounters(context);
+            const int round = match->Round();
             const uint64_t before = qel_bench::Allocations();
             match->Tick();
             const uint64_t made = qel_bench::Allocations() - before;
             total += made;
             ++ticks;
             if (SlotCounters(context) == counters) {
-                quiet += made;
+                quiet[round < kMidRound + kRounds / 2 ? 0 : 1] += made;
                 ++quietTicks;
             }
         }
         state.counters["battle_ticks"] = static_cast<double>(ticks);
         state.counters["allocs_per_tick"] = ticks > 0 ? static_cast<double>(total) / static_cast<double>(ticks) : 0.0;
         state.counters["ticks_without_new_brains"] = static_cast<double>(quietTicks);
-        state.counters["allocs_in_those"] = static_cast<double>(quiet);
+        state.counters["allocs_in_those_r10_14"] = static_cast<double>(quiet[0]);
+        state.counters["allocs_in_those_r15_19"] = static_cast<double>(quiet[1]);
     }
 }
 BENCHMARK(BM_BattleAllocations)->Unit(benchmark::kMillisecond)->Iterations(1);

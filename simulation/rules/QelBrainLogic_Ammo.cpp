@@ -2,6 +2,7 @@
 // shooter's on-hit items, then death or a bounce on to the next enemy nearby.
 #include "simulation/rules/QelBrainLogic_Ammo.h"
 
+#include <algorithm>
 #include <string>
 
 #include "simulation/kernel/QelConstants.h"
@@ -100,7 +101,7 @@ void QelBrainLogic_Ammo_Bounce::PickUpTaskAfterAmmoAction(QelBrainData_Ammo& amm
     const QelFloat radius(row.HasParam("BounceRadius") ? row.GetParamFloat("BounceRadius") : row.Radius);
     const int count = row.GetParamInt("BounceCount");
     QelDynamicBrainStruct_Ammo& d = ammo.m_DynamicStruct;
-    if (!d.m_TargetBrainList) d.m_TargetBrainList.emplace();
+    if (!d.m_TargetBrainList) d.m_TargetBrainList.emplace().reserve(static_cast<std::size_t>(std::max(count, 1)));
     d.m_TargetBrainList->push_back(d.m_TargetBrain);
     if (static_cast<int>(d.m_TargetBrainList->size()) >= count) return;
 

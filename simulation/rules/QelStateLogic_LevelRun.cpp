@@ -197,7 +197,8 @@ void QelStateLogic_LevelRun::Resolve(QelBrainData& brain, QelBrainData_Level& le
     QelDynamicBrainStruct_Level& d = level.m_DynamicStruct;
     bool gameOver = d.m_RunFinishState == 1;
     if (d.m_RunFinishState == 2) {
-        std::vector<QelBrainData_Player*> fighting;
+        std::vector<QelBrainData_Player*>& fighting =
+            context.m_PlayerBrainListCache.LendMeDataForOneFrame(context.CurrentFrame().Time());
         for (QelBrainData_Player* player : Players(context)) {
             if (StateOf(*player) != eQelAIState::RunEnd) fighting.push_back(player);
         }

@@ -10,6 +10,7 @@
 #include "config/TableSkill.h"
 #include "config/TableUnit.h"
 #include "simulation/kernel/QelFloat.h"
+#include "simulation/kernel/QelStorageKeeping.h"
 #include "simulation/kernel/QelVector2.h"
 #include "simulation/state/QelBrainData.h"
 #include "simulation/state/QelBrainInfo.h"
@@ -20,7 +21,7 @@ struct QelDynamicBrainStruct_Ammo {
     QelBrainInfo m_TargetBrain;  // the brain the projectile flies at
     QelBrainInfo m_PlayerBrain;  // the player the projectile belongs to
     // Brains already hit by a bouncing projectile; null until the projectile rules need it.
-    std::optional<std::vector<QelBrainInfo>> m_TargetBrainList;
+    QelStorageKeepingList<QelBrainInfo> m_TargetBrainList;
     QelVector2 m_TargetPosition;  // follows the target while it exists
     QelFloat m_Duration;          // flight time
     QelFloat m_Timer;             // time flown so far

@@ -14,7 +14,7 @@
 #include "simulation/kernel/QelAIRandom.h"
 #include "simulation/kernel/QelFloat.h"
 #include "simulation/kernel/QelMap.h"
-#include "simulation/kernel/QelStorageKeepingMap.h"
+#include "simulation/kernel/QelStorageKeeping.h"
 #include "simulation/state/CardInfo.h"
 #include "simulation/state/QelBrainData.h"
 #include "simulation/state/QelBrainInfo.h"
@@ -74,13 +74,13 @@ struct QelDynamicBrainStruct_Player {
     QelBrainInfo m_EnemyPlayer;  // the player met in the current round
     QelFloat m_Life;             // 0 or below means eliminated
     int32_t m_Hash = 0;          // the player's units and skills, hashed when a battle ends
-    std::optional<std::vector<UnitInfo>> m_BoardUnitInfoList;
+    QelStorageKeepingList<UnitInfo> m_BoardUnitInfoList;
     std::optional<std::vector<CardInfo>> m_CardDealt;  // the shop row of 5
     std::optional<QelMap> m_Map;                       // 6 x 8; own half z 0..3
     QelAIRandom m_QelAIRandom;
     int32_t m_RandomNumber = 0;
     std::optional<SynergyMap> m_SynergyInfo;  // per synergy: contributor key -> copy count
-    std::optional<std::vector<UnitInfo>> m_EnemyUnitInfoList;
+    QelStorageKeepingList<UnitInfo> m_EnemyUnitInfoList;
     std::optional<std::vector<HomeSlotInfo>> m_HomeSlots;  // the bench of 6
     QelFloat m_IdleDecisionTime;
     uint8_t m_IdleDecisonStep = 0;

@@ -63,7 +63,8 @@ QelBrainData_Player* QelBrainData_Skill::PlayerBrain() const {
     return QelBrainCast<QelBrainData_Player>(m_DynamicStruct.m_PlayerBrain.Get(Context()));
 }
 
-void QelBrainData_Skill::Init() { m_DynamicStruct.m_TargetBrainList.emplace(); }
+// Room for the brains a skill usually affects, taken now so that its ticks do not allocate for them.
+void QelBrainData_Skill::Init() { m_DynamicStruct.m_TargetBrainList.emplace().reserve(8); }
 
 int32_t QelBrainData_Skill::HashDynamic(int32_t hash) const {
     const QelDynamicBrainStruct_Skill& d = m_DynamicStruct;

@@ -9,6 +9,7 @@
 #include "config/ConfigEnums.h"
 #include "config/TableSkill.h"
 #include "simulation/kernel/QelFloat.h"
+#include "simulation/kernel/QelStorageKeeping.h"
 #include "simulation/kernel/QelVector2.h"
 #include "simulation/state/QelBrainData.h"
 #include "simulation/state/QelBrainInfo.h"
@@ -20,7 +21,7 @@ class QelBrainData_Unit;
 struct QelDynamicBrainStruct_Skill {
     QelBrainInfo m_TargetBrain;  // the unit the skill acts on; for a buff, the unit carrying it
     QelBrainInfo m_PlayerBrain;  // the player the skill belongs to
-    std::optional<std::vector<QelBrainInfo>> m_TargetBrainList;  // brains already affected, in order
+    QelStorageKeepingList<QelBrainInfo> m_TargetBrainList;  // brains already affected, in order
     QelVector2 m_TargetPosition;
     QelVector2 m_Direction;  // the spell-shield buff keeps its remaining charge in x
     QelFloat m_Duration;     // raw -10000 (-1) means endless

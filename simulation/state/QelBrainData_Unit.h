@@ -13,6 +13,7 @@
 #include "config/TableSkill.h"
 #include "config/TableUnit.h"
 #include "simulation/kernel/QelFloat.h"
+#include "simulation/kernel/QelStorageKeeping.h"
 #include "simulation/kernel/QelVector2.h"
 #include "simulation/state/CardInfo.h"
 #include "simulation/state/QelBrainData.h"
@@ -33,7 +34,7 @@ struct QelDynamicBrainStruct_Unit {
     QelVector2 m_TargetBrainPosition;    // the target's position when it was chosen
     QelVector2 m_Position;
     QelVector2 m_Direction;
-    std::optional<std::vector<int32_t>> m_Path;  // map cell indices x + z * 6
+    QelStorageKeepingList<int32_t> m_Path;  // map cell indices x + z * 6
     int16_t m_NextPathArrayIdx = 0;
     QelFloat m_RunTimer;
     QelFloat m_RunDuration;
@@ -41,8 +42,8 @@ struct QelDynamicBrainStruct_Unit {
     QelFloat m_LastSkillTime;
     QelFloat m_AtkIntervalTime;
     QelFloat m_IdleDecisonTime;  // also the tie-breaker of the target orderings
-    std::optional<std::vector<QelBrainInfo>> m_BuffList;              // skill brains, in the order added
-    std::optional<std::vector<const TableItemData*>> m_ItemList;      // at most 2 rows
+    QelStorageKeepingList<QelBrainInfo> m_BuffList;                   // skill brains, in the order added
+    QelStorageKeepingList<const TableItemData*> m_ItemList;           // at most 2 rows
 
     // Plain access: no clamp, no event.
     QelFloat Hp__() const { return m_Hp; }

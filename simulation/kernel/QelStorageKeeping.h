@@ -1,0 +1,101 @@
+// Containers whose assignment keeps the storage of the destination, for the records' containers
+// that snapshots copy over and over: a sorted map and an optional list.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// A std::map whose copy assignment keeps the nodes of the keys both maps hold and assigns their
+// values in place (so an inner container keeps its own storage too); keys only the destination
+// holds are erased and keys only the source holds are inserted. The result equals a plain copy.
+template <typename K, typename V>
+class QelStorageKeepingMap : public std::map<K, V> {
+public:
+    using Base = std::map<K, V>;
+    using Base::Base;
+
+    QelStorageKeepingMap() = default;
+    QelStorageKeepingMap(const QelStorageKeepingMap&) = default;
+    QelStorageKeepingMap(QelStorageKeepingMap&&) noexcept = default;
+    QelStorageKeepingMap& operator=(QelStorageKeepingMap&&) noexcept = default;
+
+    QelStorageKeepingMap& operator=(const QelStorageKeepingMap& src) {
+        if (this == &src) return *this;
+        auto d = this->begin();
+        auto s = src.begin();
+        while (s != src.end()) {
+            if (d == this->end() || this->key_comp()(s->first, d->first)) {
+                this->emplace_hint(d, *s);  // only in the source: goes before d
+                ++s;
+            } else if (this->key_comp()(d->first, s->first)) {
+                d = this->erase(d);  // only in the destination
+            } else {
+                d->second = s->second;
+                ++d;
+                ++s;
+            }
+        }
+        this->erase(d, this->end());
+        return *this;
+    }
+};
+
+// An optional list (a std::optional of a std::vector, and usable as one) whose assignment, reset
+// and emplace() keep the list's storage: a list that goes absent keeps its storage aside for when
+// it comes back, and a list assigned over grows to at least the source's capacity (or double its
+// own) rather than to the exact length, so that copying records of different lengths into it
+// again and again soon stops allocating.
+// The value is always what a plain std::optional would hold.
+template <typename T>
+class QelStorageKeepingList : public std::optional<std::vector<T>> {
+public:
+    using Base = std::optional<std::vector<T>>;
+    using Base::Base;
+    using Base::operator=;
+
+    QelStorageKeepingList() = default;
+    QelStorageKeepingList(const QelStorageKeepingList& src) : Base(static_cast<const Base&>(src)) {}
+    QelStorageKeepingList(QelStorageKeepingList&& src) noexcept : Base(std::move(static_cast<Base&>(src))) {}
+
+    QelStorageKeepingList& operator=(const QelStorageKeepingList& src) {
+        if (this != &src) Assign(src);
+        return *this;
+    }
+    // Like the copy: the destination keeps its storage (the source is left as it was).
+    QelStorageKeepingList& operator=(QelStorageKeepingList&& src) noexcept(false) {
+        if (this != &src) Assign(src);
+        return *this;
+    }
+
+    // An empty list, present.
+    std::vector<T>& emplace() {
+        if (!this->has_value()) {
+            Base::emplace(std::move(m_Spare));
+            m_Spare = std::vector<T>();
+        }
+        (**this).clear();
+        return **this;
+    }
+    void reset() {
+        if (!this->has_value()) return;
+        m_Spare = std::move(**this);
+        Base::reset();
+    }
+
+private:
+    void Assign(const Base& src) {
+        if (!src) {
+            reset();
+            return;
+        }
+        std::vector<T>& list = emplace();
+        if (list.capacity() < src->size()) list.reserve(std::max(src->capacity(), 2 * list.capacity()));
+        list.assign(src->begin(), src->end());
+    }
+
+    std::vector<T> m_Spare;  // the storage of the list while it is absent
+};
