@@ -1,18 +1,22 @@
 // The agent kinds on agents without a simulation: the player agent's board tests at its x
 // offset, the unit agent's hop arcs, summon refusals, level rings and death sink, the projectile
-// at its target and hidden while it switches targets, and the level agent's time-scale reset.
+// at its target and hidden while it switches targets, and the level agent's time-scale reset;
+// in a bot match, which combine entries fly.
 #include <gtest/gtest.h>
 
 #include "platform/assets/Resources.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Renderer.h"
 #include "scene/agents/AgentEffect.h"
+#include "scene/agents/QelAILibVornAgentModelRoot.h"
 #include "scene/agents/QelAILibVornAgent_Ammo.h"
 #include "scene/agents/QelAILibVornAgent_Level.h"
 #include "scene/agents/QelAILibVornAgent_Player.h"
 #include "scene/agents/QelAILibVornAgent_Unit.h"
 #include "scene/assets/QelStage.h"
+#include "scene/bridge/QelVornLibInterface.h"
 #include "scene/tests/QelSceneTestKit.h"
+#include "simulation/state/QelAILibInterface.h"
 #include "simulation/state/QelBrainData_Ammo.h"
 #include "simulation/state/QelBrainData_Unit.h"
 
@@ -316,6 +320,80 @@ TEST(QelSceneAgentKinds, TheLevelAgentStandsAsideAndResetsTheTimeScaleWhenABattl
         EXPECT_EQ(w.world.m_Client.Events(Event::LevelBrainStateChange).back().m_P1, static_cast<int64_t>(c.to));
     }
     w.world.m_Engine.Time().SetTimeScale(1);
+}
+
+// The fx_CombineFly effects the agent has playing.
+int Flights(const QelAILibVornAgent& agent) {
+    int n = 0;
+    for (const auto& effect : agent.EffectList()) n += effect->m_EffectName == "fx_CombineFly" ? 1 : 0;
+    return n;
+}
+
+TEST(QelSceneAgentKinds, CombineEntriesFlyFromBenchSlotsAndOtherBoardCellsOnly) {
+    QelSceneWorld world;
+    ASSERT_EQ(world.m_DataError, "");
+    auto mode = world.Install<QelPlatform_SingleGamePlay>();
+    world.RegisterStandIns();
+    world.StartGame(QelBotSeats(2), eGameMode::Pve);
+    // The first unit of player 1 that has its model, made a level-2 unit for the combine.
+    QelContext& context = *mode->ContextObj();
+    QelAILibVornAgent_Unit* unit = nullptr;
+    for (int frame = 0; frame < 2000 && unit == nullptr; ++frame) {
+        world.Frame(0.05f);
+        for (int64_t n = 1; n <= 4 && unit == nullptr; ++n) {
+            QelBrainData* brain = QelAILibInterface::GetBrainData(context, 16777216 + n, eQelAIType::Unit);
+            auto* agent = brain != nullptr ? dynamic_cast<QelAILibVornAgent_Unit*>(
+                                                 QelAILibVornAgent::FromAgentObject(brain->m_ConstData->m_AgentObject))
+                                           : nullptr;
+            if (agent != nullptr && agent->ModelRoot() != nullptr) unit = agent;
+        }
+    }
+    ASSERT_NE(unit, nullptr) << "player 1 got no unit";
+    auto* player = dynamic_cast<QelAILibVornAgent_Player*>(QelAILibVornAgent::FromAgentObject(
+        QelAILibInterface::GetBrainData(context, 1, eQelAIType::Player)->m_ConstData->m_AgentObject));
+    ASSERT_NE(player, nullptr);
+    const auto id = static_cast<int32_t>(unit->BrainId());
+    const int x = static_cast<int>(unit->MyTransform().LocalPosition().x), z = static_cast<int>(unit->MyTransform().LocalPosition().z);
+    QelBrainConstData levelTwo = unit->BrainConstData();
+    levelTwo.m_SpawnStruct.m_Level = 2;
+    unit->SetBrainConstData(levelTwo);
+    const auto slot = [](int i) { return Vec3{static_cast<float>(i), 0.5f, -0.8f}; };
+
+    using Records = std::vector<QelAILibVornAgent_Player::CombineEntry>;
+    struct Combine {
+        const char* what;
+        Records records;
+        int flights;
+    };
+    for (const Combine& c : std::vector<Combine>{
+             {"bench slots 0 and 5 and a board unit fly; slots 6 to 10, a unit off the board and one on the new "
+              "unit's own cell do not",
+              {{0, 0, 0}, {5, 0, 0}, {6, 0, 0}, {10, 1, 1}, {11, (x + 1) % 6, z}, {12, -1, 3}, {13, x, z}, {id, x, z}},
+              3},
+             {"the new unit's brain id below 10", {{0, 0, 0}, {5, x, z}}, -1},
+             {"the new unit off the board", {{0, 0, 0}, {id, -1, z}}, -1},
+         }) {
+        world.m_Client.Clear();
+        player->PlayCombineFly(nullptr, c.records, slot);
+        world.Frame(0.02f);
+        world.Frame(0.02f);
+        const auto stars = world.m_Client.Events(Event::ShowUILevelStar);
+        if (c.flights < 0) {
+            EXPECT_TRUE(stars.empty()) << c.what;
+            EXPECT_EQ(Flights(*player), 0) << c.what;
+            continue;
+        }
+        EXPECT_EQ(Flights(*player), c.flights) << c.what;
+        ASSERT_EQ(stars.size(), 1u) << c.what;
+        EXPECT_EQ(stars[0].m_P1, id);
+        EXPECT_EQ(stars[0].m_P2, 1) << "the previous level first";
+        EXPECT_FALSE(unit->ModelRoot()->GetGameObject().ActiveSelf()) << "the new unit waits for its flights";
+        for (int i = 0; i < 10; ++i) world.Frame(0.1f);
+        EXPECT_EQ(Flights(*player), 0) << "the flights stop once they arrive";
+        ASSERT_EQ(world.m_Client.Events(Event::ShowUILevelStar).size(), 2u);
+        EXPECT_EQ(world.m_Client.Events(Event::ShowUILevelStar)[1].m_P2, 2);
+        EXPECT_TRUE(unit->ModelRoot()->GetGameObject().ActiveSelf());
+    }
 }
 
 }  // namespace
