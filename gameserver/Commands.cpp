@@ -118,6 +118,24 @@ Account SessionAccount(CommandContext& ctx) {
   return *account;
 }
 
+std::int64_t SettingNumber(CommandContext& ctx, std::string_view key, std::int64_t fallback) {
+  if (const auto text = ctx.m_Store.Setting(key))
+    if (const auto n = ParseDecimalText(*text, INT64_MIN / 4, INT64_MAX / 4)) return *n;
+  return fallback;
+}
+
+std::vector<std::int64_t> SettingNumbers(CommandContext& ctx, std::string_view key) {
+  std::vector<std::int64_t> numbers;
+  const std::string text = ctx.m_Store.Setting(key).value_or("");
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    if (const auto n = ParseDecimalText(std::string_view(text).substr(start, end - start), 0, 0x7FFFFFFF)) numbers.push_back(*n);
+    start = end + 1;
+  }
+  return numbers;
+}
+
 nlohmann::json FriendRow(const Account& a, std::int64_t status, bool online) {
   return nlohmann::json{{"uid", AnswerInt(a.m_Uid)},       {"name", a.m_Name},
                         {"avatar", AnswerInt(a.m_Avatar)}, {"trophy", AnswerInt(a.m_Trophy)},

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -134,6 +135,10 @@ class CommandTable {
 // asking session, and one player of a list answer with its row status.
 std::string AnswerInt(std::int64_t n);
 Account SessionAccount(CommandContext& ctx);
+// A server setting read as a number (the fallback when it is unset or no number), and as a list
+// of numbers joined by "," (what is no number left out).
+std::int64_t SettingNumber(CommandContext& ctx, std::string_view key, std::int64_t fallback);
+std::vector<std::int64_t> SettingNumbers(CommandContext& ctx, std::string_view key);
 nlohmann::json FriendRow(const Account& a, std::int64_t status, bool online);
 
 // Registers the commands of the start of a session: version check (9999), heartbeat (10001),

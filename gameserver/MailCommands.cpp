@@ -14,12 +14,6 @@ using nlohmann::json;
 
 std::string Str(std::int64_t n) { return AnswerInt(n); }
 
-std::int64_t SettingNumber(CommandContext& ctx, std::string_view key, std::int64_t fallback) {
-  if (const auto text = ctx.m_Store.Setting(key))
-    if (const auto n = ParseDecimalText(*text, INT64_MIN / 4, INT64_MAX / 4)) return *n;
-  return fallback;
-}
-
 std::int64_t CandyOf(CommandContext& ctx, std::int64_t uid) {
   const auto a = ctx.m_Store.AccountByUid(uid);
   return a ? a->m_Candy : 0;
@@ -110,24 +104,12 @@ json MailNotice(CommandContext& ctx) {
   return json{{"status", Str(MailStore(ctx.m_Store).UnreadCount(me.m_Uid, ctx.m_Now))}};
 }
 
-std::vector<std::int64_t> SeasonUnits(CommandContext& ctx) {
-  std::vector<std::int64_t> units;
-  const std::string text = ctx.m_Store.Setting("season_units").value_or("");
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find(',', start);
-    if (end == std::string::npos) end = text.size();
-    if (const auto n = ParseDecimalText(std::string_view(text).substr(start, end - start), 0, 0x7FFFFFFF)) units.push_back(*n);
-    start = end + 1;
-  }
-  return units;
-}
-
 // 18002: a paid entry: status -1 when the player's candy does not cover the season's cost;
 // otherwise the cost is taken and the winner drawn among the season's champions.
 json EnterGauntlet(CommandContext& ctx) {
   const Account me = SessionAccount(ctx);
   const std::int64_t cost = std::max<std::int64_t>(0, SettingNumber(ctx, "season_cost", 50));
-  const std::vector<std::int64_t> units = SeasonUnits(ctx);
+  const std::vector<std::int64_t> units = SettingNumbers(ctx, "season_units");
   if (units.empty()) return json{{"status", "-2"}, {"unit_id", "0"}};
   if (me.m_Candy < cost) return json{{"status", "-1"}, {"unit_id", "0"}};
   MailStore(ctx.m_Store).AddCandy(me.m_Uid, -cost);
@@ -140,7 +122,7 @@ json EnterGauntlet(CommandContext& ctx) {
 json FixFight(CommandContext& ctx) {
   SessionAccount(ctx);
   const std::int64_t unit = ctx.m_Params.Number("unit_id", 0, 0x7FFFFFFF);
-  const std::vector<std::int64_t> units = SeasonUnits(ctx);
+  const std::vector<std::int64_t> units = SettingNumbers(ctx, "season_units");
   return json{{"status", std::find(units.begin(), units.end(), unit) != units.end() ? "1" : "-2"}};
 }
 }  // namespace

@@ -19,16 +19,6 @@ json Strings(const std::vector<std::int64_t>& numbers) {
   return list;
 }
 
-std::int64_t SettingNumber(CommandContext& ctx, std::string_view key, std::int64_t fallback) {
-  const auto text = ctx.m_Store.Setting(key);
-  if (!text) return fallback;
-  try {
-    return std::stoll(*text);
-  } catch (const std::exception&) {
-    return fallback;
-  }
-}
-
 // 10004: the version notes in the player's language, oldest first.
 json GetVersionInfo(CommandContext& ctx) {
   const Account account = SessionAccount(ctx);
@@ -86,19 +76,6 @@ json ChangeName(CommandContext& ctx) {
   return json{{"status", "1"}};
 }
 
-// The avatars a draw can give (the setting "avatar_draw_pool", decimal indices joined by ",").
-std::vector<std::int64_t> DrawPool(CommandContext& ctx) {
-  std::vector<std::int64_t> pool;
-  const std::string text = ctx.m_Store.Setting("avatar_draw_pool").value_or("");
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find(',', start);
-    if (end == std::string::npos) end = text.size();
-    if (const auto n = ParseDecimalText(std::string_view(text).substr(start, end - start), 0, 0x7FFFFFFF)) pool.push_back(*n);
-    start = end + 1;
-  }
-  return pool;
-}
-
 // 12007: one draw of an avatar the player does not own yet: status -1 with no draws left, -2
 // when the player owns every avatar a draw can give.
 json ScrapeAvatar(CommandContext& ctx) {
@@ -106,7 +83,8 @@ json ScrapeAvatar(CommandContext& ctx) {
   if (account.m_ScrapeTimes <= 0) return json{{"status", "-1"}, {"avatar", "0"}};
   const auto owned = ctx.m_Store.BoughtAvatars(account.m_Uid);
   std::vector<std::int64_t> left;
-  for (std::int64_t avatar : DrawPool(ctx))
+  // The avatars a draw can give: the setting "avatar_draw_pool".
+  for (std::int64_t avatar : SettingNumbers(ctx, "avatar_draw_pool"))
     if (std::find(owned.begin(), owned.end(), avatar) == owned.end()) left.push_back(avatar);
   if (left.empty()) return json{{"status", "-2"}, {"avatar", "0"}};
   static std::mt19937 random{std::random_device{}()};
@@ -136,13 +114,7 @@ json GetMasteryInfo(CommandContext& ctx) {
   json levels = json::object();
   for (const auto& [unit, level] : ctx.m_Store.Mastery(account.m_Uid)) levels[Str(unit)] = Str(level);
   json units = json::array();
-  const std::string seasonUnits = ctx.m_Store.Setting("season_units").value_or("");
-  for (std::size_t start = 0; start < seasonUnits.size();) {
-    std::size_t end = seasonUnits.find(',', start);
-    if (end == std::string::npos) end = seasonUnits.size();
-    if (end > start) units.push_back(seasonUnits.substr(start, end - start));
-    start = end + 1;
-  }
+  for (std::int64_t unit : SettingNumbers(ctx, "season_units")) units.push_back(Str(unit));
   const std::int64_t length = std::max<std::int64_t>(1, SettingNumber(ctx, "season_seconds", 604800));
   const std::int64_t left = length - ((ctx.m_Now % length) + length) % length;
   return json{{"list", std::move(levels)},

@@ -229,10 +229,15 @@ def template_keys():
         for k in node.get("children", []):
             walk(k)
 
-    if os.path.isdir(UI):
-        for fn in sorted(os.listdir(UI)):
+    # The folder's own files first, then its subfolders' in name order.
+    folders = []
+    for root, dirs, _ in os.walk(UI):
+        dirs.sort()
+        folders.append(root)
+    for folder in folders:
+        for fn in sorted(os.listdir(folder)):
             if fn.endswith(".json"):
-                with open(os.path.join(UI, fn), encoding="utf-8") as f:
+                with open(os.path.join(folder, fn), encoding="utf-8") as f:
                     doc = json.load(f)
                 for node in doc.get("templates", {}).values():
                     walk(node)

@@ -19,6 +19,7 @@
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/framework/ViewTypes.h"
 #include "client/ui/screens/LoginScreens.h"
+#include "client/ui/screens/MailScreens.h"
 #include "platform/assets/AssetData.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Log.h"
@@ -98,7 +99,8 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
   if (!types.Has("UILTxt")) RegisterViewTypes(types);
   if (!types.Has("SplashView")) RegisterLoginViewTypes(types);
   if (!types.Has("HomeView")) RegisterHomeViewTypes(types);
-  for (const char* folder : {"ui", "ui/login", "ui/standins"}) {
+  if (!types.Has("TutorialView")) RegisterMailViewTypes(types);
+  for (const char* folder : {"ui", "ui/login", "ui/mail", "ui/standins"}) {
     if (!LoadViewTemplates(m_Engine, options.m_GameData / folder)) {
       error = "the view templates of " + (options.m_GameData / folder).string() + " did not load";
       return false;
@@ -115,6 +117,7 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
   if (!QelRegisterStandInAssets(resources, options.m_GameData, error)) return false;
 
   InstallLoginScreens();
+  InstallMailScreens(resources);
   InstallHomeStandIn();
   InstallBattleStandIns();
   InstallRenderSettings();

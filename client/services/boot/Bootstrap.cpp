@@ -85,6 +85,7 @@ void ClientScreens::Clear() {
   MatchMakingOnResetChatCd = {};
   RefreshSettingsLoginState = {};
   OpenTutorial = {};
+  HomeStartMode = {};
   HomeSetEventHint = {};
   EmailInitEmailView = {};
   EmailSetMailItemView = {};

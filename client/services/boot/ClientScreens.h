@@ -104,6 +104,9 @@ struct ClientScreens {
   static inline std::function<void()> RefreshSettingsLoginState;
   // Opens the how-to-play pages for a start mode (1 to 4); false when there are none.
   static inline std::function<bool(int mode)> OpenTutorial;
+  // Starts a mode through the home view: 1 a two-player random room, 2 four players, 3 eight
+  // players, 4 an offline match.
+  static inline std::function<void(int mode)> HomeStartMode;
 
   // The battle: quits a running match without opening the home view (false when none runs);
   // rejoins a room by name; blocks local input for 5 frames and sends the resume message of a

@@ -38,6 +38,9 @@ class UIDrawable : public plat::Component, public TemplateFields {
   plat::Transform* CachedTransform() const { return m_cachedTransform.Get(); }
   // Activates or deactivates the cached object (nothing before the creation step ran).
   virtual void SetVisible(bool visible);
+  // Binds the template fields now rather than when the object wakes: for an inactive template
+  // row that is copied, so that its copies take the bound fields along.
+  void ResolveTemplateFields() { ResolveFields(GetGameObject()); }
 
  protected:
   // The creation step, the per-frame step and the destruction step.

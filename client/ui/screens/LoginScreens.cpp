@@ -10,33 +10,13 @@
 #include "client/ui/screens/SigninView.h"
 #include "client/ui/screens/SplashView.h"
 #include "client/ui/screens/UserAgreementView.h"
+#include "client/ui/screens/ViewFields.h"
 #include "platform/assets/AssetData.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
 
 namespace {
-using Json = nlohmann::json;
-
-// Binds the T at the path named by the property into the field, when the property is there.
-template <class T, class View>
-void Field(View& view, const Json& p, const char* key, plat::Ref<T> View::*field) {
-  if (!p.contains(key)) return;
-  if (!p.at(key).is_string()) throw std::runtime_error(std::string("\"") + key + "\" must be a path");
-  view.BindChild(p.at(key).get<std::string>(), [&view, field](plat::GameObject& o) {
-    T* c = o.GetComponent<T>();
-    if (c) view.*field = c;
-    return c != nullptr;
-  });
-}
-
-template <class View>
-void Kind(plat::ComponentTypes& types, const char* name, std::function<void(View&, const Json&)> fields) {
-  types.Register(name, [fields](plat::GameObject& o, const Json& p) -> plat::Component* {
-    View& v = o.AddComponent<View>();
-    fields(v, p);
-    return &v;
-  });
-}
+using namespace viewfields;
 
 template <class View>
 View* Open() {

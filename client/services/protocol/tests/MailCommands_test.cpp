@@ -18,7 +18,9 @@ using VastelProtocol::MailData;
 
 namespace {
 json MailRow(int id, int type, int read, int received, std::optional<int> candy) {
-  json row{{"id", std::to_string(id)}, {"uid", "305"}, {"from", "0"}, {"title", "T" + std::to_string(id)},
+  std::string title = "T";
+  title += std::to_string(id);
+  json row{{"id", std::to_string(id)}, {"uid", "305"}, {"from", "0"}, {"title", title},
            {"content", "C"}, {"read", std::to_string(read)}, {"type", std::to_string(type)},
            {"received", std::to_string(received)}, {"time", "1700000000"}};
   if (candy) row["reward"] = json{{"candy", std::to_string(*candy)}};
