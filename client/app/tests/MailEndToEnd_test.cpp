@@ -1,8 +1,8 @@
-// One client against a qelserver process: a mail with 30 candy arrives, is read once and
-// collected (the candy grows by 30 in the client and in the server's database, and a second
-// collection changes nothing); a collection whose answer is lost on the way is resent and adds
-// its candy once, and the user's data agrees afterwards; the leaderboard answer carries the own
-// row and the season's time left; a gauntlet entry with too little candy opens the offer box,
+// One client against a qelserver process: a mail with 30 candy arrives on the mail page, its
+// detail view reads it once and collects it (the candy grows by 30 in the client and in the
+// server's database, and a second collection changes nothing); a collection whose answer is lost on the way is resent and adds
+// its candy once, and the user's data agrees afterwards; the leaderboard panel shows the own row
+// and the season's countdown; a gauntlet entry with too little candy opens the offer box,
 // and with enough it takes the cost once and names the winner.
 #include <gtest/gtest.h>
 
@@ -15,8 +15,13 @@
 #include "client/session/GachaFlow.h"
 #include "client/ui/framework/TextIdx.h"
 #include "client/ui/framework/TextManager.h"
+#include "client/ui/screens/LeaderBoardView.h"
+#include "client/ui/screens/NewAndEmailView.h"
 #include "client/ui/screens/SigninView.h"
 #include "gameserver/Sqlite.h"
+#include "platform/assets/Resources.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Widgets.h"
 
 using namespace clienttest;
 using nlohmann::json;
@@ -40,6 +45,16 @@ std::int32_t SendMail(const ServerProcess& server, std::int32_t uid, int candy) 
   return parsed.is_object() && parsed.contains("id") ? parsed["id"].get<std::int32_t>() : 0;
 }
 
+// A copy of a page template on the client's screen; its component.
+template <class T>
+T* Page(ClientWorld& world, const std::string& path) {
+  auto tmpl = world.m_Engine.Service<plat::Resources>().Load<plat::Template>(path);
+  if (!tmpl) return nullptr;
+  T* page = plat::Instantiate(world.m_Engine, *tmpl).GetComponent<T>();
+  world.Frames(1);
+  return page;
+}
+
 std::shared_ptr<VastelProtocol::MailData> Held(std::int32_t id) {
   for (const auto& m : MailManager::Instance().mMailData)
     if (m->id == id) return m;
@@ -60,21 +75,36 @@ TEST(QelClientMail, MailCandyLeaderboardAndGauntletAgainstTheServer) {
   const std::int32_t me = common.Uid();
   const std::int32_t start = common.Candy();
   ASSERT_EQ(ServerCandy(db, me), start);
+  std::int32_t reward = 0;
+  ClientScreens::OpenGainReward = [&](std::int32_t candy) { reward = candy; };
 
-  // A mail with 30 candy arrives, is read once and collected once.
+  // A mail with 30 candy arrives; the mail page lists it, its detail view reads it once and
+  // collects it once; reopened, it sends nothing.
   const std::int32_t gift = SendMail(server, me, 30);
   ASSERT_GT(gift, 0);
-  NetworkRequests::GetMails();
-  ASSERT_TRUE(world.RunUntil([&] { return Held(gift) != nullptr; }));
-  EXPECT_EQ(Held(gift)->Candy(), 30);
+  NewAndEmailView* page = Page<NewAndEmailView>(world, "Prefab/Home/NewAndEmailView");
+  ASSERT_TRUE(page);
+  page->OnShowEmail();
+  ASSERT_TRUE(world.RunUntil([&] { return page->m_itemList.size() == 1; }));
+  ListItem_Email& row = *page->m_itemList[0];
+  EXPECT_EQ(row.GetData()->id, gift);
   const std::size_t before = world.Posts().size();
-  NetworkRequests::ReadMail(gift);
+  row.OnClickSelf();  // the row's tap (the login notice is still open above the pages)
+  EmailDetailView* detail = world.View<EmailDetailView>();
+  ASSERT_TRUE(detail);
   ASSERT_TRUE(world.RunUntil([&] { return Held(gift)->read == 1; }));
-  EXPECT_EQ(world.CountPosts(17002, before), 1);
-  NetworkRequests::GetMailReward(gift);
-  ASSERT_TRUE(world.RunUntil([&] { return Held(gift)->received == 1; }));
-  EXPECT_EQ(common.Candy(), start + 30);
+  EXPECT_FALSE(row.GoNew->ActiveSelf()) << "the row was marked read";
+  detail->OnClickCollect();
+  ASSERT_TRUE(world.RunUntil([&] { return common.Candy() == start + 30; }));
   EXPECT_EQ(ServerCandy(db, me), start + 30);
+  EXPECT_EQ(reward, 30) << "the reward view was given the candy";
+  detail->OnClickClose();
+  world.Frames(2);
+  row.OnClickSelf();
+  world.Frames(30);
+  EXPECT_EQ(world.CountPosts(17002, before), 1);
+  EXPECT_EQ(world.CountPosts(17003, before), 1);
+  // Collected again (as a stale screen would): nothing changes.
   const std::size_t again = world.Posts().size();
   NetworkRequests::GetMailReward(gift);
   ASSERT_TRUE(world.RunUntil([&] { return world.CountPosts(17003, again) > 0; }));
@@ -99,18 +129,16 @@ TEST(QelClientMail, MailCandyLeaderboardAndGauntletAgainstTheServer) {
   ASSERT_TRUE(world.RunUntil([&] { return common.Candy() != 0; }));
   EXPECT_EQ(common.Candy(), start + 60) << "the user's data agrees with the collections";
 
-  // The leaderboard: the own row and the season's time left.
-  std::shared_ptr<VastelProtocol::FriendData> own;
-  std::int32_t left = -1;
-  ClientScreens::LeaderBoardSetData = [&](const VastelProtocol::R_GetLeaderBoard& r) {
-    own = r.sinfo;
-    left = r.sleft_time;
-  };
+  // The leaderboard panel shows the own row and the season's countdown.
+  LeaderBoardView* board = Page<LeaderBoardView>(world, "Prefab/Home/LeaderBoardView");
+  ASSERT_TRUE(board && board->itemMyView && board->mTxtCd);
   NetworkRequests::GetLeaderBoard();
-  ASSERT_TRUE(world.RunUntil([&] { return own != nullptr; }));
-  EXPECT_EQ(own->uid, me);
-  EXPECT_EQ(own->rank, 1);
-  EXPECT_GT(left, 0);
+  ASSERT_TRUE(world.RunUntil([&] { return board->mCd > 0; }));
+  world.Frames(2);
+  EXPECT_EQ(board->itemMyView->TxtName->GetText(), "Ann");
+  EXPECT_EQ(board->itemMyView->TxtRank->GetText(), "1");
+  EXPECT_EQ(board->mTxtCd->GetText(), LeaderBoardView::CountdownText(board->mCd));
+  ASSERT_EQ(board->ItemList.size(), 1u);
 
   // The gauntlet: too little candy for the season's cost opens the offer box; with enough the
   // cost is taken once, in the client and on the server, and the fight has a champion.
