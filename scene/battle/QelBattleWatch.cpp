@@ -27,6 +27,7 @@
 #include "simulation/state/QelBrainData_Level.h"
 #include "simulation/state/QelBrainData_Player.h"
 #include "simulation/state/QelBrainData_Unit.h"
+#include "simulation/state/QelInput.h"
 
 using Event = QelDelegateCenter::Event;
 
@@ -110,7 +111,13 @@ QelBattleWatch& QelBattleWatch::Start(plat::Engine& engine, std::vector<std::str
     };
     watch.m_PreviousCreated = QelAILibVornAgentFactory::s_AgentCreatedCallback;
     QelAILibVornAgentFactory::s_AgentCreatedCallback = [previous = watch.m_PreviousCreated](QelAILibVornAgent& agent) {
-        if (agent.AIType() == eQelAIType::Unit) agent.GetGameObject().AddComponent<QelWatchUnitMarker>();
+        if (agent.AIType() == eQelAIType::Unit) {
+            agent.GetGameObject().AddComponent<QelWatchUnitMarker>();
+            if (auto* unit = dynamic_cast<QelAILibVornAgent_Unit*>(&agent)) {
+                plat::Engine* engine = &agent.GetEngine();
+                unit->m_CbGetBenchIndex = [engine](plat::Vec2 screen) { return BenchIndexAt(*engine, screen); };
+            }
+        }
         if (agent.AIType() == eQelAIType::Ammo) agent.GetGameObject().AddComponent<QelWatchTrailReset>();
         if (previous) previous(agent);
     };
@@ -201,12 +208,31 @@ void QelBattleWatch::React(Event ev, const std::any& obj1, const std::any& obj2,
             if (player != nullptr) player->PlayElecBoltFx(**targets, unit->Context());
             break;
         }
+        case Event::SendInput: {
+            // The person's drag: no room in between, the input goes to the simulation at once.
+            const auto* input = std::any_cast<std::shared_ptr<QelInput>>(&obj1);
+            QelContext* context = QelVornLibInterface::Instance().ContextObj();
+            if (input != nullptr && *input && context != nullptr) QelAILibInterface::Input(*context, *input);
+            break;
+        }
         case Event::GameEnd:
             m_Ended = true;
             break;
         default:
             break;
     }
+}
+
+int QelBattleWatch::BenchIndexAt(plat::Engine& engine, plat::Vec2 screen) {
+    const plat::Camera* camera = plat::Camera::Main(engine);
+    const QelAILibVornAgent_Player* me = QelAILibVornAgent_Player::Me();
+    if (camera == nullptr || me == nullptr) return -1;
+    const plat::Ray ray = camera->ScreenPointToRay(screen);
+    if (std::fabs(ray.direction.y) < 1e-6f) return -1;
+    const float t = -ray.origin.y / ray.direction.y;
+    if (t < 0) return -1;
+    const plat::Vec3 local = me->MyTransform().InverseTransformPoint(ray.origin + ray.direction * t);
+    return std::clamp(static_cast<int>(std::floor(local.x)), 0, 5);
 }
 
 void QelBattleWatch::FrameBoards() {

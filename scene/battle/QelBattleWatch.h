@@ -4,6 +4,8 @@
 // presentation and units placed from the bench their hop, the local player's combines fly and
 // chain lightning hops; every unit carries a disc in its side's colour and a health bar; one
 // camera per seat tiles the screen, each pane labelled with its player, life and the round.
+// Seat 1 is the local player's: the person watching drags its units in the preparation (its
+// buying stays the built-in bot's), and the move inputs go straight into the simulation.
 #pragma once
 #include <any>
 #include <cstdint>
@@ -59,6 +61,9 @@ public:
     static plat::Color SideColor(eSide side);
     // Where bench slot n of a board lies, board-local.
     static plat::Vec3 BenchSlotPosition(int slot) { return {static_cast<float>(slot) + 0.5f, 0, -0.8f}; }
+    // The local player's bench slot under a screen position (the column where the main camera's
+    // ray meets the board's plane, 0..5); -1 when the ray misses the plane.
+    static int BenchIndexAt(plat::Engine& engine, plat::Vec2 screen);
 
 protected:
     void Update() override;

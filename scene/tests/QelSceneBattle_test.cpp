@@ -1,6 +1,7 @@
 // The battle scene and a watched bot match in it: the grounds at their players' x offsets with
 // the children the session looks up, every living unit's agent near its brain on sampled frames,
-// no agent left once the match is over, and an offscreen picture of a mid-battle moment.
+// no agent left once the match is over, an offscreen picture of a mid-battle moment, and the
+// watcher's seat dragging its units to a cell and onto the bench (with a picture mid-drag).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,8 @@
 #include "simulation/state/QelBrainData_Level.h"
 #include "simulation/state/QelBrainData_Player.h"
 #include "simulation/state/QelBrainData_Unit.h"
+#include "simulation/state/QelInput.h"
+#include "scene/input/InputDispatcher.h"
 #ifdef QEL_SCENE_SDL
 #include <SDL.h>
 
@@ -221,6 +224,133 @@ TEST(QelSceneBattle, AWatchedBotMatchKeepsUnitsByTheirBrainsAndLeavesNoAgent) {
     EXPECT_TRUE(SceneComponents<QelAILibVornAgent>(engine).empty());
     QelAILibVornAgentFactory::s_AgentCreatedCallback = nullptr;
     EXPECT_FALSE(QelAILibVornAgent_Unit::ModelNameHandler) << "the watch gives back the client's source";
+}
+
+TEST(QelSceneBattle, TheWatchersSeatDragsItsUnitsToACellAndOntoTheBench) {
+    BattleWorld world;
+    ASSERT_EQ(world.m_Error, "");
+    plat::Engine& engine = world.m_Engine;
+#ifdef QEL_SCENE_SDL
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    plat::SdlApp app;
+    plat::SdlApp::Options sdl;
+    sdl.m_Width = 960;
+    sdl.m_Height = 540;
+    sdl.m_Offscreen = true;
+    sdl.m_Audio = false;
+    ASSERT_TRUE(app.Open(engine, sdl)) << app.Error();
+#endif
+    std::vector<std::shared_ptr<QelInput_MoveHero>> sent;
+    QelExtensions::HandleEvent = [&sent](QelDelegateCenter::Event ev, std::any o1, std::any, int64_t, int64_t,
+                                         int64_t) -> int64_t {
+        if (ev == QelDelegateCenter::Event::SendInput) {
+            if (const auto* input = std::any_cast<std::shared_ptr<QelInput>>(&o1))
+                if (auto move = std::dynamic_pointer_cast<QelInput_MoveHero>(*input)) sent.push_back(move);
+        }
+        return -1000;
+    };
+    QelBattleWatch& watch = QelBattleWatch::Start(engine, {"-1", "-2"});
+    watch.FrameBoards();
+    plat::Ref<QelBattleWatch> running(&watch);
+    const auto context = [] { return QelVornLibInterface::Instance().ContextObj(); };
+    const auto me = [&] {
+        return dynamic_cast<QelBrainData_Player*>(QelAILibInterface::GetBrainData(*context(), 1, eQelAIType::Player));
+    };
+    // Seconds into a preparation; -1 outside one.
+    const auto preparing = [&] {
+        const QelBrainData_Level* level = context() ? QelBrainData_Level::GetLevelBrain(context()) : nullptr;
+        if (level == nullptr || level->m_StaticStruct.m_InfoStruct.m_StateName != eQelAIState::Idle) return -1.0f;
+        return level->m_StaticStruct.m_StateStruct.StateTime().floatValue();
+    };
+    // Seat 1's units on its half, their agents started.
+    const auto mine = [&] {
+        std::vector<QelAILibVornAgent_Unit*> out;
+        for (QelAILibVornAgent_Unit* agent : SceneComponents<QelAILibVornAgent_Unit>(engine)) {
+            const auto* unit = dynamic_cast<const QelBrainData_Unit*>(agent->BrainConstData().CurrentFrameBrainData());
+            if (unit != nullptr && unit->m_DynamicStruct.m_PlayerBrain.m_BrainId == 1 &&
+                agent->BrainConstData().m_SpawnStruct.m_Side == eSide::Player && agent->Collider() != nullptr &&
+                InputDispatcher::Instance() != nullptr && InputDispatcher::Instance()->IsRegistered(agent))
+                out.push_back(agent);
+        }
+        return out;
+    };
+    const auto cellOf = [](const QelAILibVornAgent_Unit& agent) {
+        const auto* unit = dynamic_cast<const QelBrainData_Unit*>(agent.BrainConstData().CurrentFrameBrainData());
+        if (unit == nullptr) return std::pair<int, int>(-1, -1);
+        return std::pair<int, int>(static_cast<int>(unit->m_DynamicStruct.m_Position.x.i() / 10000),
+                                   static_cast<int>(unit->m_DynamicStruct.m_Position.z.i() / 10000));
+    };
+    // Seat 1's bot buys in the first 24 s of a 30 s preparation; the drags come after that.
+    watch.SetPanesVisible(false);
+    int frames = 0;
+    while (running && frames < 4000 && !(preparing() > 24 && !mine().empty())) {
+        engine.Step(0.05f);
+        ++frames;
+    }
+    watch.SetPanesVisible(true);
+    ASSERT_GT(preparing(), 24) << "no late preparation with a unit of seat 1";
+    std::vector<QelAILibVornAgent_Unit*> units = mine();
+    ASSERT_FALSE(units.empty());
+    QelAILibVornAgent_Unit* unit = units.front();
+    const plat::Camera* camera = plat::Camera::Main(engine);
+    ASSERT_NE(camera, nullptr);
+    QelAILibVornAgent_Player* board = QelAILibVornAgent_Player::Me();
+    ASSERT_NE(board, nullptr);
+    // A free cell of seat 1's half.
+    std::pair<int, int> target(-1, -1);
+    for (int z = 0; z < 4 && target.first < 0; ++z) {
+        for (int x = 0; x < 6 && target.first < 0; ++x) {
+            bool taken = false;
+            for (QelAILibVornAgent_Unit* other : units) taken = taken || cellOf(*other) == std::pair<int, int>(x, z);
+            if (!taken) target = {x, z};
+        }
+    }
+    const auto screen = [camera](plat::Vec3 world) {
+        const plat::Vec3 s = camera->WorldToScreenPoint(world);
+        return plat::Vec2{s.x, s.y};
+    };
+    const auto drag = [&](plat::Vec2 from, plat::Vec2 to, const char* picture) {
+        engine.Input().Push({plat::InputEvent::Kind::TouchDown, 0, from});
+        engine.Step(0.05f);
+        for (int i = 1; i <= 8; ++i) {
+            engine.Input().Push({plat::InputEvent::Kind::TouchMove, 0, from + (to - from) * (static_cast<float>(i) / 8)});
+            engine.Step(0.05f);
+        }
+#ifdef QEL_SCENE_SDL
+        EXPECT_TRUE(app.SaveScreenshot(picture));
+#else
+        (void)picture;
+#endif
+        engine.Input().Push({plat::InputEvent::Kind::TouchUp, 0, to});
+        engine.Step(0.05f);
+    };
+    const auto from = cellOf(*unit);
+    drag(screen(unit->Collider()->WorldCenter()),
+         screen(board->MyTransform().TransformPoint({target.first + 0.5f, 0, target.second + 0.5f})), "battle_drag.png");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]->m_curGridX, from.first);
+    EXPECT_EQ(sent[0]->m_curGridZ, from.second);
+    EXPECT_EQ(sent[0]->m_newGridX, target.first);
+    EXPECT_EQ(sent[0]->m_newGridZ, target.second);
+    for (int i = 0; i < 20 && cellOf(*unit) != target; ++i) engine.Step(0.05f);
+    EXPECT_EQ(cellOf(*unit), target) << "the watch handed the move to the match";
+
+    // Onto the bench hint in front of the board: the bench, in the slot under the finger.
+    for (int i = 0; i < 10; ++i) engine.Step(0.05f);
+    const int boardUnits = static_cast<int>(me()->m_DynamicStruct.m_BoardUnitInfoList->size());
+    drag(screen(unit->Collider()->WorldCenter()), screen(board->MyTransform().TransformPoint({1.5f, 2.3f, -2.65f})),
+         "battle_drag_bench.png");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1]->m_newGridX, -1);
+    EXPECT_EQ(sent[1]->m_benchIdx, 1);
+    for (int i = 0; i < 20 && static_cast<int>(me()->m_DynamicStruct.m_BoardUnitInfoList->size()) == boardUnits; ++i)
+        engine.Step(0.05f);
+    EXPECT_EQ(static_cast<int>(me()->m_DynamicStruct.m_BoardUnitInfoList->size()), boardUnits - 1);
+    EXPECT_EQ(world.m_Log.Count(plat::LogLevel::Exception), 0);
+    engine.Destroy(&running->GetGameObject());
+    QelVornLibInterface::Instance().Reset(nullptr);
+    engine.Step(0.05f);
+    QelExtensions::HandleEvent = nullptr;
 }
 
 }  // namespace

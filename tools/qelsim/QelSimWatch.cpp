@@ -26,7 +26,10 @@ const char* const kWatchHelp = R"(
       Plays a bot match (offline, every seat a bot) through the scene layer in the battle
       scene and shows it: one pane per seat, each board with its units (a blue disc under
       the player's own units, red under the enemies they fight, a health bar over each),
-      projectiles, skill effects and the dying sinking into the ground. In a window when a
+      projectiles, skill effects and the dying sinking into the ground. Seat 1 is yours:
+      while a round is being prepared, drag its units with the mouse (or a finger) to another
+      cell or onto the bench in front of the board; the move goes into the match as the
+      seat's input (its buying stays the bot's; there is no shop yet). In a window when a
       display exists; without one, or with --offscreen, the frames are drawn offscreen by
       SDL's software renderer, one tick (0.05 s) a frame. --shots DIR writes a PNG picture
       every N ticks (default 100) into DIR (made when missing), named tick_NNNNNNN.png, and
