@@ -131,6 +131,17 @@ std::size_t SurfaceColours(SDL_Surface* surface) {
     SDL_UnlockSurface(surface);
     return colours.size();
 }
+
+// A 960 x 540 offscreen surface without sound for the engine.
+bool OpenOffscreen(plat::SdlApp& app, plat::Engine& engine) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    plat::SdlApp::Options sdl;
+    sdl.m_Width = 960;
+    sdl.m_Height = 540;
+    sdl.m_Offscreen = true;
+    sdl.m_Audio = false;
+    return app.Open(engine, sdl);
+}
 #endif
 
 TEST(QelSceneBattle, AWatchedBotMatchKeepsUnitsByTheirBrainsAndLeavesNoAgent) {
@@ -138,14 +149,8 @@ TEST(QelSceneBattle, AWatchedBotMatchKeepsUnitsByTheirBrainsAndLeavesNoAgent) {
     ASSERT_EQ(world.m_Error, "");
     plat::Engine& engine = world.m_Engine;
 #ifdef QEL_SCENE_SDL
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     plat::SdlApp app;
-    plat::SdlApp::Options sdl;
-    sdl.m_Width = 960;
-    sdl.m_Height = 540;
-    sdl.m_Offscreen = true;
-    sdl.m_Audio = false;
-    ASSERT_TRUE(app.Open(engine, sdl)) << app.Error();
+    ASSERT_TRUE(OpenOffscreen(app, engine)) << app.Error();
 #endif
     QelAILibVornAgent_Unit::ModelNameHandler = nullptr;
     std::map<int64_t, int64_t> createdInFrame;  // unit brain id -> frame its agent was made in
@@ -231,14 +236,8 @@ TEST(QelSceneBattle, TheWatchersSeatDragsItsUnitsToACellAndOntoTheBench) {
     ASSERT_EQ(world.m_Error, "");
     plat::Engine& engine = world.m_Engine;
 #ifdef QEL_SCENE_SDL
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     plat::SdlApp app;
-    plat::SdlApp::Options sdl;
-    sdl.m_Width = 960;
-    sdl.m_Height = 540;
-    sdl.m_Offscreen = true;
-    sdl.m_Audio = false;
-    ASSERT_TRUE(app.Open(engine, sdl)) << app.Error();
+    ASSERT_TRUE(OpenOffscreen(app, engine)) << app.Error();
 #endif
     std::vector<std::shared_ptr<QelInput_MoveHero>> sent;
     QelExtensions::HandleEvent = [&sent](QelDelegateCenter::Event ev, std::any o1, std::any, int64_t, int64_t,
