@@ -1,0 +1,29 @@
+// Stand-in for the unit encyclopaedia page, until the home and meta screens exist: the open
+// page, its cards' models shown or hidden, and the unit before or after a card's unit in the
+// page's order (the unit table's order of level-1 rows).
+#pragma once
+#include "config/TableUnit.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
+
+// One card of the page: the unit it shows.
+class CyclopediaViewEmptyCard {
+ public:
+  const TableUnit::TableUnitData* m_Unit = nullptr;
+};
+
+class CyclopediaView : public plat::Component {
+ public:
+  static CyclopediaView* Instance() { return s_Instance.Get(); }
+  void ShowAll3dModels(bool show) { m_ModelsShown = show; }
+  bool ModelsShown() const { return m_ModelsShown; }
+  // The previous or next unit's level-1 row (the holder then shows it); none at either end.
+  const TableUnit::TableUnitData* GetNeabyUnit(CyclopediaViewEmptyCard*& holder, const TableUnit::TableUnitData& row, bool next) const;
+
+ protected:
+  void OnCreate() override { s_Instance = this; }
+
+ private:
+  static inline plat::Ref<CyclopediaView> s_Instance;
+  bool m_ModelsShown = true;
+};

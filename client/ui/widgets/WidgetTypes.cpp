@@ -1,0 +1,320 @@
+// Factories of the battle widgets' components for asset data files, and their stand-in pictures.
+#include "client/ui/widgets/WidgetTypes.h"
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "client/ui/framework/UIComponents.h"
+#include "client/ui/widgets/BattleView.h"
+#include "client/ui/widgets/CardDetailView.h"
+#include "client/ui/widgets/CardDisplayer.h"
+#include "client/ui/widgets/ChooseItemView.h"
+#include "client/ui/widgets/CyclopediaView.h"
+#include "client/ui/widgets/EnemySynergyView.h"
+#include "client/ui/widgets/FloatingView.h"
+#include "client/ui/widgets/InfoPopUpView.h"
+#include "config/ConfigLibInterface.h"
+#include "config/TableItem.h"
+#include "config/TableSkill.h"
+#include "config/TableSynergy.h"
+#include "platform/anim/Animation.h"
+#include "platform/assets/AssetData.h"
+#include "platform/assets/Resources.h"
+#include "platform/render/DrawList.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/RectTransform.h"
+#include "platform/standin/StandIns.h"
+#include "platform/ui/Widgets.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::string PathOf(const Json& v, const char* key) {
+  if (!v.is_string()) throw std::runtime_error(std::string("\"") + key + "\" must be a path");
+  return v.get<std::string>();
+}
+
+// Points `field` at the component T found at the property's path once the copy exists.
+template <class T>
+void Bind(TemplateFields& owner, const Json& p, const char* key, plat::Ref<T>& field) {
+  if (!p.contains(key)) return;
+  owner.BindChild(PathOf(p.at(key), key), [&field](plat::GameObject& o) {
+    T* c = o.GetComponent<T>();
+    field = c;
+    return c != nullptr;
+  });
+}
+void BindObject(TemplateFields& owner, const Json& p, const char* key, plat::Ref<plat::GameObject>& field) {
+  if (!p.contains(key)) return;
+  owner.BindChild(PathOf(p.at(key), key), [&field](plat::GameObject& o) {
+    field = &o;
+    return true;
+  });
+}
+void BindTransform(TemplateFields& owner, const Json& p, const char* key, plat::Ref<plat::Transform>& field) {
+  if (!p.contains(key)) return;
+  owner.BindChild(PathOf(p.at(key), key), [&field](plat::GameObject& o) {
+    field = &o.GetTransform();
+    return true;
+  });
+}
+void BindRect(TemplateFields& owner, const Json& p, const char* key, plat::Ref<plat::RectTransform>& field) {
+  if (!p.contains(key)) return;
+  owner.BindChild(PathOf(p.at(key), key), [&field](plat::GameObject& o) {
+    field = &plat::RectTransform::Of(o);
+    return true;
+  });
+}
+const Json& Array(const Json& p, const char* key) {
+  static const Json empty = Json::array();
+  if (!p.contains(key)) return empty;
+  if (!p.at(key).is_array()) throw std::runtime_error(std::string("\"") + key + "\" must be an array");
+  return p.at(key);
+}
+template <class T, std::size_t N>
+void BindEach(TemplateFields& owner, const Json& p, const char* key, std::array<plat::Ref<T>, N>& fields) {
+  const Json& a = Array(p, key);
+  if (a.size() > N) throw std::runtime_error(std::string("\"") + key + "\" has too many paths");
+  for (std::size_t i = 0; i < a.size(); ++i)
+    owner.BindChild(PathOf(a[i], key), [&fields, i](plat::GameObject& o) {
+      T* c = o.GetComponent<T>();
+      fields[i] = c;
+      return c != nullptr;
+    });
+}
+template <std::size_t N>
+void BindObjects(TemplateFields& owner, const Json& p, const char* key, std::array<plat::Ref<plat::GameObject>, N>& fields) {
+  const Json& a = Array(p, key);
+  if (a.size() > N) throw std::runtime_error(std::string("\"") + key + "\" has too many paths");
+  for (std::size_t i = 0; i < a.size(); ++i)
+    owner.BindChild(PathOf(a[i], key), [&fields, i](plat::GameObject& o) {
+      fields[i] = &o;
+      return true;
+    });
+}
+void BindObjectList(TemplateFields& owner, const Json& p, const char* key, std::vector<plat::Ref<plat::GameObject>>& fields) {
+  const Json& a = Array(p, key);
+  fields.resize(a.size());
+  for (std::size_t i = 0; i < a.size(); ++i)
+    owner.BindChild(PathOf(a[i], key), [&fields, i](plat::GameObject& o) {
+      fields[i] = &o;
+      return true;
+    });
+}
+plat::Color ColorOf(const Json& v) {
+  if (!v.is_array() || (v.size() != 3 && v.size() != 4)) throw std::runtime_error("a colour must be [r, g, b(, a)]");
+  return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.0f};
+}
+std::shared_ptr<plat::Sprite> SpriteOf(plat::Engine& e, const Json& v) {
+  return e.Service<plat::Resources>().Load<plat::Sprite>(v.get<std::string>());
+}
+
+template <class T>
+void Kind(plat::ComponentTypes& types, const char* name, std::function<void(T&, const Json&)> props) {
+  types.Register(name, [props](plat::GameObject& o, const Json& p) -> plat::Component* {
+    T& c = o.AddComponent<T>();
+    props(c, p);
+    return &c;
+  });
+}
+
+// The views bind their fields when they are created; a plain component binds none.
+class FieldsHolder : public TemplateFields {};
+
+}  // namespace
+
+void RegisterWidgetTypes(plat::ComponentTypes& types) {
+  Kind<FloatingView>(types, "FloatingView", [](FloatingView& v, const Json& p) {
+    BindObject(v, p, "battleStatus", v.m_GoBattleStatusTemplate);
+    BindObject(v, p, "benchStatus", v.m_GoBenchStatusTemplate);
+    BindObject(v, p, "criticalPopup", v.m_GoCriticalPopupTemplate);
+    for (const Json& s : Array(p, "lvBgSprites")) v.LvBgSprites.push_back(SpriteOf(v.GetEngine(), s));
+    if (p.contains("allyHpBar")) v.m_SpeALlyHpBar = SpriteOf(v.GetEngine(), p.at("allyHpBar"));
+    if (p.contains("enemyHpBar")) v.m_SpeEnemyHpBar = SpriteOf(v.GetEngine(), p.at("enemyHpBar"));
+  });
+  Kind<ChooseItemView>(types, "ChooseItemView", [](ChooseItemView& v, const Json& p) {
+    const Json& offers = Array(p, "offers");
+    v.ItemHandlers.resize(offers.size());
+    for (std::size_t i = 0; i < offers.size(); ++i)
+      v.BindChild(PathOf(offers[i], "offers"), [&v, i](plat::GameObject& o) {
+        v.ItemHandlers[i] = o.GetComponent<ChooseItemHandler>();
+        return v.ItemHandlers[i].Get() != nullptr;
+      });
+    Bind(v, p, "title", v.TextTitle);
+    Bind(v, p, "timer", v.TxtPhaseTimer);
+    BindObject(v, p, "noItemTip", v.NoItemTip);
+    Bind(v, p, "close", v.BtnClose);
+  });
+  Kind<ChooseItemHandler>(types, "ChooseItemHandler", [](ChooseItemHandler& h, const Json& p) {
+    Bind(h, p, "button", h.BtnItem);
+    Bind(h, p, "title", h.TextTitle);
+    Bind(h, p, "info", h.TextInfo);
+    Bind(h, p, "bg", h.ImgBg);
+    Bind(h, p, "icon", h.ImgIcon);
+    BindObject(h, p, "lock", h.LockObj);
+    BindObject(h, p, "lock2", h.LockObj2);
+    Bind(h, p, "selecting", h.ImgSelecting);
+  });
+  Kind<InfoPopUpView>(types, "InfoPopUpView", [](InfoPopUpView& v, const Json& p) {
+    Bind(v, p, "animator", v.AnimWindow);
+    if (p.contains("fixedPosition")) {
+      const Json& a = p.at("fixedPosition");
+      if (!a.is_array() || a.size() != 2) throw std::runtime_error("\"fixedPosition\" must be [x, y]");
+      v.FixedPosition = {a[0].get<float>(), a[1].get<float>()};
+    }
+    Bind(v, p, "background", v.BtnBg);
+    BindRect(v, p, "window", v.RectWindow);
+    Bind(v, p, "title", v.TextTitle);
+    Bind(v, p, "content", v.TextContent);
+    v.TopDownRatio = p.value("topDownRatio", 0.73f);
+  });
+  Kind<InfoText>(types, "InfoText", [](InfoText& t, const Json& p) {
+    t.SetText(p.value("text", std::string()));
+    t.m_FontSize = p.value("fontSize", 14);
+    if (p.contains("color")) t.SetColor(ColorOf(p.at("color")));
+    if (p.value("alignment", std::string()) == "MiddleCenter") t.m_Alignment = plat::TextAnchor::MiddleCenter;
+    if (p.contains("links")) {
+      t._links.clear();
+      for (const Json& l : Array(p, "links")) t._links.push_back(l.get<std::string>());
+    }
+  });
+  Kind<CardDetailView>(types, "CardDetailView", [](CardDetailView& v, const Json& p) {
+    Bind(v, p, "close", v.BtnClose);
+    Bind(v, p, "title", v.TxtTitle);
+    Bind(v, p, "heroTitle", v.TxtHeroTitle);
+    Bind(v, p, "titleOutline", v.TitleOutline);
+    Bind(v, p, "titleShadow", v.TitleShadow);
+    for (const Json& c : Array(p, "titleColors")) v.TitleColors.push_back(ColorOf(c));
+    BindObject(v, p, "stats", v.CardStats);
+    BindObject(v, p, "infos", v.CardInfos);
+    Bind(v, p, "hp", v.TxtHp);
+    Bind(v, p, "damage", v.TxtDamagePower);
+    Bind(v, p, "magBlock", v.TxtMagBlock);
+    Bind(v, p, "phyBlock", v.TxtPhyBlock);
+    Bind(v, p, "atkInterval", v.TxtAtkInterval);
+    Bind(v, p, "atkRange", v.TxtAtkRange);
+    BindObjects(v, p, "arrows", v.BtnArrows);
+    BindEach(v, p, "tabs", v.BtnDesc);
+    BindEach(v, p, "tabIcons", v.BtnIcons);
+    BindEach(v, p, "tabTexts", v.BtnTexts);
+    BindTransform(v, p, "modelRoot", v.m_3DRoot);
+    Bind(v, p, "descTitle", v.TxtDescTitle);
+    Bind(v, p, "descDetail", v.TxtDescDetail);
+    Bind(v, p, "quote", v.TxtUnitQuote);
+    Bind(v, p, "coin", v.TxtCoinNum);
+    BindEach(v, p, "stars", v.TglLv);
+    BindEach(v, p, "starTexts", v.TxtLv);
+    Bind(v, p, "left", v.BtnLeft);
+    Bind(v, p, "right", v.BtnRight);
+    Bind(v, p, "unlock", v.BtnUnlock);
+    Bind(v, p, "slider", v.SliderStar);
+    Bind(v, p, "sliderText", v.SliderStarText);
+  });
+  Kind<EnemySynergyView>(types, "EnemySynergyView", [](EnemySynergyView& v, const Json& p) {
+    BindObject(v, p, "slot", v.SlotPre);
+    BindRect(v, p, "content", v.SynergyContent);
+    Bind(v, p, "name", v.TxtName);
+    BindRect(v, p, "background", v.RtBg);
+  });
+  Kind<UnitInfoView>(types, "UnitInfoView", [](UnitInfoView& v, const Json& p) {
+    Bind(v, p, "name", v.TxtName);
+    Bind(v, p, "damage", v.TxtDamage);
+    Bind(v, p, "physicResist", v.TxtPhysicResist);
+    Bind(v, p, "magicResist", v.TxtMagicResist);
+    Bind(v, p, "hp", v.TxtHp);
+    Bind(v, p, "mp", v.TxtMp);
+    Bind(v, p, "hpBar", v.ImgHp);
+    Bind(v, p, "mpBar", v.ImgMp);
+    Bind(v, p, "icon", v.ImgIcon);
+    BindObjectList(v, p, "stars", v.Stars);
+    BindObjectList(v, p, "features", v.Features);
+    Bind(v, p, "close", v.BtnClose);
+    Bind(v, p, "hideDetail", v.BtnHideDetail);
+    BindObject(v, p, "detail", v.FeatureDetail);
+  });
+  Kind<BattleView>(types, "BattleView", [](BattleView&, const Json&) {});
+  Kind<BattleViewSynergySlot>(types, "BattleViewSynergySlot", [](BattleViewSynergySlot&, const Json&) {});
+  Kind<CyclopediaView>(types, "CyclopediaView", [](CyclopediaView&, const Json&) {});
+  Kind<CardDisplayer>(types, "CardDisplayer", [](CardDisplayer& d, const Json& p) {
+    int w = 256, h = 256;
+    if (p.contains("textureSize")) {
+      const Json& s = p.at("textureSize");
+      if (!s.is_array() || s.size() != 2) throw std::runtime_error("\"textureSize\" must be [w, h]");
+      w = s[0].get<int>();
+      h = s[1].get<int>();
+    }
+    for (const Json& n : Array(p, "renderTextures")) {
+      const std::string name = n.get<std::string>();
+      plat::Resources& res = d.GetEngine().Service<plat::Resources>();
+      auto rt = std::dynamic_pointer_cast<plat::RenderTexture>(res.Load<plat::Texture>(name));
+      if (!rt) {
+        rt = std::make_shared<plat::RenderTexture>(name, w, h);
+        res.Add(name, rt);
+      }
+      d.RenderTextureList.push_back(rt);
+    }
+  });
+}
+
+void AddStandInIcon(plat::Resources& resources, const std::string& path) {
+  if (path.empty() || resources.Contains(path)) return;
+  constexpr int kSize = 64;
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  const plat::Color fill = plat::NameColor(name);
+  const plat::Color dark{fill.r * 0.35f, fill.g * 0.35f, fill.b * 0.35f, 1};
+  const plat::Color light{0.5f + fill.r * 0.5f, 0.5f + fill.g * 0.5f, 0.5f + fill.b * 0.5f, 1};
+  auto tex = std::make_shared<plat::PixelTexture>(name, kSize, kSize, fill);
+  // A frame, and a mark picked by the name: a diamond, a ring, a cross or bars.
+  const unsigned mark = static_cast<unsigned>(std::hash<std::string>()(name) % 4);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const int dx = x - kSize / 2, dy = y - kSize / 2;
+      const bool frame = x < 5 || y < 5 || x >= kSize - 5 || y >= kSize - 5;
+      bool on = false;
+      switch (mark) {
+        case 0: on = std::abs(dx) + std::abs(dy) < 18; break;
+        case 1: on = dx * dx + dy * dy < 18 * 18 && dx * dx + dy * dy > 10 * 10; break;
+        case 2: on = (std::abs(dx) < 5 || std::abs(dy) < 5) && std::abs(dx) < 20 && std::abs(dy) < 20; break;
+        default: on = std::abs(dy) < 18 && std::abs(dx) < 18 && ((dx + 18) / 6) % 2 == 0; break;
+      }
+      if (frame) tex->SetPixel(x, y, dark);
+      else if (on) tex->SetPixel(x, y, light);
+    }
+  resources.Add(path, std::make_shared<plat::Sprite>(name, tex, plat::Vec2{kSize, kSize}));
+}
+
+namespace {
+
+void AddBar(plat::Resources& resources, const std::string& path, plat::Color top, plat::Color bottom) {
+  constexpr int kW = 64, kH = 16;
+  auto tex = std::make_shared<plat::PixelTexture>(path, kW, kH);
+  for (int y = 0; y < kH; ++y) {
+    const float t = static_cast<float>(y) / (kH - 1);
+    const plat::Color c{bottom.r + (top.r - bottom.r) * t, bottom.g + (top.g - bottom.g) * t, bottom.b + (top.b - bottom.b) * t, 1};
+    for (int x = 0; x < kW; ++x) tex->SetPixel(x, y, c);
+  }
+  resources.Add(path, std::make_shared<plat::Sprite>(path, tex, plat::Vec2{kW, kH}));
+}
+
+}  // namespace
+
+void RegisterWidgetStandIns(plat::Resources& resources) {
+  AddBar(resources, "UI/Widget/HpAlly", {0.45f, 0.95f, 0.4f, 1}, {0.1f, 0.55f, 0.15f, 1});
+  AddBar(resources, "UI/Widget/HpEnemy", {1.0f, 0.45f, 0.35f, 1}, {0.65f, 0.1f, 0.1f, 1});
+  AddBar(resources, "UI/Widget/Mana", {0.45f, 0.7f, 1.0f, 1}, {0.1f, 0.3f, 0.8f, 1});
+  AddBar(resources, "UI/Widget/Channel", {1.0f, 0.95f, 0.5f, 1}, {0.8f, 0.6f, 0.1f, 1});
+  AddBar(resources, "UI/Widget/LvBg2", {0.75f, 0.78f, 0.85f, 1}, {0.45f, 0.48f, 0.55f, 1});
+  AddBar(resources, "UI/Widget/LvBg3", {1.0f, 0.85f, 0.4f, 1}, {0.7f, 0.5f, 0.1f, 1});
+  ConfigLibInterface& config = ConfigLibInterface::Instance();
+  for (int spec = 0; spec < 256; ++spec)
+    if (const TableSynergyData* row = config.GetTableSynergy().GetSynergyData(static_cast<eUnitSpec>(spec)))
+      AddStandInIcon(resources, "Icon/Card/" + row->Ref().m_Icon);
+  for (int id : config.GetAllItemIds())
+    if (const TableItemData* row = config.GetItemData(id)) AddStandInIcon(resources, "Icon/Items/" + row->Ref().m_Icon);
+  for (const auto& [id, levels] : config.GetSkillIds())
+    for (const auto& [lv, row] : levels) AddStandInIcon(resources, "Icon/skill/" + row->Ref().IconName);
+  TableUnit& units = config.GetTableUnit();
+  for (int id : units.GetUnitIdList())
+    for (const TableUnit::TableUnitData* row : units.GetUnitData(id)) AddStandInIcon(resources, "Icon/Unit/" + row->Ref().m_Icon);
+}

@@ -1,0 +1,39 @@
+// Test kit of the battle widgets: a headless scene world (game data, bridge host, a single-game
+// play mode so the tables read) with the view manager, the view templates, the English texts,
+// the widgets' kinds and stand-in pictures, and helpers to tap and to run a bot match.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/ui/framework/UIMgr.h"
+#include "scene/bridge/QelPlatform.h"
+#include "scene/tests/QelSceneTestKit.h"
+
+namespace plat {
+class GameObject;
+}
+class QelBrainData_Player;
+
+namespace widgettest {
+
+class WidgetFixture : public ::testing::Test {
+ protected:
+  WidgetFixture();
+  ~WidgetFixture() override;
+  // A tap at the centre of the object's rectangle (screen canvases), and one frame.
+  void Tap(const plat::GameObject& object);
+  void BackKey();
+  // Starts a bot match and runs it until every player has an agent and the local one is known.
+  void StartBotMatch(int seats = 4);
+  // Runs frames of dt until the round is at least `round` (false when the match did not get there).
+  bool RunToRound(int round, float dt = 0.5f);
+  QelBrainData_Player* Player(std::int64_t brainId) const;
+
+  QelSceneWorld m_World;
+  plat::Engine& m_Engine = m_World.m_Engine;
+  plat::HeadlessDriver& m_Driver = m_World.m_Driver;
+  UIMgr* m_Mgr = nullptr;
+};
+
+}  // namespace widgettest
