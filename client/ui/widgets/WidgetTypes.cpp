@@ -77,7 +77,8 @@ void BindEach(TemplateFields& owner, const Json& p, const char* key, std::array<
   const Json& a = Array(p, key);
   if (a.size() > N) throw std::runtime_error(std::string("\"") + key + "\" has too many paths");
   for (std::size_t i = 0; i < a.size(); ++i)
-    owner.BindChild(PathOf(a[i], key), [&fields, i](plat::GameObject& o) {
+    if (!PathOf(a[i], key).empty())  // "" leaves that entry empty
+      owner.BindChild(PathOf(a[i], key), [&fields, i](plat::GameObject& o) {
       T* c = o.GetComponent<T>();
       fields[i] = c;
       return c != nullptr;

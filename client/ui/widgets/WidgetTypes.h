@@ -9,7 +9,7 @@
 //   "InfoText": text, fontSize, color, alignment, links (addresses)
 //   "CardDetailView": close, title, heroTitle, titleColors (colours), stats, infos, hp, damage,
 //                     magBlock, phyBlock, atkInterval, atkRange, arrows, tabs, tabIcons, tabTexts
-//                     (5 paths each), modelRoot, descTitle, descDetail, quote, coin, stars,
+//                     (5 paths each, "" for none), modelRoot, descTitle, descDetail, quote, coin, stars,
 //                     starTexts (3 paths each), left, right, unlock, slider, sliderText
 //   "EnemySynergyView": slot, content, name, background
 //   "UnitInfoView": name, damage, physicResist, magicResist, hp, mp, hpBar, mpBar, icon, stars,
