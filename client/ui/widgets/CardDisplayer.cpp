@@ -55,7 +55,20 @@ void CardDisplayerBase::DisplayerCardInfo::SwitchLvFx(bool show) {
 
 void CardDisplayerBase::OnCreate() { m_CachedTransform = &GetTransform(); }
 
-void CardDisplayerBase::OnStart() { m_Camera = GetCamera(); }
+void CardDisplayerBase::OnStart() {
+  m_Camera = GetCamera();
+  if (InputDispatcher* dispatcher = InputDispatcher::Instance()) dispatcher->RegTouchListener(this);
+}
+
+void CardDisplayerBase::OnDestroy() {
+  if (InputDispatcher* dispatcher = InputDispatcher::Instance()) dispatcher->UnRegTouchListener(this);
+}
+
+void CardDisplayerBase::HandleTouch(QelTouch& touch) {
+  const bool ownedByOther = touch.Owner && touch.Owner != this;
+  if (HandleTouch(touch.TouchId(), touch.v2Position(), touch.CurPhase() == plat::TouchPhase::Began, ownedByOther, touch.IsOverUI()))
+    touch.Owner = this;
+}
 
 plat::Camera* CardDisplayerBase::GetCamera() {
   const std::string layer = GetModelLayer();

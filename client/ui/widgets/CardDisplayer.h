@@ -13,6 +13,7 @@
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/scene/Component.h"
+#include "scene/input/InputDispatcher.h"
 #include "simulation/state/CardInfo.h"
 #include "simulation/state/QelBrainData_Player.h"
 
@@ -26,7 +27,7 @@ class Transform;
 }  // namespace plat
 class QelInput;
 
-class CardDisplayerBase : public plat::Component {
+class CardDisplayerBase : public plat::Component, public IInputListener {
  public:
   enum eModelRotationMode : std::int32_t { eFaceOut = 0, eFaceIn = 1, eFaceCamera = 2 };
 
@@ -44,7 +45,8 @@ class CardDisplayerBase : public plat::Component {
   static constexpr float ScaleForCameraMode = 0.8f;
 
   // The touch dispatcher's order and the touch: a touch that began on a slot's model claims it.
-  virtual int GetPriority() const { return 10; }
+  int GetPriority() const override { return 10; }
+  void HandleTouch(QelTouch& touch) override;
   // A touch of that finger at a screen position; answers whether the row claimed it.
   virtual bool HandleTouch(int fingerId, plat::Vec2 position, bool began, bool ownedByOther, bool overUI);
 
@@ -73,6 +75,7 @@ class CardDisplayerBase : public plat::Component {
  protected:
   void OnCreate() override;
   void OnStart() override;
+  void OnDestroy() override;
 
   std::vector<DisplayerCardInfo> m_CardList;
   plat::Ref<plat::Transform> m_CachedTransform;
@@ -99,6 +102,7 @@ class CardDisplayer : public CardDisplayerBase {
   std::string GetModelLayer() override { return "Card"; }
   bool ShouldListenToClick() override { return true; }
   // The row ignores touches.
+  void HandleTouch(QelTouch&) override {}
   bool HandleTouch(int, plat::Vec2, bool, bool, bool) override { return false; }
   plat::Vec3 GetPos(int idx) override;
   void DisplayCard(int idx, CardInfo card, int stack) override;

@@ -16,6 +16,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/scene/Layers.h"
 #include "scene/assets/QelStage.h"
+#include "scene/input/InputDispatcher.h"
 
 namespace {
 
@@ -123,6 +124,20 @@ TEST_F(QelUiWidgetsCardRow, TouchesAndScreenPointsFindTheSlotUnderThem) {
     EXPECT_EQ(m_Row->m_Clicked, t.m_Claimed ? std::vector<int>{3} : std::vector<int>{});
   }
   EXPECT_EQ(m_Row->TouchId(), 7);
+  // Through the touch dispatcher: a finger put down on slot 1 is the row's.
+  m_Row->Slots()[3].IsDragging = false;
+  ASSERT_NE(InputDispatcher::CreateInstance(), nullptr);
+  plat::GameObject& late = m_Engine.CreateObject("LateRow");
+  TestRow& row2 = late.AddComponent<TestRow>();
+  m_Driver.Step();  // the new row starts and registers
+  EXPECT_TRUE(InputDispatcher::Instance()->IsRegistered(&row2));
+  for (int i = 0; i < 3; ++i) row2.DisplayCard(i, {1001, 1}, 1);
+  m_Driver.TouchDown(4, OnSlot(1));
+  m_Driver.Step();
+  m_Driver.TouchUp(4, OnSlot(1));
+  m_Driver.Step();
+  EXPECT_EQ(row2.m_Clicked, std::vector<int>{1});
+  EXPECT_EQ(row2.TouchId(), 4);
   // Emptying the whole row and disabling it keeps every collider.
   m_Row->Destruct(true);
   EXPECT_FALSE(m_Row->GetGameObject().ActiveSelf());
