@@ -31,20 +31,24 @@ ViewFixture::~ViewFixture() {
   plat::Log::SetEchoToStderr(true);
 }
 
-void ViewFixture::Tap(const plat::GameObject& object) {
-  m_Engine.Service<plat::UISystem>().Update();
+void TapObject(plat::Engine& engine, plat::HeadlessDriver& driver, const plat::GameObject& object) {
+  engine.Service<plat::UISystem>().Update();
   const plat::Vec2 at = plat::RectTransform::Of(const_cast<plat::GameObject&>(object)).WorldRect().Center();
-  m_Driver.TouchDown(0, at);
-  m_Driver.Step();
-  m_Driver.TouchUp(0, at);
-  m_Driver.Step();
+  driver.TouchDown(0, at);
+  driver.Step();
+  driver.TouchUp(0, at);
+  driver.Step();
 }
 
-void ViewFixture::BackKey() {
-  m_Driver.KeyDown(plat::kKeyEscape);
-  m_Driver.Step();
-  m_Driver.KeyUp(plat::kKeyEscape);
-  m_Driver.Step();
+void PressBackKey(plat::HeadlessDriver& driver) {
+  driver.KeyDown(plat::kKeyEscape);
+  driver.Step();
+  driver.KeyUp(plat::kKeyEscape);
+  driver.Step();
 }
+
+void ViewFixture::Tap(const plat::GameObject& object) { TapObject(m_Engine, m_Driver, object); }
+
+void ViewFixture::BackKey() { PressBackKey(m_Driver); }
 
 }  // namespace uitest

@@ -15,6 +15,10 @@ namespace uitest {
 // The build's data folder (QEL_DATA_DIR).
 std::filesystem::path DataDir();
 
+// A tap at the centre of the object's rectangle, and one frame; the back key pressed and let go.
+void TapObject(plat::Engine& engine, plat::HeadlessDriver& driver, const plat::GameObject& object);
+void PressBackKey(plat::HeadlessDriver& driver);
+
 class ViewFixture : public ::testing::Test {
  protected:
   explicit ViewFixture(TextManager::eLANGUAGE language = TextManager::EN);

@@ -3,6 +3,7 @@
 
 #include "client/ui/framework/TextManager.h"
 #include "client/ui/framework/ViewTypes.h"
+#include "client/ui/framework/tests/ui_framework_support.h"
 #include "client/ui/widgets/WidgetTypes.h"
 #include "platform/assets/AssetData.h"
 #include "platform/assets/Resources.h"
@@ -39,21 +40,9 @@ WidgetFixture::WidgetFixture() {
 
 WidgetFixture::~WidgetFixture() { TextManager::Instance().Clear(); }
 
-void WidgetFixture::Tap(const plat::GameObject& object) {
-  m_Engine.Service<plat::UISystem>().Update();
-  const plat::Vec2 at = plat::RectTransform::Of(const_cast<plat::GameObject&>(object)).WorldRect().Center();
-  m_Driver.TouchDown(0, at);
-  m_Driver.Step();
-  m_Driver.TouchUp(0, at);
-  m_Driver.Step();
-}
+void WidgetFixture::Tap(const plat::GameObject& object) { uitest::TapObject(m_Engine, m_Driver, object); }
 
-void WidgetFixture::BackKey() {
-  m_Driver.KeyDown(plat::kKeyEscape);
-  m_Driver.Step();
-  m_Driver.KeyUp(plat::kKeyEscape);
-  m_Driver.Step();
-}
+void WidgetFixture::BackKey() { uitest::PressBackKey(m_Driver); }
 
 void WidgetFixture::StartBotMatch(int seats) {
   m_World.StartGame(QelBotSeats(seats), eGameMode::Pve);
