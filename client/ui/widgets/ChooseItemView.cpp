@@ -90,12 +90,12 @@ void ChooseItemView::onAwake() {
       h->ItemView = this;
     }
   // First 0.1 s after waking, then every 0.8 s, for the view's life.
-  auto again = std::make_shared<std::function<void()>>();
-  *again = [this, again] {
-    RefreshTimer();
-    Invoke("RefreshTimer", 0.8f, *again);
-  };
-  Invoke("RefreshTimer", 0.1f, *again);
+  Invoke("RefreshTimer", 0.1f, [this] { TimerTick(); });
+}
+
+void ChooseItemView::TimerTick() {
+  RefreshTimer();
+  if (!hadSelected) Invoke("RefreshTimer", 0.8f, [this] { TimerTick(); });
 }
 
 int ChooseItemView::RewardItemNum(float ratio) {

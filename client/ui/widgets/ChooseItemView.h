@@ -62,4 +62,7 @@ class ChooseItemView : public UIView {
 
  protected:
   void onAwake() override;
+
+ private:
+  void TimerTick();
 };
