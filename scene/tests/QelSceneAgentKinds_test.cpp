@@ -12,6 +12,7 @@
 #include "scene/agents/QelAILibVornAgent_Ammo.h"
 #include "scene/agents/QelAILibVornAgent_Level.h"
 #include "scene/agents/QelAILibVornAgent_Player.h"
+#include "scene/agents/QelAILibVornAgent_Skill.h"
 #include "scene/agents/QelAILibVornAgent_Unit.h"
 #include "scene/assets/QelStage.h"
 #include "scene/bridge/QelVornLibInterface.h"
@@ -145,6 +146,36 @@ TEST(QelSceneAgentKinds, PlayerBoardTestsAreInBoardLocalCellsAtTheXOffset) {
     EXPECT_FALSE(player.IsPosDeployable({2.5f + 200, 0, 1}, gx, gz, 1));
 }
 
+TEST(QelSceneAgentKinds, DamageIsCreditedToTheCasterAndSummedPerUnitInOrder) {
+    KindsWorld w;
+    auto& player = w.NewAgent<QelAILibVornAgent_Player>(eQelAIType::Player, 1);
+    const auto unit = [](int64_t brainId, int id, int level, eSide side) {
+        auto c = std::make_shared<QelBrainConstData>();
+        c->m_SpawnStruct.m_BrainId = brainId;
+        c->m_SpawnStruct.m_IdInMyClass = id;
+        c->m_SpawnStruct.m_Level = level;
+        c->m_SpawnStruct.m_Side = side;
+        return c;
+    };
+    const auto knight = unit(101, 1001, 2, eSide::Player), mage = unit(102, 1002, 1, eSide::Player);
+    auto skill = unit(900, 0, 1, eSide::Player);
+    skill->m_SpawnStruct.m_Parent = knight;  // the knight's skill
+    const auto monster = unit(700, 10001, 1, eSide::Enemy);
+    player.AddUnitDamage(*mage, QelFloat(5));
+    player.AddUnitDamage(*skill, QelFloat(7));
+    player.AddUnitDamage(*knight, QelFloat(3));
+    player.AddUnitDamage(*monster, QelFloat(50));  // not the player's side
+    ASSERT_EQ(player.m_UnitsDamage.size(), 2u);
+    EXPECT_EQ(player.m_UnitsDamage[0].BrainId, 102);
+    EXPECT_EQ(player.m_UnitsDamage[0].Damage, QelFloat(5));
+    EXPECT_EQ(player.m_UnitsDamage[1].BrainId, 101);
+    EXPECT_EQ(player.m_UnitsDamage[1].Id, 1001);
+    EXPECT_EQ(player.m_UnitsDamage[1].Star, 2);
+    EXPECT_EQ(player.m_UnitsDamage[1].Damage, QelFloat(10)) << "the skill's hit counts for its caster";
+    player.OnEvent(nullptr, Event::BattleStart, std::any(), 0, 0, 0);
+    EXPECT_TRUE(player.m_UnitsDamage.empty()) << "a new battle starts a new meter";
+}
+
 TEST(QelSceneAgentKinds, HopsAreJoinedWhereTheSimulationIsAndArcByUnitType) {
     KindsWorld w;
     const TableUnit::TableUnitData warrior(Row(1001)), rogue(Row(1002, eUnitType::Rogue));
@@ -204,6 +235,15 @@ TEST(QelSceneAgentKinds, SummonsLevelRingsAndTheWobbleFollowTheirRules) {
         LoneUnit unit(c.side, c.level, c.row);
         agent.OnEnemySummon(&unit.brain);
         EXPECT_EQ(agent.summonState, c.shown ? 1 : 0) << c.what;
+        w.world.m_Engine.DestroyNow(&agent.GetGameObject());
+    }
+    // A unit whose player has no agent stays where it was made, with a warning.
+    {
+        auto& agent = w.NewAgent<QelAILibVornAgent_Unit>(eQelAIType::Unit, 15, eSide::Player, &card);
+        LoneUnit unit(eSide::Player, 1, &card);
+        agent.OnStart(&unit.brain);
+        EXPECT_EQ(agent.MyTransform().Parent(), &QelStage::Instance()->StageTransform());
+        EXPECT_EQ(w.world.m_Driver.Log().Count(plat::LogLevel::Warning), 1);
         w.world.m_Engine.DestroyNow(&agent.GetGameObject());
     }
     // The wobble rises from 0 to its amplitude and back once every amplitude seconds.
@@ -320,6 +360,24 @@ TEST(QelSceneAgentKinds, TheLevelAgentStandsAsideAndResetsTheTimeScaleWhenABattl
         EXPECT_EQ(w.world.m_Client.Events(Event::LevelBrainStateChange).back().m_P1, static_cast<int64_t>(c.to));
     }
     w.world.m_Engine.Time().SetTimeScale(1);
+}
+
+TEST(QelSceneAgentKinds, SkillEffectsHangWhereTheirSkillIdSays) {
+    using P = QelAILibVornAgent_Skill::Placement;
+    struct Case {
+        int skillId;
+        P placement;
+    };
+    for (const Case& c : std::vector<Case>{
+             {1001, P::Caster},          {1039, P::Caster},         {1021, P::Caster},
+             {1002, P::SpawnPosition},   {1041, P::SpawnPosition},  {1007, P::TargetPosition},
+             {1038, P::TargetPosition},  {1005, P::Target},         {2001, P::Target},
+             {1040, P::Target},          {1030, P::TargetAtHeight}, {1003, P::Board},
+             {10340, P::Board},          {1036, P::Board},          {1006, P::None},  // MoonGlaive shows nothing
+             {1000, P::None},            {0, P::None},
+         }) {
+        EXPECT_EQ(QelAILibVornAgent_Skill::PlacementOf(c.skillId), c.placement) << c.skillId;
+    }
 }
 
 // The fx_CombineFly effects the agent has playing.
