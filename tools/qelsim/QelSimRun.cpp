@@ -78,23 +78,11 @@ constexpr int kOk = 0;
 constexpr int kFailed = 1;
 constexpr int kBadArguments = 2;
 
-struct BadArgs {
-    std::string m_What;
-};
+using BadArgs = QelSimBadArgs;
 // A file whose content is wrong (a script line, a replay text, a recorded facts file): exit 1.
 struct BadFile {
     std::string m_What;
 };
-
-int64_t ToInt(const std::string& text, const std::string& what, int64_t min, int64_t max) {
-    int64_t v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || v < min || v > max) {
-        throw BadArgs{what + ": " + QelSimShown(text) + " is not a number in " + std::to_string(min) + ".." +
-                      std::to_string(max)};
-    }
-    return v;
-}
 
 // Size caps of qelsim's input files.
 constexpr std::size_t kMaxScriptBytes = 4 * 1024 * 1024;
@@ -138,7 +126,7 @@ constexpr int16_t kGauntletWinner = 2028;
 
 int64_t ScriptInt(const std::string& text, const std::string& what, int64_t min, int64_t max) {
     try {
-        return ToInt(text, what, min, max);
+        return QelSimNumber(text, what, min, max);
     } catch (const BadArgs& e) {
         throw BadFile{e.m_What};
     }
@@ -291,13 +279,13 @@ RunOptions ParseRun(const std::vector<std::string>& args) {
         } else if (a == "--data") {
             o.m_Data = value(i);
         } else if (a == "--sync-test") {
-            o.m_SyncFrames = static_cast<int32_t>(ToInt(value(i), "--sync-test", 1, 150));
+            o.m_SyncFrames = static_cast<int32_t>(QelSimNumber(value(i), "--sync-test", 1, 150));
         } else if (a == "--scripted-player") {
-            o.m_ScriptedSeat = static_cast<int>(ToInt(value(i), "--scripted-player", 1, 8));
+            o.m_ScriptedSeat = static_cast<int>(QelSimNumber(value(i), "--scripted-player", 1, 8));
         } else if (a == "--stats") {
             o.m_Stats = true;
         } else if (a == "--max-ticks") {
-            o.m_MaxTicks = static_cast<int32_t>(ToInt(value(i), "--max-ticks", 1, INT32_MAX / 2));
+            o.m_MaxTicks = static_cast<int32_t>(QelSimNumber(value(i), "--max-ticks", 1, INT32_MAX / 2));
         } else {
             throw BadArgs{"run: unknown argument " + QelSimShown(a)};
         }
@@ -539,6 +527,16 @@ int Replay(const std::vector<std::string>& args) {
 }
 
 }  // namespace
+
+int64_t QelSimNumber(const std::string& text, const std::string& what, int64_t min, int64_t max) {
+    int64_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < min || v > max) {
+        throw QelSimBadArgs{what + ": " + QelSimShown(text) + " is not a number in " + std::to_string(min) + ".." +
+                            std::to_string(max)};
+    }
+    return v;
+}
 
 int QelSimRun(const std::vector<std::string>& args) {
     try {

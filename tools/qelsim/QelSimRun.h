@@ -2,6 +2,7 @@
 // sync test, and the re-run of a replay text against its recorded hashes.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,13 @@ extern const char* const kRunHelp;
 int QelSimRun(const std::vector<std::string>& args);
 // qelsim replay FILE: 0 the recorded hashes are reproduced, 1 they are not, 2 bad arguments.
 int QelSimReplay(const std::vector<std::string>& args);
+
+// A bad command line: the verbs exit with status 2 and the text.
+struct QelSimBadArgs {
+    std::string m_What;
+};
+// The whole text as a number in min..max; otherwise throws QelSimBadArgs naming `what`.
+int64_t QelSimNumber(const std::string& text, const std::string& what, int64_t min, int64_t max);
 
 // Outside text as messages quote it: in double quotes, cut after 40 characters ("..."), control
 // characters shown as '?'.

@@ -2,7 +2,6 @@
 // window (or drawn offscreen by SDL's software renderer), with a PNG picture every N ticks.
 #include "tools/qelsim/QelSimWatch.h"
 
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,9 +44,7 @@ constexpr int kOk = 0;
 constexpr int kFailed = 1;
 constexpr int kBadArguments = 2;
 
-struct BadArgs {
-    std::string m_What;
-};
+using BadArgs = QelSimBadArgs;
 
 struct WatchOptions {
     std::vector<std::string> m_Seats;
@@ -57,16 +54,6 @@ struct WatchOptions {
     int64_t m_Every = 100;
     int64_t m_MaxTicks = 400000;
 };
-
-int64_t Number(const std::string& text, const std::string& what, int64_t min, int64_t max) {
-    int64_t v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || v < min || v > max) {
-        throw BadArgs{what + ": " + QelSimShown(text) + " is not a number in " + std::to_string(min) + ".." +
-                      std::to_string(max)};
-    }
-    return v;
-}
 
 WatchOptions Parse(const std::vector<std::string>& args) {
     WatchOptions o;
@@ -86,10 +73,10 @@ WatchOptions Parse(const std::vector<std::string>& args) {
         } else if (a == "--shots") {
             o.m_Shots = value(i);
         } else if (a == "--every") {
-            o.m_Every = Number(value(i), "--every", 1, 1000000);
+            o.m_Every = QelSimNumber(value(i), "--every", 1, 1000000);
             every = true;
         } else if (a == "--max-ticks") {
-            o.m_MaxTicks = Number(value(i), "--max-ticks", 1, INT32_MAX / 2);
+            o.m_MaxTicks = QelSimNumber(value(i), "--max-ticks", 1, INT32_MAX / 2);
         } else {
             throw BadArgs{"watch: unknown argument " + QelSimShown(a)};
         }
