@@ -210,11 +210,6 @@ public:
 
     void ResetDynamic() override { m_DynamicStruct = TDynamicStruct{}; }
 
-protected:
-    explicit QelBrainDataOf(eQelAIType recordClass) : QelBrainData(recordClass) {}
-
-public:
-
     // A value copy of the struct. Standard containers assign element-wise and keep the
     // destination's own storage, so no collection is ever shared with src.
     void CopyDynamic(const QelBrainData& src) override {
@@ -257,6 +252,10 @@ public:
         dst->clear();
         for (const auto& entry : *src) dst->insert(entry);
     }
+
+protected:
+    // For the five record classes, each of which passes its own kind.
+    explicit QelBrainDataOf(eQelAIType recordClass) : QelBrainData(recordClass) {}
 };
 
 // A record pool seen without its record class, so that frames and the context can hand records
