@@ -1,7 +1,7 @@
 // The agent kinds on agents without a simulation: the player agent's board tests at its x
 // offset, the unit agent's hop arcs, summon refusals, level rings and death sink, the projectile
 // at its target and hidden while it switches targets, and the level agent's time-scale reset;
-// in a bot match, which combine entries fly.
+// in a bot match, which combine entries fly and how often a player agent reports its brain.
 #include <gtest/gtest.h>
 
 #include "platform/assets/Resources.h"
@@ -393,6 +393,11 @@ TEST(QelSceneAgentKinds, CombineEntriesFlyFromBenchSlotsAndOtherBoardCellsOnly) 
     auto mode = world.Install<QelPlatform_SingleGamePlay>();
     world.RegisterStandIns();
     world.StartGame(QelBotSeats(2), eGameMode::Pve);
+    // Each player agent tells the client about its brain on every tenth frame.
+    for (int i = 0; i < 5; ++i) world.Frame(0.05f);
+    world.m_Client.Clear();
+    for (int i = 0; i < 20; ++i) world.Frame(0.05f);
+    EXPECT_EQ(world.m_Client.Count(Event::PlayerBrainUpdate), 2 * 2);
     // The first unit of player 1 that has its model, made a level-2 unit for the combine.
     QelContext& context = *mode->ContextObj();
     QelAILibVornAgent_Unit* unit = nullptr;
