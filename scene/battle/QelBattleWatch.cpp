@@ -309,6 +309,7 @@ void QelWatchUnitMarker::OnStart() {
     renderer.SetShadowCasting(plat::ShadowCastingMode::Off);
     m_Disc = &disc;
 
+    if (!s_HealthBar) return;
     float height = 2;
     const auto* row = std::any_cast<const TableUnit::TableUnitData*>(&agent->BrainConstData().m_InputStruct.m_ConfigData);
     if (row != nullptr && *row != nullptr) height = std::max(0.5f, (*row)->Ref().m_Height);
@@ -324,14 +325,14 @@ void QelWatchUnitMarker::LateUpdate() {
     auto* agent = GetGameObject().GetComponent<QelAILibVornAgent_Unit>();
     plat::GameObject* disc = m_Disc.Get();
     plat::GameObject* bar = m_Bar.Get();
-    if (agent == nullptr || disc == nullptr || bar == nullptr) return;
+    if (agent == nullptr || disc == nullptr) return;
     const auto* unit = dynamic_cast<const QelBrainData_Unit*>(agent->BrainConstData().CurrentFrameBrainData());
     const QelAILibVornAgentModelRoot* root = agent->ModelRoot();
     const bool shown = unit != nullptr && unit->Hp() > QelFloat() && root != nullptr &&
                        root->GetGameObject().ActiveInHierarchy();
     disc->SetActive(shown);
-    bar->SetActive(shown);
-    if (!shown) return;
+    if (bar != nullptr) bar->SetActive(shown);
+    if (!shown || bar == nullptr) return;
     const QelFloat max = unit->GetMaxHp();
     const float fraction = max > QelFloat() ? std::clamp((unit->Hp() / max).floatValue(), 0.0f, 1.0f) : 1.0f;
     if (auto* health = dynamic_cast<QelHealthBar*>(m_Health.Get())) health->ShowHp(fraction);

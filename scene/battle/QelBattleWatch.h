@@ -87,6 +87,8 @@ private:
 class QelWatchUnitMarker : public plat::Component {
 public:
     static constexpr float kBarWidth = 0.9f;
+    // The marker's own health bar; a watch that shows the client's head-up bars turns it off.
+    static inline bool s_HealthBar = true;
 
 protected:
     void OnStart() override;

@@ -9,7 +9,11 @@
 #include <iostream>
 #include <thread>
 
+#include "client/ui/framework/UIView.h"
+#include "client/ui/widgets/HeadUpEvents.h"
+#include "client/ui/widgets/WidgetTypes.h"
 #include "platform/core/Log.h"
+#include "platform/render/Camera.h"
 #include "platform/scene/Engine.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/storage/Settings.h"
@@ -24,8 +28,11 @@ const char* const kWatchHelp = R"(
                [--max-ticks N]
       Plays a bot match (offline, every seat a bot) through the scene layer in the battle
       scene and shows it: one pane per seat, each board with its units (a blue disc under
-      the player's own units, red under the enemies they fight, a health bar over each),
-      projectiles, skill effects and the dying sinking into the ground. Seat 1 is yours:
+      the player's own units, red under the enemies they fight; over each the client's
+      head-up bars of hit points and mana, with stars and a level frame for level 2 and 3),
+      critical hits as numbers that jump out of the unit, projectiles, skill effects and the
+      dying sinking into the ground; after a round against monsters seat 1 is offered the
+      dropped items (the offer closes by itself when the round's 15 s run out). Seat 1 is yours:
       while a round is being prepared, drag its units with the mouse (or a finger) to another
       cell or onto the bench in front of the board; the move goes into the match as the
       seat's input (its buying stays the bot's; there is no shop yet). In a window when a
@@ -138,8 +145,32 @@ int Watch(const WatchOptions& o) {
         throw BadArgs{"game data: " + error};
     }
 
+    // The client's head-up bars over every unit (instead of the watch's own), critical numbers and
+    // the item choice after a neutral round, one head-up view per pane.
+    if (InstallWidgetViews(engine, qelsim::DefaultDataDir(), error) == nullptr) throw BadArgs{"game data: " + error};
+    QelWatchUnitMarker::s_HealthBar = false;
+    HeadUpPanes& headUp = engine.CreateObject("HeadUp").AddComponent<HeadUpPanes>();
+    plat::Ref<HeadUpPanes> headUpRef(&headUp);
+    QelExtensions::HandleEvent = [headUpRef](QelDelegateCenter::Event ev, std::any o1, std::any o2, int64_t p1, int64_t p2,
+                                             int64_t p3) -> int64_t {
+        if (headUpRef) headUpRef->Handle(ev, o1, o2, p1, p2, p3);
+        return -1000;
+    };
+
     QelBattleWatch& watch = QelBattleWatch::Start(engine, uids);
     watch.FrameBoards();
+    std::vector<plat::Camera*> panes;
+    for (int seat = 1; seat <= watch.Seats(); ++seat) {
+        plat::GameObject* camera = engine.Find("WatchCamera" + std::to_string(seat));
+        panes.push_back(camera != nullptr ? camera->GetComponent<plat::Camera>() : nullptr);
+    }
+    // The views stand on seat 1's pane, matched to its height (a landscape pane).
+    plat::Ref<plat::Camera> firstPane(panes.empty() ? nullptr : panes.front());
+    UIView::s_GameCamera = [firstPane]() -> std::optional<UIView::GameCamera> {
+        if (!firstPane) return std::nullopt;
+        return UIView::GameCamera{firstPane, 1};
+    };
+    headUp.SetPanes(panes);
     plat::Ref<QelBattleWatch> running(&watch);
 
     int64_t nextShot = o.m_Every;
@@ -182,6 +213,8 @@ int Watch(const WatchOptions& o) {
     if (ended) shoot(ticks);
     QelVornLibInterface::Instance().Reset(nullptr);
     QelVornLibInterface::Instance().SetHost({});
+    QelExtensions::HandleEvent = nullptr;
+    UIView::s_GameCamera = nullptr;
     if (failedShots > 0) {
         std::cerr << "qelsim: watch: " << failedShots << " picture(s) could not be written into " << shots.string() << '\n';
         return kFailed;

@@ -66,7 +66,7 @@ plat::Vec3 FloatingView::FloatingWidget::Raised(float height) const {
 }
 
 plat::Vec3 FloatingView::FloatingWidget::Project(plat::Vec3 world) const {
-  plat::Camera* cam = plat::Camera::Main(m_goRoot->GetEngine());
+  plat::Camera* cam = m_Camera.Get() ? m_Camera.Get() : plat::Camera::Main(m_goRoot->GetEngine());
   if (!cam) return m_goRoot->GetTransform().LocalPosition();
   const plat::Vec3 v = cam->WorldToViewportPoint(world);
   return {(v.x - 0.5f) * m_v2CanvasSize.x, (v.y - 0.5f) * m_v2CanvasSize.y, v.z};
@@ -311,8 +311,15 @@ FloatingView::FloatingWidget* FloatingView::getOrCreateWidget(WidgetType type) {
   if (type == eBoardStatus) w = std::make_unique<BoardStatus>(copy, m_v2CanvasSize);
   if (type == eBenchStatus) w = std::make_unique<BenchStatus>(copy, m_v2CanvasSize);
   if (type == eCriticalPopup) w = std::make_unique<CriticalPopup>(copy, m_v2CanvasSize);
+  w->m_Camera = m_Camera;
   m_Owned.push_back(std::move(w));
   return m_Owned.back().get();
+}
+
+void FloatingView::SetCamera(plat::Camera* camera) {
+  m_Camera = camera;
+  if (auto* canvas = GetGameObject().GetComponent<plat::Canvas>()) canvas->SetWorldCamera(camera);
+  for (auto& w : m_Owned) w->m_Camera = camera;
 }
 
 void FloatingView::recycleWidget(WidgetType type, FloatingWidget* widget) {

@@ -19,6 +19,7 @@
 #include "simulation/state/CardInfo.h"
 
 namespace plat {
+class Camera;
 class CanvasGroup;
 class Image;
 class Sprite;
@@ -60,6 +61,7 @@ class FloatingView : public UIView {
    protected:
     friend class FloatingView;
     void initSynergy();
+    plat::Ref<plat::Camera> m_Camera;  // the view's projection camera; none: the main camera
     // Where a world point lands in the view's local space.
     plat::Vec3 Project(plat::Vec3 world) const;
     // The followed object's position raised by `height` along its up direction and y scale.
@@ -144,6 +146,9 @@ class FloatingView : public UIView {
   void RefreshBenchNum(std::int64_t idx, int stack);
   void ShowCriticalPopup(plat::Transform& follow, float damage, float height);
   bool HandleEscape() override { return false; }
+  // Stands the view on another camera than the main one (a pane of a split screen): its canvas
+  // and its widgets' projection.
+  void SetCamera(plat::Camera* camera);
 
   // What tests and the watch tool read.
   BoardStatus* BoardWidget(std::int64_t brainId) const;
@@ -169,5 +174,6 @@ class FloatingView : public UIView {
   std::map<std::int64_t, BenchStatus*> m_dicBenchStatus;
   std::vector<CriticalPopup*> m_listPop;
   plat::Vec2 m_v2CanvasSize;
+  plat::Ref<plat::Camera> m_Camera;
   int m_RoutineCount = 0;
 };

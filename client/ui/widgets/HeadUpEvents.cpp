@@ -1,7 +1,11 @@
 // The head-up rows of the simulation events.
 #include "client/ui/widgets/HeadUpEvents.h"
 
+#include "client/ui/framework/UIMgr.h"
+#include "client/ui/widgets/BattleView.h"
 #include "client/ui/widgets/FloatingView.h"
+#include "platform/render/Camera.h"
+#include "platform/scene/Engine.h"
 #include "scene/agents/QelAILibVornAgent_Kinds.h"
 #include "simulation/state/QelAILibInterface.h"
 #include "simulation/state/QelBrainData_Player.h"
@@ -97,4 +101,56 @@ bool RouteHeadUpEvent(FloatingView& view, QelDelegateCenter::Event ev, const std
       (void)p3;
       return false;
   }
+}
+
+// ---- Panes ----
+
+FloatingView* HeadUpPanes::ViewOfSeat(std::int64_t seat) const {
+  return seat >= 1 && seat <= static_cast<std::int64_t>(m_Views.size()) ? m_Views[seat - 1].Get() : nullptr;
+}
+
+void HeadUpPanes::SetPanes(const std::vector<plat::Camera*>& cameras) {
+  UIMgr* mgr = UIMgr::Instance();
+  if (!mgr) return;
+  for (auto& v : m_Views)
+    if (v.Get()) GetEngine().Destroy(&v->GetGameObject());
+  m_Views.clear();
+  mgr->CreateUIViewInstance<BattleView>();
+  for (plat::Camera* cam : cameras) {
+    FloatingView* view = mgr->CreateUIViewInstance<FloatingView>(false);
+    if (view) view->SetCamera(cam);
+    m_Views.emplace_back(view);
+  }
+}
+
+void HeadUpPanes::OnDestroy() {
+  for (auto& v : m_Views)
+    if (v.Get()) GetEngine().Destroy(&v->GetGameObject());
+}
+
+void HeadUpPanes::Handle(QelDelegateCenter::Event ev, const std::any& obj, const std::any& obj2, std::int64_t p1,
+                         std::int64_t p2, std::int64_t p3) {
+  using E = QelDelegateCenter::Event;
+  if (ev == E::DropItems) {
+    const auto* brain = std::any_cast<QelBrainData*>(&obj);
+    const auto* player = brain ? dynamic_cast<const QelBrainData_Player*>(*brain) : nullptr;
+    const QelAILibVornAgent_Player* me = QelAILibVornAgent_Player::Me();
+    BattleView* battle = BattleView::Instance();
+    if (!player || !me || player->BrainId() != me->BrainId() || !battle) return;
+    const auto& d = player->m_DynamicStruct;
+    std::vector<std::int16_t> ids(3, 0);
+    for (std::size_t i = 0; i < ids.size() && d.m_NeutralDropItems && i < d.m_NeutralDropItems->size(); ++i)
+      ids[i] = (*d.m_NeutralDropItems)[i];
+    battle->ShowChooseItemView(ids, d.m_KilledNeutralNum, d.m_TotalNeutralNum);
+    return;
+  }
+  // Events that name a unit go to the view of the board it stands on (its player's, whose
+  // opponents' units come over to it); the others to every view.
+  if (QelBrainData_Unit* unit = UnitOf(obj)) {
+    const QelBrainData_Player* board = unit->PlayerBrain();
+    if (FloatingView* view = board ? ViewOfSeat(board->BrainId()) : nullptr) RouteHeadUpEvent(*view, ev, obj, obj2, p1, p2, p3);
+    return;
+  }
+  for (auto& v : m_Views)
+    if (FloatingView* view = v.Get()) RouteHeadUpEvent(*view, ev, obj, obj2, p1, p2, p3);
 }

@@ -5,6 +5,10 @@
 #pragma once
 #include <any>
 #include <cstdint>
+#include <vector>
+
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
 
 #include "simulation/kernel/QelDelegateCenter.h"
 
@@ -12,3 +16,29 @@ class FloatingView;
 
 bool RouteHeadUpEvent(FloatingView& view, QelDelegateCenter::Event ev, const std::any& obj, const std::any& obj2,
                       std::int64_t p1, std::int64_t p2, std::int64_t p3);
+
+namespace plat {
+class Camera;
+}
+class BattleView;
+
+// The head-up layer of a watched match split into panes (one camera per board, pane i showing
+// the board of player brain i + 1): an untracked head-up view on each pane's camera, every unit's
+// widgets on the view of the board it stands on, the battle view stand-in, and the item choice
+// after the local player's neutral rounds with the monsters' drops.
+class HeadUpPanes : public plat::Component {
+ public:
+  // Pane i shows seat i + 1.
+  void SetPanes(const std::vector<plat::Camera*>& cameras);
+  // Routes one simulation event (every event may come here).
+  void Handle(QelDelegateCenter::Event ev, const std::any& obj, const std::any& obj2, std::int64_t p1, std::int64_t p2,
+              std::int64_t p3);
+  FloatingView* ViewOfSeat(std::int64_t seat) const;
+  const std::vector<plat::Ref<FloatingView>>& Views() const { return m_Views; }
+
+ protected:
+  void OnDestroy() override;
+
+ private:
+  std::vector<plat::Ref<FloatingView>> m_Views;
+};

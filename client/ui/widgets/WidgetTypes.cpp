@@ -4,7 +4,10 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "client/ui/framework/TextManager.h"
 #include "client/ui/framework/UIComponents.h"
+#include "client/ui/framework/UIMgr.h"
+#include "client/ui/framework/ViewTypes.h"
 #include "client/ui/widgets/BattleView.h"
 #include "client/ui/widgets/CardDetailView.h"
 #include "client/ui/widgets/CardDisplayer.h"
@@ -24,6 +27,8 @@
 #include "platform/scene/Engine.h"
 #include "platform/scene/RectTransform.h"
 #include "platform/standin/StandIns.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UITypes.h"
 #include "platform/ui/Widgets.h"
 
 namespace {
@@ -318,4 +323,23 @@ void RegisterWidgetStandIns(plat::Resources& resources) {
   TableUnit& units = config.GetTableUnit();
   for (int id : units.GetUnitIdList())
     for (const TableUnit::TableUnitData* row : units.GetUnitData(id)) AddStandInIcon(resources, "Icon/Unit/" + row->Ref().m_Icon);
+}
+
+UIMgr* InstallWidgetViews(plat::Engine& engine, const std::filesystem::path& dataFolder, std::string& error) {
+  plat::ComponentTypes& types = engine.Service<plat::ComponentTypes>();
+  if (!types.Has("Canvas")) plat::RegisterUITypes(types);
+  if (!types.Has("UILTxt")) RegisterViewTypes(types);
+  if (!types.Has("FloatingView")) RegisterWidgetTypes(types);
+  RegisterWidgetStandIns(engine.Service<plat::Resources>());
+  for (const char* folder : {"ui", "ui/widgets"})
+    if (!LoadViewTemplates(engine, dataFolder / folder)) {
+      error = "the view templates of " + (dataFolder / folder).string() + " did not load";
+      return nullptr;
+    }
+  if (AddTextResources(engine.Service<plat::Resources>(), dataFolder / "texts") == 0 ||
+      !TextManager::Instance().LoadLanguage(TextManager::EN)) {
+    error = "no texts in " + (dataFolder / "texts").string();
+    return nullptr;
+  }
+  return &engine.CreateObject("UIMgr").AddComponent<UIMgr>();
 }

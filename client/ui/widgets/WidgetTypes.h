@@ -17,8 +17,10 @@
 //   "BattleView", "BattleViewSynergySlot", "CyclopediaView"
 //   "CardDisplayer": renderTextures (names), textureSize [w, h]
 #pragma once
+#include <filesystem>
 #include <string>
 
+class UIMgr;
 namespace plat {
 class ComponentTypes;
 class Engine;
@@ -32,3 +34,8 @@ void RegisterWidgetTypes(plat::ComponentTypes& types);
 void RegisterWidgetStandIns(plat::Resources& resources);
 // One stand-in icon of that name (a framed square in the name's colour with a mark of its own).
 void AddStandInIcon(plat::Resources& resources, const std::string& path);
+// What a program that shows the battle widgets needs on its engine: the toolkit's, the
+// framework's and the widgets' kinds, the stand-in pictures (the tables must be readable), the
+// view templates of the data folder's "ui" and "ui/widgets", the texts in English and the view
+// manager. None, with the reason in `error`, when the templates or texts do not load.
+UIMgr* InstallWidgetViews(plat::Engine& engine, const std::filesystem::path& dataFolder, std::string& error);

@@ -18,24 +18,21 @@
 
 namespace widgettest {
 
+UIMgr* PrepareUi(plat::Engine& engine) {
+  const char* dir = std::getenv("QEL_DATA_DIR");
+  TextManager::Instance().Clear();
+  std::string error;
+  UIMgr* mgr = InstallWidgetViews(engine, dir ? dir : "data", error);
+  EXPECT_NE(mgr, nullptr) << error;
+  engine.Service<plat::UISystem>().SetScreenSize({1080, 1920});
+  return mgr;
+}
+
 WidgetFixture::WidgetFixture() {
   EXPECT_EQ(m_World.m_DataError, "");
   m_World.Install<QelPlatform_SingleGamePlay>();
   m_World.RegisterStandIns();
-  const char* dir = std::getenv("QEL_DATA_DIR");
-  const std::filesystem::path data = dir ? dir : "data";
-  plat::ComponentTypes& types = m_Engine.Service<plat::ComponentTypes>();
-  plat::RegisterUITypes(types);
-  RegisterViewTypes(types);
-  RegisterWidgetTypes(types);
-  RegisterWidgetStandIns(m_Engine.Service<plat::Resources>());
-  EXPECT_TRUE(LoadViewTemplates(m_Engine, data / "ui"));
-  EXPECT_TRUE(LoadViewTemplates(m_Engine, data / "ui" / "widgets"));
-  EXPECT_GT(AddTextResources(m_Engine.Service<plat::Resources>(), data / "texts"), 0);
-  TextManager::Instance().Clear();
-  EXPECT_TRUE(TextManager::Instance().LoadLanguage(TextManager::EN));
-  m_Engine.Service<plat::UISystem>().SetScreenSize({1080, 1920});
-  m_Mgr = &m_Engine.CreateObject("UIMgr").AddComponent<UIMgr>();
+  m_Mgr = PrepareUi(m_Engine);
 }
 
 WidgetFixture::~WidgetFixture() { TextManager::Instance().Clear(); }

@@ -17,6 +17,10 @@ class QelBrainData_Player;
 
 namespace widgettest {
 
+// The view manager on an engine with the view templates, the English texts, the widgets' kinds
+// and stand-in pictures (the tables must be readable: a play mode is installed).
+UIMgr* PrepareUi(plat::Engine& engine);
+
 class WidgetFixture : public ::testing::Test {
  protected:
   WidgetFixture();
