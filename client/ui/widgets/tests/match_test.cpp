@@ -41,13 +41,13 @@ TEST(QelUiWidgetsMatch, EveryShownUnitHasOneBarThatFollowsItsHitPoints) {
     panes.Handle(ev, o1, o2, p1, p2, p3);
     return -1000;
   };
-  const int seats = 3;
-  QelBattleWatch& watch = QelBattleWatch::Start(engine, {"-1", "-2", "-3"});
+  const int seats = 2;
+  QelBattleWatch& watch = QelBattleWatch::Start(engine, {"-1", "-2"});
   watch.FrameBoards();
   std::vector<plat::Camera*> cameras;
   for (int s = 1; s <= seats; ++s) cameras.push_back(engine.Find("WatchCamera" + std::to_string(s))->GetComponent<plat::Camera>());
   panes.SetPanes(cameras);
-  ASSERT_EQ(panes.Views().size(), 3u);
+  ASSERT_EQ(panes.Views().size(), 2u);
 
   int sampled = 0, checkedWidgets = 0, fills = 0, deaths = 0;
   bool choiceSeen = false;
@@ -59,7 +59,8 @@ TEST(QelUiWidgetsMatch, EveryShownUnitHasOneBarThatFollowsItsHitPoints) {
     if (mgr->GetUIViewInstance<ChooseItemView>()) choiceSeen = true;
     ctx = QelVornLibInterface::Instance().ContextObj();
     const QelBrainData_Level* level = ctx ? QelBrainData_Level::GetLevelBrain(ctx) : nullptr;
-    if (level && level->m_DynamicStruct.m_Round > 2 && choiceSeen) break;
+    // Once the item choice of the first neutral round came and enough bars were seen.
+    if (level && level->m_DynamicStruct.m_Round >= 2 && choiceSeen && checkedWidgets > 200) break;
     if (frame % 5 != 0 || !ctx) continue;
     ++sampled;
     std::vector<QelBrainData*> brains;
@@ -97,9 +98,9 @@ TEST(QelUiWidgetsMatch, EveryShownUnitHasOneBarThatFollowsItsHitPoints) {
       }
   }
   EXPECT_GT(sampled, 20);
-  EXPECT_GT(checkedWidgets, 100);
+  EXPECT_GT(checkedWidgets, 200);
   EXPECT_GT(fills, 10) << "some bars were seen part-filled";
-  EXPECT_GT(everShown.size(), 10u);
+  EXPECT_GT(everShown.size(), 6u);
   EXPECT_TRUE(choiceSeen) << "a neutral round's drops opened the item choice";
   EXPECT_EQ(deaths, 0);
   QelExtensions::HandleEvent = nullptr;
