@@ -8,6 +8,7 @@
 #include "client/ui/framework/UIComponents.h"
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/framework/ViewTypes.h"
+#include "client/ui/screens/ViewFields.h"
 #include "client/ui/widgets/BattleView.h"
 #include "client/ui/widgets/CardDetailView.h"
 #include "client/ui/widgets/CardDisplayer.h"
@@ -35,38 +36,21 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string PathOf(const Json& v, const char* key) {
+std::string PathOfValue(const Json& v, const char* key) {
   if (!v.is_string()) throw std::runtime_error(std::string("\"") + key + "\" must be a path");
   return v.get<std::string>();
 }
 
-// Points `field` at the component T found at the property's path once the copy exists.
-template <class T>
-void Bind(TemplateFields& owner, const Json& p, const char* key, plat::Ref<T>& field) {
-  if (!p.contains(key)) return;
-  owner.BindChild(PathOf(p.at(key), key), [&field](plat::GameObject& o) {
-    T* c = o.GetComponent<T>();
-    field = c;
-    return c != nullptr;
-  });
-}
-void BindObject(TemplateFields& owner, const Json& p, const char* key, plat::Ref<plat::GameObject>& field) {
-  if (!p.contains(key)) return;
-  owner.BindChild(PathOf(p.at(key), key), [&field](plat::GameObject& o) {
-    field = &o;
-    return true;
-  });
-}
 void BindTransform(TemplateFields& owner, const Json& p, const char* key, plat::Ref<plat::Transform>& field) {
   if (!p.contains(key)) return;
-  owner.BindChild(PathOf(p.at(key), key), [&field](plat::GameObject& o) {
+  owner.BindChild(PathOfValue(p.at(key), key), [&field](plat::GameObject& o) {
     field = &o.GetTransform();
     return true;
   });
 }
 void BindRect(TemplateFields& owner, const Json& p, const char* key, plat::Ref<plat::RectTransform>& field) {
   if (!p.contains(key)) return;
-  owner.BindChild(PathOf(p.at(key), key), [&field](plat::GameObject& o) {
+  owner.BindChild(PathOfValue(p.at(key), key), [&field](plat::GameObject& o) {
     field = &plat::RectTransform::Of(o);
     return true;
   });
@@ -82,8 +66,8 @@ void BindEach(TemplateFields& owner, const Json& p, const char* key, std::array<
   const Json& a = Array(p, key);
   if (a.size() > N) throw std::runtime_error(std::string("\"") + key + "\" has too many paths");
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (!PathOf(a[i], key).empty())  // "" leaves that entry empty
-      owner.BindChild(PathOf(a[i], key), [&fields, i](plat::GameObject& o) {
+    if (!PathOfValue(a[i], key).empty())  // "" leaves that entry empty
+      owner.BindChild(PathOfValue(a[i], key), [&fields, i](plat::GameObject& o) {
       T* c = o.GetComponent<T>();
       fields[i] = c;
       return c != nullptr;
@@ -94,16 +78,7 @@ void BindObjects(TemplateFields& owner, const Json& p, const char* key, std::arr
   const Json& a = Array(p, key);
   if (a.size() > N) throw std::runtime_error(std::string("\"") + key + "\" has too many paths");
   for (std::size_t i = 0; i < a.size(); ++i)
-    owner.BindChild(PathOf(a[i], key), [&fields, i](plat::GameObject& o) {
-      fields[i] = &o;
-      return true;
-    });
-}
-void BindObjectList(TemplateFields& owner, const Json& p, const char* key, std::vector<plat::Ref<plat::GameObject>>& fields) {
-  const Json& a = Array(p, key);
-  fields.resize(a.size());
-  for (std::size_t i = 0; i < a.size(); ++i)
-    owner.BindChild(PathOf(a[i], key), [&fields, i](plat::GameObject& o) {
+    owner.BindChild(PathOfValue(a[i], key), [&fields, i](plat::GameObject& o) {
       fields[i] = &o;
       return true;
     });
@@ -116,63 +91,48 @@ std::shared_ptr<plat::Sprite> SpriteOf(plat::Engine& e, const Json& v) {
   return e.Service<plat::Resources>().Load<plat::Sprite>(v.get<std::string>());
 }
 
-template <class T>
-void Kind(plat::ComponentTypes& types, const char* name, std::function<void(T&, const Json&)> props) {
-  types.Register(name, [props](plat::GameObject& o, const Json& p) -> plat::Component* {
-    T& c = o.AddComponent<T>();
-    props(c, p);
-    return &c;
-  });
-}
-
-// The views bind their fields when they are created; a plain component binds none.
-class FieldsHolder : public TemplateFields {};
+using viewfields::Kind;
 
 }  // namespace
 
 void RegisterWidgetTypes(plat::ComponentTypes& types) {
   Kind<FloatingView>(types, "FloatingView", [](FloatingView& v, const Json& p) {
-    BindObject(v, p, "battleStatus", v.m_GoBattleStatusTemplate);
-    BindObject(v, p, "benchStatus", v.m_GoBenchStatusTemplate);
-    BindObject(v, p, "criticalPopup", v.m_GoCriticalPopupTemplate);
-    for (const Json& s : Array(p, "lvBgSprites")) v.LvBgSprites.push_back(SpriteOf(v.GetEngine(), s));
+    viewfields::Object(v, p, "battleStatus", &FloatingView::m_GoBattleStatusTemplate);
+    viewfields::Object(v, p, "benchStatus", &FloatingView::m_GoBenchStatusTemplate);
+    viewfields::Object(v, p, "criticalPopup", &FloatingView::m_GoCriticalPopupTemplate);
+    for (const std::string& s : viewfields::Names(p, "lvBgSprites"))
+      v.LvBgSprites.push_back(v.GetEngine().Service<plat::Resources>().Load<plat::Sprite>(s));
     if (p.contains("allyHpBar")) v.m_SpeALlyHpBar = SpriteOf(v.GetEngine(), p.at("allyHpBar"));
     if (p.contains("enemyHpBar")) v.m_SpeEnemyHpBar = SpriteOf(v.GetEngine(), p.at("enemyHpBar"));
   });
   Kind<ChooseItemView>(types, "ChooseItemView", [](ChooseItemView& v, const Json& p) {
-    const Json& offers = Array(p, "offers");
-    v.ItemHandlers.resize(offers.size());
-    for (std::size_t i = 0; i < offers.size(); ++i)
-      v.BindChild(PathOf(offers[i], "offers"), [&v, i](plat::GameObject& o) {
-        v.ItemHandlers[i] = o.GetComponent<ChooseItemHandler>();
-        return v.ItemHandlers[i].Get() != nullptr;
-      });
-    Bind(v, p, "title", v.TextTitle);
-    Bind(v, p, "timer", v.TxtPhaseTimer);
-    BindObject(v, p, "noItemTip", v.NoItemTip);
-    Bind(v, p, "close", v.BtnClose);
+    viewfields::Fields(v, p, "offers", &ChooseItemView::ItemHandlers);
+    viewfields::Field(v, p, "title", &ChooseItemView::TextTitle);
+    viewfields::Field(v, p, "timer", &ChooseItemView::TxtPhaseTimer);
+    viewfields::Object(v, p, "noItemTip", &ChooseItemView::NoItemTip);
+    viewfields::Field(v, p, "close", &ChooseItemView::BtnClose);
   });
   Kind<ChooseItemHandler>(types, "ChooseItemHandler", [](ChooseItemHandler& h, const Json& p) {
-    Bind(h, p, "button", h.BtnItem);
-    Bind(h, p, "title", h.TextTitle);
-    Bind(h, p, "info", h.TextInfo);
-    Bind(h, p, "bg", h.ImgBg);
-    Bind(h, p, "icon", h.ImgIcon);
-    BindObject(h, p, "lock", h.LockObj);
-    BindObject(h, p, "lock2", h.LockObj2);
-    Bind(h, p, "selecting", h.ImgSelecting);
+    viewfields::Field(h, p, "button", &ChooseItemHandler::BtnItem);
+    viewfields::Field(h, p, "title", &ChooseItemHandler::TextTitle);
+    viewfields::Field(h, p, "info", &ChooseItemHandler::TextInfo);
+    viewfields::Field(h, p, "bg", &ChooseItemHandler::ImgBg);
+    viewfields::Field(h, p, "icon", &ChooseItemHandler::ImgIcon);
+    viewfields::Object(h, p, "lock", &ChooseItemHandler::LockObj);
+    viewfields::Object(h, p, "lock2", &ChooseItemHandler::LockObj2);
+    viewfields::Field(h, p, "selecting", &ChooseItemHandler::ImgSelecting);
   });
   Kind<InfoPopUpView>(types, "InfoPopUpView", [](InfoPopUpView& v, const Json& p) {
-    Bind(v, p, "animator", v.AnimWindow);
+    viewfields::Field(v, p, "animator", &InfoPopUpView::AnimWindow);
     if (p.contains("fixedPosition")) {
       const Json& a = p.at("fixedPosition");
       if (!a.is_array() || a.size() != 2) throw std::runtime_error("\"fixedPosition\" must be [x, y]");
       v.FixedPosition = {a[0].get<float>(), a[1].get<float>()};
     }
-    Bind(v, p, "background", v.BtnBg);
+    viewfields::Field(v, p, "background", &InfoPopUpView::BtnBg);
     BindRect(v, p, "window", v.RectWindow);
-    Bind(v, p, "title", v.TextTitle);
-    Bind(v, p, "content", v.TextContent);
+    viewfields::Field(v, p, "title", &InfoPopUpView::TextTitle);
+    viewfields::Field(v, p, "content", &InfoPopUpView::TextContent);
     v.TopDownRatio = p.value("topDownRatio", 0.73f);
   });
   Kind<InfoText>(types, "InfoText", [](InfoText& t, const Json& p) {
@@ -186,58 +146,58 @@ void RegisterWidgetTypes(plat::ComponentTypes& types) {
     }
   });
   Kind<CardDetailView>(types, "CardDetailView", [](CardDetailView& v, const Json& p) {
-    Bind(v, p, "close", v.BtnClose);
-    Bind(v, p, "title", v.TxtTitle);
-    Bind(v, p, "heroTitle", v.TxtHeroTitle);
-    Bind(v, p, "titleOutline", v.TitleOutline);
-    Bind(v, p, "titleShadow", v.TitleShadow);
+    viewfields::Field(v, p, "close", &CardDetailView::BtnClose);
+    viewfields::Field(v, p, "title", &CardDetailView::TxtTitle);
+    viewfields::Field(v, p, "heroTitle", &CardDetailView::TxtHeroTitle);
+    viewfields::Field(v, p, "titleOutline", &CardDetailView::TitleOutline);
+    viewfields::Field(v, p, "titleShadow", &CardDetailView::TitleShadow);
     for (const Json& c : Array(p, "titleColors")) v.TitleColors.push_back(ColorOf(c));
-    BindObject(v, p, "stats", v.CardStats);
-    BindObject(v, p, "infos", v.CardInfos);
-    Bind(v, p, "hp", v.TxtHp);
-    Bind(v, p, "damage", v.TxtDamagePower);
-    Bind(v, p, "magBlock", v.TxtMagBlock);
-    Bind(v, p, "phyBlock", v.TxtPhyBlock);
-    Bind(v, p, "atkInterval", v.TxtAtkInterval);
-    Bind(v, p, "atkRange", v.TxtAtkRange);
+    viewfields::Object(v, p, "stats", &CardDetailView::CardStats);
+    viewfields::Object(v, p, "infos", &CardDetailView::CardInfos);
+    viewfields::Field(v, p, "hp", &CardDetailView::TxtHp);
+    viewfields::Field(v, p, "damage", &CardDetailView::TxtDamagePower);
+    viewfields::Field(v, p, "magBlock", &CardDetailView::TxtMagBlock);
+    viewfields::Field(v, p, "phyBlock", &CardDetailView::TxtPhyBlock);
+    viewfields::Field(v, p, "atkInterval", &CardDetailView::TxtAtkInterval);
+    viewfields::Field(v, p, "atkRange", &CardDetailView::TxtAtkRange);
     BindObjects(v, p, "arrows", v.BtnArrows);
     BindEach(v, p, "tabs", v.BtnDesc);
     BindEach(v, p, "tabIcons", v.BtnIcons);
     BindEach(v, p, "tabTexts", v.BtnTexts);
     BindTransform(v, p, "modelRoot", v.m_3DRoot);
-    Bind(v, p, "descTitle", v.TxtDescTitle);
-    Bind(v, p, "descDetail", v.TxtDescDetail);
-    Bind(v, p, "quote", v.TxtUnitQuote);
-    Bind(v, p, "coin", v.TxtCoinNum);
+    viewfields::Field(v, p, "descTitle", &CardDetailView::TxtDescTitle);
+    viewfields::Field(v, p, "descDetail", &CardDetailView::TxtDescDetail);
+    viewfields::Field(v, p, "quote", &CardDetailView::TxtUnitQuote);
+    viewfields::Field(v, p, "coin", &CardDetailView::TxtCoinNum);
     BindEach(v, p, "stars", v.TglLv);
     BindEach(v, p, "starTexts", v.TxtLv);
-    Bind(v, p, "left", v.BtnLeft);
-    Bind(v, p, "right", v.BtnRight);
-    Bind(v, p, "unlock", v.BtnUnlock);
-    Bind(v, p, "slider", v.SliderStar);
-    Bind(v, p, "sliderText", v.SliderStarText);
+    viewfields::Field(v, p, "left", &CardDetailView::BtnLeft);
+    viewfields::Field(v, p, "right", &CardDetailView::BtnRight);
+    viewfields::Field(v, p, "unlock", &CardDetailView::BtnUnlock);
+    viewfields::Field(v, p, "slider", &CardDetailView::SliderStar);
+    viewfields::Field(v, p, "sliderText", &CardDetailView::SliderStarText);
   });
   Kind<EnemySynergyView>(types, "EnemySynergyView", [](EnemySynergyView& v, const Json& p) {
-    BindObject(v, p, "slot", v.SlotPre);
+    viewfields::Object(v, p, "slot", &EnemySynergyView::SlotPre);
     BindRect(v, p, "content", v.SynergyContent);
-    Bind(v, p, "name", v.TxtName);
+    viewfields::Field(v, p, "name", &EnemySynergyView::TxtName);
     BindRect(v, p, "background", v.RtBg);
   });
   Kind<UnitInfoView>(types, "UnitInfoView", [](UnitInfoView& v, const Json& p) {
-    Bind(v, p, "name", v.TxtName);
-    Bind(v, p, "damage", v.TxtDamage);
-    Bind(v, p, "physicResist", v.TxtPhysicResist);
-    Bind(v, p, "magicResist", v.TxtMagicResist);
-    Bind(v, p, "hp", v.TxtHp);
-    Bind(v, p, "mp", v.TxtMp);
-    Bind(v, p, "hpBar", v.ImgHp);
-    Bind(v, p, "mpBar", v.ImgMp);
-    Bind(v, p, "icon", v.ImgIcon);
-    BindObjectList(v, p, "stars", v.Stars);
-    BindObjectList(v, p, "features", v.Features);
-    Bind(v, p, "close", v.BtnClose);
-    Bind(v, p, "hideDetail", v.BtnHideDetail);
-    BindObject(v, p, "detail", v.FeatureDetail);
+    viewfields::Field(v, p, "name", &UnitInfoView::TxtName);
+    viewfields::Field(v, p, "damage", &UnitInfoView::TxtDamage);
+    viewfields::Field(v, p, "physicResist", &UnitInfoView::TxtPhysicResist);
+    viewfields::Field(v, p, "magicResist", &UnitInfoView::TxtMagicResist);
+    viewfields::Field(v, p, "hp", &UnitInfoView::TxtHp);
+    viewfields::Field(v, p, "mp", &UnitInfoView::TxtMp);
+    viewfields::Field(v, p, "hpBar", &UnitInfoView::ImgHp);
+    viewfields::Field(v, p, "mpBar", &UnitInfoView::ImgMp);
+    viewfields::Field(v, p, "icon", &UnitInfoView::ImgIcon);
+    viewfields::Objects(v, p, "stars", &UnitInfoView::Stars);
+    viewfields::Objects(v, p, "features", &UnitInfoView::Features);
+    viewfields::Field(v, p, "close", &UnitInfoView::BtnClose);
+    viewfields::Field(v, p, "hideDetail", &UnitInfoView::BtnHideDetail);
+    viewfields::Object(v, p, "detail", &UnitInfoView::FeatureDetail);
   });
   Kind<BattleView>(types, "BattleView", [](BattleView&, const Json&) {});
   Kind<BattleViewSynergySlot>(types, "BattleViewSynergySlot", [](BattleViewSynergySlot&, const Json&) {});
