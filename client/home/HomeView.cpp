@@ -33,6 +33,7 @@ void HomeView::OnStart() {
 
 void HomeView::ShowPlayInfo() {
   const CommonManager& common = CommonManager::Instance();
+  if (plat::Text* t = TxtNickName.Get()) t->m_RichText = false;  // the player's own words, never markup
   SetText(TxtNickName, common.NickName);
   SetText(TxtTrophy, Utils::GetFormatStringFromInt(common.Trophy()));
   SetText(TxtCandy, Utils::GetFormatStringFromInt(common.Candy()));

@@ -40,6 +40,14 @@ void SetChildText(const plat::Component& c, const std::string& path, const std::
 void SetText(const plat::Ref<plat::Text>& text, const std::string& value) {
   if (plat::Text* t = text.Get()) t->SetText(value);
 }
+
+// A player's own words: shown as typed, never read as markup.
+void SetUserText(const plat::Ref<plat::Text>& text, const std::string& value) {
+  if (plat::Text* t = text.Get()) {
+    t->m_RichText = false;
+    t->SetText(value);
+  }
+}
 }  // namespace
 
 // --- rows ---
@@ -63,7 +71,7 @@ void LeaderBoardItemView::OnCopied(const plat::CopyMap& map) {
 
 void LeaderBoardItemView::Fill(const FriendData& d, const std::string& prefix) {
   m_uid = d.uid;
-  SetText(TxtName, d.name);
+  SetUserText(TxtName, d.name);
   SetText(TxtThrophyNum, std::to_string(d.trophy));
   plat::Resources& resources = GetEngine().Service<plat::Resources>();
   // An avatar text that is no number shows the first avatar.

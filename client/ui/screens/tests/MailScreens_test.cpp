@@ -346,7 +346,7 @@ TEST_F(ScreensMail, LeaderboardRowsShowTheirMovesAndOnlyOthersOpenTheMenu) {
   ASSERT_TRUE(panel);
   VastelProtocol::R_GetLeaderBoard answer({});
   answer.sinfo = Row(kMe, "Me", 1200, 500, 0);
-  answer.slist = {Row(9, "Nine", 2400, 1, 2), Row(kMe, "Me", 1200, 2, 0), Row(11, "Eleven", 900, 3, -4)};
+  answer.slist = {Row(9, "Nine", 2400, 1, 2), Row(kMe, "Me", 1200, 2, 0), Row(11, "<b>Eleven</b>", 900, 3, -4)};
   answer.sleft_time = 90000;
   answer.sseason = 4;
   panel->SetData(answer);
@@ -359,6 +359,7 @@ TEST_F(ScreensMail, LeaderboardRowsShowTheirMovesAndOnlyOthersOpenTheMenu) {
   EXPECT_TRUE(Shown(first, "myrank/uparrow"));
   EXPECT_EQ(TextAt(first, "myrank/uparrow/Text"), "2");
   EXPECT_TRUE(Shown(*panel->ItemList[2], "myrank/Downarrow"));
+  EXPECT_EQ(panel->ItemList[2]->TxtName->VisibleText(), "<b>Eleven</b>") << "a name is shown as typed";
   EXPECT_EQ(TextAt(*panel->ItemList[2], "myrank/Downarrow/Text"), "4");
   EXPECT_TRUE(Shown(*panel->ItemList[1], "myrank/same"));
   EXPECT_EQ(panel->mTxtCd->GetText(), UIUtils::GetText(TextIdx::Rank_CD, "01", "01", "00"));
