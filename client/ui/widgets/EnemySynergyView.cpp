@@ -54,7 +54,10 @@ void EnemySynergyView::SetData() {
     }
     p = dynamic_cast<QelBrainData_Player*>(p->m_DynamicStruct.m_EnemyPlayer.Get(ctx));
   }
-  if (TxtName.Get()) TxtName->SetText(BattleView::GetPlayerName(p));
+  if (TxtName.Get()) {
+    TxtName->m_RichText = false;  // the player's id as the match was given it, never markup
+    TxtName->SetText(BattleView::GetPlayerName(p));
+  }
   if (!p) {
     SetVisible(false);
     return;

@@ -371,6 +371,7 @@ TEST_F(QelUiWidgetsWindows, EnemySynergiesShowTheWatchedPlayerOrTheOwnOpponent) 
   view->SetData();
   EXPECT_TRUE(view->GetGameObject().ActiveSelf());
   EXPECT_EQ(view->TxtName->GetText(), BattleView::GetPlayerName(theirs));
+  EXPECT_FALSE(view->TxtName->m_RichText);  // a player's id as the match was given it, never markup
   ASSERT_EQ(view->itemList.size(), 3u);
   EXPECT_FLOAT_EQ(view->SynergyContent->SizeDelta().y, 285);
   EXPECT_FLOAT_EQ(view->RtBg->SizeDelta().y, 310);
