@@ -2,6 +2,8 @@
 // applications, the friend list, removing a friend, the applications received, refusing and
 // agreeing. The answers fill the friend manager and then refresh the home view's social page
 // while the home view is open.
+#include <algorithm>
+
 #include "client/services/data/FriendManager.h"
 #include "client/services/network/NetworkEngine.h"
 #include "client/services/network/NetworkRequests.h"
@@ -95,8 +97,10 @@ void NetworkRequests::RequestRequestGetFriendListBack(VastelRequest& req) {
   const auto& answer = static_cast<R_GetFriendList&>(req);
   FriendManager& friends = FriendManager::Instance();
   std::int32_t online = 0;
+  // A friend already held (from an answer to an earlier, overlapping request) is not added twice.
   for (const auto& row : answer.slist) {
-    friends.m_FriendData.push_back(row);
+    const auto held = [&row](const auto& f) { return f && f->uid == row->uid; };
+    if (std::none_of(friends.m_FriendData.begin(), friends.m_FriendData.end(), held)) friends.m_FriendData.push_back(row);
     if (row->online == 1) ++online;
   }
   if (!HomeOpen()) return;

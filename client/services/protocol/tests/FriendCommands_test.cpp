@@ -103,6 +103,19 @@ TEST_F(ServicesFriendCommands, TheFriendListAsksForTheApplicationsOnlyWhileHomeI
   EXPECT_EQ(TakeCalls(), std::vector<std::string>{"OnShowRequest"});
 }
 
+TEST_F(ServicesFriendCommands, OverlappingFriendListsLeaveEachFriendOnce) {
+  FriendManager& f = FriendManager::Instance();
+  NetworkRequests::RequestGetFriendList();
+  NetworkRequests::RequestGetFriendList();  // asked again before the first answer came
+  const auto sent = Take();
+  ASSERT_EQ(sent.size(), 2u);
+  Answer(*sent[0], {{"list", {Row(9, 1), Row(10, 0)}}});
+  TakeCmds();
+  Answer(*sent[1], {{"list", {Row(9, 1), Row(10, 0), Row(11, 1)}}});
+  EXPECT_EQ(UidsOf(f.m_FriendData), (std::vector<int>{9, 10, 11}));
+  EXPECT_EQ(f.OnLineNum, 2);
+}
+
 TEST_F(ServicesFriendCommands, ASearchByUidFindsOnlyAPlayerWithAUid) {
   FriendManager& f = FriendManager::Instance();
   NetworkRequests::FriendResearchPlayerByUid("0");
