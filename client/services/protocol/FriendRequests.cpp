@@ -23,6 +23,13 @@ void CallSocial(const std::function<void()>& slot) {
   if (HomeOpen()) ClientScreens::Call(slot);
 }
 
+// Appends a player's row unless the list holds that player already (from the answer to an
+// earlier request that overlapped this one).
+void AddOnce(std::vector<std::shared_ptr<FriendData>>& rows, const std::shared_ptr<FriendData>& row) {
+  const auto held = [&row](const auto& r) { return r && r->uid == row->uid; };
+  if (std::none_of(rows.begin(), rows.end(), held)) rows.push_back(row);
+}
+
 // Clears the search results before a new search.
 void ClearSearch() {
   FriendManager& friends = FriendManager::Instance();
@@ -42,7 +49,7 @@ void NetworkRequests::GetFriendRecommendtionBack(VastelRequest& req) {
   FriendManager& friends = FriendManager::Instance();
   // The player himself and his friends are left out.
   for (const auto& row : answer.slist)
-    if (row->uid > 0 && !friends.IsMyFriendBy(row->uid)) friends.m_FriendSearchData.push_back(row);
+    if (row->uid > 0 && !friends.IsMyFriendBy(row->uid)) AddOnce(friends.m_FriendSearchData, row);
   CallSocial(ClientScreens::SocialSetSearchListData);
 }
 
@@ -97,10 +104,8 @@ void NetworkRequests::RequestRequestGetFriendListBack(VastelRequest& req) {
   const auto& answer = static_cast<R_GetFriendList&>(req);
   FriendManager& friends = FriendManager::Instance();
   std::int32_t online = 0;
-  // A friend already held (from an answer to an earlier, overlapping request) is not added twice.
   for (const auto& row : answer.slist) {
-    const auto held = [&row](const auto& f) { return f && f->uid == row->uid; };
-    if (std::none_of(friends.m_FriendData.begin(), friends.m_FriendData.end(), held)) friends.m_FriendData.push_back(row);
+    AddOnce(friends.m_FriendData, row);
     if (row->online == 1) ++online;
   }
   if (!HomeOpen()) return;
@@ -131,7 +136,7 @@ void NetworkRequests::RequestGetFriendApplyList() {
 void NetworkRequests::GetFriendApplyListBack(VastelRequest& req) {
   const auto& answer = static_cast<R_FriendApplyList&>(req);
   FriendManager& friends = FriendManager::Instance();
-  for (const auto& row : answer.slist) friends.m_FriendRequestData.push_back(row);
+  for (const auto& row : answer.slist) AddOnce(friends.m_FriendRequestData, row);
   friends.FriendRefreshTime = RealTime();
   CallSocial(ClientScreens::SocialOnShowRequest);
 }

@@ -103,17 +103,30 @@ TEST_F(ServicesFriendCommands, TheFriendListAsksForTheApplicationsOnlyWhileHomeI
   EXPECT_EQ(TakeCalls(), std::vector<std::string>{"OnShowRequest"});
 }
 
-TEST_F(ServicesFriendCommands, OverlappingFriendListsLeaveEachFriendOnce) {
+TEST_F(ServicesFriendCommands, OverlappingListsLeaveEachPlayerOnce) {
   FriendManager& f = FriendManager::Instance();
   NetworkRequests::RequestGetFriendList();
   NetworkRequests::RequestGetFriendList();  // asked again before the first answer came
   const auto sent = Take();
   ASSERT_EQ(sent.size(), 2u);
   Answer(*sent[0], {{"list", {Row(9, 1), Row(10, 0)}}});
-  TakeCmds();
   Answer(*sent[1], {{"list", {Row(9, 1), Row(10, 0), Row(11, 1)}}});
   EXPECT_EQ(UidsOf(f.m_FriendData), (std::vector<int>{9, 10, 11}));
   EXPECT_EQ(f.OnLineNum, 2);
+  // Each answer asked for the applications: both answers leave each applicant once.
+  const auto applications = Take();
+  ASSERT_EQ(applications.size(), 2u);
+  Answer(*applications[0], {{"list", {Row(20)}}});
+  Answer(*applications[1], {{"list", {Row(20), Row(21)}}});
+  EXPECT_EQ(UidsOf(f.m_FriendRequestData), (std::vector<int>{20, 21}));
+  // The same for two recommendation lists asked for at once.
+  NetworkRequests::GetFriendRecommendtion();
+  NetworkRequests::GetFriendRecommendtion();
+  const auto recommendations = Take();
+  ASSERT_EQ(recommendations.size(), 2u);
+  Answer(*recommendations[0], {{"list", {Row(30), Row(31)}}});
+  Answer(*recommendations[1], {{"list", {Row(31), Row(32)}}});
+  EXPECT_EQ(UidsOf(f.m_FriendSearchData), (std::vector<int>{30, 31, 32}));
 }
 
 TEST_F(ServicesFriendCommands, ASearchByUidFindsOnlyAPlayerWithAUid) {
