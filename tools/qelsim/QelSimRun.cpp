@@ -74,10 +74,6 @@ Match verbs:
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kFailed = 1;
-constexpr int kBadArguments = 2;
-
 using BadArgs = QelSimBadArgs;
 // A file whose content is wrong (a script line, a replay text, a recorded facts file): exit 1.
 struct BadFile {

@@ -12,6 +12,11 @@ class QelInput;
 
 extern const char* const kRunHelp;
 
+// The exit statuses of the match verbs.
+inline constexpr int kOk = 0;
+inline constexpr int kFailed = 1;
+inline constexpr int kBadArguments = 2;
+
 // qelsim run ...: 0 the match ended normally, 1 a tick threw or a check failed, 2 bad arguments.
 int QelSimRun(const std::vector<std::string>& args);
 // qelsim replay FILE: 0 the recorded hashes are reproduced, 1 they are not, 2 bad arguments.

@@ -47,10 +47,6 @@ const char* const kWatchHelp = R"(
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kFailed = 1;
-constexpr int kBadArguments = 2;
-
 using BadArgs = QelSimBadArgs;
 
 struct WatchOptions {

@@ -25,10 +25,6 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitBadInput = 1;
-constexpr int kExitBadArguments = 2;
-
 const char* const kHelp = R"(qelsim: the battle simulation's command-line tool
 
 Usage:
@@ -394,7 +390,7 @@ int Encode(const std::vector<std::string>& args) {
     QelByteWriteStream stream;
     input->WriteToStream(stream);
     std::cout << ReplayForm(stream.Result()) << '\n';
-    return kExitOk;
+    return kOk;
 }
 
 int Decode(const std::vector<std::string>& args) {
@@ -430,7 +426,7 @@ int Decode(const std::vector<std::string>& args) {
     }
     if (stream.Position() < bytes.size())
         throw BadInput{"stray byte " + std::to_string(stream.Position() + 1) + " after the last record"};
-    return kExitOk;
+    return kOk;
 }
 
 int ReplayText(const std::vector<std::string>& args) {
@@ -458,7 +454,7 @@ int ReplayText(const std::vector<std::string>& args) {
                   << Describe(*received.m_Record.m_Input) << '\n';
     std::cout << "summary frames=" << replay.m_Frames.size() << " scheduled=" << scheduled
               << " received=" << replay.m_Received.size() << '\n';
-    return kExitOk;
+    return kOk;
 }
 
 }  // namespace
@@ -486,7 +482,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         std::cerr << "qelsim: no verb given (see qelsim --help)\n";
-        return kExitBadArguments;
+        return kBadArguments;
     }
     const std::string verb = args[0];
     args.erase(args.begin());
@@ -496,7 +492,7 @@ int main(int argc, char** argv) {
 #ifdef QELSIM_WATCH
             std::cout << kWatchHelp;
 #endif
-            return kExitOk;
+            return kOk;
         }
         if (verb == "encode") return Encode(args);
         if (verb == "decode") return Decode(args);
@@ -513,12 +509,12 @@ int main(int argc, char** argv) {
         throw BadArguments{"unknown verb " + QelSimShown(verb) + " (see qelsim --help)"};
     } catch (const BadArguments& e) {
         std::cerr << "qelsim: " << e.m_What << '\n';
-        return kExitBadArguments;
+        return kBadArguments;
     } catch (const BadInput& e) {
         std::cerr << "qelsim: " << verb << ": " << e.m_What << '\n';
-        return kExitBadInput;
+        return kFailed;
     } catch (const std::exception& e) {
         std::cerr << "qelsim: " << verb << ": " << e.what() << '\n';
-        return kExitBadInput;
+        return kFailed;
     }
 }

@@ -17,7 +17,7 @@ namespace {
 class BattleSetUpTest : public SkillBattleTest {
 protected:
     QelAIRandom& Random() { return m_Player->m_DynamicStruct.m_QelAIRandom; }
-    // The player's board counts `count` distinct units of the spec, and no other spec.
+    // The player's board counts `count` distinct units of that synergy, and no unit of another.
     void Only(eUnitSpec spec, int count) {
         auto& info = m_Player->m_DynamicStruct.m_SynergyInfo;
         info.emplace();
@@ -74,11 +74,11 @@ TEST_F(BattleSetUpTest, InstantSynergiesActOnTheirUnitsWithTheirDraws) {
         std::vector<int> rivals;  // indices of the rivals buffed
     };
     const std::vector<Case> cases = {
-        {"Ranger: units of the spec", eUnitSpec::Ranger, 2, 2008, {0, 2}, {}},
-        {"Berserker tier 1: units of the spec", eUnitSpec::Berserker, 2, 2006, {1}, {}},
+        {"Ranger: units of the synergy", eUnitSpec::Ranger, 2, 2008, {0, 2}, {}},
+        {"Berserker tier 1: units of the synergy", eUnitSpec::Berserker, 2, 2006, {1}, {}},
         {"Berserker tier 2: every own unit", eUnitSpec::Berserker, 4, 2006, {0, 1, 2, 3, 4}, {}},
         {"Beast: every own unit", eUnitSpec::Beast, 2, 2012, {0, 1, 2, 3, 4}, {}},
-        {"Human tier 2: units of the spec", eUnitSpec::Human, 4, 2004, {3}, {}},
+        {"Human tier 2: units of the synergy", eUnitSpec::Human, 4, 2004, {3}, {}},
         {"Mage: every rival", eUnitSpec::Mage, 3, 2009, {}, {0, 1, 2}},
         {"Undead: every rival", eUnitSpec::Undead, 2, 2007, {}, {0, 1, 2}},
         {"Dragon: no buff", eUnitSpec::Dragon, 3, 0, {}, {}},

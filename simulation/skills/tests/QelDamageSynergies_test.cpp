@@ -27,7 +27,7 @@ protected:
     QelAIRandom& Random() { return m_Player->m_DynamicStruct.m_QelAIRandom; }
     // Skill brains made so far (the frame's counter of skill brain ids).
     int64_t SkillsMade() const { return m_Context->CurrentFrame().GetBrainList(eQelAIType::Skill)->m_Index; }
-    // The player's board counts `count` distinct units of the spec (the tier follows from them).
+    // The player's board counts `count` distinct units of that synergy (the tier follows from them).
     void Count(eUnitSpec spec, int count) {
         auto& info = m_Player->m_DynamicStruct.m_SynergyInfo;
         if (!info) info.emplace();
