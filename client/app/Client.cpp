@@ -15,6 +15,7 @@
 #include "client/services/network/NetworkHooks.h"
 #include "client/services/utils/Utils.h"
 #include "client/session/BattleFlow.h"
+#include "client/session/SessionSlots.h"
 #include "client/ui/framework/TextManager.h"
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/framework/ViewTypes.h"

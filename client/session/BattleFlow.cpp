@@ -49,24 +49,3 @@ void BattleFlow::QuitGame(bool createHomeView) {
   NetworkRequests::GetUserInfo();
 }
 
-void RoomnetLogic::Rejoin(const std::string& roomName) {
-  plat::Log::Warning("Rejoining the room " + roomName + " needs the room session, which this client does not have");
-  MsgBox::CloseLoading();
-}
-
-void InstallBattleStandIns() {
-  ClientScreens::QuitRunningBattle = [] {
-    BattleFlow* flow = BattleFlow::Instance();
-    if (!flow) return false;
-    flow->QuitGame(false);
-    return true;
-  };
-  ClientScreens::RejoinRoom = &RoomnetLogic::Rejoin;
-  ClientScreens::ResumeOnlineMatch = [] {
-    NetworkRPC* rpc = NetworkRPC::Instance();
-    if (!rpc) return false;
-    rpc->m_InputBlocked = Bootstrap::kResumeInputBlockFrames;
-    rpc->ResumeGame();
-    return true;
-  };
-}

@@ -1,8 +1,6 @@
 // Stand-in for the battle session's match driver, until the battle session exists: it watches
 // an offline match of bots through the scene layer (the bridge is updated every frame), quits it
-// back to the home view, and records when the player left a room. NetworkRPC and RoomnetLogic
-// beside it are the stand-ins of the room messenger and the room session: this client joins no
-// online rooms yet, so there is never a messenger and a rejoin cannot happen.
+// back to the home view, and records when the player left a room.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -26,19 +24,3 @@ class BattleFlow : public TarnSingleton<BattleFlow> {
   void Update() override;
 };
 
-class NetworkRPC {
- public:
-  // The room's messenger: none outside an online room, so always none here.
-  static NetworkRPC* Instance() { return nullptr; }
-  std::int32_t m_InputBlocked = 0;
-  void ResumeGame() {}
-};
-
-class RoomnetLogic {
- public:
-  // Rejoining needs the room session: the loading view closes again and the line is logged.
-  static void Rejoin(const std::string& roomName);
-};
-
-// Fills the battle slots of the client services.
-void InstallBattleStandIns();
