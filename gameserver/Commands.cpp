@@ -105,11 +105,6 @@ std::optional<std::string> Params::TextIfFits(std::string_view key, std::size_t 
   return text;
 }
 
-bool NameAllowed(const std::string& name) {
-  if (!TextFits(name, kNameBytes, TextKind::Name) || name.empty()) return false;
-  return name.find_first_not_of(' ') != std::string::npos && name.front() != ' ' && name.back() != ' ';
-}
-
 std::string AnswerInt(std::int64_t n) { return std::to_string(n); }
 
 Account SessionAccount(CommandContext& ctx) {

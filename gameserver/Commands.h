@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gameserver/GameStore.h"
+#include "gameserver/TextRules.h"
 #include "platform/room/auth/NatsDeployment.h"
 
 enum class Gateway { Account, Logic };
@@ -24,6 +25,9 @@ namespace ResultCode {
 inline constexpr std::int64_t kUnknownCommand = 2;
 inline constexpr std::int64_t kBadParams = 3;
 inline constexpr std::int64_t kServerFailure = 4;
+inline constexpr std::int64_t kSerialReused = 5;     // the serial was answered for another request
+inline constexpr std::int64_t kResendForgotten = 6;  // a resend older than the replies the session keeps
+inline constexpr std::int64_t kPostTooLarge = 7;     // the post's answers grew past what one answer may hold
 inline constexpr std::int64_t kOtherDevice = 77773;    // "Login on other devices!"
 inline constexpr std::int64_t kSessionTimedOut = 77778; // "Session Timed Out"
 }  // namespace ResultCode
@@ -70,10 +74,6 @@ bool TextFits(std::string_view text, std::size_t maxBytes, TextKind kind);
 // A whole decimal number within [min, max] (digits with an optional "-"), or none.
 std::optional<std::int64_t> ParseDecimalText(std::string_view text, std::int64_t min, std::int64_t max);
 
-// What a player's name may be: a few printable characters without the field separator "|",
-// not all blanks, no blank at either end.
-inline constexpr std::size_t kNameBytes = 36;
-bool NameAllowed(const std::string& name);
 
 struct Maintenance {
   std::int64_t m_StartsAt = 0;  // Unix seconds; 0 when none is planned
@@ -88,6 +88,12 @@ struct ServerConfig {
   // Signs the room service credentials a login answer carries; none: the answer has none.
   std::shared_ptr<const plat::NatsUserSigner> m_RoomSigner = nullptr;
   std::int64_t m_RoomCredentialSeconds = 2 * 3600;  // how long they are valid
+  // New accounts one network address may make in an hour (0: no limit; posts that come from no
+  // address, as in-process tests make them, have none).
+  int m_NewAccountsPerAddressHour = 60;
+  // The replay cache's bounds.
+  std::size_t m_ReplayBytes = 32u << 20;
+  std::size_t m_ReplaySessionBytes = 256u << 10;
 };
 
 struct Session {
@@ -104,6 +110,8 @@ struct CommandContext {
   std::int64_t m_Now = 0;                  // Unix seconds
   const std::optional<Session>& m_Session;  // set for commands that need one
   std::function<std::string(std::int64_t uid)> m_OpenSession;  // a new session id for the account
+  // Whether a login may make a new account now (the sender's address has made few enough).
+  std::function<bool()> m_MayCreateAccount = [] { return true; };
 
   const Session& RequireSession() const;
 };

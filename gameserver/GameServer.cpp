@@ -2,6 +2,7 @@
 #include "gameserver/GameServer.h"
 
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 
 #include <chrono>
 #include <cstdio>
@@ -32,8 +33,19 @@ json Element(std::int32_t serial, std::int64_t result, json data) {
 }
 }  // namespace
 
+// What a post knows of its session once it was read.
+struct GameServer::SessionState {
+  std::optional<Session> m_Session;
+  bool m_Replaced = false;
+  bool m_Expired = false;
+  std::int32_t m_RepliesFloor = 0;
+};
+
 GameServer::GameServer(const std::string& dbPath, ServerConfig config)
-    : m_Store(dbPath), m_Config(std::move(config)), m_Clock(SystemSeconds) {
+    : m_Store(dbPath),
+      m_Config(std::move(config)),
+      m_Replay(ReplayCache::Limits{m_Config.m_ReplayBytes, m_Config.m_ReplaySessionBytes, 300}),
+      m_Clock(SystemSeconds) {
   AddLoginCommands(m_Commands);
   AddProfileCommands(m_Commands);
   AddFriendCommands(m_Commands);
@@ -94,85 +106,182 @@ std::string GameServer::OpenSession(std::int64_t uid, std::int64_t now) {
   return sid;
 }
 
-json GameServer::Act(const CommandEntry& entry, const DecodedElement& element, const std::optional<Session>& session,
-                     std::int64_t now, std::int64_t& result) {
-  result = 0;
+bool GameServer::MayCreateAccount(std::string_view peer, std::int64_t now) {
+  if (peer.empty() || m_Config.m_NewAccountsPerAddressHour <= 0) return true;
+  if (m_NewAccounts.size() > 4096)
+    for (auto it = m_NewAccounts.begin(); it != m_NewAccounts.end();)
+      it = now - it->second.m_Start >= 3600 ? m_NewAccounts.erase(it) : std::next(it);
+  if (m_NewAccounts.size() > 4096) m_NewAccounts.clear();  // a flood from everywhere: start again
+  auto it = m_NewAccounts.find(peer);
+  if (it == m_NewAccounts.end()) it = m_NewAccounts.emplace(std::string(peer), AddressWindow{now, 0}).first;
+  if (now - it->second.m_Start >= 3600) it->second = AddressWindow{now, 0};
+  if (it->second.m_Count >= m_Config.m_NewAccountsPerAddressHour) return false;
+  ++it->second.m_Count;
+  return true;
+}
+
+void GameServer::HousekeepIfDue(std::int64_t now) {
+  if (m_LastHousekeeping != 0 && now - m_LastHousekeeping < kHousekeepingSeconds && now >= m_LastHousekeeping) return;
+  m_LastHousekeeping = now;
   try {
     SqliteTransaction tx(m_Store.Db());
+    m_Store.Housekeep(now);
+    tx.Commit();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "qelserver: housekeeping failed: %s\n", e.what());
+  }
+}
+
+namespace {
+// What makes a request the same request: its command and parameters.
+std::string Fingerprint(const DecodedElement& element) {
+  const std::string text = std::to_string(element.m_Cmd) + "\n" + element.m_Params.dump(-1, ' ', false, json::error_handler_t::replace);
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (std::size_t i = 0; i < 16; ++i) {
+    hex.push_back(kHex[digest[i] >> 4]);
+    hex.push_back(kHex[digest[i] & 15]);
+  }
+  return hex;
+}
+
+std::string Text(const json& element) { return element.dump(-1, ' ', false, json::error_handler_t::replace); }
+}  // namespace
+
+json GameServer::Act(const CommandEntry& entry, const DecodedElement& element, const SessionState& state, std::int64_t now,
+                     std::string_view peer, const std::string& fingerprint, std::int64_t& result, bool& kept) {
+  result = 0;
+  kept = false;
+  try {
+    SqliteTransaction tx(m_Store.Db());
+    const auto& session = state.m_Session;
+    if (session) {
+      // Whoever the server hears from is online; written with the command, never on its own.
+      SocialStore(m_Store).Touch(session->m_Uid, now);
+      m_Store.TouchSession(session->m_Sid, now);
+    }
+    const std::int64_t before = m_Store.Db().TotalChanges();
     const Params params(element.m_Params);
     CommandContext ctx{params, m_Store, m_Config, m_Maintenance, now, session,
-                       [&](std::int64_t uid) { return OpenSession(uid, now); }};
+                       [&](std::int64_t uid) { return OpenSession(uid, now); },
+                       [&] { return MayCreateAccount(peer, now); }};
     json data = entry.m_Handler(ctx);
+    // A command that changed the store is answered from its reply when sent again; the reply
+    // is written in the command's own transaction, so that one is never without the other.
+    kept = session && m_Store.Db().TotalChanges() != before;
+    if (kept) m_Store.AddReply(session->m_Sid, element.m_Serial, fingerprint, Text(Element(element.m_Serial, 0, data)));
     tx.Commit();
     ++m_Acted[element.m_Cmd];
     return data;
   } catch (const CommandError& e) {
+    kept = false;
     result = e.Code();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qelserver: command %d failed: %s\n", element.m_Cmd, e.what());
+    kept = false;
     result = ResultCode::kServerFailure;
   }
   return json::object();
 }
 
-json GameServer::Answer(Gateway gateway, const DecodedElement& element, const std::optional<Session>& session,
-                        bool replaced, std::int64_t now, const std::optional<FaultRule>& fault, bool& omit) {
+std::string GameServer::Answer(Gateway gateway, const DecodedElement& element, const SessionState& state, std::int64_t now,
+                               std::string_view peer, const std::optional<FaultRule>& fault, bool& omit) {
   omit = false;
-  if (!element.m_Problem.empty()) return Element(element.m_Serial, ResultCode::kBadParams, json::object());
+  const auto refuse = [&](std::int64_t code) { return Text(Element(element.m_Serial, code, json::object())); };
+  if (!element.m_Problem.empty()) return refuse(ResultCode::kBadParams);
   const CommandEntry* entry = m_Commands.Find(element.m_Cmd);
-  if (!entry || entry->m_Gateway != gateway) return Element(element.m_Serial, ResultCode::kUnknownCommand, json::object());
-  if (replaced) return Element(element.m_Serial, ResultCode::kOtherDevice, json::object());
-  if (entry->m_NeedsSession && !session) return Element(element.m_Serial, ResultCode::kSessionTimedOut, json::object());
+  if (!entry || entry->m_Gateway != gateway) return refuse(ResultCode::kUnknownCommand);
+  if (state.m_Replaced) return refuse(ResultCode::kOtherDevice);
+  if (state.m_Expired || (entry->m_NeedsSession && !state.m_Session)) return refuse(ResultCode::kSessionTimedOut);
 
   std::string key;
-  if (session) key = ReplayCache::SessionKey(session->m_Sid);
+  if (state.m_Session) key = ReplayCache::SessionKey(state.m_Session->m_Sid);
   else if (entry->m_ReplayPlain) key = ReplayCache::PlainKey(element.m_Cmd, element.m_Params);
 
-  if (fault && fault->m_Kind == FaultKind::Result) return Element(element.m_Serial, fault->m_Value, json::object());
+  if (fault && fault->m_Kind == FaultKind::Result) return refuse(fault->m_Value);
 
-  json answer;
-  if (const json* cached = key.empty() ? nullptr : m_Replay.Find(key, element.m_Serial, now)) {
-    answer = *cached;
+  const std::string fingerprint = Fingerprint(element);
+  std::string answer;
+  auto hit = key.empty() ? std::nullopt : m_Replay.Find(key, element.m_Serial, now);
+  if (!hit && state.m_Session)
+    if (auto reply = m_Store.Reply(state.m_Session->m_Sid, element.m_Serial)) hit = ReplayCache::Hit{reply->m_Request, reply->m_Answer};
+  if (hit) {
+    // A resend must be the very request that was answered.
+    if (hit->m_Request != fingerprint) return refuse(ResultCode::kSerialReused);
+    answer = std::move(hit->m_Answer);
+  } else if (state.m_Session && element.m_Serial <= state.m_RepliesFloor) {
+    // Its reply, if it had one, is gone: it cannot be told from a request that acted already.
+    return refuse(ResultCode::kResendForgotten);
   } else {
     std::int64_t result = 0;
-    json data = Act(*entry, element, session, now, result);
-    answer = Element(element.m_Serial, result, std::move(data));
-    // Only what was acted on is kept: a refused command may be sent again and act then.
-    if (!key.empty() && result == 0) m_Replay.Store(key, element.m_Serial, answer, now);
+    bool kept = false;
+    json data = Act(*entry, element, state, now, peer, fingerprint, result, kept);
+    std::string loginSid;
+    if (result == 0 && !state.m_Session && data.is_object())
+      if (const auto sid = data.find("sid"); sid != data.end() && sid->is_string()) loginSid = sid->get<std::string>();
+    answer = Text(Element(element.m_Serial, result, std::move(data)));
+    // Only what was acted on is kept: a refused command may be sent again and act then. Of a
+    // session's commands only those that changed the store have a reply to keep; one that did
+    // not is simply run again.
+    if (!key.empty() && result == 0 && (!state.m_Session || kept))
+      m_Replay.Store(key, element.m_Serial, fingerprint, answer, now, loginSid);
   }
   if (fault && fault->m_Kind == FaultKind::Omit) omit = true;
-  if (fault && fault->m_Kind == FaultKind::MissingResult) answer.erase("r");
+  if (fault && fault->m_Kind == FaultKind::MissingResult) {
+    json changed = json::parse(answer);
+    changed.erase("r");
+    answer = Text(changed);
+  }
   return answer;
 }
 
-GatewayAnswer GameServer::Handle(Gateway gateway, std::string_view body) {
-  std::lock_guard lock(m_Mutex);
-  const std::int64_t now = m_Clock();
+GatewayAnswer GameServer::Handle(Gateway gateway, std::string_view body, std::string_view peer) {
+  // The post is read (digest, inflation, JSON) outside the lock; only the session lookup and
+  // the commands themselves hold it.
+  std::vector<SessionRecord> sessions;
   auto decoded = DecodeRequest(
       body,
       [&](std::int64_t uid) {
+        {
+          std::lock_guard lock(m_Mutex);
+          sessions = m_Store.SessionsOf(uid);
+        }
         std::vector<std::string> sids;
-        for (const auto& s : m_Store.SessionsOf(uid)) sids.push_back(s.m_Sid);
+        for (const auto& s : sessions) sids.push_back(s.m_Sid);
         return sids;
       },
       m_Limits);
   if (const auto* failure = std::get_if<DecodeFailure>(&decoded)) return TextAnswer(failure->m_HttpStatus, failure->m_Reason);
   const DecodedRequest& request = std::get<DecodedRequest>(decoded);
 
-  std::optional<Session> session;
-  bool replaced = false;
-  if (!request.m_SessionId.empty()) {
-    session = Session{request.m_SessionId, request.m_Uid};
-    for (const auto& s : m_Store.SessionsOf(request.m_Uid))
-      if (s.m_Sid == request.m_SessionId) replaced = s.m_Replaced;
-    m_Replay.ForgetLoginOf(request.m_SessionId);
-    // Whoever the server hears from is online.
-    if (!replaced) SocialStore(m_Store).Touch(request.m_Uid, now);
+  std::int64_t now = 0;
+  SessionState state;
+  std::optional<FaultRule> answerFault;
+  {
+    std::lock_guard lock(m_Mutex);
+    now = m_Clock();
+    HousekeepIfDue(now);
+    if (!request.m_SessionId.empty()) {
+      state.m_Session = Session{request.m_SessionId, request.m_Uid};
+      for (const auto& s : sessions)
+        if (s.m_Sid == request.m_SessionId) {
+          state.m_Replaced = s.m_Replaced;
+          state.m_Expired = GameStore::SessionExpired(s, now);
+          state.m_RepliesFloor = s.m_RepliesFloor;
+        }
+      if (state.m_Expired || state.m_Replaced) {
+        // The session is over: what it may be answered again from goes with it.
+        m_Store.DropReplies(request.m_SessionId);
+        m_Replay.Forget(ReplayCache::SessionKey(request.m_SessionId));
+      }
+      m_Replay.ForgetLoginOf(request.m_SessionId);
+    }
+    std::vector<std::int32_t> cmds;
+    for (const auto& e : request.m_Elements) cmds.push_back(e.m_Cmd);
+    answerFault = m_Faults.TakeAnswerFault(cmds);
   }
-
-  std::vector<std::int32_t> cmds;
-  for (const auto& e : request.m_Elements) cmds.push_back(e.m_Cmd);
-  const auto answerFault = m_Faults.TakeAnswerFault(cmds);
   if (answerFault && answerFault->m_Kind == FaultKind::Drop) {
     GatewayAnswer a;
     a.m_Drop = true;
@@ -181,19 +290,36 @@ GatewayAnswer GameServer::Handle(Gateway gateway, std::string_view body) {
   if (answerFault && answerFault->m_Kind == FaultKind::HttpStatus)
     return TextAnswer(static_cast<int>(answerFault->m_Value), "injected status");
 
-  json elements = json::array();
+  std::string elements = "[";
+  bool first = true;
+  const auto add = [&](const std::string& element) {
+    if (!first) elements += ',';
+    elements += element;
+    first = false;
+  };
   for (const auto& element : request.m_Elements) {
+    if (elements.size() > kMaxAnswerBytes) {
+      // The answer would grow without bound; what is left is not acted on, and may be sent again.
+      add(Text(Element(element.m_Serial, ResultCode::kPostTooLarge, json::object())));
+      continue;
+    }
     bool omit = false;
-    const auto fault = m_Faults.TakeElementFault(element.m_Cmd);
-    json answer = Answer(gateway, element, session, replaced, now, fault, omit);
-    if (!omit) elements.push_back(std::move(answer));
+    std::string answer;
+    std::optional<FaultRule> fault;
+    {
+      // One command at a time holds the lock, so a long batch lets others in between.
+      std::lock_guard lock(m_Mutex);
+      fault = m_Faults.TakeElementFault(element.m_Cmd);
+      answer = Answer(gateway, element, state, now, peer, fault, omit);
+    }
+    if (!omit) add(answer);
     // A stray element for a serial the batch does not hold, after the real one.
-    if (fault && fault->m_Kind == FaultKind::UnknownSerial)
-      elements.push_back(Element(0x7FFFFFFF, fault->m_Value, json::object()));
+    if (fault && fault->m_Kind == FaultKind::UnknownSerial) add(Text(Element(0x7FFFFFFF, fault->m_Value, json::object())));
   }
+  elements += ']';
 
   GatewayAnswer a;
-  a.m_Body = NetworkCodec::Deflate(elements.dump(-1, ' ', false, json::error_handler_t::replace));
+  a.m_Body = NetworkCodec::Deflate(elements);
   if (answerFault) {
     switch (answerFault->m_Kind) {
       case FaultKind::Garbage: a.m_Body = "this is not a zlib stream"; break;
@@ -277,7 +403,7 @@ std::pair<int, std::string> GameServer::Control(std::string_view what, std::stri
     std::lock_guard lock(m_Mutex);
     json acted = json::object();
     for (const auto& [cmd, n] : m_Acted) acted[std::to_string(cmd)] = n;
-    return {200, json{{"acted", acted}, {"replayEntries", m_Replay.Size()}}.dump()};
+    return {200, json{{"acted", acted}, {"replayEntries", m_Replay.Size()}, {"replayBytes", m_Replay.Bytes()}}.dump()};
   }
   return {404, "unknown control"};
 }

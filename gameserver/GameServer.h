@@ -32,7 +32,8 @@ class GameServer {
  public:
   GameServer(const std::string& dbPath, ServerConfig config);
 
-  GatewayAnswer Handle(Gateway gateway, std::string_view body);
+  // peer: the sender's network address (for the limits per address), empty for none.
+  GatewayAnswer Handle(Gateway gateway, std::string_view body, std::string_view peer = {});
 
   void SetLogicUrl(std::string url);
   // The server clock in Unix seconds (the system clock unless set).
@@ -48,14 +49,25 @@ class GameServer {
   std::pair<int, std::string> Control(std::string_view what, std::string_view body);
   // Direct store access for tests and tools (not locked: use it while nothing is served).
   GameStore& Store() { return m_Store; }
+  const ReplayCache& Replay() const { return m_Replay; }
+
+  // What one post's answers may add up to before the rest of its commands are refused.
+  static constexpr std::size_t kMaxAnswerBytes = 16u << 20;
+  // How often the store's keeping rules run, in seconds of the server clock.
+  static constexpr std::int64_t kHousekeepingSeconds = 600;
 
  private:
-  nlohmann::json Answer(Gateway gateway, const DecodedElement& element, const std::optional<Session>& session,
-                        bool replaced, std::int64_t now, const std::optional<FaultRule>& fault, bool& omit);
-  nlohmann::json Act(const CommandEntry& entry, const DecodedElement& element, const std::optional<Session>& session,
-                     std::int64_t now, std::int64_t& result);
+  struct SessionState;
+  // One command's answer element as JSON text.
+  std::string Answer(Gateway gateway, const DecodedElement& element, const SessionState& session, std::int64_t now,
+                     std::string_view peer, const std::optional<FaultRule>& fault, bool& omit);
+  nlohmann::json Act(const CommandEntry& entry, const DecodedElement& element, const SessionState& session,
+                     std::int64_t now, std::string_view peer, const std::string& fingerprint, std::int64_t& result, bool& kept);
   std::string OpenSession(std::int64_t uid, std::int64_t now);
+  bool MayCreateAccount(std::string_view peer, std::int64_t now);
+  void HousekeepIfDue(std::int64_t now);
 
+  // Guards everything below but the replay cache, which has its own lock.
   std::mutex m_Mutex;
   GameStore m_Store;
   ServerConfig m_Config;
@@ -66,4 +78,10 @@ class GameServer {
   DecodeLimits m_Limits;
   std::function<std::int64_t()> m_Clock;
   std::map<std::int32_t, int> m_Acted;
+  struct AddressWindow {
+    std::int64_t m_Start = 0;
+    int m_Count = 0;
+  };
+  std::map<std::string, AddressWindow, std::less<>> m_NewAccounts;  // by address, this hour
+  std::int64_t m_LastHousekeeping = 0;
 };

@@ -137,6 +137,25 @@ const std::vector<std::string_view>& GameStore::SchemaSteps() {
           rank INTEGER NOT NULL);
         INSERT INTO settings (key, value) VALUES ('leaderboard_seconds', '1209600'), ('leaderboard_season', '0');
       )sql",
+      // 5: the replies a session may be answered again from, sessions' last use, when rooms
+      // closed, the PvP joins by unknown ids, and the indexes the keeping rules need.
+      R"sql(
+        ALTER TABLE sessions ADD COLUMN last_used INTEGER NOT NULL DEFAULT 0;
+        ALTER TABLE sessions ADD COLUMN replies_floor INTEGER NOT NULL DEFAULT 0;
+        UPDATE sessions SET last_used = created;
+        CREATE TABLE replies (
+          sid TEXT NOT NULL,
+          serial INTEGER NOT NULL,
+          request TEXT NOT NULL,
+          answer TEXT NOT NULL,
+          PRIMARY KEY (sid, serial)) WITHOUT ROWID;
+        ALTER TABLE rooms ADD COLUMN closed_at INTEGER NOT NULL DEFAULT 0;
+        ALTER TABLE accounts ADD COLUMN join_misses INTEGER NOT NULL DEFAULT 0;
+        ALTER TABLE accounts ADD COLUMN join_misses_since INTEGER NOT NULL DEFAULT 0;
+        CREATE INDEX rooms_by_closed_at ON rooms(closed_at) WHERE closed = 1;
+        CREATE INDEX bug_reports_by_uid ON bug_reports(uid);
+        CREATE INDEX accounts_unnamed ON accounts(last_seen) WHERE name = '';
+      )sql",
   };
   return steps;
 }
@@ -222,8 +241,14 @@ Account GameStore::CreateAccount(std::string_view deviceId, std::string_view soc
 }
 
 void GameStore::AddSession(std::string_view sid, std::int64_t uid, std::int64_t now) {
+  SqliteStatement(m_Db, "DELETE FROM replies WHERE sid IN (SELECT sid FROM sessions WHERE uid = ?)").Bind(1, uid).Run();
   SqliteStatement(m_Db, "UPDATE sessions SET replaced = 1 WHERE uid = ?").Bind(1, uid).Run();
-  SqliteStatement(m_Db, "INSERT INTO sessions (sid, uid, created) VALUES (?, ?, ?)").Bind(1, sid).Bind(2, uid).Bind(3, now).Run();
+  SqliteStatement(m_Db, "INSERT INTO sessions (sid, uid, created, last_used) VALUES (?, ?, ?, ?)")
+      .Bind(1, sid)
+      .Bind(2, uid)
+      .Bind(3, now)
+      .Bind(4, now)
+      .Run();
   SqliteStatement(m_Db,
                   "DELETE FROM sessions WHERE uid = ? AND rowid NOT IN "
                   "(SELECT rowid FROM sessions WHERE uid = ? ORDER BY rowid DESC LIMIT ?)")
@@ -234,15 +259,89 @@ void GameStore::AddSession(std::string_view sid, std::int64_t uid, std::int64_t 
 }
 
 std::vector<SessionRecord> GameStore::SessionsOf(std::int64_t uid) {
-  SqliteStatement st(m_Db, "SELECT sid, uid, replaced FROM sessions WHERE uid = ? ORDER BY rowid DESC");
+  SqliteStatement st(m_Db, "SELECT sid, uid, replaced, last_used, replies_floor FROM sessions WHERE uid = ? ORDER BY rowid DESC");
   st.Bind(1, uid);
   std::vector<SessionRecord> out;
-  while (st.Step()) out.push_back(SessionRecord{st.Text(0), st.Int(1), st.Int(2) != 0});
+  while (st.Step())
+    out.push_back(SessionRecord{st.Text(0), st.Int(1), st.Int(2) != 0, st.Int(3), static_cast<std::int32_t>(st.Int(4))});
   return out;
+}
+
+void GameStore::TouchSession(std::string_view sid, std::int64_t now) {
+  SqliteStatement(m_Db, "UPDATE sessions SET last_used = ?1 WHERE sid = ?2 AND last_used <= ?1 - ?3")
+      .Bind(1, now)
+      .Bind(2, sid)
+      .Bind(3, kSessionTouchSeconds)
+      .Run();
+}
+
+void GameStore::DropReplies(std::string_view sid) {
+  SqliteStatement(m_Db, "DELETE FROM replies WHERE sid = ?").Bind(1, sid).Run();
+}
+
+std::optional<ReplyRecord> GameStore::Reply(std::string_view sid, std::int32_t serial) {
+  SqliteStatement st(m_Db, "SELECT request, answer FROM replies WHERE sid = ? AND serial = ?");
+  st.Bind(1, sid).Bind(2, serial);
+  if (!st.Step()) return std::nullopt;
+  return ReplyRecord{st.Text(0), st.Text(1)};
+}
+
+void GameStore::AddReply(std::string_view sid, std::int32_t serial, std::string_view request, std::string_view answer) {
+  SqliteStatement(m_Db, "INSERT OR REPLACE INTO replies (sid, serial, request, answer) VALUES (?, ?, ?, ?)")
+      .Bind(1, sid)
+      .Bind(2, serial)
+      .Bind(3, request)
+      .Bind(4, answer)
+      .Run();
+  SqliteStatement oldest(m_Db, "SELECT serial FROM replies WHERE sid = ? ORDER BY serial DESC LIMIT 1 OFFSET ?");
+  oldest.Bind(1, sid).Bind(2, kRepliesKept);
+  if (!oldest.Step()) return;
+  const std::int64_t floor = oldest.Int(0);
+  SqliteStatement(m_Db, "DELETE FROM replies WHERE sid = ? AND serial <= ?").Bind(1, sid).Bind(2, floor).Run();
+  SqliteStatement(m_Db, "UPDATE sessions SET replies_floor = MAX(replies_floor, ?) WHERE sid = ?").Bind(1, floor).Bind(2, sid).Run();
 }
 
 void GameStore::AddBugReport(std::int64_t uid, std::int64_t now, std::string_view text) {
   SqliteStatement(m_Db, "INSERT INTO bug_reports (uid, time, text) VALUES (?, ?, ?)").Bind(1, uid).Bind(2, now).Bind(3, text).Run();
+  const std::int64_t id = m_Db.LastInsertId();
+  SqliteStatement(m_Db,
+                  "DELETE FROM bug_reports WHERE uid = ?1 AND id <= "
+                  "(SELECT id FROM bug_reports WHERE uid = ?1 ORDER BY id DESC LIMIT 1 OFFSET ?2)")
+      .Bind(1, uid)
+      .Bind(2, kBugReportsPerAccount)
+      .Run();
+  SqliteStatement(m_Db, "DELETE FROM bug_reports WHERE id <= ?").Bind(1, id - kBugReportsKept).Run();
+}
+
+int GameStore::Housekeep(std::int64_t now) {
+  int gone = 0;
+  SqliteStatement(m_Db, "DELETE FROM rooms WHERE closed = 1 AND closed_at < ?").Bind(1, now - kClosedRoomSeconds).Run();
+  gone += m_Db.Changes();
+  // Only accounts that hold nothing but sessions and bug reports: no name, so no friends, mail,
+  // avatars or records either.
+  static constexpr std::string_view kUnnamed =
+      "SELECT uid FROM accounts WHERE name = '' AND last_seen < ?1 AND created < ?1 AND "
+      "NOT EXISTS (SELECT 1 FROM friends WHERE uid = accounts.uid OR friend_uid = accounts.uid) AND "
+      "NOT EXISTS (SELECT 1 FROM friend_applications WHERE from_uid = accounts.uid OR to_uid = accounts.uid) AND "
+      "NOT EXISTS (SELECT 1 FROM room_seats WHERE uid = accounts.uid) AND "
+      "NOT EXISTS (SELECT 1 FROM mails WHERE uid = accounts.uid) AND "
+      "NOT EXISTS (SELECT 1 FROM mastery WHERE uid = accounts.uid) AND "
+      "NOT EXISTS (SELECT 1 FROM bought_avatars WHERE uid = accounts.uid) AND "
+      "NOT EXISTS (SELECT 1 FROM season_start_ranks WHERE uid = accounts.uid) LIMIT 1000";
+  std::vector<std::int64_t> uids;
+  {
+    SqliteStatement st(m_Db, kUnnamed);
+    st.Bind(1, now - kUnnamedAccountSeconds);
+    while (st.Step()) uids.push_back(st.Int(0));
+  }
+  for (const std::int64_t uid : uids) {
+    SqliteStatement(m_Db, "DELETE FROM replies WHERE sid IN (SELECT sid FROM sessions WHERE uid = ?)").Bind(1, uid).Run();
+    SqliteStatement(m_Db, "DELETE FROM sessions WHERE uid = ?").Bind(1, uid).Run();
+    SqliteStatement(m_Db, "DELETE FROM bug_reports WHERE uid = ?").Bind(1, uid).Run();
+    SqliteStatement(m_Db, "DELETE FROM accounts WHERE uid = ?").Bind(1, uid).Run();
+    ++gone;
+  }
+  return gone;
 }
 
 std::vector<std::string> GameStore::BugReportsOf(std::int64_t uid) {

@@ -52,6 +52,16 @@ struct SessionRecord {
   std::string m_Sid;
   std::int64_t m_Uid = 0;
   bool m_Replaced = false;  // a later login of the same account took over
+  std::int64_t m_LastUsed = 0;  // Unix seconds, to within kSessionTouchSeconds
+  // Serials at or below this one had their replies dropped (the session's window moved on).
+  std::int32_t m_RepliesFloor = 0;
+};
+
+// The answer a session was given for one serial, kept so that a resend of the same request is
+// answered again instead of acted on twice.
+struct ReplyRecord {
+  std::string m_Request;  // the request's fingerprint (command and parameters)
+  std::string m_Answer;   // the answer element as JSON text
 };
 
 class GameStore {
@@ -69,12 +79,24 @@ class GameStore {
   // A new account for a device id or a social id (the other one empty).
   Account CreateAccount(std::string_view deviceId, std::string_view socialId, std::int64_t now);
 
-  // Adds a live session; the account's earlier sessions are marked replaced, and only the
-  // newest few are kept.
+  // Adds a live session; the account's earlier sessions are marked replaced (their replies
+  // go), and only the newest few are kept.
   void AddSession(std::string_view sid, std::int64_t uid, std::int64_t now);
   // The account's sessions, newest first.
   std::vector<SessionRecord> SessionsOf(std::int64_t uid);
+  // The session was used now: its last use moves on when it is kSessionTouchSeconds old.
+  void TouchSession(std::string_view sid, std::int64_t now);
+  // A session unused for kSessionIdleSeconds is over: its replies go; the record stays, so that
+  // its client is told the session timed out.
+  static bool SessionExpired(const SessionRecord& s, std::int64_t now) { return now - s.m_LastUsed > kSessionIdleSeconds; }
+  void DropReplies(std::string_view sid);
 
+  // Replies by session and serial. Adding one keeps only the session's newest kRepliesKept and
+  // raises its floor past those dropped.
+  std::optional<ReplyRecord> Reply(std::string_view sid, std::int32_t serial);
+  void AddReply(std::string_view sid, std::int32_t serial, std::string_view request, std::string_view answer);
+
+  // Keeps the newest kBugReportsPerAccount of the account and kBugReportsKept in all.
   void AddBugReport(std::int64_t uid, std::int64_t now, std::string_view text);
   std::vector<std::string> BugReportsOf(std::int64_t uid);
 
@@ -103,7 +125,19 @@ class GameStore {
   std::optional<std::string> Setting(std::string_view key);
   void SetSetting(std::string_view key, std::string_view value);
 
+  // Drops what is past its keeping time: rooms closed more than kClosedRoomSeconds ago and
+  // accounts that never chose a name, unused for kUnnamedAccountSeconds, with their sessions.
+  // Gives how many rows went.
+  int Housekeep(std::int64_t now);
+
   static constexpr int kSessionsKept = 4;
+  static constexpr std::int64_t kSessionIdleSeconds = 24 * 3600;
+  static constexpr std::int64_t kSessionTouchSeconds = 60;
+  static constexpr int kRepliesKept = 512;
+  static constexpr int kBugReportsPerAccount = 20;
+  static constexpr int kBugReportsKept = 10000;
+  static constexpr std::int64_t kClosedRoomSeconds = 24 * 3600;
+  static constexpr std::int64_t kUnnamedAccountSeconds = 7 * 24 * 3600;
 
  private:
   std::optional<Account> OneAccount(std::string_view where, const std::function<void(SqliteStatement&)>& bind);

@@ -74,22 +74,26 @@ std::string CheckedSocialId(CommandContext& ctx) {
   return socialId;
 }
 
-// 11001: the device's account, made on its first login.
+// 11001: the device's account, made on its first login; status -2 when the sender's address
+// made too many accounts of late.
 json LoginByDeviceId(CommandContext& ctx) {
   const std::string deviceId = ctx.m_Params.Text("deviceId", kIdBytes, TextKind::Token);
   ctx.m_Params.Number("deviceType", 0, 16);
   if (deviceId.empty()) throw CommandError(ResultCode::kBadParams, "empty device id");
   if (ctx.m_Maintenance.ActiveAt(ctx.m_Now)) return json{{"status", "-9"}};
   if (auto account = ctx.m_Store.AccountByDevice(deviceId)) return LoginAnswer(ctx, *account, false);
+  if (!ctx.m_MayCreateAccount()) return json{{"status", "-2"}};
   return LoginAnswer(ctx, ctx.m_Store.CreateAccount(deviceId, {}, ctx.m_Now), true);
 }
 
-// 11002: the account of a social id ("FB_..." or "Google_..."), made on its first login.
+// 11002: the account of a social id ("FB_..." or "Google_..."), made on its first login (status
+// -2 as for 11001).
 json LoginBySocialId(CommandContext& ctx) {
   const std::string socialId = CheckedSocialId(ctx);
   ctx.m_Params.Number("deviceType", 0, 16);
   if (ctx.m_Maintenance.ActiveAt(ctx.m_Now)) return json{{"status", "-9"}};
   if (auto account = ctx.m_Store.AccountBySocial(socialId)) return LoginAnswer(ctx, *account, false);
+  if (!ctx.m_MayCreateAccount()) return json{{"status", "-2"}};
   return LoginAnswer(ctx, ctx.m_Store.CreateAccount({}, socialId, ctx.m_Now), true);
 }
 
@@ -137,17 +141,19 @@ json ReplaceDeviceIdWithSocialId(CommandContext& ctx) {
   return json{{"status", "1"}};
 }
 
-// 12001: the new account's first name, with the new player's purse and first avatar. A name
-// that is not allowed or taken is refused with a status, and the player may try another.
+// 12001: the new account's first name (in its normal form), with the new player's purse and
+// first avatar. A name that is not allowed or taken, however long or broken its text, is refused
+// with a status, and the player may try another.
 json CreateUser(CommandContext& ctx) {
   const Session& session = ctx.RequireSession();
-  const std::string name = ctx.m_Params.Text("name", 1024, TextKind::Any);
+  const auto typed = ctx.m_Params.TextIfFits("name", 1024, TextKind::Any);
   const auto account = ctx.m_Store.AccountByUid(session.m_Uid);
   if (!account) throw CommandError(ResultCode::kSessionTimedOut, "the session's account is gone");
   if (!account->m_Name.empty()) return json{{"status", "-3"}};
-  if (!NameAllowed(name)) return json{{"status", "-1"}};
-  if (ctx.m_Store.NameTaken(name)) return json{{"status", "-2"}};
-  ctx.m_Store.CreateUser(account->m_Uid, name, kNewUserCandy, kNewUserGem, kNewUserAvatar);
+  const auto name = typed ? NormalName(*typed) : std::nullopt;
+  if (!name) return json{{"status", "-1"}};
+  if (ctx.m_Store.NameTaken(*name)) return json{{"status", "-2"}};
+  ctx.m_Store.CreateUser(account->m_Uid, *name, kNewUserCandy, kNewUserGem, kNewUserAvatar);
   return json{{"status", "1"}};
 }
 }  // namespace

@@ -67,9 +67,10 @@ json ChangeAvatar(CommandContext& ctx) {
 // allowed, -2 for one another player has, -3 before the player has a name at all.
 json ChangeName(CommandContext& ctx) {
   const Account account = SessionAccount(ctx);
-  const auto name = ctx.m_Params.TextIfFits("name", 1024, TextKind::Any);
+  const auto typed = ctx.m_Params.TextIfFits("name", 1024, TextKind::Any);
   if (account.m_Name.empty()) return json{{"status", "-3"}};
-  if (!name || !NameAllowed(*name)) return json{{"status", "-1"}};
+  const auto name = typed ? NormalName(*typed) : std::nullopt;
+  if (!name) return json{{"status", "-1"}};
   if (*name == account.m_Name) return json{{"status", "1"}};
   if (ctx.m_Store.NameTaken(*name)) return json{{"status", "-2"}};
   SocialStore(ctx.m_Store).SetName(account.m_Uid, *name);

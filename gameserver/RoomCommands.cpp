@@ -13,7 +13,6 @@ namespace {
 using nlohmann::json;
 
 constexpr std::int64_t kIdMax = 0x7FFFFFFF;
-constexpr std::size_t kChatMessageBytes = 200;
 constexpr int kChatLinesPerAnswer = 100;
 constexpr std::size_t kSummaryBytes = 4096;
 
@@ -72,7 +71,7 @@ void SystemLine(SocialStore& social, std::int64_t roomId, ChatSystem type, const
 void LeaveRoom(CommandContext& ctx, SocialStore& social, const Account& me) {
   if (const auto room = FriendRoomOf(social, me)) {
     if (room->m_HostUid == me.m_Uid && !room->m_Fighting) {
-      social.CloseRoom(room->m_Id);
+      social.CloseRoom(room->m_Id, ctx.m_Now);
       return;
     }
     social.RemoveSeat(room->m_Id, me.m_Uid);
@@ -80,12 +79,12 @@ void LeaveRoom(CommandContext& ctx, SocialStore& social, const Account& me) {
     bool anyone = false;
     for (const SeatRecord& seat : social.Seats(room->m_Id)) anyone = anyone || seat.m_Joined;
     if (anyone) SystemLine(social, room->m_Id, ChatSystem::LeaveRoom, me, ctx.m_Now);
-    else social.CloseRoom(room->m_Id);
+    else social.CloseRoom(room->m_Id, ctx.m_Now);
     return;
   }
   const auto pvp = PvpRoomOf(social, me);
   ctx.m_Store.SetRoom(me.m_Uid, 0, false, false);
-  if (pvp && social.Members(pvp->m_Id).empty()) social.CloseRoom(pvp->m_Id);
+  if (pvp && social.Members(pvp->m_Id).empty()) social.CloseRoom(pvp->m_Id, ctx.m_Now);
 }
 
 // A name or message inside a "|"-separated line: the separator and control characters, which
@@ -253,14 +252,20 @@ json BattlePvpCreateRoom(CommandContext& ctx) {
 }
 
 // 15007: the player joined a random PvP room on the room service: status 1 while the room is
-// open, its match not begun and a seat free, else 0.
+// open, its match not begun and a seat free, else 0. The room's id is all a joiner shows, so ids
+// are random and a player who names too many rooms that are not open is refused for a while.
 json BattlePvpJoinRoom(CommandContext& ctx) {
   const Account me = SessionAccount(ctx);
   const std::int64_t roomId = ctx.m_Params.DecimalText("roomId", 1, kIdMax);
   SocialStore social(ctx.m_Store);
   const auto room = OpenRoom(social, roomId, RoomKind::Pvp);
   if (me.m_RoomId == roomId && room) return Status(1);
-  if (!room || room->m_Fighting || social.Members(roomId).size() >= static_cast<std::size_t>(SocialStore::kSeats)) return Status(0);
+  if (!social.MayJoinByGuess(me.m_Uid, ctx.m_Now)) return Status(0);
+  if (!room) {
+    social.CountJoinMiss(me.m_Uid, ctx.m_Now);
+    return Status(0);
+  }
+  if (room->m_Fighting || social.Members(roomId).size() >= static_cast<std::size_t>(SocialStore::kSeats)) return Status(0);
   LeaveRoom(ctx, social, me);
   ctx.m_Store.SetRoom(me.m_Uid, roomId, false, false);
   return Status(1);
@@ -335,14 +340,15 @@ json BattleSyncPvp(CommandContext& ctx) {
   return Status(1);
 }
 
-// 15013: the match of the player's PvP room is over, and the room with it.
+// 15013: the match of the player's PvP room is over, and the room with it. Only a player of
+// that room ends it, and only once its match has begun.
 json FinishPvpFight(CommandContext& ctx) {
   const Account me = SessionAccount(ctx);
   const auto roomId = RoomIdText(ctx);
   SocialStore social(ctx.m_Store);
   const auto room = PvpRoomOf(social, me);
-  if (!room || !roomId || room->m_Id != *roomId) return Status(0);
-  social.CloseRoom(room->m_Id);
+  if (!room || !roomId || room->m_Id != *roomId || !room->m_Fighting) return Status(0);
+  social.CloseRoom(room->m_Id, ctx.m_Now);
   return Status(1);
 }
 
@@ -359,13 +365,15 @@ json FriendAttackGetChatInfo(CommandContext& ctx) {
   return json{{"list", std::move(list)}};
 }
 
-// 16002: a line the player says in his room. Status -1 for an empty message, one too long or
-// one holding "|" or control characters; -2 for a room he is not in.
+// 16002: a line the player says in his room, in its normal form. Status -1 for a message the
+// chat rules refuse (empty or invisible, too long, "|", controls, direction overrides, tags);
+// -2 for a room he is not in.
 json FriendAttackSentChat(CommandContext& ctx) {
   const Account me = SessionAccount(ctx);
   const std::int64_t roomId = ctx.m_Params.DecimalText("roomId", 0, kIdMax);
-  const auto message = ctx.m_Params.TextIfFits("msg", kChatMessageBytes, TextKind::Name);
-  if (!message || message->find_first_not_of(' ') == std::string::npos) return Status(-1);
+  const auto typed = ctx.m_Params.TextIfFits("msg", 4 * kChatBytes, TextKind::Any);
+  const auto message = typed ? NormalChat(*typed) : std::nullopt;
+  if (!message) return Status(-1);
   SocialStore social(ctx.m_Store);
   if (!InRoom(social, me, roomId)) return Status(-2);
   ChatLineRecord line;

@@ -1,8 +1,11 @@
 // Queries of the social tables.
 #include "gameserver/SocialStore.h"
 
+#include <openssl/rand.h>
+
 void SocialStore::Touch(std::int64_t uid, std::int64_t now) {
-  SqliteStatement(m_Db, "UPDATE accounts SET last_seen = ? WHERE uid = ?").Bind(1, now).Bind(2, uid).Run();
+  // Presence counts in whole seconds: one write a second at most, however often a player asks.
+  SqliteStatement(m_Db, "UPDATE accounts SET last_seen = ?1 WHERE uid = ?2 AND last_seen < ?1").Bind(1, now).Bind(2, uid).Run();
 }
 
 bool SocialStore::IsOnline(std::int64_t uid, std::int64_t now) {
@@ -103,12 +106,20 @@ std::optional<RoomRecord> SocialStore::Room(std::int64_t roomId) {
 }
 
 std::int64_t SocialStore::CreateRoom(RoomKind kind, std::int64_t hostUid, std::int64_t now) {
-  SqliteStatement(m_Db, "INSERT INTO rooms (kind, host_uid, created) VALUES (?, ?, ?)")
-      .Bind(1, static_cast<std::int64_t>(kind))
-      .Bind(2, hostUid)
-      .Bind(3, now)
-      .Run();
-  return m_Db.LastInsertId();
+  // A random id of the 31 bits a client reads as a room id, one no room has.
+  for (;;) {
+    std::uint32_t raw = 0;
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(&raw), sizeof raw) != 1) throw SqliteError("no random bytes for a room id");
+    const std::int64_t id = raw & 0x7FFFFFFF;
+    if (id == 0 || Room(id)) continue;
+    SqliteStatement(m_Db, "INSERT INTO rooms (id, kind, host_uid, created) VALUES (?, ?, ?, ?)")
+        .Bind(1, id)
+        .Bind(2, static_cast<std::int64_t>(kind))
+        .Bind(3, hostUid)
+        .Bind(4, now)
+        .Run();
+    return id;
+  }
 }
 
 void SocialStore::SetFighting(std::int64_t roomId) {
@@ -119,8 +130,8 @@ void SocialStore::SetSummary(std::int64_t roomId, std::string_view summary) {
   SqliteStatement(m_Db, "UPDATE rooms SET summary = ? WHERE id = ?").Bind(1, summary).Bind(2, roomId).Run();
 }
 
-void SocialStore::CloseRoom(std::int64_t roomId) {
-  SqliteStatement(m_Db, "UPDATE rooms SET closed = 1 WHERE id = ?").Bind(1, roomId).Run();
+void SocialStore::CloseRoom(std::int64_t roomId, std::int64_t now) {
+  SqliteStatement(m_Db, "UPDATE rooms SET closed = 1, closed_at = ? WHERE id = ?").Bind(1, now).Bind(2, roomId).Run();
   SqliteStatement(m_Db, "DELETE FROM room_seats WHERE room_id = ?").Bind(1, roomId).Run();
   SqliteStatement(m_Db, "DELETE FROM chat_lines WHERE room_id = ?").Bind(1, roomId).Run();
   SqliteStatement(m_Db, "UPDATE accounts SET room_id = 0, room_friendly = 0, room_fighting = 0 WHERE room_id = ?").Bind(1, roomId).Run();
@@ -132,6 +143,23 @@ std::vector<std::int64_t> SocialStore::Members(std::int64_t roomId) {
   std::vector<std::int64_t> out;
   while (st.Step()) out.push_back(st.Int(0));
   return out;
+}
+
+bool SocialStore::MayJoinByGuess(std::int64_t uid, std::int64_t now) {
+  SqliteStatement st(m_Db, "SELECT join_misses, join_misses_since FROM accounts WHERE uid = ?");
+  st.Bind(1, uid);
+  if (!st.Step()) return false;
+  return st.Int(0) < kJoinMisses || now - st.Int(1) >= kJoinMissSeconds;
+}
+
+void SocialStore::CountJoinMiss(std::int64_t uid, std::int64_t now) {
+  SqliteStatement(m_Db,
+                  "UPDATE accounts SET join_misses = CASE WHEN ?1 - join_misses_since >= ?2 THEN 1 ELSE join_misses + 1 END, "
+                  "join_misses_since = CASE WHEN ?1 - join_misses_since >= ?2 THEN ?1 ELSE join_misses_since END WHERE uid = ?3")
+      .Bind(1, now)
+      .Bind(2, kJoinMissSeconds)
+      .Bind(3, uid)
+      .Run();
 }
 
 namespace {

@@ -91,12 +91,13 @@ class SocialStore {
 
   // Rooms.
   std::optional<RoomRecord> Room(std::int64_t roomId);
+  // A new room under a random id that no room has, so that ids cannot be guessed from others.
   std::int64_t CreateRoom(RoomKind kind, std::int64_t hostUid, std::int64_t now);
   void SetFighting(std::int64_t roomId);
   void SetSummary(std::int64_t roomId, std::string_view summary);
   // The room ends: its seats and chat lines go, and everyone the server has in it is in no
   // room any more.
-  void CloseRoom(std::int64_t roomId);
+  void CloseRoom(std::int64_t roomId, std::int64_t now);
   // The uids of the accounts the server has in the room.
   std::vector<std::int64_t> Members(std::int64_t roomId);
 
@@ -115,6 +116,13 @@ class SocialStore {
   void ExpireInvitations(std::int64_t now);
   // The newest invitation of the player into an open friend room whose battle has not begun.
   std::optional<InvitationRecord> NewestInvitation(std::int64_t uid);
+
+  // Joins of PvP rooms by id: a player who named kJoinMisses ids of no open room within
+  // kJoinMissSeconds may not join by id until that time is over.
+  static constexpr int kJoinMisses = 20;
+  static constexpr std::int64_t kJoinMissSeconds = 3600;
+  bool MayJoinByGuess(std::int64_t uid, std::int64_t now);
+  void CountJoinMiss(std::int64_t uid, std::int64_t now);
 
   // Chat lines. Adding one keeps only the newest kChatLinesKept of the room.
   std::int64_t AddChatLine(std::int64_t roomId, const ChatLineRecord& line);

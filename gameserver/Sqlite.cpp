@@ -1,7 +1,10 @@
 // SQLite database, statements, transactions and migrations.
 #include "gameserver/Sqlite.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 [[noreturn]] void Fail(sqlite3* db, std::string_view what) {
@@ -9,7 +12,21 @@ namespace {
 }
 }  // namespace
 
+namespace {
+// The file holds live sessions and device ids: only its owner may read it. SQLite gives its
+// journal files the database file's mode, so making that one owner-only covers them, and those
+// left behind with another mode are set too.
+void OwnerOnly(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;  // sqlite3_open_v2 reports why
+  fchmod(fd, 0600);
+  close(fd);
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) chmod((path + suffix).c_str(), 0600);
+}
+}  // namespace
+
 SqliteDb::SqliteDb(const std::string& path) {
+  if (!path.empty() && path != ":memory:" && path.rfind("file:", 0) != 0) OwnerOnly(path);
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
   if (sqlite3_open_v2(path.c_str(), &m_Db, flags, nullptr) != SQLITE_OK) {
     const std::string message = m_Db ? sqlite3_errmsg(m_Db) : "out of memory";
@@ -36,6 +53,7 @@ void SqliteDb::Exec(std::string_view sql) {
 
 std::int64_t SqliteDb::LastInsertId() const { return sqlite3_last_insert_rowid(m_Db); }
 int SqliteDb::Changes() const { return sqlite3_changes(m_Db); }
+std::int64_t SqliteDb::TotalChanges() const { return sqlite3_total_changes64(m_Db); }
 
 int SqliteDb::Version() {
   SqliteStatement st(*this, "PRAGMA user_version");

@@ -27,6 +27,8 @@ class SqliteDb {
   void Exec(std::string_view sql);
   std::int64_t LastInsertId() const;
   int Changes() const;
+  // Rows changed since the database was opened (to tell whether a transaction wrote).
+  std::int64_t TotalChanges() const;
   sqlite3* Handle() const { return m_Db; }
 
   // The schema version (user_version).

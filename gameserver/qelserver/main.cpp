@@ -1,10 +1,13 @@
 // qelserver: the local game server. Serves the account and logic gateways on 127.0.0.1 from a
 // SQLite database until it gets SIGINT or SIGTERM.
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -21,6 +24,10 @@ void Usage(std::FILE* out) {
       "                  :memory: for one that lives as long as the process)\n"
       "  --version TEXT  the newest client version the version check names (default 0.0.17)\n"
       "  --test-hooks    serve /control/... for failure injection and maintenance (tests only)\n"
+      "  --max-connections N      connections open at once (default 4096)\n"
+      "  --max-per-address N      of them from one address (default 64)\n"
+      "  --idle-seconds N         a connection idle this long is closed (default 10)\n"
+      "  --new-accounts-per-hour N  accounts one address may make in an hour (default 60; 0: no limit)\n"
       "  --room-deployment DIR\n"
       "                  the room service's deployment folder (account-signer.seed, account.pub):\n"
       "                  logins then carry credentials for the room service\n"
@@ -35,6 +42,16 @@ int main(int argc, char** argv) {
   bool testHooks = false;
   std::string roomDeployment;
   ServerConfig config;
+  HttpLimits limits;
+  const auto count = [&](const char* arg, const char* text, long max) -> std::optional<long> {
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || n < 0 || n > max) {
+      std::fprintf(stderr, "qelserver: bad value %s for %s\n", text, arg);
+      return std::nullopt;
+    }
+    return n;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -55,6 +72,14 @@ int main(int argc, char** argv) {
       config.m_Version = argv[++i];
     } else if (arg == "--room-deployment" && hasValue) {
       roomDeployment = argv[++i];
+    } else if ((arg == "--max-connections" || arg == "--max-per-address" || arg == "--idle-seconds" ||
+                arg == "--new-accounts-per-hour") && hasValue) {
+      const auto n = count(arg.c_str(), argv[++i], 1000000);
+      if (!n) return 2;
+      if (arg == "--max-connections") limits.m_MaxConnections = static_cast<unsigned>(*n);
+      else if (arg == "--max-per-address") limits.m_MaxPerAddress = static_cast<unsigned>(*n);
+      else if (arg == "--idle-seconds") limits.m_IdleSeconds = static_cast<unsigned>(*n);
+      else config.m_NewAccountsPerAddressHour = static_cast<int>(*n);
     } else if (arg == "--test-hooks") {
       testHooks = true;
     } else {
@@ -88,6 +113,13 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Every connection is a file: take all the files the system lets this process have.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+
   // Signals are taken by one thread that stops the server; every other thread blocks them.
   sigset_t signals;
   sigemptyset(&signals);
@@ -97,7 +129,7 @@ int main(int argc, char** argv) {
 
   try {
     GameServer server(db, config);
-    HttpFront front(server, testHooks);
+    HttpFront front(server, testHooks, limits);
     if (front.Bind(port) < 0) {
       std::fprintf(stderr, "qelserver: cannot listen on 127.0.0.1:%d\n", port);
       return 1;

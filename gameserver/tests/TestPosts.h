@@ -67,6 +67,9 @@ struct Player {
   }
   nlohmann::json Heartbeat() { return Call("10001", {{"sid", m_Sid}}); }
   std::string Uid() const { return S(m_Uid); }
+  // Back after days away (the session expired): logs the device in again.
+  void Return() { m_Sid = m_T->Login(m_Device, m_Serial++).second; }
+  std::string m_Device;
 };
 
 inline Player Join(TestServer& t, const std::string& device, const std::string& name, std::int64_t trophy = 0, std::int64_t avatar = 1) {
@@ -74,7 +77,7 @@ inline Player Join(TestServer& t, const std::string& device, const std::string& 
   GameStore& store = t.m_Server.Store();
   store.CreateUser(uid, name, 100, 10, avatar);
   SqliteStatement(store.Db(), "UPDATE accounts SET trophy = ? WHERE uid = ?").Bind(1, trophy).Bind(2, uid).Run();
-  Player p{&t, uid, sid};
+  Player p{&t, uid, sid, 10, device};
   p.Heartbeat();  // online from now on
   return p;
 }

@@ -77,6 +77,7 @@ TEST(GameServerMail, MailsKeepSevenDaysAndOnlyRewardTypesGiveCandy) {
 
   const std::int64_t old = SendMail(t, ann, 4, 25);
   t.m_Now += MailStore::kKeepSeconds - 1;
+  ann.Return();
   EXPECT_EQ(ann.Call("17001").at("list").size(), 3u);
   t.m_Now += 1;
   EXPECT_EQ(ann.Status("17003", {{"id", old}}), "0") << "an expired mail gives nothing";
@@ -133,6 +134,7 @@ TEST(GameServerMail, TheLeaderboardRanksByTrophiesAndShowsTheRiseSinceTheSeasonB
 
   // A new season measures from its own start.
   t.m_Now += length;
+  c.Return();
   const json next = c.Call("13001");
   EXPECT_EQ(next.at("season"), S(t.m_Now / length + 1));
   EXPECT_EQ(next.at("info").at("rise"), "0");

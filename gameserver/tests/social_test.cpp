@@ -218,13 +218,13 @@ TEST(GameServerSocial, InvitationsExpireGuestsLeaveAndTheHostClosesTheRoom) {
   EXPECT_EQ(bob.Status("16002", {{"roomId", S(room)}, {"msg", "anyone?"}}), "-2");
 }
 
-TEST(GameServerSocial, PvpRoomsHaveRisingIdsAndOnlyTheirMembersActOnThem) {
+TEST(GameServerSocial, PvpRoomsHaveRandomIdsAndOnlyTheirMembersActOnThem) {
   TestServer t;
   Player ann = Join(t, "device-A", "Ann"), bob = Join(t, "device-B", "Bob"), cid = Join(t, "device-C", "Cid");
   const std::int64_t first = std::stoll(ann.Call("15006")["roomId"].get<std::string>());
   const std::int64_t second = std::stoll(bob.Call("15006")["roomId"].get<std::string>());
   EXPECT_GT(first, 0);
-  EXPECT_GT(second, first);
+  EXPECT_NE(second, first);
   EXPECT_EQ(cid.Status("15007", {{"roomId", S(first)}}), "1");
   EXPECT_EQ(cid.Heartbeat()["roomId"], S(first));
   EXPECT_EQ(cid.Call("15010"), (json{{"status", "1"}, {"isFriendly", "0"}}));
@@ -321,7 +321,7 @@ TEST(GameServerSocial, FriendsRoomsAndChatLinesSurviveARestartOfTheServer) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], Line(t, 2, 1, ann.Uid() + "|Ann|1|before"));
   EXPECT_EQ(lines[2], Line(t, 3, 1, bob.Uid() + "|Bob|1|after"));
-  // Room ids keep rising too.
-  EXPECT_GT(std::stoll(ann.Call("15006")["roomId"].get<std::string>()), room);
+  // A new room never takes the id of one the store has.
+  EXPECT_NE(std::stoll(ann.Call("15006")["roomId"].get<std::string>()), room);
   std::filesystem::remove_all(pattern);
 }
