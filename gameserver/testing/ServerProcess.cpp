@@ -2,6 +2,8 @@
 #include "gameserver/testing/ServerProcess.h"
 
 #include <httplib.h>
+
+#include <fstream>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -60,6 +62,22 @@ void ServerProcess::Stop() {
   int status = 0;
   waitpid(m_Pid, &status, 0);
   m_Pid = -1;
+}
+
+void ServerProcess::Crash() {
+  if (m_Pid <= 0) return;
+  kill(m_Pid, SIGKILL);
+  int status = 0;
+  waitpid(m_Pid, &status, 0);
+  m_Pid = -1;
+}
+
+std::size_t ServerProcess::PeakMemory() const {
+  std::ifstream status("/proc/" + std::to_string(m_Pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;  // "VmHWM:   1234 kB"
+  return 0;
 }
 
 std::string ServerProcess::Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_Port) + path; }

@@ -16,11 +16,16 @@ class ServerProcess {
   // Stops the server and starts it again on the same port with the same database; false when
   // it did not start again.
   bool Restart();
+  // Kills the server at once (SIGKILL), as a crash would; Restart starts it again.
+  void Crash();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   // 0 when the server did not start.
   int Port() const { return m_Port; }
+  pid_t Pid() const { return m_Pid; }
+  // The most memory the server's process has held (VmHWM), in bytes; 0 when unknown.
+  std::size_t PeakMemory() const;
   std::string Url(const std::string& path) const;
   // A test-hook request ("fault", "clear", "maintenance", "stats"); its answer text.
   std::string Control(const std::string& what, const nlohmann::json& body = nlohmann::json::object()) const;

@@ -30,8 +30,8 @@ nlohmann::json ReadAnswer(const GatewayAnswer& answer);
 struct TestServer {
   std::int64_t m_Now = 1700000000;
   GameServer m_Server;
-  explicit TestServer(const std::string& db = ":memory:")
-      : m_Server(db, ServerConfig{"http://127.0.0.1:1/logic/gateway.php", "0.0.17"}) {
+  static ServerConfig Config() { return ServerConfig{"http://127.0.0.1:1/logic/gateway.php", "0.0.17"}; }
+  explicit TestServer(const std::string& db = ":memory:", ServerConfig config = Config()) : m_Server(db, std::move(config)) {
     m_Server.SetClock([this] { return m_Now; });
   }
   nlohmann::json Call(Gateway gateway, std::int64_t uid, const std::string& sid, const std::vector<TestCommand>& commands) {
