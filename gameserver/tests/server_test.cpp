@@ -248,3 +248,18 @@ TEST(GameServerCore, WithARoomSignerALoginCarriesRoomCredentialsBoundToTheUser) 
   EXPECT_FALSE(bare.contains("roomJwt"));
   EXPECT_FALSE(bare.contains("roomSeed"));
 }
+
+TEST(GameServerCore, AnAddressMakesOnlySoManyAccountsAnHour) {
+  ServerConfig config = TestServer::Config();
+  config.m_NewAccountsPerAddressHour = 3;
+  TestServer t(":memory:", config);
+  const auto login = [&](const std::string& device, const char* peer) {
+    return ReadAnswer(t.m_Server.Handle(Gateway::Logic, MakePost(0, "", {{1, "11001", {{"deviceId", device}, {"deviceType", 2}}}}), peer))[0]["d"]["status"];
+  };
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(login("new-" + std::to_string(i), "10.0.0.1"), "1");
+  EXPECT_EQ(login("one-too-many", "10.0.0.1"), "-2");
+  EXPECT_EQ(login("new-0", "10.0.0.1"), "1");         // an account it has logs in
+  EXPECT_EQ(login("elsewhere", "10.0.0.2"), "1");     // another address has its own count
+  t.m_Now += 3600;
+  EXPECT_EQ(login("one-too-many", "10.0.0.1"), "1");  // a new hour
+}

@@ -1,7 +1,8 @@
 // The game server's social graph, friend rooms, PvP rooms and chat: applications and their
 // answers, recommendations by trophies, invitations with their seats and expiry, rising chat
-// line ids per room, the refused texts, what a player outside a room cannot do to it, the
-// profile's changes, and a restart of the server that keeps all of it.
+// line ids per room, the refused texts and the normal form of names and chat lines, what a player
+// outside a room cannot do to it, the profile's changes, and a restart of the server that keeps
+// all of it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "TestPosts.h"
 #include "gameserver/SocialStore.h"
+#include "gameserver/TextRules.h"
 
 using nlohmann::json;
 using nlohmann::ordered_json;
@@ -324,4 +326,88 @@ TEST(GameServerSocial, FriendsRoomsAndChatLinesSurviveARestartOfTheServer) {
   // A new room never takes the id of one the store has.
   EXPECT_NE(std::stoll(ann.Call("15006")["roomId"].get<std::string>()), room);
   std::filesystem::remove_all(pattern);
+}
+
+TEST(GameServerSocial, NamesAndChatLinesAreNormalAndNothingInvisibleOrSteeringPasses) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<std::string> name, chat;  // the stored form, or none when refused
+  };
+  const std::string nbsp = "\xc2\xa0", zwsp = "\xe2\x80\x8b", rlo = "\xe2\x80\xae", lrm = "\xe2\x80\x8e";
+  const Case cases[] = {
+      {"plain", "Zoë", "Zoë", "Zoë"},
+      {"decomposed becomes composed", "Zoe\xcc\x88", "Zoë", "Zoë"},
+      {"blanks of every kind become one space", "Ann" + nbsp + "\xe3\x80\x80" + "Two", "Ann Two", "Ann" + nbsp + "\xe3\x80\x80" + "Two"},
+      {"only a non-breaking space", nbsp, std::nullopt, std::nullopt},
+      {"only zero-width spaces", zwsp + zwsp, std::nullopt, std::nullopt},
+      {"a zero-width twin of a name", "Ann" + zwsp, std::nullopt, std::nullopt},
+      {"a right-to-left override", "Ann" + rlo + "evil", std::nullopt, std::nullopt},
+      {"a direction mark", "Ann" + lrm, std::nullopt, std::nullopt},
+      {"a rich-text tag", "<color=red>Ann</color>", std::nullopt, std::nullopt},
+      {"angle brackets without a tag", "a<3 >b", std::nullopt, std::nullopt},
+      {"a heart that is no tag", "Ann <3", "Ann <3", "Ann <3"},
+      {"a Hangul filler", "\xe3\x85\xa4", std::nullopt, std::nullopt},
+      {"a combining mark first", "\xcc\x88" "Ann", std::nullopt, "\xcc\x88" "Ann"},
+      {"an emoji sequence", "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb", std::nullopt, "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb"},
+      {"a private-use character", "\xee\x80\x80", std::nullopt, std::nullopt},
+      {"a line break", "a\nb", std::nullopt, std::nullopt},
+      {"the field separator", "a|b", std::nullopt, std::nullopt},
+      {"broken UTF-8", "\xc3", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NormalName(c.text), c.name) << c.what;
+    EXPECT_EQ(NormalChat(c.text), c.chat) << c.what;
+  }
+  EXPECT_FALSE(NormalName(std::string(37, 'n')));
+  EXPECT_FALSE(NormalChat(std::string(201, 'c')));
+
+  // On the server: the normal form is what is stored and compared, and 12001 answers a name it
+  // refuses (however long or broken) with a status, never an error that fails the batch.
+  TestServer t;
+  Player ann = Join(t, "device-A", "Zoë");
+  const auto [uid, sid] = t.Login("device-B");
+  for (const std::string& bad : {std::string(2000, 'x'), std::string("a\x01"), nbsp, "Zo" + zwsp + "ë"}) {
+    const json a = t.Call(Gateway::Logic, uid, sid, {{5, "12001", {{"name", bad}}}});
+    EXPECT_EQ(a[0]["r"], 0);
+    EXPECT_EQ(a[0]["d"]["status"], "-1");
+  }
+  EXPECT_EQ(t.Call(Gateway::Logic, uid, sid, {{6, "12001", {{"name", "Zoe\xcc\x88"}}}})[0]["d"]["status"], "-2");  // taken
+  EXPECT_EQ(t.Call(Gateway::Logic, uid, sid, {{7, "12001", {{"name", "Bob" + nbsp + nbsp + "B"}}}})[0]["d"]["status"], "1");
+  EXPECT_EQ(t.m_Server.Store().AccountByUid(uid)->m_Name, "Bob B");
+  EXPECT_EQ(ann.Status("12005", {{"name", "Bob B"}}), "-2");
+}
+
+TEST(GameServerSocial, AStrangerCannotJoinMarkOrCloseAPvpRoom) {
+  TestServer t;
+  Player ann = Join(t, "device-A", "Ann"), bob = Join(t, "device-B", "Bob"), eve = Join(t, "device-E", "Eve");
+  // Ids are random: a run of rooms shows no pattern to guess the next from.
+  std::vector<std::int64_t> ids;
+  for (int i = 0; i < 8; ++i) ids.push_back(std::stoll(ann.Call("15006")["roomId"].get<std::string>()));
+  int neighbours = 0;
+  for (std::size_t i = 1; i < ids.size(); ++i) neighbours += std::llabs(ids[i] - ids[i - 1]) < 1000 ? 1 : 0;
+  EXPECT_EQ(neighbours, 0);
+  const std::int64_t room = ids.back();
+  ASSERT_EQ(bob.Status("15007", {{"roomId", S(room)}}), "1");
+
+  // Eve guesses: ids of no open room count against her, and after a few she may not join by id
+  // at all for a while, not even the real room.
+  for (int i = 0; i < SocialStore::kJoinMisses; ++i) EXPECT_EQ(eve.Status("15007", {{"roomId", S(room + 1 + i)}}), "0");
+  EXPECT_EQ(eve.Status("15007", {{"roomId", S(room)}}), "0");
+  EXPECT_EQ(eve.Call("12002")["room_id"], "0");
+  // Not in the room, she can neither start its match, nor close it, nor chat in it.
+  EXPECT_EQ(eve.Status("15008", {{"players", ann.Uid() + "," + bob.Uid()}}), "0");
+  EXPECT_EQ(eve.Status("15013", {{"roomId", S(room)}}), "0");
+  EXPECT_EQ(eve.Status("16002", {{"roomId", S(room)}, {"msg", "hi"}}), "-2");
+  EXPECT_FALSE(SocialStore(t.m_Server.Store()).Room(room)->m_Fighting);
+  // A member cannot end a match that never began; once begun, he ends it.
+  EXPECT_EQ(bob.Status("15013", {{"roomId", S(room)}}), "0");
+  ASSERT_EQ(ann.Status("15008", {{"players", ann.Uid() + "," + bob.Uid()}}), "1");
+  EXPECT_EQ(bob.Status("15013", {{"roomId", S(room)}}), "1");
+  EXPECT_TRUE(SocialStore(t.m_Server.Store()).Room(room)->m_Closed);
+  // An hour later Eve may try again.
+  t.m_Now += SocialStore::kJoinMissSeconds;
+  eve.Return();
+  const std::int64_t next = std::stoll(ann.Call("15006")["roomId"].get<std::string>());
+  EXPECT_EQ(eve.Status("15007", {{"roomId", S(next)}}), "1");
 }

@@ -1,10 +1,12 @@
-// The game server's SQLite store: schema migration, accounts, sessions, reports, persistence.
+// The game server's SQLite store: schema migration, accounts, sessions, reports, persistence, and
+// the keeping rules that bound what it holds.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "gameserver/GameStore.h"
+#include "gameserver/SocialStore.h"
 
 namespace {
 // A fresh folder under the system's temporary folder, removed afterwards.
@@ -81,4 +83,47 @@ TEST(GameServerStore, ALoginReplacesTheEarlierSessionsAndKeepsAFew) {
   EXPECT_EQ(sessions[0].m_Sid, "sid5");
   EXPECT_FALSE(sessions[0].m_Replaced);
   for (std::size_t i = 1; i < sessions.size(); ++i) EXPECT_TRUE(sessions[i].m_Replaced);
+}
+
+TEST(GameServerStore, BugReportsClosedRoomsAndUnnamedAccountsDoNotGrowWithoutBound) {
+  GameStore store(":memory:");
+  SqliteTransaction tx(store.Db());
+  const std::int64_t now = 1700000000;
+  const std::int64_t noisy = store.CreateAccount("noisy", "", now).m_Uid;
+  const std::int64_t quiet = store.CreateAccount("quiet", "", now).m_Uid;
+  store.AddBugReport(quiet, now, "the only one");
+  for (int i = 0; i < GameStore::kBugReportsPerAccount + 5; ++i) store.AddBugReport(noisy, now, "r" + std::to_string(i));
+  const auto kept = store.BugReportsOf(noisy);
+  ASSERT_EQ(kept.size(), static_cast<std::size_t>(GameStore::kBugReportsPerAccount));
+  EXPECT_EQ(kept.back(), "r" + std::to_string(GameStore::kBugReportsPerAccount + 4));  // the newest stay
+  // In all only the newest are kept, whoever sent them.
+  std::vector<std::int64_t> senders;
+  for (int i = 0; i < GameStore::kBugReportsKept / GameStore::kBugReportsPerAccount + 1; ++i)
+    senders.push_back(store.CreateAccount("many-" + std::to_string(i), "", now).m_Uid);
+  for (const std::int64_t uid : senders)
+    for (int i = 0; i < GameStore::kBugReportsPerAccount; ++i) store.AddBugReport(uid, now, "x");
+  SqliteStatement count(store.Db(), "SELECT COUNT(*) FROM bug_reports");
+  ASSERT_TRUE(count.Step());
+  EXPECT_LE(count.Int(0), GameStore::kBugReportsKept);
+  EXPECT_TRUE(store.BugReportsOf(quiet).empty());
+
+  // A room closed a day ago goes; one closed since stays. An account that never chose a name
+  // and was not seen for a week goes with its sessions; named ones and recent ones stay.
+  SocialStore social(store);
+  const std::int64_t oldRoom = social.CreateRoom(RoomKind::Pvp, noisy, now), newRoom = social.CreateRoom(RoomKind::Pvp, noisy, now);
+  const std::int64_t later = now + GameStore::kUnnamedAccountSeconds + 1;
+  social.CloseRoom(oldRoom, later - GameStore::kClosedRoomSeconds - 1);
+  social.CloseRoom(newRoom, later - GameStore::kClosedRoomSeconds + 60);
+  store.AddSession("old-session", quiet, now);
+  const std::int64_t named = store.CreateAccount("named", "", now).m_Uid;
+  store.CreateUser(named, "Ann", 100, 10, 1);
+  const std::int64_t recent = store.CreateAccount("recent", "", later).m_Uid;
+  EXPECT_GT(store.Housekeep(later), 0);
+  EXPECT_FALSE(social.Room(oldRoom));
+  EXPECT_TRUE(social.Room(newRoom));
+  EXPECT_FALSE(store.AccountByUid(quiet));
+  EXPECT_TRUE(store.SessionsOf(quiet).empty());
+  EXPECT_TRUE(store.AccountByUid(named));
+  EXPECT_TRUE(store.AccountByUid(recent));
+  tx.Commit();
 }
