@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "gameserver/Sqlite.h"
@@ -121,6 +122,13 @@ class GameStore {
   // ? for every value, which bind fills).
   std::vector<Account> Accounts(std::string_view where, const std::function<void(SqliteStatement&)>& bind);
 
+  // Presence: when the server last heard from each player, exact, in memory (see SocialStore).
+  struct Heard {
+    std::int64_t m_Last = 0;    // Unix seconds
+    std::int64_t m_Stored = 0;  // what the store's copy was last set to
+  };
+  std::unordered_map<std::int64_t, Heard>& Presence() { return m_Presence; }
+
   // The server's settings by name; none when unset.
   std::optional<std::string> Setting(std::string_view key);
   void SetSetting(std::string_view key, std::string_view value);
@@ -142,4 +150,5 @@ class GameStore {
  private:
   std::optional<Account> OneAccount(std::string_view where, const std::function<void(SqliteStatement&)>& bind);
   SqliteDb m_Db;
+  std::unordered_map<std::int64_t, Heard> m_Presence;
 };

@@ -148,8 +148,8 @@ bool HttpFront::Start() {
         Resume(request);
       }
       if (stopping) return;
-      if (m_Delayed.empty()) m_Changed.wait(lock);
-      else m_Changed.wait_for(lock, std::chrono::milliseconds(m_Delayed.begin()->first - NowMs()));
+      if (m_Delayed.empty()) m_TimerMoved.wait(lock);
+      else m_TimerMoved.wait_for(lock, std::chrono::milliseconds(m_Delayed.begin()->first - NowMs()));
     }
   });
   return true;
@@ -163,7 +163,7 @@ void HttpFront::Resume(Request* request) {
 void HttpFront::Work() {
   std::unique_lock lock(m_Mutex);
   for (;;) {
-    m_Changed.wait(lock, [this] { return m_Stopping || !m_Queue.empty(); });
+    m_WorkQueued.wait(lock, [this] { return m_Stopping || !m_Queue.empty(); });
     if (m_Queue.empty()) return;  // stopping, and nothing left to answer
     Request* request = m_Queue.front();
     m_Queue.erase(m_Queue.begin());
@@ -187,7 +187,7 @@ void HttpFront::Work() {
     lock.lock();
     if (request->m_Answer.m_DelayMs > 0 && !m_Stopping) {
       m_Delayed.emplace(NowMs() + request->m_Answer.m_DelayMs, request);
-      m_Changed.notify_all();
+      m_TimerMoved.notify_one();
     } else {
       Resume(request);
     }
@@ -244,7 +244,7 @@ int HttpFront::OnRequest(MHD_Connection* connection, const char* url, const char
   request->m_Working = true;
   MHD_suspend_connection(connection);
   m_Queue.push_back(request);
-  m_Changed.notify_all();
+  m_WorkQueued.notify_one();
   return MHD_YES;
 }
 
@@ -259,7 +259,7 @@ MHD_Result OnRequestThunk(void* self, MHD_Connection* connection, const char* ur
 void HttpFront::Serve() {
   if (!Start()) return;
   std::unique_lock lock(m_Mutex);
-  m_Changed.wait(lock, [this] { return m_Stopping; });
+  m_ServeEnds.wait(lock, [this] { return m_Stopping; });
 }
 
 bool HttpFront::ServeInBackground() { return Start(); }
@@ -271,7 +271,9 @@ void HttpFront::Stop() {
     m_Stopping = true;
     m_Stopped = true;
   }
-  m_Changed.notify_all();
+  m_WorkQueued.notify_all();
+  m_TimerMoved.notify_all();
+  m_ServeEnds.notify_all();
   // Workers answer what they hold and what waits, the timer lets every held answer go; only
   // then may the daemon stop, with no connection left suspended.
   for (auto& worker : m_Workers) worker.join();

@@ -74,7 +74,9 @@ class HttpFront {
   MHD_Daemon* m_Daemon = nullptr;
 
   std::mutex m_Mutex;
-  std::condition_variable m_Changed;
+  std::condition_variable m_WorkQueued;   // for the workers
+  std::condition_variable m_TimerMoved;   // for the timer: a held answer, or stopping
+  std::condition_variable m_ServeEnds;     // for Serve
   bool m_Stopping = false;
   bool m_Stopped = false;
   std::vector<Request*> m_Queue;                    // posts waiting for a worker

@@ -3,12 +3,27 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
+
 void SocialStore::Touch(std::int64_t uid, std::int64_t now) {
-  // Presence counts in whole seconds: one write a second at most, however often a player asks.
-  SqliteStatement(m_Db, "UPDATE accounts SET last_seen = ?1 WHERE uid = ?2 AND last_seen < ?1").Bind(1, now).Bind(2, uid).Run();
+  auto& presence = m_Store.Presence();
+  if (presence.size() > 100000)
+    for (auto it = presence.begin(); it != presence.end();)
+      it = now - it->second.m_Last > kOnlineSeconds ? presence.erase(it) : std::next(it);  // offline: the store's copy says so too
+  auto [it, fresh] = presence.try_emplace(uid);
+  it->second.m_Last = std::max(it->second.m_Last, now);
+  if (!fresh && now - it->second.m_Stored < kPresenceWriteSeconds && now >= it->second.m_Stored) return;
+  SqliteStatement(m_Db, "UPDATE accounts SET last_seen = ?1 WHERE uid = ?2 AND last_seen <= ?1 - ?3")
+      .Bind(1, now)
+      .Bind(2, uid)
+      .Bind(3, fresh ? 0 : kPresenceWriteSeconds - 1)
+      .Run();
+  it->second.m_Stored = now;
 }
 
 bool SocialStore::IsOnline(std::int64_t uid, std::int64_t now) {
+  if (const auto it = m_Store.Presence().find(uid); it != m_Store.Presence().end())
+    return it->second.m_Last > 0 && it->second.m_Last >= now - kOnlineSeconds;
   SqliteStatement st(m_Db, "SELECT 1 FROM accounts WHERE uid = ? AND last_seen > 0 AND last_seen >= ?");
   st.Bind(1, uid).Bind(2, now - kOnlineSeconds);
   return st.Step();

@@ -59,12 +59,16 @@ class SocialStore {
   static constexpr int kSeats = 8;
   // A player is online when the server heard from them this recently.
   static constexpr std::int64_t kOnlineSeconds = 60;
+  // The store's copy of when a player was last heard from (what outlives a restart) moves on at
+  // most this often; the exact time is kept in memory.
+  static constexpr std::int64_t kPresenceWriteSeconds = 30;
   // An invitation not answered within this time is gone, and its seat free again.
   static constexpr std::int64_t kInvitationSeconds = 120;
   // The newest lines a room keeps.
   static constexpr int kChatLinesKept = 500;
 
-  // Presence.
+  // Presence. Touch writes the store's copy (inside the caller's transaction) only when it is
+  // kPresenceWriteSeconds old.
   void Touch(std::int64_t uid, std::int64_t now);
   bool IsOnline(std::int64_t uid, std::int64_t now);
 

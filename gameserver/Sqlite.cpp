@@ -39,7 +39,31 @@ SqliteDb::SqliteDb(const std::string& path) {
   if (path != ":memory:") Exec("PRAGMA journal_mode = WAL");
 }
 
-SqliteDb::~SqliteDb() { sqlite3_close(m_Db); }
+SqliteDb::~SqliteDb() {
+  for (auto& [sql, statements] : m_Prepared)
+    for (sqlite3_stmt* statement : statements) sqlite3_finalize(statement);
+  sqlite3_close(m_Db);
+}
+
+sqlite3_stmt* SqliteDb::Acquire(std::string_view sql) {
+  if (const auto it = m_Prepared.find(std::string(sql)); it != m_Prepared.end() && !it->second.empty()) {
+    sqlite3_stmt* statement = it->second.back();
+    it->second.pop_back();
+    return statement;
+  }
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v3(m_Db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
+    Fail(m_Db, "prepare");
+  return statement;
+}
+
+void SqliteDb::Release(std::string_view sql, sqlite3_stmt* statement) {
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  auto& kept = m_Prepared[std::string(sql)];
+  if (kept.size() < 4) kept.push_back(statement);
+  else sqlite3_finalize(statement);
+}
 
 void SqliteDb::Exec(std::string_view sql) {
   const std::string text(sql);
@@ -73,12 +97,9 @@ void SqliteDb::Migrate(const std::vector<std::string_view>& steps) {
   }
 }
 
-SqliteStatement::SqliteStatement(SqliteDb& db, std::string_view sql) : m_Db(&db) {
-  if (sqlite3_prepare_v2(db.Handle(), sql.data(), static_cast<int>(sql.size()), &m_Stmt, nullptr) != SQLITE_OK)
-    Fail(db.Handle(), "prepare");
-}
+SqliteStatement::SqliteStatement(SqliteDb& db, std::string_view sql) : m_Db(&db), m_Sql(sql), m_Stmt(db.Acquire(sql)) {}
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(m_Stmt); }
+SqliteStatement::~SqliteStatement() { m_Db->Release(m_Sql, m_Stmt); }
 
 SqliteStatement& SqliteStatement::Bind(int index, std::int64_t value) {
   if (sqlite3_bind_int64(m_Stmt, index, value) != SQLITE_OK) Fail(m_Db->Handle(), "bind");

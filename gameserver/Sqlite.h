@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -37,8 +38,13 @@ class SqliteDb {
   // version after each. Step i (0-based) brings the schema to version i + 1.
   void Migrate(const std::vector<std::string_view>& steps);
 
+  // Prepared statements are kept for reuse by their SQL text (the texts are the code's own).
+  sqlite3_stmt* Acquire(std::string_view sql);
+  void Release(std::string_view sql, sqlite3_stmt* statement);
+
  private:
   sqlite3* m_Db = nullptr;
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> m_Prepared;
 };
 
 class SqliteStatement {
@@ -64,6 +70,7 @@ class SqliteStatement {
 
  private:
   SqliteDb* m_Db;
+  std::string m_Sql;
   sqlite3_stmt* m_Stmt = nullptr;
 };
 

@@ -1,5 +1,6 @@
 // qelserver: the local game server. Serves the account and logic gateways on 127.0.0.1 from a
 // SQLite database until it gets SIGINT or SIGTERM.
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -112,6 +113,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+
+  // Every answer deflates with buffers of a few hundred kilobytes: keep such blocks in the heap
+  // for reuse, instead of mapping and unmapping (and zeroing) fresh pages for each request.
+  mallopt(M_MMAP_THRESHOLD, 8 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
 
   // Every connection is a file: take all the files the system lets this process have.
   rlimit files{};

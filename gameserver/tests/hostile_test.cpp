@@ -230,7 +230,9 @@ TEST(GameServerHostile, AResendAfterACrashIsAnsweredFromTheStoreAndNotActedAgain
   // Live sessions and device ids are for the server's owner only.
   for (const char* suffix : {"", "-wal"}) {
     struct stat st {};
-    if (stat((db + suffix).c_str(), &st) == 0) EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
+    if (stat((db + suffix).c_str(), &st) == 0) {
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
+    }
   }
   GameStore store(db);
   EXPECT_EQ(store.BugReportsOf(store.AccountByDevice("crashing")->m_Uid), std::vector<std::string>{"once"});

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "TestPosts.h"
+#include "gameserver/SocialStore.h"
 
 using nlohmann::json;
 
@@ -91,14 +92,14 @@ TEST(GameServerResend, AResendOlderThanTheKeptRepliesIsRefusedNotActedAgain) {
   const auto [uid, sid] = t.Login("device-A");
   const int n = GameStore::kRepliesKept + 10;
   for (int serial = 2; serial < 2 + n; ++serial)
-    ASSERT_EQ(t.Call(Gateway::Logic, uid, sid, {{serial, "10003", {{"bug", "b" + std::to_string(serial)}}}})[0]["r"], 0);
+    ASSERT_EQ(t.Call(Gateway::Logic, uid, sid, {{serial, "10003", {{"bug", std::to_string(serial)}}}})[0]["r"], 0);
   SqliteStatement kept(t.m_Server.Store().Db(), "SELECT COUNT(*) FROM replies WHERE sid = ?");
   kept.Bind(1, sid);
   ASSERT_TRUE(kept.Step());
   EXPECT_EQ(kept.Int(0), GameStore::kRepliesKept);
   const int acted = t.m_Server.ActedCount(10003);
-  EXPECT_EQ(t.Call(Gateway::Logic, uid, sid, {{2, "10003", {{"bug", "b2"}}}})[0]["r"], ResultCode::kResendForgotten);
-  EXPECT_EQ(t.Call(Gateway::Logic, uid, sid, {{n + 1, "10003", {{"bug", "b" + std::to_string(n + 1)}}}})[0]["r"], 0);
+  EXPECT_EQ(t.Call(Gateway::Logic, uid, sid, {{2, "10003", {{"bug", "2"}}}})[0]["r"], ResultCode::kResendForgotten);
+  EXPECT_EQ(t.Call(Gateway::Logic, uid, sid, {{n + 1, "10003", {{"bug", std::to_string(n + 1)}}}})[0]["r"], 0);
   EXPECT_EQ(t.m_Server.ActedCount(10003), acted);
 }
 
@@ -107,17 +108,18 @@ TEST(GameServerResend, TheCacheStaysWithinItsBytesUnderAFloodOfLargeAnswers) {
   const std::string answer(1000, 'a');
   for (int session = 0; session < 200; ++session)
     for (int serial = 1; serial <= 50; ++serial) {
-      cache.Store(ReplayCache::SessionKey("s" + std::to_string(session)), serial, "fp", answer, 0);
-      ASSERT_LE(cache.BytesOf(ReplayCache::SessionKey("s" + std::to_string(session))), 8u << 10);
+      const std::string key = ReplayCache::SessionKey(std::to_string(session));
+      cache.Store(key, serial, "fp", answer, 0);
+      ASSERT_LE(cache.BytesOf(key), 8u << 10);
       ASSERT_LE(cache.Bytes(), 64u << 10);
     }
   // The newest entries stayed; one too large for a session is not kept at all.
-  EXPECT_TRUE(cache.Find(ReplayCache::SessionKey("s199"), 50, 0));
-  EXPECT_FALSE(cache.Find(ReplayCache::SessionKey("s0"), 50, 0));
+  EXPECT_TRUE(cache.Find(ReplayCache::SessionKey("199"), 50, 0));
+  EXPECT_FALSE(cache.Find(ReplayCache::SessionKey("0"), 50, 0));
   cache.Store(ReplayCache::SessionKey("big"), 1, "fp", std::string(9000, 'b'), 0);
   EXPECT_FALSE(cache.Find(ReplayCache::SessionKey("big"), 1, 0));
-  cache.Forget(ReplayCache::SessionKey("s199"));
-  EXPECT_EQ(cache.BytesOf(ReplayCache::SessionKey("s199")), 0u);
+  cache.Forget(ReplayCache::SessionKey("199"));
+  EXPECT_EQ(cache.BytesOf(ReplayCache::SessionKey("199")), 0u);
 
   // On the server, reads keep nothing, so a post of 256 leaderboards adds nothing either.
   TestServer t;
@@ -148,16 +150,32 @@ TEST(GameServerResend, AnExpiredSessionIsToldSoAndKeepsNoReplies) {
   EXPECT_EQ(t.Call(Gateway::Logic, uid, fresh, {{7, "10001", {{"sid", fresh}}}})[0]["r"], 0);
 }
 
-TEST(GameServerResend, PresenceIsWrittenWithTheCommandAndAReadInTheSameSecondWritesNothing) {
+TEST(GameServerResend, ReadsWriteNothingAndThePresenceIsStoredWithACommandNowAndThen) {
   TestServer t;
   Player ann = Join(t, "device-A", "Ann");
-  t.m_Now += 5;
   SqliteDb& db = t.m_Server.Store().Db();
+  const auto stored = [&] {
+    SqliteStatement st(db, "SELECT last_seen FROM accounts WHERE uid = ?");
+    st.Bind(1, ann.m_Uid);
+    return st.Step() ? st.Int(0) : -1;
+  };
+  const std::int64_t joined = t.m_Now;
   const std::int64_t before = db.TotalChanges();
-  ann.Call("12002");
-  const std::int64_t afterFirst = db.TotalChanges();
-  EXPECT_GT(afterFirst, before);  // the presence moved on, inside the command's transaction
-  for (int i = 0; i < 3; ++i) ann.Call("12002");
+  for (int i = 0; i < 5; ++i) {
+    t.m_Now += 5;
+    ann.Call("12002");
+    ann.Heartbeat();
+  }
+  EXPECT_EQ(db.TotalChanges(), before) << "reads within the presence's write interval write nothing";
+  EXPECT_EQ(stored(), joined);
+  t.m_Now += SocialStore::kPresenceWriteSeconds;
   ann.Heartbeat();
-  EXPECT_EQ(db.TotalChanges(), afterFirst);
+  EXPECT_EQ(stored(), t.m_Now);
+  // Online is exact all the same: heard from 59 s ago is online, 61 s ago is not.
+  Player bob = Join(t, "device-B", "Bob");
+  t.m_Now += SocialStore::kOnlineSeconds - 1;
+  EXPECT_TRUE(SocialStore(t.m_Server.Store()).IsOnline(ann.m_Uid, t.m_Now));
+  t.m_Now += 2;
+  EXPECT_FALSE(SocialStore(t.m_Server.Store()).IsOnline(ann.m_Uid, t.m_Now));
+  (void)bob;
 }

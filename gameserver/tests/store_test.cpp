@@ -92,10 +92,10 @@ TEST(GameServerStore, BugReportsClosedRoomsAndUnnamedAccountsDoNotGrowWithoutBou
   const std::int64_t noisy = store.CreateAccount("noisy", "", now).m_Uid;
   const std::int64_t quiet = store.CreateAccount("quiet", "", now).m_Uid;
   store.AddBugReport(quiet, now, "the only one");
-  for (int i = 0; i < GameStore::kBugReportsPerAccount + 5; ++i) store.AddBugReport(noisy, now, "r" + std::to_string(i));
+  for (int i = 0; i < GameStore::kBugReportsPerAccount + 5; ++i) store.AddBugReport(noisy, now, std::to_string(i));
   const auto kept = store.BugReportsOf(noisy);
   ASSERT_EQ(kept.size(), static_cast<std::size_t>(GameStore::kBugReportsPerAccount));
-  EXPECT_EQ(kept.back(), "r" + std::to_string(GameStore::kBugReportsPerAccount + 4));  // the newest stay
+  EXPECT_EQ(kept.back(), std::to_string(GameStore::kBugReportsPerAccount + 4));  // the newest stay
   // In all only the newest are kept, whoever sent them.
   std::vector<std::int64_t> senders;
   for (int i = 0; i < GameStore::kBugReportsKept / GameStore::kBugReportsPerAccount + 1; ++i)
