@@ -1,11 +1,12 @@
 # Entry points: `make test` (install what is missing, build, run every test),
-# `make run` (the local game server and the client), `make test-sanitize`, `make bench`.
+# `make run` (the local game server and the client), `make test-sanitize`, `make bench`,
+# `make bench-server` (the game server's load figures, heavy: not part of `make bench`).
 BUILD      ?= build/release
 BUILD_SAN  ?= build/sanitize
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build build-sanitize test test-sanitize run bench clean
+.PHONY: all deps build build-sanitize test test-sanitize run bench bench-server clean
 
 all: build
 
@@ -37,6 +38,9 @@ run: build
 
 bench: build
 	@for b in $(BUILD)/bench/qel_bench*; do [ -x "$$b" ] && "$$b"; done; true
+
+bench-server: build
+	$(BUILD)/bench/qelserver_load
 
 clean:
 	rm -rf build
