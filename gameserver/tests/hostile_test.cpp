@@ -1,8 +1,9 @@
 // The qelserver program under hostile and heavy traffic on loopback (its own process, a free
 // port): request content encodings and oversized bodies refused without the server growing,
 // hundreds of slow connections that leave a normal client served, the share of connections one
-// address may hold, idle connections closed, a batch of three long bug reports taken whole, and
-// a resend after a crash (kill -9) answered from the store and not acted on again.
+// address may hold, idle connections closed, a batch of three long bug reports and a post near the
+// 1 MiB bound taken whole, and a resend after a crash (kill -9) answered from the store and not
+// acted on again.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,6 +19,15 @@
 #include "gameserver/testing/RawHttp.h"
 #include "gameserver/testing/ServerProcess.h"
 #include "platform/net/CurlTransport.h"
+
+// Under AddressSanitizer memory is measured against the start only.
+#if defined(__SANITIZE_ADDRESS__)
+#define QEL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEL_TEST_ASAN 1
+#endif
+#endif
 
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
@@ -82,6 +92,9 @@ std::pair<std::int64_t, std::string> Login(int port, const std::string& device, 
 TEST(GameServerHostile, EncodedAndOversizedPostsAreRefusedWithoutTheServerGrowing) {
   ServerProcess server(QELSERVER_PATH, ":memory:");
   ASSERT_GT(server.Port(), 0);
+  EXPECT_GT(Login(server.Port(), "before-the-bombs").first, 0);
+  const std::size_t before = server.PeakMemory();
+  ASSERT_GT(before, 0u);
   const std::string bomb = GzipBomb(200);  // 200 MB once inflated
   for (const char* encoding : {"gzip", "deflate", "br", "gzip, identity"}) {
     const auto reply = PostOnce(server.Port(), rawhttp::Post(HttpFront::kLogicPath, bomb, std::string("Content-Encoding: ") + encoding + "\r\n"));
@@ -105,8 +118,10 @@ TEST(GameServerHostile, EncodedAndOversizedPostsAreRefusedWithoutTheServerGrowin
   EXPECT_TRUE(!longHeaders || longHeaders->m_Status >= 400);
 
   EXPECT_GT(Login(server.Port(), "after-the-bombs").first, 0);
-  EXPECT_LT(server.PeakMemory(), 100u << 20);
-  EXPECT_GT(server.PeakMemory(), 0u);
+  EXPECT_LT(server.PeakMemory(), before + (16u << 20));
+#ifndef QEL_TEST_ASAN
+  EXPECT_LT(server.PeakMemory(), 100u << 20);  // the sanitizers' shadow memory alone is about that
+#endif
 }
 
 TEST(GameServerHostile, SlowConnectionsCostASocketAndLeaveANormalClientServed) {
@@ -170,37 +185,51 @@ TEST(GameServerHostile, OneAddressHoldsItsShareOfConnectionsAndIdleOnesAreClosed
   EXPECT_GT(Login(server.Port(), "share-again").first, 0);
 }
 
-TEST(GameServerHostile, ABatchOfThreeLongBugReportsIsTakenWhole) {
+TEST(GameServerHostile, ABatchOfThreeLongBugReportsAndAPostNearTheBoundAreTakenWhole) {
   ServerProcess server(QELSERVER_PATH, ":memory:");
   ASSERT_GT(server.Port(), 0);
   const auto [uid, sid] = Login(server.Port(), "reporter");
   ASSERT_GT(uid, 0);
   // Reports of text that deflates poorly, so that the form is past 20 KB.
-  std::vector<TestCommand> reports;
   std::uint32_t seed = 7;
-  for (std::int32_t serial = 2; serial <= 4; ++serial) {
-    std::string bug;
-    while (bug.size() < 7000) {
-      seed = seed * 1103515245u + 12345u;
-      bug.push_back(static_cast<char>('!' + (seed >> 16) % 90));
+  const auto reports = [&](std::int32_t first, int count, std::size_t bytes) {
+    std::vector<TestCommand> out;
+    for (std::int32_t serial = first; serial < first + count; ++serial) {
+      std::string bug;
+      while (bug.size() < bytes) {
+        seed = seed * 1103515245u + 12345u;
+        bug.push_back(static_cast<char>('!' + (seed >> 16) % 90));
+      }
+      out.push_back({serial, "10003", {{"bug", bug}}});
     }
-    reports.push_back({serial, "10003", {{"bug", bug}}});
-  }
-  const std::string form = MakePost(uid, sid, reports);
-  ASSERT_GT(form.size(), 20000u);
+    return out;
+  };
   plat::CurlTransport transport;
-  auto post = transport.Post(server.Url(HttpFront::kLogicPath), *plat::FormDecode(form));
-  for (int i = 0; i < 5000 && !post->IsDone(); ++i) {
-    transport.Poll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_EQ(post->Error(), "");
-  GatewayAnswer answer;
-  answer.m_Body = post->Bytes();
-  const json elements = ReadAnswer(answer);
+  const auto send = [&](const std::string& form) {
+    auto post = transport.Post(server.Url(HttpFront::kLogicPath), *plat::FormDecode(form));
+    for (int i = 0; i < 10000 && !post->IsDone(); ++i) {
+      transport.Poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(post->Error(), "");
+    GatewayAnswer answer;
+    answer.m_Body = post->Bytes();
+    return ReadAnswer(answer);
+  };
+  const std::string three = MakePost(uid, sid, reports(2, 3, 7000));
+  ASSERT_GT(three.size(), 20000u);
+  const json elements = send(three);
   ASSERT_EQ(elements.size(), 3u);
   for (const json& e : elements) EXPECT_EQ(e["r"], 0);
   EXPECT_EQ(json::parse(server.Control("stats"))["acted"]["10003"], 3);
+
+  // A post near the 1 MiB bound is taken too.
+  const std::string big = MakePost(uid, sid, reports(5, 180, 4000));
+  ASSERT_GT(big.size(), 700000u);
+  ASSERT_LT(big.size(), 1u << 20);
+  const json many = send(big);
+  ASSERT_EQ(many.size(), 180u);
+  EXPECT_EQ(many[179]["r"], 0);
 }
 
 TEST(GameServerHostile, AResendAfterACrashIsAnsweredFromTheStoreAndNotActedAgain) {
