@@ -20,7 +20,9 @@ struct HttpFront::Request {
   std::string m_Control;  // the word after /control/
   std::string m_Peer;
   std::string m_Body;
+  std::size_t m_Counted = 0;  // of the body, in HttpFront::m_Buffered
   bool m_TooLarge = false;
+  bool m_Busy = false;       // the bodies of all posts together were past their bound
   bool m_Working = false;  // handed to a worker; the connection is suspended
   bool m_Done = false;     // the answer is ready
   MHD_Connection* m_Connection = nullptr;
@@ -76,8 +78,8 @@ void NoDelay(void*, MHD_Connection* connection, void**, MHD_ConnectionNotificati
   }
 }
 
-void Completed(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
-  delete static_cast<HttpFront::Request*>(*state);
+void Completed(void* front, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
+  static_cast<HttpFront*>(front)->Forget(static_cast<HttpFront::Request*>(*state));
   *state = nullptr;
 }
 
@@ -132,7 +134,7 @@ bool HttpFront::Start() {
       MHD_OPTION_PER_IP_CONNECTION_LIMIT, m_Limits.m_MaxPerAddress,
       MHD_OPTION_CONNECTION_TIMEOUT, m_Limits.m_IdleSeconds,
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(64u << 10),
-      MHD_OPTION_NOTIFY_COMPLETED, &Completed, nullptr,
+      MHD_OPTION_NOTIFY_COMPLETED, &Completed, this,
       MHD_OPTION_NOTIFY_CONNECTION, &NoDelay, nullptr,
       MHD_OPTION_END);
   if (!m_Daemon) return false;
@@ -183,6 +185,8 @@ void HttpFront::Work() {
       answer = GatewayAnswer{500, "server failure", "text/plain"};
     }
     std::string().swap(request->m_Body);
+    m_Buffered -= request->m_Counted;
+    request->m_Counted = 0;
     request->m_Answer = std::move(answer);
     lock.lock();
     if (request->m_Answer.m_DelayMs > 0 && !m_Stopping) {
@@ -230,15 +234,22 @@ int HttpFront::OnRequest(MHD_Connection* connection, const char* url, const char
   if (request->m_Done) return QueueAnswer(connection, request->m_Answer);
   if (*uploadSize > 0) {
     // A body sent in chunks has no length to refuse it by: what passes the bound is dropped.
-    if (!request->m_TooLarge && request->m_Body.size() + *uploadSize <= m_Limits.m_MaxBodyBytes)
-      request->m_Body.append(uploadData, *uploadSize);
-    else
-      request->m_TooLarge = true;
+    const std::size_t n = *uploadSize;
+    if (request->m_TooLarge || request->m_Busy || request->m_Body.size() + n > m_Limits.m_MaxBodyBytes) {
+      request->m_TooLarge = !request->m_Busy;
+    } else if (m_Buffered.fetch_add(n) + n > m_Limits.m_MaxBufferedBytes) {
+      m_Buffered -= n;
+      request->m_Busy = true;
+    } else {
+      request->m_Body.append(uploadData, n);
+      request->m_Counted += n;
+    }
     *uploadSize = 0;
     return MHD_YES;
   }
   if (request->m_Working) return MHD_YES;
   if (request->m_TooLarge) return Queue(connection, 413, "request too large");
+  if (request->m_Busy) return Queue(connection, 503, "too many posts arriving at once");
   std::lock_guard lock(m_Mutex);
   if (m_Stopping) return Queue(connection, 503, "the server is stopping");
   request->m_Working = true;
@@ -255,6 +266,12 @@ MHD_Result OnRequestThunk(void* self, MHD_Connection* connection, const char* ur
                                                                                                                      : MHD_NO;
 }
 }  // namespace
+
+void HttpFront::Forget(Request* request) {
+  if (!request) return;
+  m_Buffered -= request->m_Counted;
+  delete request;
+}
 
 void HttpFront::Serve() {
   if (!Start()) return;

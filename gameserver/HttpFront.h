@@ -9,6 +9,7 @@
 // the commands run on a pool of workers while their connection waits suspended, so the polling
 // threads never wait for the store. Answers leave without Nagle's delay (TCP_NODELAY).
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <map>
@@ -28,6 +29,8 @@ struct HttpLimits {
   unsigned m_MaxPerAddress = 64;
   unsigned m_IdleSeconds = 10;       // a connection that sends or takes nothing this long is closed
   std::size_t m_MaxBodyBytes = 1u << 20;
+  // What the bodies of all posts still arriving may hold together; past it a post is answered 503.
+  std::size_t m_MaxBufferedBytes = 256u << 20;
   unsigned m_PollThreads = 2;
   unsigned m_Workers = 4;
 };
@@ -59,6 +62,8 @@ class HttpFront {
   // libmicrohttpd's request callback, on the polling threads (MHD_YES or MHD_NO).
   int OnRequest(MHD_Connection* connection, const char* url, const char* method, const char* uploadData,
                 std::size_t* uploadSize, void** state);
+  // A request is over: what its body held is free again.
+  void Forget(Request* request);
 
  private:
   bool Start();
@@ -72,6 +77,8 @@ class HttpFront {
   int m_Listen = -1;
   int m_Port = -1;
   MHD_Daemon* m_Daemon = nullptr;
+
+  std::atomic<std::size_t> m_Buffered{0};  // bytes of bodies held
 
   std::mutex m_Mutex;
   std::condition_variable m_WorkQueued;   // for the workers

@@ -1,12 +1,16 @@
 // The game server over real HTTP on a free loopback port: both gateways, a dropped connection,
-// a delayed answer, and the control requests only with test hooks on.
+// a delayed answer, the control requests only with test hooks on, and the bound on the bodies of
+// all posts arriving at once.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
 #include "TestPosts.h"
 #include "gameserver/HttpFront.h"
+#include "gameserver/testing/RawHttp.h"
 #include "platform/net/CurlTransport.h"
 
 using nlohmann::json;
@@ -15,7 +19,7 @@ namespace {
 struct Served {
   GameServer m_Server{":memory:", ServerConfig{}};
   HttpFront m_Front;
-  explicit Served(bool hooks) : m_Front(m_Server, hooks) {
+  explicit Served(bool hooks, HttpLimits limits = {}) : m_Front(m_Server, hooks, limits) {
     EXPECT_GT(m_Front.Bind(0), 0);
     m_Front.ServeInBackground();
   }
@@ -80,4 +84,38 @@ TEST(GameServerHttp, DropsAndDelaysAnswersWhenTestsAskForIt) {
 
   const auto stats = Wait(transport, transport.Get(base + "/control/stats"));
   EXPECT_EQ(json::parse(stats->Bytes())["acted"]["11001"], 1);
+}
+
+TEST(GameServerHttp, BodiesArrivingTogetherAreBoundedInAll) {
+  HttpLimits limits;
+  limits.m_MaxBufferedBytes = 64u << 10;
+  Served s(false, limits);
+  // One post holds 50 KB while it waits for the rest of its body; another of 60 KB finds no room.
+  const std::string body(60u << 10, 'x');
+  const std::string first = rawhttp::Post(HttpFront::kLogicPath, body);
+  const int a = rawhttp::Connect(s.m_Front.Port());
+  ASSERT_TRUE(rawhttp::SendAll(a, std::string_view(first).substr(0, first.size() - (10u << 10))));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const int b = rawhttp::Connect(s.m_Front.Port());
+  ASSERT_TRUE(rawhttp::SendAll(b, rawhttp::Post(HttpFront::kLogicPath, body)));
+  std::string buffer;
+  const auto refused = rawhttp::Read(b, 2000, buffer);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->m_Status, 503);
+  // The first one, whole at last, is read (and refused as no form of the protocol).
+  ASSERT_TRUE(rawhttp::SendAll(a, std::string_view(first).substr(first.size() - (10u << 10))));
+  buffer.clear();
+  const auto read = rawhttp::Read(a, 2000, buffer);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->m_Status, 400);
+  close(a);
+  close(b);
+  // Its room is free again.
+  const int c = rawhttp::Connect(s.m_Front.Port());
+  ASSERT_TRUE(rawhttp::SendAll(c, rawhttp::Post(HttpFront::kLogicPath, body)));
+  buffer.clear();
+  const auto again = rawhttp::Read(c, 2000, buffer);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->m_Status, 400);
+  close(c);
 }
