@@ -132,6 +132,49 @@ bool CollectTemplateKeys(const fs::path& folder, std::vector<std::pair<std::stri
   return true;
 }
 
+bool ParseKeptEnglish(std::string_view list, KeptEnglish& kept, std::string& error) {
+  kept = KeptEnglish{};
+  std::size_t lineNo = 0;
+  for (std::size_t at = 0; at < list.size();) {
+    std::size_t end = list.find('\n', at);
+    if (end == std::string_view::npos) end = list.size();
+    const std::string_view line = list.substr(at, end - at);
+    at = end + 1;
+    ++lineNo;
+    if (line.rfind("- ", 0) != 0) continue;
+    const std::size_t close = line.find("`): ");
+    if (close == std::string_view::npos) continue;
+    const std::size_t open = line.rfind("(`", close);
+    if (open == std::string_view::npos) continue;
+    const std::string_view who = line.substr(open + 2, close - open - 2);
+    int only = -1;  // -1: every language
+    if (who.rfind("TEXT_", 0) == 0) {
+      for (int l = 1; l < TextManager::LANGUAGE_COUNT; ++l)
+        if (who == TextManager::FILENAME[static_cast<std::size_t>(l)]) only = l;
+      if (only < 0) {
+        error = "line " + std::to_string(lineNo) + ": " + std::string(who) + " is not one of the twelve other languages";
+        return false;
+      }
+    } else if (who != "lang/ALL.txt") {
+      continue;
+    }
+    // The keys are the backticked words after the "`): "; the texts shown beside them are not.
+    for (std::size_t i = close + 4; i < line.size();) {
+      const std::size_t a = line.find('`', i);
+      if (a == std::string_view::npos) break;
+      const std::size_t b = line.find('`', a + 1);
+      if (b == std::string_view::npos) {
+        error = "line " + std::to_string(lineNo) + ": unclosed backtick";
+        return false;
+      }
+      std::string key(line.substr(a + 1, b - a - 1));
+      (only < 0 ? kept.m_Every : kept.m_Own[static_cast<std::size_t>(only)]).insert(std::move(key));
+      i = b + 1;
+    }
+  }
+  return true;
+}
+
 int RunTextCheck(const TextCheckOptions& o, std::ostream& out, std::ostream& err) {
   std::error_code ec;
   if (!fs::is_directory(o.m_Folder, ec)) {
@@ -237,6 +280,46 @@ int RunTextCheck(const TextCheckOptions& o, std::ostream& out, std::ostream& err
         if (used != english) problem(where + ": uses other placeholders than the English text");
       }
     }
+  }
+  // English shown in another language: every text that equals its English text must be kept
+  // so on purpose in the list, and every text the list keeps must still read as in English.
+  if (o.m_English) {
+    const std::optional<std::string> text = ReadText(*o.m_English);
+    KeptEnglish kept;
+    if (!text || !ParseKeptEnglish(*text, kept, error)) {
+      err << "qeltexts: " << o.m_English->string() << ": " << (text ? error : "cannot be read") << "\n";
+      return 2;
+    }
+    const std::string list = o.m_English->filename().string();
+    for (int l = 1; l < TextManager::LANGUAGE_COUNT; ++l) {
+      const auto& t = texts[static_cast<std::size_t>(l)];
+      const auto& own = kept.m_Own[static_cast<std::size_t>(l)];
+      std::vector<std::string> shown;
+      for (std::size_t n = 0; n < keys.size() && n < t.size() && n < en.size(); ++n) {
+        if (en[n].empty() || t[n] != en[n] || kept.m_Every.count(keys[n]) || own.count(keys[n])) continue;
+        shown.push_back(keys[n] + " (id " + std::to_string(n) + ")");
+      }
+      if (!shown.empty()) {
+        std::string line = LanguageCode(l) + ": the English text shows for " + std::to_string(shown.size()) +
+                           (shown.size() == 1 ? " key" : " keys") + " that " + list + " does not keep on purpose:";
+        for (std::size_t i = 0; i < shown.size() && i < 12; ++i) line += (i ? ", " : " ") + shown[i];
+        if (shown.size() > 12) line += " and " + std::to_string(shown.size() - 12) + " more";
+        problem(line);
+      }
+      for (const std::string& key : own) {
+        const auto it = ids.find(key);
+        if (it == ids.end()) {
+          problem(list + ": keeps the text key " + key + " as in English, which the header lacks");
+          continue;
+        }
+        const std::size_t n = static_cast<std::size_t>(it->second);
+        if (n < t.size() && n < en.size() && t[n] != en[n])
+          problem(LanguageCode(l) + " " + key + " (id " + std::to_string(n) + "): " + list +
+                  " keeps it as in English, but it is translated");
+      }
+    }
+    for (const std::string& key : kept.m_Every)
+      if (!ids.count(key)) problem(list + ": keeps the text key " + key + " as in English, which the header lacks");
   }
   return problems ? 1 : 0;
 }

@@ -1,7 +1,9 @@
 // The folder check of qeltexts: the packed localisation files agree with each other, English
-// is complete, every key the tables and the view templates name exists, and every text with
-// placeholders takes the arguments its callers pass.
+// is complete, every key the tables and the view templates name exists, every text with
+// placeholders takes the arguments its callers pass, and no language shows English texts
+// beyond those it keeps on purpose.
 #pragma once
+#include <array>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -10,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/ui/framework/TextManager.h"
 #include "config/TEA.h"
 
 struct TextCheckOptions {
@@ -18,7 +21,18 @@ struct TextCheckOptions {
   std::optional<TableKey> m_TableKey;
   std::optional<std::filesystem::path> m_Templates;  // asset data files (*.json)
   std::optional<std::filesystem::path> m_Arguments;  // key, argument count, caller (TSV)
+  std::optional<std::filesystem::path> m_English;    // the texts kept as in English (README list)
 };
+
+// The texts kept as in English on purpose, read from the list that tools/gen_texts.py writes
+// into data/texts/README.md: a line "- ... (`TEXT_<LANG>`): ..." keeps the keys in backticks
+// after its "`): " for that language, a line "- ... (`lang/ALL.txt`): ..." for every language
+// (a language may still give such a key its own text). Every other line is ignored.
+struct KeptEnglish {
+  std::set<std::string, std::less<>> m_Every;
+  std::array<std::set<std::string, std::less<>>, TextManager::LANGUAGE_COUNT> m_Own;  // English's stays empty
+};
+bool ParseKeptEnglish(std::string_view list, KeptEnglish& kept, std::string& error);
 
 // The placeholder numbers of a text ("{0} of {1}" gives 0 and 1); doubled braces are not
 // placeholders.

@@ -30,6 +30,7 @@ Commands:
   dump DIR              print a packed folder as the TSV source (pack then dump gives the
                         source back)
   check DIR [--tables TABLEDIR --key KEYFILE] [--templates UIDIR] [--args ARGS.tsv]
+            [--english LIST]
                         check a packed folder: every file reads, every language has one text
                         per key, keys are unique, English has every text; with --tables every
                         text key of the packed tables exists (unit names, titles and quotes,
@@ -37,7 +38,12 @@ Commands:
                         --templates every UILTxt key of the asset data files of UIDIR exists;
                         with --args the texts listed there (key, argument count, caller)
                         format with that many arguments in every language and use the same
-                        placeholders as English, and no other text has placeholders
+                        placeholders as English, and no other text has placeholders;
+                        with --english no other language shows the English text of a key
+                        unless LIST keeps it so on purpose, and every text LIST keeps still
+                        reads as in English (LIST: data/texts/README.md, whose lines
+                        "- ... (`TEXT_<LANG>`): `key` ..." or "- ... (`lang/ALL.txt`): ..."
+                        keep the backticked keys for that language or for all of them)
   --help                this text
 
 Source form: the first line is "key" and the language codes EN SP PT THAI VN KR RU JP FR IT
@@ -133,6 +139,7 @@ int main(int argc, char** argv) {
       else if (args[i] == "--key") keyFile = v;
       else if (args[i] == "--templates") o.m_Templates = v;
       else if (args[i] == "--args") o.m_Arguments = v;
+      else if (args[i] == "--english") o.m_English = v;
       else {
         std::cerr << "qeltexts: unknown option " << args[i] << " (see qeltexts --help)\n";
         return kBadInput;
