@@ -6,7 +6,7 @@
 
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/framework/UIUtils.h"
-#include "client/ui/widgets/BattleView.h"
+#include "client/ui/widgets/BattleViewSlots.h"
 #include "config/ConfigLibInterface.h"
 #include "platform/assets/Resources.h"
 #include "platform/scene/Engine.h"
@@ -68,7 +68,7 @@ void ChooseItemHandler::SetItem(std::int32_t id, bool unlocked) {
     ItemQuality = row->Ref().m_Tier;
     if (ImgIcon.Get())
       ImgIcon->SetSprite(GetEngine().Service<plat::Resources>().Load<plat::Sprite>("Icon/Items/" + row->Ref().m_Icon));
-    if (ImgBg.Get()) ImgBg->SetColor(BattleView::GetColorByQuality(row->Ref().m_Tier));
+    if (ImgBg.Get()) ImgBg->SetColor(BattleViewSlots::GetColorByQuality(row->Ref().m_Tier));
   }
   if (LockObj.Get()) LockObj->SetActive(!unlocked);
   if (LockObj2.Get()) LockObj2->SetActive(!unlocked);
@@ -142,9 +142,8 @@ void ChooseItemView::SelectingItemBg(int index) {
 void ChooseItemView::SelectItem(int round, int index) {
   (void)round;
   hadSelected = true;
-  BattleView* battle = BattleView::Instance();
-  if (index >= 0 && index < 3 && index < static_cast<int>(ItemHandlers.size()) && battle)
-    if (ChooseItemHandler* h = ItemHandlers[index].Get()) battle->ShowFloatChooseItem(*h);
+  if (index >= 0 && index < 3 && index < static_cast<int>(ItemHandlers.size()) && BattleViewSlots::ShowFloatChooseItem)
+    if (ChooseItemHandler* h = ItemHandlers[index].Get()) BattleViewSlots::ShowFloatChooseItem(*h);
   if (UIMgr* mgr = UIMgr::Instance()) mgr->CloseUIViewInstance<ChooseItemView>();
   CancelInvoke("RefreshTimer");
   QelAILibVornAgent_Player* me = QelAILibVornAgent_Player::Me();
@@ -152,7 +151,7 @@ void ChooseItemView::SelectItem(int round, int index) {
   const QelBrainData_Player* player =
       me && ctx ? dynamic_cast<const QelBrainData_Player*>(QelAILibInterface::GetBrainData(*ctx, me->BrainId(), eQelAIType::Player))
                 : nullptr;
-  if (battle) battle->ShowPrepareAnimation(player, curRound, true);
+  if (BattleViewSlots::ShowPrepareAnimation) BattleViewSlots::ShowPrepareAnimation(player, curRound, true);
 }
 
 void ChooseItemView::RefreshTimer() {

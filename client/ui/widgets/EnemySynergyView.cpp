@@ -5,7 +5,8 @@
 #include <string>
 
 #include "client/ui/framework/UIMgr.h"
-#include "client/ui/widgets/BattleView.h"
+#include "client/ui/widgets/BattleViewSlots.h"
+#include "client/ui/widgets/BattleViewSynergySlot.h"
 #include "platform/assets/Resources.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/RectTransform.h"
@@ -56,7 +57,7 @@ void EnemySynergyView::SetData() {
   }
   if (TxtName.Get()) {
     TxtName->m_RichText = false;  // the player's id as the match was given it, never markup
-    TxtName->SetText(BattleView::GetPlayerName(p));
+    TxtName->SetText(BattleViewSlots::GetPlayerName(p));
   }
   if (!p) {
     SetVisible(false);

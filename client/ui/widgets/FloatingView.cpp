@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "client/ui/widgets/BattleView.h"
+#include "client/ui/widgets/BattleViewSlots.h"
 #include "config/ConfigLibInterface.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Random.h"
@@ -95,7 +95,7 @@ void FloatingView::FloatingWidget::CloseSynergies() {
 
 void FloatingView::FloatingWidget::CloseSynergyMomentarily() {
   isShowingMomentarily = false;
-  if (BattleView* battle = BattleView::Instance()) battle->SynergyView.CloseHighlights();
+  if (BattleViewSlots::SynergyCloseHighlights) BattleViewSlots::SynergyCloseHighlights();
 }
 
 plat::Image* FloatingView::FloatingWidget::GetSynergyIcon(int idx) const {
@@ -436,7 +436,7 @@ void FloatingView::ShowSynergyMomentarily(std::int64_t brainId, const TableUnit:
 plat::Routine FloatingView::MomentaryRoutine(FloatingWidget* w, const TableUnit::TableUnitData* unit,
                                              const TableSynergyData* target) {
   w->isShowingMomentarily = true;
-  if (BattleView* battle = BattleView::Instance()) battle->SynergyView.ShowHighlights(*unit);
+  if (BattleViewSlots::SynergyShowHighlights) BattleViewSlots::SynergyShowHighlights(*unit);
   w->ShowSynergies(*unit, target);
   plat::CanvasGroup* group = w->m_synergyGroup.Get();
   if (group) {
@@ -448,7 +448,7 @@ plat::Routine FloatingView::MomentaryRoutine(FloatingWidget* w, const TableUnit:
   if ((group = w->m_synergyGroup.Get())) plat::FadeTo(*group, 0, 0.3f);
   co_await plat::WaitSeconds(0.35f);
   if (!w->isShowingMomentarily) co_return;
-  if (BattleView* battle = BattleView::Instance()) battle->SynergyView.CloseHighlights();
+  if (BattleViewSlots::SynergyCloseHighlights) BattleViewSlots::SynergyCloseHighlights();
   w->CloseSynergies();
 }
 

@@ -2,7 +2,7 @@
 #include "client/ui/widgets/HeadUpEvents.h"
 
 #include "client/ui/framework/UIMgr.h"
-#include "client/ui/widgets/BattleView.h"
+#include "client/ui/widgets/ChooseItemView.h"
 #include "client/ui/widgets/FloatingView.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/Engine.h"
@@ -115,7 +115,6 @@ void HeadUpPanes::SetPanes(const std::vector<plat::Camera*>& cameras) {
   for (auto& v : m_Views)
     if (v.Get()) GetEngine().Destroy(&v->GetGameObject());
   m_Views.clear();
-  mgr->CreateUIViewInstance<BattleView>();
   for (plat::Camera* cam : cameras) {
     FloatingView* view = mgr->CreateUIViewInstance<FloatingView>(false);
     if (view) view->SetCamera(cam);
@@ -135,13 +134,16 @@ void HeadUpPanes::Handle(QelDelegateCenter::Event ev, const std::any& obj, const
     const auto* brain = std::any_cast<QelBrainData*>(&obj);
     const auto* player = brain ? dynamic_cast<const QelBrainData_Player*>(*brain) : nullptr;
     const QelAILibVornAgent_Player* me = QelAILibVornAgent_Player::Me();
-    BattleView* battle = BattleView::Instance();
-    if (!player || !me || player->BrainId() != me->BrainId() || !battle) return;
+    if (!player || !me || player->BrainId() != me->BrainId()) return;
     const auto& d = player->m_DynamicStruct;
     std::vector<std::int16_t> ids(3, 0);
     for (std::size_t i = 0; i < ids.size() && d.m_NeutralDropItems && i < d.m_NeutralDropItems->size(); ++i)
       ids[i] = (*d.m_NeutralDropItems)[i];
-    battle->ShowChooseItemView(ids, d.m_KilledNeutralNum, d.m_TotalNeutralNum);
+    // As the battle view does: the choice opens 2 s later.
+    Invoke("ShowChooseItemView", 2, [ids, killed = d.m_KilledNeutralNum, total = d.m_TotalNeutralNum] {
+      UIMgr* mgr = UIMgr::Instance();
+      if (ChooseItemView* view = mgr ? mgr->CreateUIViewInstance<ChooseItemView>() : nullptr) view->SetInfo(ids, killed, total);
+    });
     return;
   }
   // Events that name a unit go to the view of the board it stands on (its player's, whose

@@ -20,12 +20,11 @@ bool RouteHeadUpEvent(FloatingView& view, QelDelegateCenter::Event ev, const std
 namespace plat {
 class Camera;
 }
-class BattleView;
 
 // The head-up layer of a watched match split into panes (one camera per board, pane i showing
 // the board of player brain i + 1): an untracked head-up view on each pane's camera, every unit's
-// widgets on the view of the board it stands on, the battle view stand-in, and the item choice
-// after the local player's neutral rounds with the monsters' drops.
+// widgets on the view of the board it stands on, and the item choice 2 s after the local
+// player's neutral rounds with the monsters' drops.
 class HeadUpPanes : public plat::Component {
  public:
   // Pane i shows seat i + 1.

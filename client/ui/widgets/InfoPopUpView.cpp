@@ -6,7 +6,8 @@
 #include "client/ui/framework/UIComponents.h"
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/framework/UIUtils.h"
-#include "client/ui/widgets/BattleView.h"
+#include "client/ui/widgets/BattleViewSlots.h"
+#include "client/ui/widgets/BattleViewSynergySlot.h"
 #include "config/TableItem.h"
 #include "config/TableSkill.h"
 #include "config/TableSynergy.h"
@@ -153,9 +154,9 @@ void InfoPopUpView::Close() {
 }
 
 void InfoPopUpView::ClickBg(plat::PointerEventData& e) {
-  BattleView* battle = BattleView::Instance();
+  plat::GameObject* battle = BattleViewSlots::View();
   if (!battle) return;
-  auto* raycaster = battle->GetGameObject().GetComponent<plat::GraphicRaycaster>();
+  auto* raycaster = battle->GetComponent<plat::GraphicRaycaster>();
   if (raycaster) {
     for (const plat::RaycastResult& hit : raycaster->Raycast(e.m_Position)) {
       plat::GameObject* o = hit.m_GameObject.Get();

@@ -9,7 +9,7 @@
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/framework/ViewTypes.h"
 #include "client/ui/screens/ViewFields.h"
-#include "client/ui/widgets/BattleView.h"
+#include "client/ui/widgets/BattleViewSynergySlot.h"
 #include "client/ui/widgets/CardDetailView.h"
 #include "client/ui/widgets/CardDisplayer.h"
 #include "client/ui/widgets/ChooseItemView.h"
@@ -199,7 +199,6 @@ void RegisterWidgetTypes(plat::ComponentTypes& types) {
     viewfields::Field(v, p, "hideDetail", &UnitInfoView::BtnHideDetail);
     viewfields::Object(v, p, "detail", &UnitInfoView::FeatureDetail);
   });
-  Kind<BattleView>(types, "BattleView", [](BattleView&, const Json&) {});
   Kind<BattleViewSynergySlot>(types, "BattleViewSynergySlot", [](BattleViewSynergySlot&, const Json&) {});
   Kind<CyclopediaView>(types, "CyclopediaView", [](CyclopediaView&, const Json&) {});
   Kind<CardDisplayer>(types, "CardDisplayer", [](CardDisplayer& d, const Json& p) {

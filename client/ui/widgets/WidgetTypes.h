@@ -14,7 +14,7 @@
 //   "EnemySynergyView": slot, content, name, background
 //   "UnitInfoView": name, damage, physicResist, magicResist, hp, mp, hpBar, mpBar, icon, stars,
 //                   features (paths), close, hideDetail, detail
-//   "BattleView", "BattleViewSynergySlot", "CyclopediaView"
+//   "BattleViewSynergySlot", "CyclopediaView"
 //   "CardDisplayer": renderTextures (names), textureSize [w, h]
 #pragma once
 #include <filesystem>

@@ -2,7 +2,7 @@
 // following by the main camera, bench widgets, the momentary synergy row and critical numbers.
 #include <gtest/gtest.h>
 
-#include "client/ui/widgets/BattleView.h"
+#include "client/ui/widgets/BattleViewSlots.h"
 #include "client/ui/widgets/FloatingView.h"
 #include "client/ui/widgets/tests/widgets_support.h"
 #include "config/ConfigLibInterface.h"
@@ -210,8 +210,7 @@ TEST_F(QelUiWidgetsFloating, BenchWidgetsShowStarsStackMarkersAndSynergyRows) {
 }
 
 TEST_F(QelUiWidgetsFloating, MomentarySynergyRowsFadeAfterFiveSecondsUnlessTheRowIsShownMeanwhile) {
-  plat::GameObject& battleObj = m_Engine.CreateObject("Battle");
-  BattleView& battle = battleObj.AddComponent<BattleView>();
+  widgettest::FakeBattleView battle(m_Engine);
   const TableUnit::TableUnitData& row = Row(1001, 1);
   m_View->CreateUnitStatus(Unit({0, 0, 0}), 3, true, row);
   m_View->CreateUnitStatus(Unit({1, 0, 0}), 4, true, row);
@@ -223,7 +222,7 @@ TEST_F(QelUiWidgetsFloating, MomentarySynergyRowsFadeAfterFiveSecondsUnlessTheRo
   m_View->ShowSynergyMomentarily(99, &row);  // no widget: nothing
   EXPECT_TRUE(rowShown(a));
   EXPECT_TRUE(a->IsShowingMomentarily());
-  EXPECT_EQ(battle.SynergyView.m_Highlighted, row.Ref().m_UnitSpec);
+  EXPECT_EQ(battle.m_Highlighted, row.Ref().m_UnitSpec);
   EXPECT_EQ(m_View->GetSynergyIcon(3, 0), a->GetSynergyIcon(0));
   EXPECT_EQ(m_View->GetSynergyIcon(99, 0), nullptr);
   // Shown for the board's synergy panel meanwhile: the momentary fade-out is cancelled.
@@ -231,7 +230,7 @@ TEST_F(QelUiWidgetsFloating, MomentarySynergyRowsFadeAfterFiveSecondsUnlessTheRo
   m_Driver.Steps(60, 0.1f);  // 6 s
   EXPECT_FALSE(rowShown(a));
   EXPECT_TRUE(rowShown(b));
-  EXPECT_TRUE(battle.SynergyView.m_Highlighted.empty());
+  EXPECT_TRUE(battle.m_Highlighted.empty());
   m_View->HandleStatusEvt(E::CloseSynergies, 0, 0, 4);
   EXPECT_FALSE(rowShown(b));
 }

@@ -8,7 +8,6 @@
 #include <set>
 
 #include "client/ui/framework/TextManager.h"
-#include "client/ui/widgets/BattleView.h"
 #include "client/ui/widgets/ChooseItemView.h"
 #include "client/ui/widgets/FloatingView.h"
 #include "client/ui/widgets/HeadUpEvents.h"

@@ -12,7 +12,6 @@
 #include <set>
 
 #include "client/services/data/CommonManager.h"
-#include "client/ui/widgets/BattleView.h"
 #include "client/ui/widgets/CardDetailView.h"
 #include "client/ui/widgets/CardDisplayer.h"
 #include "client/ui/widgets/ChooseItemView.h"
@@ -112,8 +111,6 @@ TEST_F(QelUiWidgetsPictures, ABattleWithBarsTheItemChoiceTheCardRowAndTheDetailW
   Solid("Line", plat::Primitives::Quad(6, 0.05f), {0.9f, 0.9f, 0.8f, 1}, {3, 0.01f, 4}, 1950);
   FloatingView* view = m_Mgr->CreateUIViewInstance<FloatingView>();
   ASSERT_NE(view, nullptr);
-  BattleView* battle = m_Mgr->CreateUIViewInstance<BattleView>();
-  ASSERT_NE(battle, nullptr);
   struct Placed {
     int m_Id, m_Level;
     plat::Vec3 m_At;

@@ -4,12 +4,16 @@
 #include "client/ui/framework/TextManager.h"
 #include "client/ui/framework/ViewTypes.h"
 #include "client/ui/framework/tests/ui_framework_support.h"
+#include "client/ui/widgets/BattleViewSlots.h"
+#include "client/ui/widgets/BattleViewSynergySlot.h"
+#include "client/ui/widgets/ChooseItemView.h"
 #include "client/ui/widgets/WidgetTypes.h"
 #include "platform/assets/AssetData.h"
 #include "platform/assets/Resources.h"
 #include "platform/scene/RectTransform.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/UITypes.h"
 #include "scene/agents/QelAILibVornAgent_Kinds.h"
 #include "scene/bridge/QelVornLibInterface.h"
@@ -26,6 +30,50 @@ UIMgr* PrepareUi(plat::Engine& engine) {
   EXPECT_NE(mgr, nullptr) << error;
   engine.Service<plat::UISystem>().SetScreenSize({1080, 1920});
   return mgr;
+}
+
+FakeBattleView::FakeBattleView(plat::Engine& engine) : m_Engine(engine) {
+  m_Object = &engine.CreateObject("BattleView");
+  // Under every view, as the battle view is.
+  m_Object->AddComponent<plat::Canvas>().SetSortingOrder(-100);
+  m_Object->AddComponent<plat::GraphicRaycaster>();
+  plat::RectTransform::Of(*m_Object);
+  plat::GameObject& panel = engine.CreateObject("SynergyPanel");
+  panel.GetTransform().SetParent(&m_Object->GetTransform(), false);
+  plat::RectTransform& p = plat::RectTransform::Of(panel);
+  p.SetAnchors({0, 0}, {1, 1});
+  p.SetSizeDelta({0, 0});
+  plat::GameObject& cell = engine.CreateObject("Cell");
+  cell.GetTransform().SetParent(&panel.GetTransform(), false);
+  plat::RectTransform& r = plat::RectTransform::Of(cell);
+  r.SetAnchors({0, 0}, {0, 0});
+  r.SetSizeDelta({300, 90});
+  r.SetAnchoredPosition({180, 715});  // left of the tooltip window
+  cell.AddComponent<plat::Image>();
+  cell.AddComponent<BattleViewSynergySlot>();
+  plat::GameObject& button = engine.CreateObject("SynergyButton");
+  button.GetTransform().SetParent(&cell.GetTransform(), false);
+  plat::RectTransform& b = plat::RectTransform::Of(button);
+  b.SetAnchors({0, 0}, {1, 1});
+  b.SetSizeDelta({0, 0});
+  button.AddComponent<plat::Image>();
+  cell.SetActive(false);
+  plat::Ref<plat::GameObject> object(m_Object);
+  BattleViewSlots::ViewObject = [object] { return object.Get(); };
+  BattleViewSlots::SynergyShowHighlights = [this](const TableUnit::TableUnitData& unit) { m_Highlighted = unit.Ref().m_UnitSpec; };
+  BattleViewSlots::SynergyCloseHighlights = [this] { m_Highlighted.clear(); };
+  BattleViewSlots::ShowFloatChooseItem = [this](const ChooseItemHandler& offer) { m_FlownItems.push_back(offer.itemId); };
+  BattleViewSlots::ShowPrepareAnimation = [this](const QelBrainData_Player* player, int round, bool preparing) {
+    m_Banners.push_back({player ? player->BrainId() : 0, round, preparing});
+  };
+}
+
+FakeBattleView::~FakeBattleView() { Close(); }
+
+void FakeBattleView::Close() {
+  BattleViewSlots::Clear();
+  if (m_Object) m_Engine.Destroy(m_Object);
+  m_Object = nullptr;
 }
 
 WidgetFixture::WidgetFixture() {

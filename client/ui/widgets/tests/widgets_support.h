@@ -4,9 +4,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "client/ui/framework/UIMgr.h"
+#include "config/ConfigEnums.h"
 #include "scene/bridge/QelPlatform.h"
 #include "scene/tests/QelSceneTestKit.h"
 
@@ -20,6 +23,33 @@ namespace widgettest {
 // The view manager on an engine with the view templates, the English texts, the widgets' kinds
 // and stand-in pictures (the tables must be readable: a play mode is installed).
 UIMgr* PrepareUi(plat::Engine& engine);
+
+// Stands for the battle view above the widgets while it lives: the battle view's slots record
+// what they are asked, and its object is a screen canvas with a raycaster and one synergy cell
+// (hidden at "SynergyPanel/Cell", its tap target "SynergyButton").
+class FakeBattleView {
+ public:
+  explicit FakeBattleView(plat::Engine& engine);
+  ~FakeBattleView();
+  FakeBattleView(const FakeBattleView&) = delete;
+  FakeBattleView& operator=(const FakeBattleView&) = delete;
+  plat::GameObject& Object() const { return *m_Object; }
+  // Destroys the object and empties the slots (no battle view any more).
+  void Close();
+
+  std::vector<int> m_FlownItems;  // item ids, in order
+  struct Banner {
+    std::int64_t m_Player = 0;
+    int m_Round = 0;
+    bool m_Preparing = false;
+  };
+  std::vector<Banner> m_Banners;
+  std::vector<eUnitSpec> m_Highlighted;  // the synergies the panel highlights
+
+ private:
+  plat::Engine& m_Engine;
+  plat::GameObject* m_Object = nullptr;
+};
 
 class WidgetFixture : public ::testing::Test {
  protected:

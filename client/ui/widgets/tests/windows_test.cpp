@@ -6,7 +6,8 @@
 
 #include "client/services/data/CommonManager.h"
 #include "client/ui/framework/UIUtils.h"
-#include "client/ui/widgets/BattleView.h"
+#include "client/ui/widgets/BattleViewSlots.h"
+#include "client/ui/widgets/BattleViewSynergySlot.h"
 #include "client/ui/widgets/CardDetailView.h"
 #include "client/ui/widgets/ChooseItemView.h"
 #include "client/ui/widgets/CyclopediaView.h"
@@ -30,7 +31,6 @@ using widgettest::WidgetFixture;
 
 class QelUiWidgetsWindows : public WidgetFixture {
  protected:
-  BattleView* OpenBattle() { return m_Mgr->CreateUIViewInstance<BattleView>(); }
   static const TableSynergyData& Synergy(eUnitSpec s) { return *ConfigLibInterface::Instance().GetSynergyData(s); }
 };
 
@@ -65,8 +65,8 @@ TEST_F(QelUiWidgetsWindows, KillRatiosUnlockOneToThreeOffers) {
 
 TEST_F(QelUiWidgetsWindows, AnOfferIsChosenByATapOnAnUnlockedOneOrByTheTimer) {
   StartBotMatch();
-  BattleView* battle = OpenBattle();
-  ASSERT_NE(battle, nullptr);
+  widgettest::FakeBattleView fake(m_Engine);
+  widgettest::FakeBattleView* battle = &fake;
   ChooseItemView* view = m_Mgr->CreateUIViewInstance<ChooseItemView>();
   view->SetInfo({1001, 1002, 1003}, 1, 3);
   // A tap on a locked offer does nothing; on the unlocked one it flies into the bag and closes.
@@ -157,8 +157,8 @@ TEST_F(QelUiWidgetsWindows, BackgroundTapsSwitchToAnotherSynergyCellOrCloseAndCl
     ids.push_back(p1);
     return std::int64_t{-1000};
   };
-  BattleView* battle = OpenBattle();
-  plat::GameObject& cell = battle->GetTransform().Find("SynergyPanel/Cell")->GetGameObject();
+  widgettest::FakeBattleView battle(m_Engine);
+  plat::GameObject& cell = battle.Object().GetTransform().Find("SynergyPanel/Cell")->GetGameObject();
   cell.SetActive(true);
   cell.GetComponent<BattleViewSynergySlot>()->Refresh(eUnitSpec::Warlock, 2, 1, QelAILibVornAgent_Player::Me()->BrainId(), false, 0);
   InfoPopUpView* tip = m_Mgr->CreateUIViewInstance<InfoPopUpView>();
@@ -180,7 +180,7 @@ TEST_F(QelUiWidgetsWindows, BackgroundTapsSwitchToAnotherSynergyCellOrCloseAndCl
   EXPECT_EQ(ids[1], QelAILibVornAgent_Level::Instance()->CurWatchingPlayerBrainId());
   QelExtensions::HandleEvent = nullptr;
   // Without a battle view a background tap leaves the tooltip.
-  m_Mgr->CloseUIViewInstance<BattleView>();
+  battle.Close();
   m_Driver.Step();
   tip = m_Mgr->CreateUIViewInstance<InfoPopUpView>();
   tip->ShowFixed("Title", "Body", nullptr, 0);
@@ -370,7 +370,7 @@ TEST_F(QelUiWidgetsWindows, EnemySynergiesShowTheWatchedPlayerOrTheOwnOpponent) 
   level->m_DynamicStruct.m_IsNeutral = true;
   view->SetData();
   EXPECT_TRUE(view->GetGameObject().ActiveSelf());
-  EXPECT_EQ(view->TxtName->GetText(), BattleView::GetPlayerName(theirs));
+  EXPECT_EQ(view->TxtName->GetText(), BattleViewSlots::GetPlayerName(theirs));
   EXPECT_FALSE(view->TxtName->m_RichText);  // a player's id as the match was given it, never markup
   ASSERT_EQ(view->itemList.size(), 3u);
   EXPECT_FLOAT_EQ(view->SynergyContent->SizeDelta().y, 285);
@@ -393,7 +393,7 @@ TEST_F(QelUiWidgetsWindows, EnemySynergiesShowTheWatchedPlayerOrTheOwnOpponent) 
   theirs->m_DynamicStruct.m_SynergyInfo.reset();
   view->SetData();
   EXPECT_FALSE(view->GetGameObject().ActiveSelf());
-  EXPECT_EQ(view->TxtName->GetText(), BattleView::GetPlayerName(theirs));
+  EXPECT_EQ(view->TxtName->GetText(), BattleViewSlots::GetPlayerName(theirs));
   // One's life gone: hidden.
   theirs->m_DynamicStruct.m_SynergyInfo = three;
   mine->m_DynamicStruct.m_Life = QelFloat();

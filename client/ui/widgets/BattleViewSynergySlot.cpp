@@ -1,9 +1,9 @@
-// The battle view stand-in.
-#include "client/ui/widgets/BattleView.h"
+// The synergy cell stand-in, and the battle view's slots.
+#include "client/ui/widgets/BattleViewSynergySlot.h"
 
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/framework/UIUtils.h"
-#include "client/ui/widgets/ChooseItemView.h"
+#include "client/ui/widgets/BattleViewSlots.h"
 #include "client/ui/widgets/InfoPopUpView.h"
 #include "config/ConfigLibInterface.h"
 #include "config/TableSynergy.h"
@@ -12,10 +12,6 @@
 #include "scene/bridge/QelExtensions.h"
 #include "simulation/state/QelAILibInterface.h"
 #include "simulation/state/QelBrainData_Player.h"
-
-void BattleViewSynergy::ShowHighlights(const TableUnit::TableUnitData& unit) {
-  m_Highlighted = unit.Ref().m_UnitSpec;
-}
 
 void BattleViewSynergySlot::Refresh(eUnitSpec synergy, int count, int tier, std::int64_t playerBrainId, bool, int) {
   m_Synergy = synergy;
@@ -44,39 +40,24 @@ void BattleViewSynergySlot::OnClick() {
     QelExtensions::HandleEvent(QelDelegateCenter::Event::ShowingSynergies, std::any(row), std::any(), m_PlayerBrainId, 0, 0);
 }
 
-void BattleView::onAwake() {
-  UIView::onAwake();
-  s_Instance = this;
-}
+// ---- The battle view's slots ----
 
-void BattleView::onDestroy() {
-  if (s_Instance.Get() == this) s_Instance = nullptr;
-}
-
-plat::Color BattleView::GetColorByQuality(int quality) {
-  switch (quality) {
-    case 1: return {0.62f, 0.62f, 0.62f, 1};
-    case 2: return {0.3f, 0.75f, 0.35f, 1};
-    case 3: return {0.25f, 0.5f, 0.95f, 1};
-    case 4: return {0.65f, 0.3f, 0.85f, 1};
-    case 5: return {0.95f, 0.6f, 0.15f, 1};
-    default: return plat::Color::White();
-  }
-}
-
-std::string BattleView::GetPlayerName(const QelBrainData_Player* player) {
+std::string BattleViewSlots::GetPlayerName(const QelBrainData_Player* player) {
+  if (PlayerName) return PlayerName(player);
   return player && player->m_ConstData ? player->m_ConstData->m_SpawnStruct.m_Name : std::string();
 }
 
-void BattleView::ShowChooseItemView(std::vector<std::int16_t> ids, std::int16_t killed, std::int16_t total) {
-  Invoke("ShowChooseItemView", 2, [ids, killed, total] {
-    UIMgr* mgr = UIMgr::Instance();
-    if (ChooseItemView* view = mgr ? mgr->CreateUIViewInstance<ChooseItemView>() : nullptr) view->SetInfo(ids, killed, total);
-  });
+plat::Color BattleViewSlots::GetColorByQuality(int quality) {
+  return ColorByQuality ? ColorByQuality(quality) : plat::Color::White();
 }
 
-void BattleView::ShowFloatChooseItem(const ChooseItemHandler& offer) { m_FlownItems.push_back(offer.itemId); }
-
-void BattleView::ShowPrepareAnimation(const QelBrainData_Player* player, int round, bool preparing) {
-  m_Banners.push_back({player ? player->BrainId() : 0, round, preparing});
+void BattleViewSlots::Clear() {
+  ViewObject = {};
+  SynergyShowHighlights = {};
+  SynergyCloseHighlights = {};
+  PlayerName = {};
+  ColorByQuality = {};
+  ShowChooseItemView = {};
+  ShowFloatChooseItem = {};
+  ShowPrepareAnimation = {};
 }
