@@ -1,6 +1,7 @@
 // Putting the client together on an engine, and taking it apart again.
 #include "client/app/Client.h"
 
+#include "client/battle_screens/BattleScreenTypes.h"
 #include "client/effects/RenderSetting.h"
 #include "client/home/HomeView.h"
 #include "client/services/boot/Bootstrap.h"
@@ -16,11 +17,13 @@
 #include "client/services/utils/Utils.h"
 #include "client/session/BattleFlow.h"
 #include "client/session/SessionSlots.h"
+#include "client/session/events/QelEditorEventHandler.h"
 #include "client/ui/framework/TextManager.h"
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/framework/ViewTypes.h"
 #include "client/ui/screens/LoginScreens.h"
 #include "client/ui/screens/MailScreens.h"
+#include "client/ui/widgets/WidgetTypes.h"
 #include "platform/assets/AssetData.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Log.h"
@@ -29,6 +32,7 @@
 #include "scene/assets/QelAssetBundleDownload.h"
 #include "scene/assets/QelStandInAssets.h"
 #include "scene/audio/AudioManager.h"
+#include "scene/bridge/QelExtensions.h"
 #include "scene/bridge/QelGameDataAssets.h"
 #include "scene/bridge/QelVornLibInterface.h"
 
@@ -39,6 +43,7 @@ Client::~Client() {
   NetworkEngine::SetClock({});
   ClientScreens::Clear();
   NetworkHooks::Clear();
+  QelExtensions::HandleEvent = nullptr;
   QelVornLibInterface::Instance().Reset(nullptr);
   QelVornLibInterface::Instance().SetHost({});
   AnalyticsManager::instance().SetSink(nullptr);
@@ -101,7 +106,9 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
   if (!types.Has("SplashView")) RegisterLoginViewTypes(types);
   if (!types.Has("HomeView")) RegisterHomeViewTypes(types);
   if (!types.Has("TutorialView")) RegisterMailViewTypes(types);
-  for (const char* folder : {"ui", "ui/login", "ui/mail", "ui/standins"}) {
+  if (!types.Has("FloatingView")) RegisterWidgetTypes(types);
+  if (!types.Has("BattleView")) RegisterBattleScreenTypes(types);
+  for (const char* folder : {"ui", "ui/login", "ui/mail", "ui/standins", "ui/widgets", "ui/battle"}) {
     if (!LoadViewTemplates(m_Engine, options.m_GameData / folder)) {
       error = "the view templates of " + (options.m_GameData / folder).string() + " did not load";
       return false;
@@ -121,6 +128,7 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
   InstallMailScreens(resources);
   InstallHomeStandIn();
   InstallBattleStandIns();
+  ClientScreens::InstallEventHandler = &QelEditorEventHandler::Install;
   InstallRenderSettings();
   RegisterScenes(m_Engine);
   return true;

@@ -4,12 +4,15 @@
 #include "client/services/boot/Bootstrap.h"
 #include "client/services/boot/ClientScreens.h"
 #include "client/services/network/NetworkRequests.h"
+#include "client/session/NetworkRPC.h"
 #include "client/ui/framework/MsgBox.h"
 #include "client/ui/framework/UIMgr.h"
 #include "platform/core/Log.h"
+#include "scene/agents/QelAILibVornAgent_Player.h"
 #include "scene/bridge/QelPlatform.h"
 #include "scene/bridge/QelVornLibInterface.h"
 #include "simulation/state/QelBrainData_Level.h"
+#include "simulation/state/QelInput.h"
 
 BattleFlow* BattleFlow::StartOfflineWatch(plat::Engine& engine) {
   if (BattleFlow* running = Instance()) return running;
@@ -35,6 +38,15 @@ void BattleFlow::Update() { QelVornLibInterface::Instance().Update(); }
 std::int32_t BattleFlow::Round() const {
   const QelBrainData_Level* level = QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj());
   return level ? level->m_DynamicStruct.m_Round : 0;
+}
+
+void BattleFlow::DeployUnit(int idx, int gridX, int gridZ, bool fromBench) {
+  NetworkRPC* rpc = NetworkRPC::Instance();
+  QelContext* context = QelVornLibInterface::Instance().ContextObj();
+  const QelAILibVornAgent_Player* me = QelAILibVornAgent_Player::Me();
+  if (!rpc || !context || !me) return;
+  rpc->Input(std::make_shared<QelInput_SpawnUnit>(*context, me->BrainId(), static_cast<std::int16_t>(idx), std::int16_t{0},
+                                                  static_cast<std::int16_t>(gridX), static_cast<std::int16_t>(gridZ), fromBench));
 }
 
 void BattleFlow::LeaveRoom() {

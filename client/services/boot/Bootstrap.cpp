@@ -99,6 +99,7 @@ void ClientScreens::Clear() {
   RejoinRoom = {};
   ResumeOnlineMatch = {};
   CreatePvpRoom = {};
+  InstallEventHandler = {};
   InitRenderSettings = {};
   DestroyCameraManager = {};
 }
@@ -160,6 +161,7 @@ void Bootstrap::OnCreate() {
   TarnSingleton<Bootstrap>::OnCreate();
   GetEngine().KeepAcrossLoads(GetGameObject());
   ErrorReporter::Register();
+  ClientScreens::Call(ClientScreens::InstallEventHandler);
   WireServices();
   NetworkEngine::instance().Start();
   ClientScreens::Call(ClientScreens::InitRenderSettings);

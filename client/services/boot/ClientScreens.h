@@ -116,6 +116,8 @@ struct ClientScreens {
   static inline std::function<bool()> ResumeOnlineMatch;
   // Creates the room service's random room "p" + roomId, open to others when isOpen.
   static inline std::function<void(const std::string& roomId, bool isOpen)> CreatePvpRoom;
+  // Connects the scene layer's event slot to the simulation-event handler.
+  static inline std::function<void()> InstallEventHandler;
   // The render settings' set-up and the camera manager's destruction.
   static inline std::function<void()> InitRenderSettings;
   static inline std::function<void()> DestroyCameraManager;

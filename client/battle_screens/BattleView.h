@@ -1,0 +1,194 @@
+// The main screen of a match ("NewBattleView"). It holds the battle panels, owns the shop strip
+// of five dealt cards, the sell overlay shown while a unit is dragged, the switch between the
+// player ranking and the damage meter, the back key, and the touch state machine that turns
+// taps and drags on the shop cards into the player's buy and place actions. It reads brains and
+// never changes them: every action leaves as a simulation input through the room's messenger,
+// and the screen changes when the simulation-event handler reports what the simulation did.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client/ui/framework/UIView.h"
+#include "config/TableUnit.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+#include "scene/input/InputDispatcher.h"
+#include "simulation/state/CardInfo.h"
+
+namespace plat {
+class Button;
+class Image;
+class RectTransform;
+class Text;
+}  // namespace plat
+class CardHandler;
+class ChooseItemHandler;
+class InfoPopUpView;
+class QelBrainData_Player;
+class QelBrainData_Unit;
+class QelTouch;
+// The panels the view's template carries.
+class BattleViewDetailInfo;
+class BattleViewSynergy;
+class BattleViewPlayerRank;
+class BattleViewDpsRank;
+class BattleViewRecord;
+class BattleViewPopupInfo;
+class BattleViewItemSlot;
+
+class BattleView : public UIView, public IInputListener {
+ public:
+  enum class DEPLOY_STATE : std::int32_t { Idle = 0, DragCard = 1, DragUnit = 2, DragItem = 3, Release = 4 };
+
+  static BattleView* Instance() { return s_Instance.Get(); }
+
+  // ---- Set in the template ----
+  std::vector<plat::Color> CoinColors;  // [0] affordable, [1] too expensive
+  plat::Ref<BattleViewDetailInfo> DetailInfo;
+  plat::Ref<BattleViewSynergy> SynergyView;
+  plat::Ref<BattleViewPlayerRank> PlayerRank;
+  plat::Ref<BattleViewDpsRank> DpsRank;
+  plat::Ref<BattleViewRecord> RecordView;
+  plat::Ref<BattleViewPopupInfo> PopupInfo;
+  plat::Ref<plat::Button> BtnTopLeft, BtnTopRight;
+  plat::Ref<plat::Button> BtnBackToSelf;
+  std::vector<plat::Color> SellAreaColors;  // [0] finger outside, [1] inside
+  plat::Ref<plat::Image> ImgSellArea;
+  plat::Ref<plat::Text> TextSellPrice;
+  plat::Ref<plat::Button> BtnReturn;
+  plat::Ref<plat::Button> BtnItem;
+  plat::Ref<plat::GameObject> ItemTopParent;  // the item bag strip; active = bag open
+  std::vector<plat::Ref<plat::Image>> CardBaseBgs;
+  plat::Ref<plat::RectTransform> CardParent;     // the shop strip
+  plat::Ref<plat::RectTransform> CandidateCard;  // slot 0, the template of the others
+  plat::Ref<plat::GameObject> CardTopParent;
+  plat::Ref<plat::GameObject> CardCostParent;
+  std::vector<plat::Ref<plat::RectTransform>> CardCosts, CardSynergies;
+  plat::Ref<plat::Button> BtnExit;
+  plat::Ref<plat::GameObject> GODps;
+  std::vector<plat::Ref<CardHandler>> mCards;  // index = dealt card index
+  static std::vector<plat::Color> DefaultCoinColors() { return {{0, 0, 0, 1}, {1, 0, 0, 1}}; }
+
+  // ---- The shop strip, the sell overlay, the ranking switch ----
+  // Rebuilds the five slots from the dealt cards (id -1: bought, the slot hides).
+  void SetCards(const std::vector<CardInfo>& cards, const QelBrainData_Player* player, bool playFx, bool FreshByGold);
+  // Shows each slot's state and effects again without rebuilding it.
+  void UpdateCards(const std::vector<CardInfo>& cards, const QelBrainData_Player* player, bool playFx);
+  void UpdateCoinColor(int haveGold);
+  // Shows (with the price and the unit's name) or hides the sell overlay; the strip, the cost
+  // labels, the bag button and the HUD take the opposite.
+  void ShowSellArea(bool show, int soldPrice, int id);
+  // Whether the screen point is inside the shown overlay (only its upper edge bounds it); tints it.
+  bool IsInsideSellArea(plat::Vec2 screenPoint);
+  // The level's fight begins: the overlay hides.
+  void BattleStart();
+  // The display name: the room nickname of the player's seat, else "Player" + brain id; without a
+  // room messenger the name the player was started with; "" for none.
+  static std::string GetPlayerName(const QelBrainData_Player* player);
+  void ClickTopSwitch1();
+  void ClickTopSwitch2();
+  void ClickTopSwitch();
+  void OnClickExit();
+  bool HandleEscape() override;
+  void GameEnd() {}
+  // Another player's board is shown.
+  bool IsWatchingOtherPlayer() const;
+  // The player whose board is shown: the level agent's watched player (0 before it is known).
+  std::int64_t WatchingPlayerId() const;
+
+  // ---- What the widgets ask until the item bag and the round banners exist ----
+  // The item background colour of a quality (1 grey to 5 orange, white otherwise).
+  static plat::Color GetColorByQuality(int quality);
+  // The item choice, opened 2 s later.
+  void ShowChooseItemView(std::vector<std::int16_t> ids, std::int16_t killed, std::int16_t total);
+  void ShowFloatChooseItem(const ChooseItemHandler& offer);
+  void ShowPrepareAnimation(const QelBrainData_Player* player, int round, bool preparing);
+  std::vector<int> m_FlownItems;  // item ids, in order
+  struct Banner {
+    std::int64_t m_Player = 0;
+    int m_Round = 0;
+    bool m_Preparing = false;
+  };
+  std::vector<Banner> m_Banners;
+
+  // ---- The touch state machine ----
+  int GetPriority() const override { return 10; }
+  void HandleTouch(QelTouch& touch) override;
+  // Ends a pending single tap 0.2 s after its release with a buy.
+  void CheckClickWait();
+  DEPLOY_STATE mDragState() const { return m_DragState; }
+  // Enters the state with its entry effects.
+  void mDragState(DEPLOY_STATE state);
+  // Shows (or keeps hidden) the selected card, then Idle, which deselects it.
+  void SetDragStateToIdle(bool showCard);
+  // Whether the local player may act now: refused while watching another player (check 0 or 1)
+  // and while the own player is dead; with showMsg the refusal shows as a toast.
+  bool CanTouchCheck(int check, bool showMsg);
+  bool HasEnoughGoldToBuySelCard() const;
+  bool IsBenchFull() const;
+  // Sends the pick-up input for the selected card.
+  void BuyCard();
+  // The tap's buy: gold, then bench room, each refusal a toast.
+  void BuyCardFromList();
+  // The drop's buy-and-place on cell (gX, gZ) unless the placement is refused.
+  void CheckToDeployUnit(const QelBrainData_Player* player, int gX, int gZ);
+  void GenerateUnit();
+  void DestroyUnit();
+  // Opens or refills the unit panel (a shop card: no brain, source -1).
+  void ShowUnitInfo(const QelBrainData_Unit* unitBrain, const TableUnit::TableUnitData* unitData, int source,
+                    bool closePopupWhenOpen, bool closePopupWhenClosed);
+  void UpdateUnitInfo(const QelBrainData_Unit* unitBrain, const TableUnit::TableUnitData* unitData, int source);
+  void CloseChessInfo(bool closePopup, bool isCloseBoard);
+  InfoPopUpView* GetInfoPopup();
+  void CloseInfoPopup();
+
+  plat::Ref<BattleViewItemSlot> itemDragging;
+  std::int16_t itemPointingHomeUnit = -1;
+  std::int64_t itemPointingBoardUnit = 0;
+  bool IsShowRedAreaByPop = false;
+  plat::Vec2 mTouchBeginPos;
+  plat::Vec2 mTouchBeginPosRelative;
+  float mTouchBeginTime = 0;
+  plat::Ref<CardHandler> mSelCard;
+  plat::Ref<plat::GameObject> mSelUnit;
+  plat::Ref<BattleViewItemSlot> mSelItem;
+  float mLastTouchTime = 0;
+  std::int16_t mClickTimes = 0;
+  bool mUpdateSelItemOnIdle = false;
+  int lastValidX = -1, lastValidZ = -1;
+  // The finger whose touch began the gesture (-1: none); a second finger never joins it.
+  int mGestureTouchId = -1;
+
+  static constexpr float DRAG_TRESHOLD = 15.0f;
+  static constexpr float kHoldTime = 0.3f;
+  static constexpr float kTapWait = 0.2f;
+  static constexpr float kDraggedCardScale = 1.3f;
+  static constexpr float kRayLength = 300;
+  static constexpr float kModelLift = 0.4f;
+  static constexpr float kStandbyGrace = 1.0f;
+
+ protected:
+  void onAwake() override;
+  void onUpdate() override;
+  void onDestroy() override;
+
+ private:
+  void InitCards();
+  void ShowSlot(std::size_t i, bool active);
+  float Now() const;
+  const QelBrainData_Player* OwnPlayer() const;
+  // The touch point in CardParent's local space (through the main camera).
+  plat::Vec2 StripPoint(plat::Vec2 screen) const;
+  float StripHalfHeight() const;
+  bool InPlacingPhase() const;
+  void TouchBegan(QelTouch& touch);
+  void TouchMoved(QelTouch& touch);
+  void TouchEnded(QelTouch& touch);
+  void DragUnitFrame(QelTouch& touch);
+  void ReleaseUnit(QelTouch& touch);
+  void FillSlots();
+
+  DEPLOY_STATE m_DragState = DEPLOY_STATE::Idle;
+  static inline plat::Ref<BattleView> s_Instance;
+};
