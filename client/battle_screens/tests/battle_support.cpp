@@ -101,9 +101,10 @@ bool BattleFixture::InShop() const {
   if (!level || !me || level->m_StaticStruct.m_InfoStruct.m_StateName != eQelAIState::Idle) return false;
   const auto& dealt = me->m_DynamicStruct.CardDealt();
   if (!dealt || dealt->size() < 5) return false;
+  // A fresh deal: five cards, each shown on its slot.
   for (int i = 0; i < 5; ++i) {
     const CardHandler* card = Card(i);
-    if (!card || ((*dealt)[i].m_Id > 0 && (!card->UnitData || card->UnitData->Ref().m_Id != (*dealt)[i].m_Id))) return false;
+    if ((*dealt)[i].m_Id <= 0 || !card || !card->UnitData || card->UnitData->Ref().m_Id != (*dealt)[i].m_Id) return false;
   }
   return true;
 }

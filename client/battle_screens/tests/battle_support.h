@@ -33,7 +33,7 @@ class BattleFixture : public ::testing::Test {
   void StartMatch(int bots = 3);
   // Frames of dt until done (false when it did not come within maxFrames).
   bool RunUntil(const std::function<bool()>& done, float dt = 0.05f, int maxFrames = 20000);
-  // The local player is in a round's preparation with its shop dealt and shown on the strip.
+  // The local player is in a round's preparation with five fresh cards dealt and shown on the strip.
   bool InShop() const;
   // Runs until InShop() and the local player has at least `gold` gold.
   bool RunToShopWith(int gold);
