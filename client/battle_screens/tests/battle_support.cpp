@@ -59,7 +59,7 @@ BattleFixture::~BattleFixture() {
   MsgBox::Instance().lastPopupTime = 0;
 }
 
-void BattleFixture::StartMatch(int bots) {
+void BattleFixture::StartMatch(int bots, eGameMode mode) {
   ASSERT_EQ(m_Error, "");
   std::vector<std::string> seats{"20001"};
   for (int i = 0; i < bots; ++i) {
@@ -76,7 +76,7 @@ void BattleFixture::StartMatch(int bots) {
   ASSERT_NE(m_Mgr->CreateUIViewInstance<FloatingView>(), nullptr);
   QelVornLibInterface& bridge = QelVornLibInterface::Instance();
   bridge.Reset(std::make_shared<QelPlatform_SingleGamePlay>());
-  bridge.StartGame(seats, eGameMode::Pve);
+  bridge.StartGame(seats, mode);
   // As the camera manager frames the own board in portrait: from the ground's anchor, wide enough
   // that the bench stands above the shop strip.
   if (plat::Camera* cam = plat::Camera::Main(m_Engine)) cam->SetFieldOfView(kFieldOfView);

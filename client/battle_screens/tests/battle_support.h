@@ -16,6 +16,7 @@
 #include "platform/headless/HeadlessDriver.h"
 #include "platform/scene/Engine.h"
 #include "platform/storage/Settings.h"
+#include "simulation/state/QelGameMode.h"
 
 class BattleView;
 class CardHandler;
@@ -30,7 +31,7 @@ class BattleFixture : public ::testing::Test {
   ~BattleFixture() override;
 
   // Opens the views, starts the match and runs it until the local player's agent is known.
-  void StartMatch(int bots = 3);
+  void StartMatch(int bots = 3, eGameMode mode = eGameMode::Pve);
   // Frames of dt until done (false when it did not come within maxFrames).
   bool RunUntil(const std::function<bool()>& done, float dt = 0.05f, int maxFrames = 20000);
   // The local player is in a round's preparation with five fresh cards dealt and shown on the strip.
