@@ -123,6 +123,7 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
   QelVornLibInterface::Instance().SetHost(host);
   // The stand-in models, effects and sounds of every name the game data uses.
   if (!QelRegisterStandInAssets(resources, options.m_GameData, error)) return false;
+  RegisterBattleScreenStandIns(resources);
 
   InstallLoginScreens();
   InstallMailScreens(resources);

@@ -12,6 +12,7 @@
 #include "client/ui/screens/ViewFields.h"
 #include "client/ui/widgets/WidgetTypes.h"
 #include "platform/assets/AssetData.h"
+#include "platform/assets/Resources.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/RectTransform.h"
@@ -111,12 +112,66 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
   Kind<BattleViewSynergy>(types, "BattleViewSynergy", [](BattleViewSynergy&, const Json&) {});
 }
 
+namespace {
+
+plat::GameObject& UiChild(plat::GameObject& parent, const char* name, plat::Vec2 anchorMin, plat::Vec2 anchorMax, plat::Vec2 size,
+                          plat::Vec2 at) {
+  plat::GameObject& o = parent.GetEngine().CreateObject(name);
+  o.GetTransform().SetParent(&parent.GetTransform(), false);
+  plat::RectTransform& r = plat::RectTransform::Of(o);
+  r.SetAnchors(anchorMin, anchorMax);
+  r.SetSizeDelta(size);
+  r.SetAnchoredPosition(at);
+  return o;
+}
+
+plat::Image& Fill(plat::GameObject& o, plat::Color c) {
+  plat::Image& img = o.AddComponent<plat::Image>();
+  img.SetColor(c);
+  img.SetRaycastTarget(false);
+  return img;
+}
+
+}  // namespace
+
+void RegisterBattleScreenStandIns(plat::Resources& resources) {
+  const plat::Color qualities[5] = {{0.85f, 0.85f, 0.8f, 1}, {0.35f, 0.85f, 0.3f, 1}, {0.25f, 0.55f, 1, 1},
+                                    {0.75f, 0.35f, 1, 1}, {1, 0.6f, 0.15f, 1}};
+  for (int q = 1; q <= 5; ++q) {
+    const plat::Color c = qualities[q - 1];
+    const std::string name = "fx_BenchUnit_" + std::to_string(q);
+    resources.Add(name, std::make_shared<plat::Template>(name, [c](plat::GameObject& root) {
+      // Inside the card once scaled by 1.4.
+      plat::RectTransform& r = plat::RectTransform::Of(root);
+      r.SetSizeDelta({140, 196});
+      plat::GameObject& marks = UiChild(root, "Marks", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+      Fill(UiChild(marks, "Owned", {1, 1}, {1, 1}, {16, 16}, {-12, -12}), {0.35f, 0.95f, 0.45f, 1});
+      plat::GameObject& hint = UiChild(marks, "Combine", {1, 1}, {1, 1}, {22, 22}, {-14, -14});
+      Fill(hint, {1, 0.82f, 0.25f, 1});
+      plat::Text& three = UiChild(hint, "Text", {0, 0}, {1, 1}, {0, 0}, {0, 0}).AddComponent<plat::Text>();
+      three.SetText("3");
+      three.m_FontSize = 16;
+      three.m_Bold = true;
+      three.m_Alignment = plat::TextAnchor::MiddleCenter;
+      three.SetColor({0.25f, 0.12f, 0, 1});
+      three.SetRaycastTarget(false);
+      // The frame in the quality's colour.
+      const plat::Color edge{c.r, c.g, c.b, 0.9f};
+      Fill(UiChild(root, "Top", {0, 1}, {1, 1}, {0, 3}, {0, -1.5f}), edge);
+      Fill(UiChild(root, "Bottom", {0, 0}, {1, 0}, {0, 3}, {0, 1.5f}), edge);
+      Fill(UiChild(root, "Left", {0, 0}, {0, 1}, {3, 0}, {1.5f, 0}), edge);
+      Fill(UiChild(root, "Right", {1, 0}, {1, 1}, {3, 0}, {-1.5f, 0}), edge);
+    }));
+  }
+}
+
 bool InstallBattleScreenViews(plat::Engine& engine, const std::filesystem::path& dataFolder, std::string& error) {
   plat::ComponentTypes& types = engine.Service<plat::ComponentTypes>();
   if (!types.Has("Canvas")) plat::RegisterUITypes(types);
   if (!types.Has("UILTxt")) RegisterViewTypes(types);
   if (!types.Has("FloatingView")) RegisterWidgetTypes(types);
   if (!types.Has("BattleView")) RegisterBattleScreenTypes(types);
+  RegisterBattleScreenStandIns(engine.Service<plat::Resources>());
   if (!LoadViewTemplates(engine, dataFolder / "ui" / "battle")) {
     error = "the view templates of " + (dataFolder / "ui" / "battle").string() + " did not load";
     return false;

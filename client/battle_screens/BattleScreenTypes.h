@@ -15,10 +15,14 @@ class UIMgr;
 namespace plat {
 class ComponentTypes;
 class Engine;
+class Resources;
 }  // namespace plat
 
 void RegisterBattleScreenTypes(plat::ComponentTypes& types);
+// Stand-ins of the shop cards' quality effects "fx_BenchUnit_1" to "_5" as screen widgets: a
+// frame in the quality's colour, and a first child holding the owned mark and the combine hint.
+void RegisterBattleScreenStandIns(plat::Resources& resources);
 // What a program that shows the battle screens needs on an engine that has the battle widgets'
 // views (InstallWidgetViews or the client's set-up): the kinds above and the templates of the
-// data folder's "ui/battle". False, with the reason in `error`, when they do not load.
+// data folder's "ui/battle", and the stand-ins above. False, with the reason in `error`, when they do not load.
 bool InstallBattleScreenViews(plat::Engine& engine, const std::filesystem::path& dataFolder, std::string& error);

@@ -229,10 +229,10 @@ void HpBar::RegisterStandIns(plat::Resources& resources) {
     Sprite(*bar.HpLevel, badge, {0.15f, 0.15f});
     bar.OnlyLevel = &Child(root, "OnlyLevel", {0, 0, -0.01f});
     Sprite(*bar.OnlyLevel, badge, {0.18f, 0.18f});
-    bar.HpCrown = &Child(root, "HpCrown", {0, 0.27f, -0.01f});
-    bar.ImgHpCrown = &Sprite(*bar.HpCrown, silver, {0.3f, 0.3f});
-    bar.OnlyCrown = &Child(root, "OnlyCrown", {0, 0.2f, -0.01f});
-    bar.ImgOnlyCrown = &Sprite(*bar.OnlyCrown, silver, {0.3f, 0.3f});
+    bar.HpCrown = &Child(root, "HpCrown", {0, 0.34f, -0.01f});
+    bar.ImgHpCrown = &Sprite(*bar.HpCrown, silver, {0.46f, 0.46f});
+    bar.OnlyCrown = &Child(root, "OnlyCrown", {0, 0.26f, -0.01f});
+    bar.ImgOnlyCrown = &Sprite(*bar.OnlyCrown, silver, {0.46f, 0.46f});
     bar.SprGreen = green;
     bar.SprRed = red;
     bar.SpriteCrowns = {silver, gold};

@@ -47,7 +47,6 @@ TEST_F(QelBattleScreensMatch, TwoCardsBoughtByTapAndOneDraggedOntoACell) {
     for (int i = 0; i < 3; ++i) cost += Card(i)->UnitData ? Card(i)->cardCost : 1000;
     return Me()->m_DynamicStruct.Gold() >= cost;
   }, 0.1f, 4000));
-  fprintf(stderr, "round %d gold %d\n", Round(), Me()->m_DynamicStruct.Gold());
   QelBrainData_Player* me = Me();
   const std::vector<CardInfo> dealt = *me->m_DynamicStruct.CardDealt();
   const int gold = me->m_DynamicStruct.Gold();

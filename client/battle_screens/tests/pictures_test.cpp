@@ -14,8 +14,12 @@
 #include "client/battle_screens/BattleView.h"
 #include "client/battle_screens/CardHandler.h"
 #include "client/battle_screens/tests/battle_support.h"
+#include "client/session/BattleFlow.h"
 #include "client/session/HpBar.h"
+#include "client/ui/framework/UIMgr.h"
+#include "client/ui/widgets/FloatingView.h"
 #include "config/ConfigLibInterface.h"
+#include "platform/assets/Asset.h"
 #include "platform/assets/Resources.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/RectTransform.h"
@@ -30,6 +34,7 @@
 #include "simulation/state/QelBrainData_Level.h"
 #include "simulation/state/QelBrainData_Player.h"
 #include "simulation/state/QelBrainData_Unit.h"
+#include "simulation/state/QelInput.h"
 
 namespace {
 
@@ -83,10 +88,122 @@ class QelBattleScreensPictures : public battletest::BattleFixture {
 };
 
 TEST_F(QelBattleScreensPictures, TheShopTheDraggedCardAndTheBars) {
+  // Units carry the bar their template would bring.
+  QelAILibVornAgentFactory::s_AgentCreatedCallback = [](QelAILibVornAgent& agent) {
+    auto* unit = dynamic_cast<QelAILibVornAgent_Unit*>(&agent);
+    auto tmpl = agent.GetEngine().Service<plat::Resources>().Load<plat::Template>(HpBar::kStandInTemplate);
+    if (!unit || !tmpl) return;
+    const auto* row = std::any_cast<const TableUnit::TableUnitData*>(&agent.BrainConstData().m_InputStruct.m_ConfigData);
+    const float height = row && *row ? std::max(1.0f, (*row)->Ref().m_Height) : 2.0f;
+    plat::GameObject& bar = plat::Instantiate(agent.GetEngine(), *tmpl, &agent.GetTransform());
+    bar.GetTransform().SetLocalPosition({0, height + 0.4f, 0});
+    unit->HpBarController = bar.GetComponent<HpBar>();
+  };
   StartMatch();
   ASSERT_TRUE(RunToShopWith(1));
   for (int i = 0; i < 3; ++i) Frame();
+
+  // ---- The shop: five cards, each with its model, cost and synergy icons ----
   EXPECT_GE(Shot("battle_shop.png"), 12u);
+  BattleView& view = *View();
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const CardHandler& card = *Card(i);
+    const plat::UIRect r = plat::CanvasRectOf(plat::RectTransform::Of(card.GetGameObject()));
+    const Rgb bg = PixelAt({r.x + r.width - 6, r.y + r.height * 0.6f});
+    auto notBg = [&](Rgb c) { return std::abs(c.r - bg.r) + std::abs(c.g - bg.g) + std::abs(c.b - bg.b) > 60; };
+    EXPECT_GT(Count({r.x + r.width * 0.25f, r.y + r.height * 0.2f, r.width * 0.5f, r.height * 0.5f}, notBg),
+              static_cast<int>(r.width * r.height) / 20) << "the model stands in the card";
+    const plat::UIRect icon = plat::CanvasRectOf(card.ImgSpecs[0]->Rect());
+    EXPECT_GT(Count(icon, notBg), static_cast<int>(icon.width * icon.height) / 3) << "the first synergy icon";
+    const plat::UIRect cost = plat::CanvasRectOf(card.TxtCost->Rect());
+    auto gold = [](Rgb c) { return c.r > 180 && c.g > 150 && c.b < 140; };
+    EXPECT_GT(Count(cost, gold), 4) << "the cost's digits";
+  }
+
+  // ---- A card dragged up over the board: its unit's model above the cell it points at ----
+  const plat::Vec2 from = CardPoint(0);
+  const plat::Vec2 to = CellPoint(2, 2);
+  m_Driver.TouchDown(0, from);
+  Frame();
+  for (int i = 1; i <= 8; ++i) {
+    m_Driver.TouchMove(0, plat::Vec2::Lerp(from, to, static_cast<float>(i) / 8));
+    Frame();
+  }
+  ASSERT_EQ(view.mDragState(), BattleView::DEPLOY_STATE::DragUnit);
+  ASSERT_NE(view.mSelUnit.Get(), nullptr);
+  EXPECT_GE(Shot("battle_drag.png"), 12u);
+  EXPECT_FALSE(Card(0)->GetGameObject().ActiveSelf());
+  const plat::Vec3 model = plat::Camera::Main(m_Engine)->WorldToScreenPoint(view.mSelUnit->GetTransform().Position());
+  EXPECT_NEAR(model.x, to.x, 25);
+  EXPECT_NEAR(model.y, to.y, 40);
+  m_Driver.TouchUp(0, to);
+  Frame();
+
+  // ---- A fight: every unit with its bar, crowns over the upgraded ones ----
+  // (the bars alone: no head-up widgets beside them). The local board is set up through the
+  // simulation's own inputs: gold (offline), levels, three copies of one unit, a full board.
+  m_Mgr->CloseUIViewInstance<FloatingView>();
+  QelContext& ctx = *QelVornLibInterface::Instance().ContextObj();
+  auto send = [&](std::shared_ptr<QelInput> input) {
+    m_Rpc.Input(std::move(input));
+    Frame(0.1f);
+    Frame(0.1f);
+  };
+  send(std::make_shared<QelInput_Cheat>(ctx, 1));
+  for (int i = 0; i < 8; ++i) send(std::make_shared<QelInput_BuyExp>(ctx, 1));
+  auto upgraded = [&] {
+    for (const auto& slot : *Me()->m_DynamicStruct.HomeUnitInfoList())
+      if (slot.m_CardInfo.m_Lv >= 2) return true;
+    return false;
+  };
+  std::int16_t target = -1;
+  for (int i = 0; i < 60 && !upgraded(); ++i) {
+    const std::vector<CardInfo> dealt = *Me()->m_DynamicStruct.CardDealt();
+    for (std::int16_t k = 0; k < 5; ++k) {
+      if (dealt[k].m_Id <= 0) continue;
+      if (target < 0) target = dealt[k].m_Id;
+      if (dealt[k].m_Id == target) send(std::make_shared<QelInput_PickUpCard>(ctx, 1, k));
+    }
+    if (Me()->m_DynamicStruct.Gold() < 20) send(std::make_shared<QelInput_Cheat>(ctx, 1));
+    if (!upgraded()) send(std::make_shared<QelInput_RefreshCards>(ctx, 1));
+  }
+  ASSERT_TRUE(upgraded());
+  for (std::int16_t k = 0; k < 5; ++k) send(std::make_shared<QelInput_PickUpCard>(ctx, 1, k));
+  for (int slot = 0, cell = 0; slot < 6; ++slot)
+    if ((*Me()->m_DynamicStruct.HomeUnitInfoList())[slot].m_CardInfo.m_Id > 0) {
+      BattleFlow::Instance()->DeployUnit(slot, cell % 6, 1 + cell / 6, true);
+      Frame(0.1f);
+      Frame(0.1f);
+      ++cell;
+    }
+  ASSERT_GE(Me()->m_DynamicStruct.BoardUnitInfoList()->size(), 3u);
+  const QelBrainData_Player* shown = Me();
+  ASSERT_TRUE(RunUntil([&] {
+    const QelBrainData_Level* level = QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj());
+    return level && level->m_StaticStruct.m_InfoStruct.m_StateName == eQelAIState::Run && level->m_StaticStruct.m_StateStruct.StateTime() > QelFloat(5.0f) &&
+           !level->m_DynamicStruct.m_IsNeutral;
+  }, 0.5f, 400));
+  for (int i = 0; i < 3; ++i) Frame(0.02f);
+  EXPECT_GE(Shot("battle_hpbars.png"), 12u);
+  int bars = 0, crowns = 0;
+  std::vector<QelBrainData*> units;
+  QelAILibInterface::GetBrains(*QelVornLibInterface::Instance().ContextObj(), eQelAIType::Unit, &units);
+  for (QelBrainData* b : units) {
+    auto* unit = dynamic_cast<QelBrainData_Unit*>(b);
+    auto* agent = unit ? dynamic_cast<QelAILibVornAgent_Unit*>(QelAILibVornAgent::FromAgentObject(unit->m_ConstData->m_AgentObject)) : nullptr;
+    auto* bar = agent ? dynamic_cast<HpBar*>(agent->HpBarController.Get()) : nullptr;
+    if (!bar || unit->PlayerBrain() != shown || unit->Hp() <= QelFloat()) continue;
+    ++bars;
+    EXPECT_EQ(bar->curStar, unit->m_ConstData->m_SpawnStruct.m_Level);
+    if (bar->curStar >= 2) {
+      ++crowns;
+      EXPECT_NE(bar->HpCrown->ActiveSelf(), bar->OnlyCrown->ActiveSelf());
+      EXPECT_EQ(bar->HpCrown->ActiveSelf(), bar->isShowingHp);
+    }
+  }
+  EXPECT_GT(bars, 3);
+  EXPECT_GE(crowns, 1);
 }
 
 }  // namespace
