@@ -4,6 +4,7 @@
 // server under maintenance, and a dropped connection that restarts through "dummy".
 #include <gtest/gtest.h>
 
+#include "scene/bridge/QelExtensions.h"
 #include "client/app/tests/ClientTestKit.h"
 #include "client/home/HomeView.h"
 #include "client/services/boot/Bootstrap.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
+#include "scene/bridge/QelExtensions.h"
 
 using namespace clienttest;
 using Cmds = std::vector<std::vector<int>>;
@@ -41,6 +43,8 @@ TEST(QelClientFlow, AFreshInstallSignsUpAndTheNextStartLogsStraightIn) {
     ASSERT_NE(world.View<SplashView>(), nullptr);
     ASSERT_NE(world.View<HomeView>(), nullptr);
     EXPECT_EQ(world.View<SplashView>()->TxtVersion->GetText(), "V 0.0.17");
+    // The boot object connected the scene layer's events to the client's handler.
+    EXPECT_EQ(QelExtensions::HandleEvent(QelDelegateCenter::Event::None, {}, {}, 0, 0, 0), -1000);
     // The new account has no user yet: the sign-up view proposes the uid as the name.
     ASSERT_TRUE(world.RunUntil([&] { return world.View<SigninView>() != nullptr; }));
     world.Frames(2);
