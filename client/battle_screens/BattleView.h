@@ -89,7 +89,6 @@ class BattleView : public UIView, public IInputListener {
   void ClickTopSwitch1();
   void ClickTopSwitch2();
   void ClickTopSwitch();
-  void OnClickExit();
   bool HandleEscape() override;
   void GameEnd() {}
   // Another player's board is shown.

@@ -80,9 +80,11 @@ void BattleFixture::StartMatch(int bots, eGameMode mode) {
   // As the camera manager frames the own board in portrait: from the ground's anchor, wide enough
   // that the bench stands above the shop strip.
   if (plat::Camera* cam = plat::Camera::Main(m_Engine)) cam->SetFieldOfView(kFieldOfView);
-  ASSERT_TRUE(RunUntil([] {
+  // Until the local board stands on its ground with its bench display (none in the gauntlet).
+  ASSERT_TRUE(RunUntil([mode] {
     const QelAILibVornAgent_Player* me = QelAILibVornAgent_Player::Me();
-    return me && me->m_GroundCollider.Get() && me->m_BenchAreaCollider.Get();
+    return me && me->m_GroundCollider.Get() && me->m_BenchAreaCollider.Get() &&
+           (mode == eGameMode::Gacha || me->m_HomeDisplayer.Get());
   }));
 }
 
@@ -110,7 +112,7 @@ bool BattleFixture::InShop() const {
 }
 
 bool BattleFixture::RunToShopWith(int gold) {
-  return RunUntil([this, gold] { return InShop() && Me()->m_DynamicStruct.Gold() >= gold; });
+  return RunUntil([this, gold] { return InShop() && Me()->m_DynamicStruct.Gold() >= gold; }, 0.25f, 4000);
 }
 
 plat::Vec2 BattleFixture::CardPoint(int slot) const {

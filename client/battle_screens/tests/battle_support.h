@@ -30,7 +30,8 @@ class BattleFixture : public ::testing::Test {
   BattleFixture();
   ~BattleFixture() override;
 
-  // Opens the views, starts the match and runs it until the local player's agent is known.
+  // Opens the views, starts the match and runs it until the local player's agent stands on its
+  // ground with its bench display.
   void StartMatch(int bots = 3, eGameMode mode = eGameMode::Pve);
   // Frames of dt until done (false when it did not come within maxFrames).
   bool RunUntil(const std::function<bool()>& done, float dt = 0.05f, int maxFrames = 20000);

@@ -290,7 +290,7 @@ TEST_F(QelBattleScreensGestures, ADropOnTheBoardDuringTheFightReturnsTheCard) {
   ASSERT_TRUE(RunUntil([] {
     const QelBrainData_Level* level = QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj());
     return level && level->m_StaticStruct.m_InfoStruct.m_StateName == eQelAIState::Run;
-  }, 0.1f, 2000));
+  }, 0.5f, 400));
   m_Dealt = *Me()->m_DynamicStruct.CardDealt();
   const int slot = static_cast<int>(std::find_if(m_Dealt.begin(), m_Dealt.end(), [](CardInfo c) { return c.m_Id > 0; }) - m_Dealt.begin());
   ASSERT_LT(slot, 5);

@@ -46,7 +46,7 @@ TEST_F(QelBattleScreensMatch, TwoCardsBoughtByTapAndOneDraggedOntoACell) {
     int cost = 0;
     for (int i = 0; i < 3; ++i) cost += Card(i)->UnitData ? Card(i)->cardCost : 1000;
     return Me()->m_DynamicStruct.Gold() >= cost;
-  }, 0.1f, 4000));
+  }, 0.5f, 1000));
   QelBrainData_Player* me = Me();
   const std::vector<CardInfo> dealt = *me->m_DynamicStruct.CardDealt();
   const int gold = me->m_DynamicStruct.Gold();

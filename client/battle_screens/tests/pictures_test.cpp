@@ -145,10 +145,10 @@ TEST_F(QelBattleScreensPictures, TheShopTheDraggedCardAndTheBars) {
   // simulation's own inputs: gold (offline), levels, three copies of one unit, a full board.
   m_Mgr->CloseUIViewInstance<FloatingView>();
   QelContext& ctx = *QelVornLibInterface::Instance().ContextObj();
+  // An input is due 0.16 s after it is made.
   auto send = [&](std::shared_ptr<QelInput> input) {
     m_Rpc.Input(std::move(input));
-    Frame(0.1f);
-    Frame(0.1f);
+    Frame(0.2f);
   };
   send(std::make_shared<QelInput_Cheat>(ctx, 1));
   for (int i = 0; i < 8; ++i) send(std::make_shared<QelInput_BuyExp>(ctx, 1));
@@ -173,8 +173,7 @@ TEST_F(QelBattleScreensPictures, TheShopTheDraggedCardAndTheBars) {
   for (int slot = 0, cell = 0; slot < 6; ++slot)
     if ((*Me()->m_DynamicStruct.HomeUnitInfoList())[slot].m_CardInfo.m_Id > 0) {
       BattleFlow::Instance()->DeployUnit(slot, cell % 6, 1 + cell / 6, true);
-      Frame(0.1f);
-      Frame(0.1f);
+      Frame(0.2f);
       ++cell;
     }
   ASSERT_GE(Me()->m_DynamicStruct.BoardUnitInfoList()->size(), 3u);

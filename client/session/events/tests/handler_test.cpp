@@ -168,7 +168,7 @@ TEST_F(QelSessionEvents, SpawnsShowEachKindOfUnitItsWayOnlySummonedOnesWithoutAW
   };
   ASSERT_TRUE(RunToShopWith(1));
   ASSERT_NE(PlaceUnit(1, 1), nullptr);
-  RunUntil([&] { return seen.size() == 3; }, 0.2f, 2000);
+  RunUntil([&] { return seen.size() == 3; }, 0.5f, 1000);
   QelExtensions::HandleEvent = nullptr;
   for (Kind k : {kOwn, kNeutral, kSummoned}) {
     SCOPED_TRACE(k);
