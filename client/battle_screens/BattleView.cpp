@@ -135,7 +135,7 @@ void BattleView::ShowSlot(std::size_t i, bool active) {
   }
 }
 
-void BattleView::FillSlots() {
+void BattleView::HideLabelsWhileBagOpen() {
   // While the item bag is open the strip's labels stay hidden.
   const bool bagOpen = ItemTopParent.Get() && ItemTopParent->ActiveSelf();
   if (!bagOpen) return;
@@ -159,7 +159,7 @@ void BattleView::SetCards(const std::vector<CardInfo>& cards, const QelBrainData
     }
     if (slot) slot->ResetPos();
   }
-  FillSlots();
+  HideLabelsWhileBagOpen();
 }
 
 void BattleView::UpdateCards(const std::vector<CardInfo>& cards, const QelBrainData_Player* player, bool playFx) {
@@ -176,7 +176,7 @@ void BattleView::UpdateCards(const std::vector<CardInfo>& cards, const QelBrainD
     }
     slot->ResetPos();
   }
-  FillSlots();
+  HideLabelsWhileBagOpen();
 }
 
 void BattleView::UpdateCoinColor(int haveGold) {

@@ -186,7 +186,7 @@ class BattleView : public UIView, public IInputListener {
   void TouchEnded(QelTouch& touch);
   void DragUnitFrame(QelTouch& touch);
   void ReleaseUnit(QelTouch& touch);
-  void FillSlots();
+  void HideLabelsWhileBagOpen();
 
   DEPLOY_STATE m_DragState = DEPLOY_STATE::Idle;
   static inline plat::Ref<BattleView> s_Instance;
