@@ -112,6 +112,23 @@ TEST_F(QelBattleScreensGestures, ASecondTapWithinTheWaitOpensThePanelOfTheSecond
   EXPECT_TRUE(Card(1)->GetGameObject().ActiveSelf());
 }
 
+TEST_F(QelBattleScreensGestures, ADragBegunWhileATapWaitsDropsTheTapAndGoesOn) {
+  Down(0, CardPoint(0));
+  Up(0, CardPoint(0));
+  const plat::Vec2 at = CardPoint(1);
+  Down(0, at);
+  Move(0, at + plat::Vec2{0, 20});
+  ASSERT_EQ(View()->mDragState(), State::DragCard);
+  Step(6);  // past the tap wait, the finger still down
+  EXPECT_EQ(View()->mDragState(), State::DragCard);
+  EXPECT_EQ(View()->mSelCard.Get(), Card(1));
+  Slide(0, at + plat::Vec2{0, 20}, CellPoint(0, 2));
+  Up(0, CellPoint(0, 2));
+  ASSERT_TRUE(RunUntil([this] { return BoardUnitAt(0, 2) != nullptr; }, kDt, 40));
+  EXPECT_EQ(BoardUnitAt(0, 2)->m_CardInfo.m_Id, m_Dealt[1].m_Id);
+  EXPECT_FALSE(Bought(0));
+}
+
 TEST_F(QelBattleScreensGestures, HoldingACardStillOverThreeTenthsOpensItsPanelAndTheReleaseBuysNothing) {
   const plat::Vec2 at = CardPoint(2);
   Down(0, at);
