@@ -88,6 +88,8 @@ class Material : public Asset {
   // The main colour, "_Color".
   Color MainColor() const { return GetColor("_Color"); }
   void SetMainColor(Color c) { SetColor("_Color", c); }
+  const std::map<std::string, float>& Floats() const { return m_Floats; }
+  const std::map<std::string, Color>& Colors() const { return m_Colors; }
 
  private:
   std::string m_Shader;

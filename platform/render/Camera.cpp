@@ -21,6 +21,26 @@ void CameraImage::ForEachColor(const std::function<void(Color&)>& fn) const {
   }
 }
 
+void CameraImage::Blit(const Material& material) {
+  m_Blitted = true;
+  if (m_Textured) {
+    if (!m_List) return;
+    auto blit = std::make_shared<ImageBlit>();
+    blit->m_Shader = material.Shader();
+    blit->m_Floats = material.Floats();
+    blit->m_Colors = material.Colors();
+    m_List->Blit(m_PixelRect, std::move(blit));
+    return;
+  }
+  if (material.Shader() != "Custom/GrayEffect") return;
+  const float k = Clamp01(material.GetFloat("_LuminosityAmount"));
+  if (k <= 0) return;
+  ForEachColor([k](Color& c) {
+    const float l = 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+    c = {Lerp(c.r, l, k), Lerp(c.g, l, k), Lerp(c.b, l, k), c.a};
+  });
+}
+
 std::vector<Camera*> Camera::AllCameras(Engine& engine) {
   std::vector<Camera*> out;
   for (GameObject* root : engine.Roots())
@@ -73,6 +93,36 @@ Vec2 Camera::ProjectView(Vec3 v) const {
   return {v.x * f / aspect / z, v.y * f / z};
 }
 
+Mat4 Camera::ProjectionMatrix() const {
+  const float aspect = Aspect();
+  const float n = m_Near, f = m_Far > m_Near + 1e-4f ? m_Far : m_Near + 1e-4f;
+  Mat4 p;
+  p.m[3][3] = 0;
+  if (m_Orthographic) {
+    p.At(0, 0) = 1.0f / (m_OrthoSize * aspect);
+    p.At(1, 1) = 1.0f / m_OrthoSize;
+    p.At(2, 2) = 2.0f / (f - n);
+    p.At(2, 3) = -(f + n) / (f - n);
+    p.At(3, 3) = 1;
+    return p;
+  }
+  const float t = 1.0f / std::tan(m_Fov * kDegToRad * 0.5f);
+  p.At(0, 0) = t / aspect;
+  p.At(1, 1) = t;
+  p.At(2, 2) = (f + n) / (f - n);
+  p.At(2, 3) = -2 * f * n / (f - n);
+  p.At(3, 2) = 1;
+  return p;
+}
+
+float Camera::WindowDepth(float z) const {
+  const Mat4 p = ProjectionMatrix();
+  const float clipZ = p.At(2, 2) * z + p.At(2, 3);
+  const float w = p.At(3, 2) * z + p.At(3, 3);
+  if (std::fabs(w) < 1e-6f) return 0;
+  return std::clamp((clipZ / w + 1) * 0.5f, 0.0f, 1.0f);
+}
+
 Vec3 Camera::WorldToViewportPoint(Vec3 world) const {
   const Vec3 v = WorldToCameraMatrix().MultiplyPoint3x4(world);
   const Vec2 ndc = ProjectView(v);
@@ -110,13 +160,7 @@ Ray Camera::ScreenPointToRay(Vec2 pixel) const {
 
 ImageEffect GrayImageEffect(std::shared_ptr<Material> material) {
   return [material](CameraImage& image) {
-    if (!material) return;
-    const float k = Clamp01(material->GetFloat("_LuminosityAmount"));
-    if (k <= 0) return;
-    image.ForEachColor([k](Color& c) {
-      const float l = 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
-      c = {Lerp(c.r, l, k), Lerp(c.g, l, k), Lerp(c.b, l, k), c.a};
-    });
+    if (material) image.Blit(*material);
   };
 }
 

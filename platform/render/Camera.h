@@ -15,13 +15,24 @@ namespace plat {
 
 enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 
+class Material;
+
 // What one camera drew this frame: its commands in the frame's draw list, for an image effect.
 struct CameraImage {
   DrawList* m_List = nullptr;
   std::size_t m_First = 0, m_End = 0;  // command range
   Rect m_PixelRect;
-  // Calls `fn` on every vertex colour and clear colour the camera drew.
+  // The backend draws with a depth buffer: the picture is a texture (colour and depth) that
+  // Blit draws back through a shader.
+  bool m_Textured = false;
+  bool m_Blitted = false;
+  // Calls `fn` on every vertex colour and clear colour the camera drew (2D backends).
   void ForEachColor(const std::function<void(Color&)>& fn) const;
+  // Draws the camera's picture through the material: its shader reads the picture ("_MainTex"),
+  // its depth ("_CameraDepthTexture") and the material's values. Without depth the backend only
+  // knows "Custom/GrayEffect" (the colours mixed towards grey by "_LuminosityAmount"); others
+  // leave the picture as it is.
+  void Blit(const Material& material);
 };
 using ImageEffect = std::function<void(CameraImage&)>;
 
@@ -79,6 +90,11 @@ class Camera : public Component {
   Ray ScreenPointToRay(Vec2 pixel) const;
   // View-space point -> normalised device x, y (-1..1 across the viewport).
   Vec2 ProjectView(Vec3 view) const;
+  // Camera space -> clip space, consistent with ProjectView; depth -1 at the near plane, 1 at
+  // the far one.
+  Mat4 ProjectionMatrix() const;
+  // The window depth (0 near .. 1 far) of a point at that distance along the view.
+  float WindowDepth(float viewDistance) const;
 
   // Runs after the camera drew (its meshes and camera overlays); none = no effect.
   void SetImageEffect(ImageEffect effect) { m_Effect = std::move(effect); }

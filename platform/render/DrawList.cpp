@@ -51,6 +51,7 @@ void DrawList::Reset(Rect screen) {
   m_Clips.clear();
   m_Commands.clear();
   m_Camera = -1;
+  m_Depth = -1;
 }
 
 void DrawList::BeginTarget(std::shared_ptr<RenderTexture> target) {
@@ -68,14 +69,38 @@ void DrawList::PopClip() {
   if (!m_Clips.empty()) m_Clips.pop_back();
 }
 
-void DrawList::Clear(Rect area, Color c) {
+DrawCommand& DrawList::Push(DrawCommand::Kind kind, Rect clip) {
   DrawCommand cmd;
-  cmd.m_Kind = DrawCommand::Kind::Clear;
-  cmd.m_Clip = Rect::Intersect(CurrentClip(), area);
-  cmd.m_Color = c;
+  cmd.m_Kind = kind;
+  cmd.m_Clip = clip;
   cmd.m_Camera = m_Camera;
   cmd.m_Target = m_Target;
+  cmd.m_Depth = m_Depth;
   m_Commands.push_back(std::move(cmd));
+  return m_Commands.back();
+}
+
+void DrawList::Clear(Rect area, Color c) { Push(DrawCommand::Kind::Clear, Rect::Intersect(CurrentClip(), area)).m_Color = c; }
+
+void DrawList::Clear(Rect area, Color c, bool color, bool depth) {
+  if (!color && !depth) return;
+  DrawCommand& cmd = Push(DrawCommand::Kind::Clear, Rect::Intersect(CurrentClip(), area));
+  cmd.m_Color = c;
+  cmd.m_ClearColor = color;
+  cmd.m_ClearDepth = depth;
+}
+
+void DrawList::MeshBatch(std::shared_ptr<MeshDraw> mesh) {
+  if (!mesh || mesh->m_Indices.empty()) return;
+  const Rect clip = CurrentClip();
+  if (clip.w <= 0 || clip.h <= 0) return;
+  Push(DrawCommand::Kind::Mesh, clip).m_Mesh = std::move(mesh);
+}
+
+void DrawList::BeginImage(Rect area) { Push(DrawCommand::Kind::BeginImage, Rect::Intersect(CurrentClip(), area)); }
+
+void DrawList::Blit(Rect area, std::shared_ptr<ImageBlit> blit) {
+  Push(DrawCommand::Kind::Blit, Rect::Intersect(CurrentClip(), area)).m_Blit = std::move(blit);
 }
 
 void DrawList::Triangles(const std::vector<DrawVertex>& vertices, const std::vector<int>& indices,
@@ -86,15 +111,10 @@ void DrawList::Triangles(const std::vector<DrawVertex>& vertices, const std::vec
   if (m_Commands.empty() || m_Commands.back().m_Kind != DrawCommand::Kind::Triangles ||
       m_Commands.back().m_Texture != texture || !(m_Commands.back().m_Clip == clip) ||
       m_Commands.back().m_Camera != m_Camera || m_Commands.back().m_Additive != additive ||
-      m_Commands.back().m_Target != m_Target) {
-    DrawCommand cmd;
-    cmd.m_Kind = DrawCommand::Kind::Triangles;
-    cmd.m_Clip = clip;
+      m_Commands.back().m_Target != m_Target || m_Commands.back().m_Depth != m_Depth) {
+    DrawCommand& cmd = Push(DrawCommand::Kind::Triangles, clip);
     cmd.m_Texture = texture;
     cmd.m_Additive = additive;
-    cmd.m_Camera = m_Camera;
-    cmd.m_Target = m_Target;
-    m_Commands.push_back(std::move(cmd));
   }
   DrawCommand& cmd = m_Commands.back();
   const int base = static_cast<int>(cmd.m_Vertices.size());
@@ -123,17 +143,12 @@ void DrawList::DrawSprite(const Sprite& sprite, Rect r, Color tint) {
 
 void DrawList::Text(const std::string& text, Vec2 topLeft, float size, Color c, const std::string& font) {
   if (text.empty()) return;
-  DrawCommand cmd;
-  cmd.m_Kind = DrawCommand::Kind::Text;
-  cmd.m_Clip = CurrentClip();
+  DrawCommand& cmd = Push(DrawCommand::Kind::Text, CurrentClip());
   cmd.m_Color = c;
   cmd.m_Text = text;
   cmd.m_Font = font;
   cmd.m_FontSize = size;
   cmd.m_Position = topLeft;
-  cmd.m_Camera = m_Camera;
-  cmd.m_Target = m_Target;
-  m_Commands.push_back(std::move(cmd));
 }
 
 int DrawList::TriangleCount() const {

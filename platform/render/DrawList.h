@@ -4,6 +4,7 @@
 // text into it directly.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,48 @@ class RenderTexture : public Texture {
   RenderTexture(std::string name, int width, int height);
 };
 
+class Material;
+
+// One renderer batch for a backend that draws with a depth buffer: world-space vertices, the
+// camera's matrices and what the material's shader reads. Backends without depth never see it.
+struct MeshDraw {
+  std::vector<Vec3> m_Positions;  // world space
+  std::vector<Vec3> m_Normals;    // world space; empty = flat, from the faces
+  std::vector<Color> m_Colors;    // per vertex; empty = white
+  std::vector<Vec2> m_Uvs;
+  std::vector<int> m_Indices;
+  std::shared_ptr<Texture> m_Texture;
+  Mat4 m_View;        // world -> camera space (x right, y up, z forward)
+  Mat4 m_Projection;  // camera space -> clip space (depth grows with distance)
+  Rect m_Viewport;    // the camera's pixel rectangle the clip space spans
+  Vec3 m_Eye, m_Forward;  // the camera's position and view direction
+  bool m_Orthographic = false;
+  std::string m_Shader;  // the material's shader name ("" = white, unlit)
+  int m_Lighting = 0;    // ShaderLighting
+  int m_Blend = 0;       // ShaderBlend
+  int m_Queue = 2000;
+  Color m_Color = Color::White();  // "_Color" (or "_TintColor")
+  Color m_RimColor = Color::White();
+  float m_RimPower = 0;
+  float m_Cutoff = 0.5f;
+  float m_Outline = 0;  // width in clip-space units (0 = none)
+  Color m_OutlineColor{0, 0, 0, 1};
+  bool m_Lit = true;
+  bool m_TwoSided = false;
+  // The planar shadow: the global projection, its sink switch and the toon light.
+  bool m_CastsShadow = false;
+  Mat4 m_ShadowProjector;
+  float m_ShadowSink = 0;
+  Vec3 m_ToLight{0, 1, 0};  // towards the light, unit length
+};
+
+// An image effect's pass: the camera's picture drawn back through a material's shader.
+struct ImageBlit {
+  std::string m_Shader;
+  std::map<std::string, float> m_Floats;
+  std::map<std::string, Color> m_Colors;
+};
+
 struct DrawVertex {
   Vec2 m_Position;  // pixels
   Color m_Color;
@@ -54,7 +97,10 @@ struct DrawVertex {
 };
 
 struct DrawCommand {
-  enum class Kind { Clear, Triangles, Text };
+  // Clear, triangles and text are all backends draw; the others come only to backends that
+  // draw with a depth buffer: a 3D batch, the start of a camera picture that an image effect
+  // reworks, and that picture drawn back through a material.
+  enum class Kind { Clear, Triangles, Text, Mesh, BeginImage, Blit };
   Kind m_Kind = Kind::Triangles;
   Rect m_Clip;                          // pixels; nothing is drawn outside it
   Color m_Color;                        // clear colour, or the colour of a text run
@@ -68,6 +114,13 @@ struct DrawCommand {
   Vec2 m_Position;                      // text runs: the top-left corner of the run
   int m_Camera = -1;                    // index of the camera pass that drew it; -1 for overlays
   std::shared_ptr<RenderTexture> m_Target;  // drawn into this texture; none = the screen
+  // Clears: the colour, the depth or both. 2D triangles and text: tested against the depth
+  // buffer at this window depth (0 near .. 1 far); below 0 = drawn over everything.
+  bool m_ClearColor = true;
+  bool m_ClearDepth = false;
+  float m_Depth = -1;
+  std::shared_ptr<MeshDraw> m_Mesh;   // Kind::Mesh
+  std::shared_ptr<ImageBlit> m_Blit;  // Kind::Blit
 };
 
 // Measures text for layout; the backend answers (the headless one with a fixed advance).
@@ -96,8 +149,18 @@ class DrawList {
   void PopClip();
   Rect CurrentClip() const { return m_Clips.empty() ? m_Screen : m_Clips.back(); }
   void SetCamera(int index) { m_Camera = index; }
+  // The window depth later 2D commands are tested at (below 0 = none).
+  void SetDepth(float depth) { m_Depth = depth; }
+  float Depth() const { return m_Depth; }
 
   void Clear(Rect area, Color c);
+  // Clears the colour and or the depth buffer (backends with depth only).
+  void Clear(Rect area, Color c, bool color, bool depth);
+  // A 3D batch (backends with depth only).
+  void MeshBatch(std::shared_ptr<MeshDraw> mesh);
+  // Marks the start of a camera's picture in `area`, and its drawing back through a shader.
+  void BeginImage(Rect area);
+  void Blit(Rect area, std::shared_ptr<ImageBlit> blit);
   // Triangles appended to the last command when it has the same texture, blend and clip.
   void Triangles(const std::vector<DrawVertex>& vertices, const std::vector<int>& indices,
                  const std::shared_ptr<Texture>& texture = nullptr, bool additive = false);
@@ -118,6 +181,8 @@ class DrawList {
   std::vector<Rect> m_Clips;
   std::vector<DrawCommand> m_Commands;
   int m_Camera = -1;
+  float m_Depth = -1;
+  DrawCommand& Push(DrawCommand::Kind kind, Rect clip);
 };
 
 }  // namespace plat

@@ -143,9 +143,14 @@ void RenderWorld::DrawRenderers(DrawList& list, const Camera& camera, const std:
     owners.resize(ctx.m_Batches.size(), static_cast<int>(i));
   }
 
+  if (m_Backend->DrawsDepth()) {
+    DrawBatches3D(list, camera, ctx, owners, renderers, info, items);
+    return;
+  }
   ShaderLibrary& shaders = m_Engine->Service<ShaderLibrary>();
+  // The global toon light points towards the light; the world's own the way the light goes.
   const Vec3 light = shaders.HasGlobalVector("_LightingToon_LightDir")
-                         ? shaders.GetGlobalVector("_LightingToon_LightDir").Normalized()
+                         ? -shaders.GetGlobalVector("_LightingToon_LightDir").Normalized()
                          : m_LightDir;
   const Mat4 view = camera.WorldToCameraMatrix();
   const float zNear = camera.NearClipPlane(), zFar = camera.FarClipPlane();
@@ -276,14 +281,146 @@ void RenderWorld::DrawRenderers(DrawList& list, const Camera& camera, const std:
   if (info) info->m_Triangles += static_cast<int>(tris.size());
 }
 
+void RenderWorld::DrawBatches3D(DrawList& list, const Camera& camera, const RenderContext& ctx,
+                                const std::vector<int>& owners, const std::vector<const Renderer*>& renderers,
+                                PassInfo* info, const std::vector<PassItem>* items) {
+  ShaderLibrary& shaders = m_Engine->Service<ShaderLibrary>();
+  const Vec3 toLight = shaders.HasGlobalVector("_LightingToon_LightDir")
+                           ? shaders.GetGlobalVector("_LightingToon_LightDir").Normalized()
+                           : -m_LightDir;
+  const bool shadow = shaders.HasGlobalMatrix("_ShadowProjector");
+  const Mat4 shadowMatrix = shaders.GetGlobalMatrix("_ShadowProjector");
+  const float sink = shaders.GetGlobalFloat("_Shadow_Sink");
+  const float globalOutline = shaders.GetGlobalFloat(camera.TargetTexture() ? "_OutlineBattleShop" : "_Outline");
+  const bool globalOutlineColor = shaders.HasGlobalColor("_OutlineColor");
+  const Mat4 view = camera.WorldToCameraMatrix();
+  const Mat4 proj = camera.ProjectionMatrix();
+  const int itemCount = items ? static_cast<int>(items->size()) : 0;
+
+  struct Entry {
+    int m_Segment, m_Queue;
+    float m_Depth;
+    std::size_t m_Batch;
+  };
+  std::vector<Entry> order;
+  order.reserve(ctx.m_Batches.size());
+  for (std::size_t bi = 0; bi < ctx.m_Batches.size(); ++bi) {
+    const RenderBatch& b = ctx.m_Batches[bi];
+    if (b.m_Positions.empty() || b.m_Indices.size() < 3) continue;
+    // Dropped when every corner lies beyond one plane of the view volume.
+    int out[6] = {};
+    Vec3 centre;
+    const float inv = 1.0f / static_cast<float>(b.m_Positions.size());
+    for (const Vec3& p : b.m_Positions) {
+      centre += p * inv;
+      const Vec3 v = view.MultiplyPoint3x4(p);
+      const float cx = proj.At(0, 0) * v.x, cy = proj.At(1, 1) * v.y;
+      const float cz = proj.At(2, 2) * v.z + proj.At(2, 3), cw = proj.At(3, 2) * v.z + proj.At(3, 3);
+      out[0] += cx < -cw;
+      out[1] += cx > cw;
+      out[2] += cy < -cw;
+      out[3] += cy > cw;
+      out[4] += cz < -cw;
+      out[5] += cz > cw;
+    }
+    bool culled = false;
+    for (int k = 0; k < 6; ++k) culled = culled || out[k] == static_cast<int>(b.m_Positions.size());
+    if (culled) continue;
+    const int queue = b.m_Material ? b.m_Material->RenderQueue() : 2000;
+    const float depth = view.MultiplyPoint3x4(centre).z;
+    int segment = 0;
+    if (queue >= 2000 && items)
+      for (const PassItem& it : *items) segment += it.m_Depth >= depth ? 1 : 0;
+    order.push_back({segment, queue, depth, bi});
+  }
+  std::stable_sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+    if (a.m_Segment != b.m_Segment) return a.m_Segment < b.m_Segment;
+    if (a.m_Queue != b.m_Queue) return a.m_Queue < b.m_Queue;
+    return a.m_Depth > b.m_Depth;
+  });
+
+  int drawnItems = 0;
+  auto drawItemsUpTo = [&](int segment) {
+    for (; drawnItems < segment && drawnItems < itemCount; ++drawnItems) {
+      const PassItem& it = (*items)[static_cast<std::size_t>(drawnItems)];
+      if (info && !it.m_Name.empty()) info->m_Drawn.push_back(it.m_Name);
+      // A canvas in the pass stands at its depth: models in front of it stay over it.
+      const float was = list.Depth();
+      list.SetDepth(camera.WindowDepth(it.m_Depth));
+      if (it.m_Draw) Engine::SafeCall([&] { it.m_Draw(list); });
+      list.SetDepth(was);
+    }
+  };
+  std::vector<char> seen(renderers.size(), 0);
+  int triangles = 0;
+  for (const Entry& e : order) {
+    drawItemsUpTo(e.m_Segment);
+    const RenderBatch& b = ctx.m_Batches[e.m_Batch];
+    auto d = std::make_shared<MeshDraw>();
+    d->m_Positions = b.m_Positions;
+    d->m_Normals = b.m_Normals;
+    d->m_Colors = b.m_Colors;
+    d->m_Uvs = b.m_Uvs;
+    d->m_Indices = b.m_Indices;
+    d->m_Texture = b.m_Texture;
+    d->m_View = view;
+    d->m_Projection = proj;
+    d->m_Viewport = camera.PixelRect();
+    d->m_Eye = ctx.m_CameraPosition;
+    d->m_Forward = ctx.m_CameraForward;
+    d->m_Orthographic = camera.Orthographic();
+    d->m_Queue = e.m_Queue;
+    d->m_Lit = b.m_Lit;
+    d->m_TwoSided = b.m_TwoSided;
+    d->m_ToLight = toLight;
+    if (const Material* m = b.m_Material) {
+      std::shared_ptr<Shader> shader = shaders.Find(m->Shader());
+      const bool error = !shader;
+      if (!shader) shader = shaders.ErrorShader();
+      d->m_Shader = shader->Name();
+      d->m_Lighting = static_cast<int>(shader->Lighting());
+      d->m_Blend = static_cast<int>(shader->Blend());
+      d->m_Color = m->HasProperty("_TintColor") ? m->GetColor("_TintColor") : m->MainColor();
+      if (error) d->m_Color = {1, 0, 1, 1};
+      if (shader->Lighting() == ShaderLighting::Toon && !b.m_TwoSided) {
+        const float own = m->GetFloat("_Outline");
+        d->m_Outline = own > 0 ? own : globalOutline;
+        d->m_OutlineColor = globalOutlineColor ? shaders.GetGlobalColor("_OutlineColor") : m->GetColor("_OutlineColor");
+        if (!m->HasProperty("_OutlineColor") && !globalOutlineColor) d->m_OutlineColor = {0, 0, 0, 1};
+        d->m_CastsShadow = shadow && b.m_CastsShadow;
+        d->m_ShadowProjector = shadowMatrix;
+        d->m_ShadowSink = sink;
+      }
+      d->m_RimColor = m->GetColor("_RimColor");
+      d->m_RimPower = m->GetFloat("_RimPower");
+      if (m->HasProperty("_Cutoff")) d->m_Cutoff = m->GetFloat("_Cutoff");
+    }
+    triangles += static_cast<int>(b.m_Indices.size() / 3);
+    list.MeshBatch(std::move(d));
+    const int owner = owners[e.m_Batch];
+    if (!seen[owner]) {
+      seen[owner] = 1;
+      if (info) info->m_Drawn.push_back(renderers[owner]->GetGameObject().Name());
+    }
+  }
+  drawItemsUpTo(itemCount);
+  if (info) info->m_Triangles += triangles;
+}
+
 void RenderWorld::DrawCamera(Camera& camera, int index) {
   const Rect rect = Rect::Intersect(camera.PixelRect(), m_Frame.Screen());
   if (rect.w <= 0 || rect.h <= 0) return;
   const std::size_t first = m_Frame.Commands().size();
   m_Frame.SetCamera(index);
   m_Frame.PushClip(rect);
-  if (camera.ClearFlags() == CameraClearFlags::SolidColor || camera.ClearFlags() == CameraClearFlags::Skybox)
-    m_Frame.Clear(rect, camera.BackgroundColor());
+  const bool depth = m_Backend->DrawsDepth();
+  // A picture an image effect reworks is drawn into a texture of its own first.
+  if (depth && camera.GetImageEffect()) m_Frame.BeginImage(rect);
+  const bool clearColor = camera.ClearFlags() == CameraClearFlags::SolidColor || camera.ClearFlags() == CameraClearFlags::Skybox;
+  if (!depth && clearColor) m_Frame.Clear(rect, camera.BackgroundColor());
+  // The depth belongs to one camera's picture: every pass starts afresh, so a camera that keeps
+  // the colour (depth only, or nothing) draws over the cameras before it, as in painter's order.
+  if (depth) m_Frame.Clear(rect, camera.BackgroundColor(), clearColor, true);
 
   PassInfo pass;
   pass.m_Camera = Ref<Camera>(camera);
@@ -314,8 +451,13 @@ void RenderWorld::DrawCamera(Camera& camera, int index) {
   m_Frame.SetCamera(-1);
   if (camera.GetImageEffect()) {
     CameraImage image{&m_Frame, first, m_Frame.Commands().size(), rect};
+    image.m_Textured = depth;
     const ImageEffect effect = camera.GetImageEffect();
+    m_Frame.SetCamera(index);
     Engine::SafeCall([&] { effect(image); });
+    m_Frame.SetCamera(-1);
+    // An effect that drew nothing leaves the picture as it was.
+    if (depth && !image.m_Blitted) m_Frame.Blit(rect, std::make_shared<ImageBlit>());
   }
   m_Passes.push_back(std::move(pass));
 }

@@ -22,6 +22,9 @@ class Engine;
 class RenderBackend : public TextMetrics {
  public:
   virtual void Present(const DrawList& frame) = 0;
+  // A backend with a depth buffer and shaders gets the cameras' batches in 3D (MeshDraw) and
+  // draws their pictures into textures for image effects; the others get them projected.
+  virtual bool DrawsDepth() const { return false; }
 };
 
 // Keeps the last frame and counts frames; text is measured at 0.5 x size per byte, 1.2 x size high.
@@ -109,6 +112,9 @@ class RenderWorld {
     OverlayDraw m_Draw;
   };
   void DrawCamera(Camera& camera, int index);
+  // The batches as 3D draws for a backend with a depth buffer, in the same order.
+  void DrawBatches3D(DrawList& list, const Camera& camera, const RenderContext& ctx, const std::vector<int>& owners,
+                     const std::vector<const Renderer*>& renderers, PassInfo* info, const std::vector<PassItem>* items);
   Engine* m_Engine;
   Vec2 m_Screen{1080, 1920};
   std::shared_ptr<RenderBackend> m_Backend;

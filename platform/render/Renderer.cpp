@@ -53,10 +53,24 @@ void MeshRenderer::EmitMesh(RenderContext& context, const Mesh& mesh) const {
   std::vector<Vec3> world;
   world.reserve(mesh.Vertices().size());
   for (const Vec3& v : mesh.Vertices()) world.push_back(m.MultiplyPoint3x4(v));
+  std::vector<Vec3> normals;
+  if (mesh.Normals().size() == mesh.Vertices().size()) {
+    // Normals turn with the inverse transpose, so that a squashed body still shades right.
+    const Mat4 n = m.Inverse();
+    normals.reserve(mesh.Normals().size());
+    for (const Vec3& v : mesh.Normals())
+      normals.push_back(Vec3{n.At(0, 0) * v.x + n.At(1, 0) * v.y + n.At(2, 0) * v.z,
+                             n.At(0, 1) * v.x + n.At(1, 1) * v.y + n.At(2, 1) * v.z,
+                             n.At(0, 2) * v.x + n.At(1, 2) * v.y + n.At(2, 2) * v.z}
+                            .Normalized());
+  }
+  const bool casts = ShadowCasting() != ShadowCastingMode::Off;
   for (int s = 0; s < mesh.SubMeshCount(); ++s) {
     if (mesh.Triangles(s).empty()) continue;
     RenderBatch b;
     b.m_Positions = world;
+    b.m_Normals = normals;
+    b.m_CastsShadow = casts;
     b.m_Colors = mesh.Colors();
     b.m_Uvs = mesh.Uvs();
     b.m_Indices = mesh.Triangles(s);

@@ -16,6 +16,7 @@ class Camera;
 // World-space triangles one renderer hands to a camera pass.
 struct RenderBatch {
   std::vector<Vec3> m_Positions;
+  std::vector<Vec3> m_Normals;  // world space, per vertex; empty = flat faces
   std::vector<Color> m_Colors;  // per vertex, multiplied with the material colour; empty = white
   std::vector<Vec2> m_Uvs;
   std::vector<int> m_Indices;
@@ -23,6 +24,7 @@ struct RenderBatch {
   std::shared_ptr<Texture> m_Texture;
   bool m_Lit = true;         // shaded by the light (when the shader lights)
   bool m_TwoSided = false;   // no back-face culling
+  bool m_CastsShadow = false;  // the renderer casts the planar shadow (when the shader draws one)
 };
 
 struct RenderContext {

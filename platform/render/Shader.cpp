@@ -30,6 +30,10 @@ ShaderLibrary::ShaderLibrary(Engine&) {
                                std::vector<std::string>{"_LuminosityAmount"}));
   Add(std::make_shared<Shader>("Unlit/Color", L::Unlit, B::Opaque, 2000, std::vector<std::string>{"_Color"}));
   Add(std::make_shared<Shader>("Unlit/Transparent", L::Unlit, B::Alpha, 3000, std::vector<std::string>{"_Color"}));
+  Add(std::make_shared<Shader>("Unlit/Cutout", L::Unlit, B::Cutout, 2450, std::vector<std::string>{"_Color", "_Cutoff"}));
+  Add(std::make_shared<Shader>("Custom/GroundScreenShot", L::Unlit, B::Opaque, 2000,
+                               std::vector<std::string>{"_FogColor", "_FogStart"}));
+  Add(std::make_shared<Shader>("Hidden/DepthView", L::Unlit, B::Opaque, 2000, std::vector<std::string>{}));
   Add(std::make_shared<Shader>("Sprites/Default", L::Unlit, B::Alpha, 3000, std::vector<std::string>{"_Color"}));
   Add(std::make_shared<Shader>("Particles/Additive", L::Unlit, B::Additive, 3000,
                                std::vector<std::string>{"_TintColor"}));
@@ -73,7 +77,7 @@ std::shared_ptr<Material> MakeMaterial(Engine& engine, std::string name, std::st
     m->SetRenderQueue(s->RenderQueue());
     for (const auto& p : s->Properties()) {
       if (p.find("Color") != std::string::npos) m->SetColor(p, p == "_OutlineColor" ? Color{0, 0, 0, 1} : Color::White());
-      else m->SetFloat(p, 0);
+      else m->SetFloat(p, p == "_Cutoff" ? 0.5f : 0.0f);
     }
   }
   if (!s || s->HasProperty("_Color")) m->SetMainColor(color);

@@ -15,7 +15,8 @@ namespace plat {
 class Engine;
 
 enum class ShaderLighting { Unlit, Lambert, Toon };
-enum class ShaderBlend { Opaque, Alpha, Additive };
+// Opaque and cutout (alpha-tested at "_Cutoff") write depth; alpha and additive only test it.
+enum class ShaderBlend { Opaque, Alpha, Additive, Cutout };
 
 class Shader : public Asset {
  public:
@@ -42,8 +43,14 @@ class Shader : public Asset {
 // The engine's shaders and global values (engine.Service<ShaderLibrary>()). Built-in shaders:
 // "Standard", "Custom/Toon" (the default for models: "_Color", "_Outline", "_OutlineColor", and the
 // globals "_LightingToon_LightDir", "_ShadowProjector", "_Shadow_Sink"), "Custom/Rimlight_Alpha",
-// "Custom/GrayEffect" ("_LuminosityAmount"), "Unlit/Color", "Sprites/Default",
-// "Particles/Additive", "UI/Default".
+// "Custom/GrayEffect" ("_LuminosityAmount"), "Unlit/Color", "Unlit/Transparent", "Unlit/Cutout"
+// ("_Cutoff"), "Sprites/Default", "Particles/Additive", "UI/Default", and the image passes
+// "Custom/GroundScreenShot" (the picture with its far ground faded by depth, "_FogColor",
+// "_FogStart") and "Hidden/DepthView" (the depth texture as grey).
+// The toon outline is the material's "_Outline" when above 0, else the global "_Outline" (the
+// global "_OutlineBattleShop" for cameras that draw into a render texture: the shop's card
+// models); its colour the global "_OutlineColor" when set, else the material's. The planar
+// shadow of a toon renderer that casts shadows is drawn while "_ShadowProjector" is set.
 class ShaderLibrary {
  public:
   explicit ShaderLibrary(Engine&);
@@ -54,6 +61,9 @@ class ShaderLibrary {
 
   void SetGlobalFloat(const std::string& name, float v) { m_Floats[name] = v; }
   float GetGlobalFloat(const std::string& name) const;  // 0 when unset
+  bool HasGlobalFloat(const std::string& name) const { return m_Floats.count(name) != 0; }
+  bool HasGlobalColor(const std::string& name) const { return m_Colors.count(name) != 0; }
+  bool HasGlobalMatrix(const std::string& name) const { return m_Matrices.count(name) != 0; }
   void SetGlobalColor(const std::string& name, Color c) { m_Colors[name] = c; }
   Color GetGlobalColor(const std::string& name) const;  // clear when unset
   void SetGlobalVector(const std::string& name, Vec3 v, float w = 0) { m_Vectors[name] = {v.x, v.y, v.z, w}; }

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -18,7 +20,74 @@
 #include "platform/input/InputState.h"
 #include "platform/scene/Engine.h"
 
+#ifdef QEL_HAVE_GL
+#include "platform/render/gl/EglContext.h"
+#include "platform/render/gl/GlRenderBackend.h"
+#endif
+
 namespace plat {
+
+// Fonts by file and pixel size through SDL2_ttf, shared by the backends: measuring and, for
+// the OpenGL one, rasterising text runs for its atlas.
+class SdlFonts : public TextMetrics {
+ public:
+  explicit SdlFonts(std::string defaultFont) : m_FontPath(std::move(defaultFont)) {}
+  ~SdlFonts() override {
+    std::set<TTF_Font*> fonts;  // a fallback font is listed under several names
+    for (auto& [k, f] : m_Fonts)
+      if (f) fonts.insert(f);
+    for (TTF_Font* f : fonts) TTF_CloseFont(f);
+  }
+  SdlFonts(const SdlFonts&) = delete;
+  SdlFonts& operator=(const SdlFonts&) = delete;
+
+  // The font file a text run names (a path to a font file), else the default one.
+  TTF_Font* Font(const std::string& font, float size) const {
+    const int px = std::clamp(static_cast<int>(size + 0.5f), 4, 256);
+    const std::string& file = font.empty() ? m_FontPath : font;
+    auto it = m_Fonts.find({file, px});
+    if (it != m_Fonts.end()) return it->second;
+    TTF_Font* f = TTF_WasInit() ? TTF_OpenFont(file.c_str(), px) : nullptr;
+    if (!f && TTF_WasInit()) Log::Warning("Cannot open the font " + file);
+    if (!f && file != m_FontPath) f = Font({}, size);
+    m_Fonts[{file, px}] = f;
+    return f;
+  }
+
+  Vec2 MeasureText(const std::string& font, float size, const std::string& text) const override {
+    TTF_Font* f = Font(font, size);
+    int w = 0, h = 0;
+    if (!f || text.empty() || TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0)
+      return {0.5f * size * static_cast<float>(text.size()), text.empty() ? 0.0f : 1.2f * size};
+    return {static_cast<float>(w), static_cast<float>(h)};
+  }
+
+  // The run's coverage (its alpha), rows top-down; false when it cannot be drawn.
+  bool Rasterize(const std::string& font, float size, const std::string& text, int& w, int& h,
+                 std::vector<std::uint8_t>& coverage) const {
+    TTF_Font* f = Font(font, size);
+    if (!f || text.empty()) return false;
+    SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!s) return false;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    if (!rgba) return false;
+    w = rgba->w;
+    h = rgba->h;
+    coverage.resize(static_cast<std::size_t>(w) * h);
+    if (SDL_MUSTLOCK(rgba)) SDL_LockSurface(rgba);
+    const auto* px = static_cast<const std::uint8_t*>(rgba->pixels);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) coverage[static_cast<std::size_t>(y) * w + x] = px[y * rgba->pitch + x * 4 + 3];
+    if (SDL_MUSTLOCK(rgba)) SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return true;
+  }
+
+ private:
+  std::string m_FontPath;
+  mutable std::map<std::pair<std::string, int>, TTF_Font*> m_Fonts;
+};
 
 namespace {
 Uint8 Byte(float v) { return static_cast<Uint8>(Clamp01(v) * 255.0f + 0.5f); }
@@ -117,26 +186,14 @@ void SdlEventMapper::Translate(const SDL_Event& e, InputQueue& q, Vec2 size, Vec
 
 struct SdlRenderBackend::Impl {
   SDL_Renderer* m_Renderer;
-  std::string m_FontPath;
-  mutable std::map<std::pair<std::string, int>, TTF_Font*> m_Fonts;  // by file and pixel size
+  std::unique_ptr<SdlFonts> m_Fonts;
   struct Tex {
     SDL_Texture* m_Texture = nullptr;
     int m_Version = -1;
   };
   std::map<std::uint64_t, Tex> m_Textures;
 
-  // The font file a text run names (a path to a font file), else the default one.
-  TTF_Font* Font(const std::string& font, float size) const {
-    const int px = std::clamp(static_cast<int>(size + 0.5f), 4, 256);
-    const std::string& file = font.empty() ? m_FontPath : font;
-    auto it = m_Fonts.find({file, px});
-    if (it != m_Fonts.end()) return it->second;
-    TTF_Font* f = TTF_WasInit() ? TTF_OpenFont(file.c_str(), px) : nullptr;
-    if (!f && TTF_WasInit()) Log::Warning("Cannot open the font " + file);
-    if (!f && file != m_FontPath) f = Font({}, size);
-    m_Fonts[{file, px}] = f;
-    return f;
-  }
+  TTF_Font* Font(const std::string& font, float size) const { return m_Fonts->Font(font, size); }
 
   static std::uint64_t Key(const Texture& t) {
     const Handle h = t.GetHandle();
@@ -183,24 +240,16 @@ struct SdlRenderBackend::Impl {
 SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, Vec2 size, std::string fontPath)
     : m_Impl(std::make_unique<Impl>()), m_Size(size) {
   m_Impl->m_Renderer = renderer;
-  m_Impl->m_FontPath = std::move(fontPath);
+  m_Impl->m_Fonts = std::make_unique<SdlFonts>(std::move(fontPath));
 }
 
 SdlRenderBackend::~SdlRenderBackend() {
   for (auto& [k, t] : m_Impl->m_Textures)
     if (t.m_Texture) SDL_DestroyTexture(t.m_Texture);
-  std::set<TTF_Font*> fonts;  // a fallback font is listed under several names
-  for (auto& [k, f] : m_Impl->m_Fonts)
-    if (f) fonts.insert(f);
-  for (TTF_Font* f : fonts) TTF_CloseFont(f);
 }
 
 Vec2 SdlRenderBackend::MeasureText(const std::string& font, float size, const std::string& text) const {
-  TTF_Font* f = m_Impl->Font(font, size);
-  int w = 0, h = 0;
-  if (!f || text.empty() || TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0)
-    return {0.5f * size * static_cast<float>(text.size()), text.empty() ? 0.0f : 1.2f * size};
-  return {static_cast<float>(w), static_cast<float>(h)};
+  return m_Impl->m_Fonts->MeasureText(font, size, text);
 }
 
 void SdlRenderBackend::Present(const DrawList& frame) {
@@ -230,7 +279,12 @@ void SdlRenderBackend::Present(const DrawList& frame) {
     if (clip.w <= 0 || clip.h <= 0) continue;
     SDL_RenderSetClipRect(r, &clip);
     switch (cmd.m_Kind) {
+      case DrawCommand::Kind::Mesh:
+      case DrawCommand::Kind::BeginImage:
+      case DrawCommand::Kind::Blit:
+        break;  // only for backends with depth
       case DrawCommand::Kind::Clear:
+        if (!cmd.m_ClearColor) break;
         SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(r, Byte(cmd.m_Color.r), Byte(cmd.m_Color.g), Byte(cmd.m_Color.b), Byte(cmd.m_Color.a));
         SDL_RenderFillRect(r, &clip);
@@ -366,6 +420,8 @@ void SdlDeviceBackend::SetClipboard(const std::string& text) {
   if (!SDL_WasInit(SDL_INIT_VIDEO) || SDL_SetClipboardText(text.c_str()) != 0) m_Clipboard = text;
 }
 
+SdlApp::SdlApp() = default;
+
 SdlApp::~SdlApp() {
   if (m_Engine) {
     m_Engine->Service<RenderWorld>().SetBackend(nullptr);
@@ -373,11 +429,88 @@ SdlApp::~SdlApp() {
     m_Engine->Service<Device>().SetBackend(nullptr);
   }
   m_Backend.reset();
+  m_Gl.reset();  // its GL objects go while its context is current
+#ifdef QEL_HAVE_GL
+  m_Egl.reset();
+#endif
+  if (m_GlContext) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_GlContext));
+  m_Fonts.reset();
   if (m_Renderer) SDL_DestroyRenderer(m_Renderer);
   if (m_Surface) SDL_FreeSurface(m_Surface);
   if (m_Window) SDL_DestroyWindow(m_Window);
   if (m_TtfStarted) TTF_Quit();
   if (m_SdlStarted) SDL_Quit();
+}
+
+std::string SdlApp::RendererName() const {
+#ifdef QEL_HAVE_GL
+  if (m_Gl) return "OpenGL: " + m_Gl->Description();
+#endif
+  return "software";
+}
+
+bool SdlApp::OpenGl(const Options& o, std::string& error) {
+#ifdef QEL_HAVE_GL
+  gl::GlRenderBackend::Options g;
+  g.m_ShaderDir = gl::DefaultShaderDir();
+  g.m_Metrics = m_Fonts.get();
+  std::weak_ptr<SdlFonts> fonts = m_Fonts;
+  g.m_Rasterize = [fonts](const std::string& font, float size, const std::string& text, gl::TextBitmap& out) {
+    auto f = fonts.lock();
+    return f && f->Rasterize(font, size, text, out.m_Width, out.m_Height, out.m_Coverage);
+  };
+  Vec2 size{static_cast<float>(o.m_Width), static_cast<float>(o.m_Height)};
+  if (o.m_Offscreen) {
+    m_Egl = gl::EglContext::Create(error);
+    if (!m_Egl) return false;
+    g.m_Lookup = &gl::EglContext::Lookup;
+    gl::EglContext* egl = m_Egl.get();
+    g.m_MakeCurrent = [egl] { egl->MakeCurrent(); };
+  } else {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    m_Window = SDL_CreateWindow(o.m_Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.m_Width, o.m_Height,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL);
+    if (!m_Window) {
+      error = std::string("no OpenGL window: ") + SDL_GetError();
+      return false;
+    }
+    m_GlContext = SDL_GL_CreateContext(m_Window);
+    if (!m_GlContext) {
+      error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+      SDL_DestroyWindow(m_Window);
+      m_Window = nullptr;
+      return false;
+    }
+    SDL_GL_SetSwapInterval(1);
+    int w = o.m_Width, h = o.m_Height;
+    SDL_GL_GetDrawableSize(m_Window, &w, &h);
+    size = {static_cast<float>(w), static_cast<float>(h)};
+    g.m_Lookup = [](const char* name) { return SDL_GL_GetProcAddress(name); };
+    SDL_Window* window = m_Window;
+    SDL_GLContext ctx = m_GlContext;
+    g.m_Swap = [window] { SDL_GL_SwapWindow(window); };
+    g.m_MakeCurrent = [window, ctx] { SDL_GL_MakeCurrent(window, ctx); };
+    g.m_ToWindow = true;
+  }
+  m_Gl = gl::GlRenderBackend::Create(size, g, error);
+  if (!m_Gl) {
+    m_Egl.reset();
+    if (m_GlContext) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_GlContext));
+    m_GlContext = nullptr;
+    if (m_Window) SDL_DestroyWindow(m_Window);
+    m_Window = nullptr;
+    return false;
+  }
+  m_Size = size;
+  return true;
+#else
+  (void)o;
+  error = "this build has no OpenGL backend";
+  return false;
+#endif
 }
 
 bool SdlApp::Open(Engine& engine, const Options& o) {
@@ -388,7 +521,26 @@ bool SdlApp::Open(Engine& engine, const Options& o) {
     return false;
   }
   m_SdlStarted = true;
-  if (o.m_Offscreen) {
+  m_TtfStarted = TTF_Init() == 0;
+  if (!m_TtfStarted) Log::Warning(std::string("No text: ") + TTF_GetError());
+  m_Fonts = std::make_shared<SdlFonts>(o.m_FontPath);
+  Renderer choice = o.m_Renderer;
+  if (choice == Renderer::Auto)
+    if (const char* env = std::getenv("QEL_RENDERER"); env && *env)
+      choice = std::string(env) == "software" ? Renderer::Software : Renderer::OpenGL;
+  std::string glError;
+  if (choice != Renderer::Software && !OpenGl(o, glError)) {
+    if (choice == Renderer::OpenGL && o.m_Renderer == Renderer::OpenGL) {
+      m_Error = "No OpenGL 3.3 context: " + glError;
+      return false;
+    }
+    Log::Warning("No OpenGL 3.3 context (" + glError + "): drawing with the software renderer");
+  }
+  if (m_Gl) {
+    m_Engine = &engine;
+    engine.Service<RenderWorld>().SetScreenSize(m_Size);
+    engine.Service<RenderWorld>().SetBackend(m_Gl);
+  } else if (o.m_Offscreen) {
     m_Surface = SDL_CreateRGBSurfaceWithFormat(0, o.m_Width, o.m_Height, 32, SDL_PIXELFORMAT_RGBA32);
     m_Renderer = m_Surface ? SDL_CreateSoftwareRenderer(m_Surface) : nullptr;
   } else {
@@ -397,20 +549,20 @@ bool SdlApp::Open(Engine& engine, const Options& o) {
     m_Renderer = m_Window ? SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
     if (m_Window && !m_Renderer) m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_SOFTWARE);
   }
-  if (!m_Renderer) {
-    m_Error = std::string("No SDL renderer: ") + SDL_GetError();
-    return false;
+  if (!m_Gl) {
+    if (!m_Renderer) {
+      m_Error = std::string("No SDL renderer: ") + SDL_GetError();
+      return false;
+    }
+    int w = o.m_Width, h = o.m_Height;
+    SDL_GetRendererOutputSize(m_Renderer, &w, &h);
+    m_Size = {static_cast<float>(w), static_cast<float>(h)};
+    m_Backend = std::make_shared<SdlRenderBackend>(m_Renderer, m_Size, o.m_FontPath);
+    m_Backend->SetPresentToScreen(!o.m_Offscreen);
+    m_Engine = &engine;
+    engine.Service<RenderWorld>().SetScreenSize(m_Size);
+    engine.Service<RenderWorld>().SetBackend(m_Backend);
   }
-  m_TtfStarted = TTF_Init() == 0;
-  if (!m_TtfStarted) Log::Warning(std::string("No text: ") + TTF_GetError());
-  int w = o.m_Width, h = o.m_Height;
-  SDL_GetRendererOutputSize(m_Renderer, &w, &h);
-  m_Size = {static_cast<float>(w), static_cast<float>(h)};
-  m_Backend = std::make_shared<SdlRenderBackend>(m_Renderer, m_Size, o.m_FontPath);
-  m_Backend->SetPresentToScreen(!o.m_Offscreen);
-  m_Engine = &engine;
-  engine.Service<RenderWorld>().SetScreenSize(m_Size);
-  engine.Service<RenderWorld>().SetBackend(m_Backend);
   engine.Service<InputState>().SetMouseAsTouch(true);
   engine.Service<Device>().SetBackend(std::make_shared<SdlDeviceBackend>());
   // Without a sound device the engine keeps its silent backend, and one warning says why.
@@ -434,9 +586,15 @@ bool SdlApp::PumpEvents() {
     if (e.type == SDL_TEXTINPUT && m_OnText) m_OnText(e.text.text);
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
       int w = 0, h = 0;
-      SDL_GetRendererOutputSize(m_Renderer, &w, &h);
+#ifdef QEL_HAVE_GL
+      if (m_Gl) SDL_GL_GetDrawableSize(m_Window, &w, &h);
+#endif
+      if (m_Renderer) SDL_GetRendererOutputSize(m_Renderer, &w, &h);
       m_Size = {static_cast<float>(w), static_cast<float>(h)};
-      m_Backend->SetSize(m_Size);
+      if (m_Backend) m_Backend->SetSize(m_Size);
+#ifdef QEL_HAVE_GL
+      if (m_Gl) m_Gl->SetSize(m_Size);
+#endif
       m_Engine->Service<RenderWorld>().SetScreenSize(m_Size);
     }
     Vec2 scale{1, 1};
@@ -471,7 +629,38 @@ void SdlApp::Run(int maxFrames) {
   }
 }
 
+bool SdlApp::ReadFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) {
+#ifdef QEL_HAVE_GL
+  if (m_Gl) return m_Gl->ReadPixels(rgba, width, height);
+#endif
+  if (!m_Renderer) return false;
+  width = static_cast<int>(m_Size.x);
+  height = static_cast<int>(m_Size.y);
+  rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  if (m_Surface) {
+    if (SDL_MUSTLOCK(m_Surface)) SDL_LockSurface(m_Surface);
+    for (int y = 0; y < height && y < m_Surface->h; ++y)
+      std::memcpy(&rgba[static_cast<std::size_t>(y) * width * 4],
+                  static_cast<const std::uint8_t*>(m_Surface->pixels) + static_cast<std::ptrdiff_t>(y) * m_Surface->pitch,
+                  static_cast<std::size_t>(std::min(width, m_Surface->w)) * 4);
+    if (SDL_MUSTLOCK(m_Surface)) SDL_UnlockSurface(m_Surface);
+    return true;
+  }
+  return SDL_RenderReadPixels(m_Renderer, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4) == 0;
+}
+
 bool SdlApp::SaveScreenshot(const std::string& path) {
+#ifdef QEL_HAVE_GL
+  if (m_Gl) {
+    std::vector<std::uint8_t> px;
+    int w = 0, h = 0;
+    if (!m_Gl->ReadPixels(px, w, h)) {
+      Log::Error("Cannot read the frame from OpenGL");
+      return false;
+    }
+    return WritePng(path, w, h, px.data(), w * 4);
+  }
+#endif
   if (!m_Renderer) return false;
   if (m_Surface) {
     if (SDL_MUSTLOCK(m_Surface)) SDL_LockSurface(m_Surface);

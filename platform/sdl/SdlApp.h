@@ -1,5 +1,7 @@
-// The SDL2 front end: a window (or an offscreen software surface when there is no display),
-// the render backend that draws the frame's draw list with SDL_RenderGeometry and SDL2_ttf, the
+// The SDL2 front end: a window (or an offscreen picture when there is no display) drawn with
+// OpenGL 3.3 (the window's context, or a headless EGL context offscreen) and, where no such
+// context can be made, the software render backend that draws the frame's draw list with
+// SDL_RenderGeometry and SDL2_ttf onto a software surface; the
 // SDL2_mixer audio backend, the device backend (web pages, screen sleep, clipboard), SDL events
 // turned into input events, and PNG screenshots.
 #pragma once
@@ -7,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/app/Device.h"
 #include "platform/audio/Audio.h"
@@ -21,6 +24,11 @@ struct SDL_Window;
 namespace plat {
 
 class Engine;
+namespace gl {
+class EglContext;
+class GlRenderBackend;
+}  // namespace gl
+class SdlFonts;
 
 // Writes RGBA8 pixels (rows top-down) as a PNG; false with a logged error on failure.
 bool WritePng(const std::string& path, int width, int height, const std::uint8_t* rgba, int pitch);
@@ -91,14 +99,18 @@ class SdlDeviceBackend : public DeviceBackend {
 
 class SdlApp {
  public:
+  // Auto draws with OpenGL when a 3.3 core context can be made, else in software; the
+  // environment's QEL_RENDERER ("opengl" or "software") chooses for Auto.
+  enum class Renderer { Auto, OpenGL, Software };
   struct Options {
     int m_Width = 540, m_Height = 960;
     std::string m_Title = "Qel";
-    bool m_Offscreen = false;  // a software surface, no window and no display needed
+    bool m_Offscreen = false;  // no window and no display needed
+    Renderer m_Renderer = Renderer::Auto;
     bool m_Audio = true;
     std::string m_FontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   };
-  SdlApp() = default;
+  SdlApp();
   ~SdlApp();
   SdlApp(const SdlApp&) = delete;
   SdlApp& operator=(const SdlApp&) = delete;
@@ -115,8 +127,14 @@ class SdlApp {
   void Run(int maxFrames = 0);
   // Writes what the last frame drew.
   bool SaveScreenshot(const std::string& path);
-  // The offscreen surface (none in window mode).
+  // The offscreen software surface (none in window mode and with OpenGL).
   SDL_Surface* Surface() const { return m_Surface; }
+  // Draws with OpenGL (else with the software renderer).
+  bool UsesOpenGL() const { return m_Gl != nullptr; }
+  // What draws: "OpenGL: <renderer> | <version>" or "software".
+  std::string RendererName() const;
+  // What the last frame drew, RGBA rows top-down.
+  bool ReadFrame(std::vector<std::uint8_t>& rgba, int& width, int& height);
   // Receives text typed on the keyboard (UTF-8), e.g. the UI's event system.
   void SetTextInputHandler(std::function<void(const std::string&)> handler) { m_OnText = std::move(handler); }
 
@@ -126,6 +144,11 @@ class SdlApp {
   SDL_Renderer* m_Renderer = nullptr;
   SDL_Surface* m_Surface = nullptr;
   std::shared_ptr<SdlRenderBackend> m_Backend;
+  std::shared_ptr<SdlFonts> m_Fonts;
+  std::unique_ptr<gl::EglContext> m_Egl;
+  void* m_GlContext = nullptr;  // the window's SDL_GLContext
+  std::shared_ptr<gl::GlRenderBackend> m_Gl;
+  bool OpenGl(const Options& options, std::string& error);
   SdlEventMapper m_Mapper;
   bool m_Quit = false;
   bool m_SdlStarted = false;

@@ -24,18 +24,15 @@
 
 using namespace plat;
 
-namespace {
-SDL_Color PixelAt(SDL_Surface* s, int x, int yFromBottom) {
-  const int y = s->h - 1 - yFromBottom;
-  const auto* p = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4;
-  return {p[0], p[1], p[2], p[3]};
-}
-}  // namespace
+class PlatSdlRenderers : public ::testing::TestWithParam<SdlApp::Renderer> {};
+INSTANTIATE_TEST_SUITE_P(Both, PlatSdlRenderers, ::testing::Values(SdlApp::Renderer::OpenGL, SdlApp::Renderer::Software),
+                         [](const auto& info) { return info.param == SdlApp::Renderer::OpenGL ? "OpenGL" : "Software"; });
 
-TEST(PlatSdl, OffscreenFrameIsTheRightWayUpAndClipped) {
+TEST_P(PlatSdlRenderers, OffscreenFrameIsTheRightWayUpAndClipped) {
   Engine engine;
   SdlApp app;
-  ASSERT_TRUE(sdltest::OpenOffscreen(app, engine, 64, 48)) << app.Error();
+  ASSERT_TRUE(sdltest::OpenOffscreen(app, engine, 64, 48, GetParam())) << app.Error();
+  EXPECT_EQ(app.UsesOpenGL(), GetParam() == SdlApp::Renderer::OpenGL);
   RenderWorld& world = engine.Service<RenderWorld>();
   EXPECT_EQ(world.ScreenSize(), Vec2(64, 48));
   world.AddOverlay(0, [](DrawList& l, const Camera*) {
@@ -47,13 +44,18 @@ TEST(PlatSdl, OffscreenFrameIsTheRightWayUpAndClipped) {
     l.Text("Hi", {2, 46}, 12, Color::White());
   });
   engine.Step(1.0f / 60);
-  SDL_Surface* s = app.Surface();
-  ASSERT_TRUE(s);
-  auto same = [](SDL_Color c, int r, int g, int b) { return c.r == r && c.g == g && c.b == b; };
-  EXPECT_TRUE(same(PixelAt(s, 4, 4), 255, 0, 0));
-  EXPECT_TRUE(same(PixelAt(s, 4, 20), 0, 0, 255));
-  EXPECT_TRUE(same(PixelAt(s, 50, 40), 0, 255, 0));
-  EXPECT_TRUE(same(PixelAt(s, 36, 40), 0, 0, 255));  // outside the clip
+  sdltest::Frame f;
+  ASSERT_TRUE(f.Read(app));
+  auto same = [](sdltest::Rgb c, int r, int g, int b) { return c.r == r && c.g == g && c.b == b; };
+  EXPECT_TRUE(same(f.At(4, 4), 255, 0, 0));
+  EXPECT_TRUE(same(f.At(4, 20), 0, 0, 255));
+  EXPECT_TRUE(same(f.At(50, 40), 0, 255, 0));
+  EXPECT_TRUE(same(f.At(36, 40), 0, 0, 255));  // outside the clip
+  // The text run drew white pixels near its top-left corner.
+  bool white = false;
+  for (int x = 2; x < 20; ++x)
+    for (int y = 30; y < 47; ++y) white = white || f.At(static_cast<float>(x), static_cast<float>(y)).Near({255, 255, 255}, 60);
+  EXPECT_TRUE(white);
   EXPECT_GT(world.Text().MeasureText("", 12, "Hi").x, 0);
   const auto path = std::filesystem::temp_directory_path() / "plat_sdl_test.png";
   ASSERT_TRUE(app.SaveScreenshot(path.string()));

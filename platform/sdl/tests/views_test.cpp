@@ -21,16 +21,7 @@ using namespace plat;
 
 namespace {
 
-struct Rgb {
-  int r, g, b;
-};
-
-Rgb PixelAt(SDL_Surface* s, Vec2 p) {
-  const int x = std::clamp(static_cast<int>(p.x), 0, s->w - 1);
-  const int y = std::clamp(s->h - 1 - static_cast<int>(p.y), 0, s->h - 1);
-  const auto* px = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4;
-  return {px[0], px[1], px[2]};
-}
+using sdltest::Rgb;
 
 GameObject& Solid(Engine& e, const char* name, std::shared_ptr<Mesh> mesh, Color color, Vec3 at, int layer = 0) {
   GameObject& o = e.CreateObject(name);
@@ -52,18 +43,22 @@ RectTransform& Box(Engine& e, const char* name, Transform& parent, Vec2 center, 
   return r;
 }
 
-class PlatSdlViews : public ::testing::Test {
+// The same views on both renderers: OpenGL and the software fallback.
+class PlatSdlViews : public ::testing::TestWithParam<SdlApp::Renderer> {
  protected:
   void SetUp() override {
     Log::SetEchoToStderr(false);
-    ASSERT_TRUE(sdltest::OpenOffscreen(m_App, m_Engine, 360, 640)) << m_App.Error();
+    ASSERT_TRUE(sdltest::OpenOffscreen(m_App, m_Engine, 360, 640, GetParam())) << m_App.Error();
   }
   Engine m_Engine;
   SdlApp m_App;
 };
 }  // namespace
 
-TEST_F(PlatSdlViews, CamerasDrawViewsWithModelsWorldCanvasesAndRenderTextures) {
+INSTANTIATE_TEST_SUITE_P(Both, PlatSdlViews, ::testing::Values(SdlApp::Renderer::OpenGL, SdlApp::Renderer::Software),
+                         [](const auto& info) { return info.param == SdlApp::Renderer::OpenGL ? "OpenGL" : "Software"; });
+
+TEST_P(PlatSdlViews, CamerasDrawViewsWithModelsWorldCanvasesAndRenderTextures) {
   Engine& e = m_Engine;
   ASSERT_TRUE(Layers::SetLayerName(9, "Champion"));
   const int kCardLayer = Layers::NameToLayer("Card"), kChampionLayer = Layers::NameToLayer("Champion");
@@ -146,13 +141,13 @@ TEST_F(PlatSdlViews, CamerasDrawViewsWithModelsWorldCanvasesAndRenderTextures) {
   Solid(e, "Champion", Primitives::Sphere(0.3f, 16), {0.9f, 0.2f, 0.8f, 1}, champAt, kChampionLayer);
 
   e.Step(1.0f / 60);
-  SDL_Surface* s = m_App.Surface();
-  ASSERT_TRUE(s);
-  ASSERT_TRUE(m_App.SaveScreenshot("views.png"));
+  sdltest::Frame s;
+  ASSERT_TRUE(s.Read(m_App));
+  ASSERT_TRUE(m_App.SaveScreenshot(GetParam() == SdlApp::Renderer::OpenGL ? "views.png" : "views_software.png"));
   auto is = [](Rgb c, Rgb want) {
     return std::abs(c.r - want.r) < 40 && std::abs(c.g - want.g) < 40 && std::abs(c.b - want.b) < 40;
   };
-  auto at = [&](Vec3 p) { return PixelAt(s, {p.x, p.y}); };
+  auto at = [&](Vec3 p) { return s.At({p.x, p.y}); };
   const Rgb panelColour{235, 230, 214}, yellow{242, 204, 26}, cyan{51, 217, 230}, purple{89, 51, 115};
   const Rgb green{51, 230, 77}, dark{38, 38, 38}, magenta{230, 51, 204};
 
@@ -161,12 +156,12 @@ TEST_F(PlatSdlViews, CamerasDrawViewsWithModelsWorldCanvasesAndRenderTextures) {
   EXPECT_TRUE(is(at(modelOnScreen), yellow));
   const UIRect panelRect = CanvasRectOf(panel);
   const Vec2 onPanel{panelRect.x + panelRect.width - 10, panelRect.y + panelRect.height - 10};
-  EXPECT_TRUE(is(PixelAt(s, onPanel), panelColour));
+  EXPECT_TRUE(is(s.At(onPanel), panelColour));
   // The slot shows the card camera's picture: its model in the middle, its background at the edge.
   const UIRect slotRect = CanvasRectOf(slot);
   EXPECT_NEAR(slotRect.width, 100, 0.5f);
-  EXPECT_TRUE(is(PixelAt(s, slotRect.Center()), cyan));
-  EXPECT_TRUE(is(PixelAt(s, {slotRect.x + 3, slotRect.y + slotRect.height - 3}), purple));
+  EXPECT_TRUE(is(s.At(slotRect.Center()), cyan));
+  EXPECT_TRUE(is(s.At({slotRect.x + 3, slotRect.y + slotRect.height - 3}), purple));
   // The world-space bar: filled part green, the rest the dark back.
   const UIRect bar = CanvasRectOf(fillRect);
   const Vec3 filled = hudCanvas.CanvasToScreen({bar.x + bar.width * 0.35f, bar.Center().y}, cam);
