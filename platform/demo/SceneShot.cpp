@@ -58,21 +58,22 @@ GameObject* Spawn(Engine& engine, Resources& res, const std::string& model, int 
   return &u;
 }
 
-bool NotBlank(SDL_Surface* s) {
-  if (!s) return false;
+bool NotBlank(SdlApp& app) {
+  std::vector<std::uint8_t> frame;
+  int w = 0, h = 0;
+  if (!app.ReadFrame(frame, w, h) || w <= 0 || h <= 0) return false;
   std::set<std::uint32_t> colors;
-  const auto* px = static_cast<const std::uint8_t*>(s->pixels);
   std::uint32_t first = 0;
   long differ = 0;
-  for (int y = 0; y < s->h; ++y)
-    for (int x = 0; x < s->w; ++x) {
-      const auto* p = px + y * s->pitch + x * 4;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto* p = &frame[(static_cast<std::size_t>(y) * w + x) * 4];
       const std::uint32_t c = p[0] | (p[1] << 8) | (p[2] << 16);
       if (x == 0 && y == 0) first = c;
       differ += c != first;
       if (colors.size() < 64) colors.insert(c);
     }
-  const double share = static_cast<double>(differ) / (static_cast<double>(s->w) * s->h);
+  const double share = static_cast<double>(differ) / (static_cast<double>(w) * h);
   std::printf("scene-shot: %zu+ colours, %.1f%% of pixels differ from the corner\n", colors.size(), share * 100);
   return colors.size() >= 16 && share > 0.2;
 }
@@ -149,7 +150,7 @@ int main(int argc, char** argv) {
     if (!app.SaveScreenshot(out)) return 1;
     std::printf("scene-shot: wrote %s\n", out.c_str());
   }
-  if (check && !NotBlank(app.Surface())) {
+  if (check && !NotBlank(app)) {
     std::fprintf(stderr, "scene-shot: the image is blank\n");
     return 1;
   }

@@ -73,6 +73,191 @@ Color QualityColor(const UnitLook& l) {
   return base;
 }
 
+// A part of a model: a primitive under a local pose, into the body's one mesh or a renderer of its own.
+struct Part {
+  Part(std::shared_ptr<Mesh> mesh, Vec3 at, Vec3 euler = {}, Vec3 scale = {1, 1, 1})
+      : m_Mesh(std::move(mesh)), m_At(at), m_Euler(euler), m_Scale(scale) {}
+  std::shared_ptr<Mesh> m_Mesh;
+  Vec3 m_At;
+  Vec3 m_Euler;
+  Vec3 m_Scale;
+};
+
+Mat4 PoseOf(const Part& p) { return Mat4::TRS(p.m_At, Quat::Euler(p.m_Euler), p.m_Scale); }
+
+std::shared_ptr<Mesh> Combine(const std::vector<Part>& parts) {
+  std::vector<CombineInstance> entries;
+  for (const Part& p : parts) entries.push_back({p.m_Mesh, 0, PoseOf(p)});
+  auto mesh = std::make_shared<Mesh>("Body");
+  mesh->CombineMeshes(entries);
+  return mesh;
+}
+
+// A separate toon-shaded piece (head, weapon, shield, hat ...) under `parent`.
+GameObject& Piece(GameObject& parent, const char* name, const std::vector<Part>& parts, Color color,
+                  const char* shader = "Custom/Toon") {
+  GameObject& o = Child(parent, name);
+  AddMesh(o, Combine(parts), Mat(o, name, shader, color));
+  return o;
+}
+
+constexpr Color kMetal{0.78f, 0.8f, 0.86f, 1}, kWood{0.52f, 0.34f, 0.18f, 1}, kCloth{0.28f, 0.22f, 0.4f, 1},
+                kGold{1, 0.8f, 0.22f, 1}, kBone{0.92f, 0.9f, 0.8f, 1}, kDark{0.12f, 0.12f, 0.15f, 1};
+
+bool FourLegged(int species) {
+  return species == UnitSpecies::kBeast || species == UnitSpecies::kFeline || species == UnitSpecies::kDragon;
+}
+
+// The body's shape by species: one mesh in the quality colour, its top at 0.8 of the height
+// for those that stand upright. Answers where the head goes and its radius.
+std::vector<Part> BodyParts(const UnitLook& look, float h, float s, Vec3& head, float& headRadius) {
+  using namespace Primitives;
+  std::vector<Part> p;
+  const int sp = look.m_Species;
+  if (FourLegged(sp)) {
+    const bool cat = sp == UnitSpecies::kFeline, dragon = sp == UnitSpecies::kDragon;
+    const float bodyR = (cat ? 0.22f : 0.3f) * s * (dragon ? 1.2f : 1.0f), len = 0.55f * h;
+    const float legH = 0.32f * h, y = legH + bodyR * 0.6f;
+    p.push_back({Capsule(bodyR, len, 14), {0, y, -len * 0.5f}, {90, 0, 0}});  // lying along z
+    for (float x : {-1.0f, 1.0f})
+      for (float z : {-1.0f, 1.0f})
+        p.push_back({Cylinder(0.07f * s * (dragon ? 1.4f : 1.0f), legH + 0.05f, 8), {x * bodyR * 0.6f, 0, z * len * 0.32f}});
+    head = {0, y + bodyR * 0.9f + 0.05f * h, len * 0.5f + bodyR * 0.4f};
+    headRadius = (cat ? 0.17f : 0.2f) * s;
+    // The tail: long and thin for a cat, a cone for a dragon, a stub for a beast.
+    if (cat) p.push_back({Cylinder(0.035f * s, 0.45f * h, 6), {0, y, -len * 0.55f}, {-50, 0, 0}});
+    else if (dragon) p.push_back({Cone(0.14f * s, 0.5f * h, 8), {0, y, -len * 0.5f}, {-100, 0, 0}});
+    else p.push_back({Sphere(0.1f * s, 8), {0, y + 0.05f, -len * 0.55f}});
+    return p;
+  }
+  float torsoR = 0.3f * s, legR = 0.09f * s, lean = 0, armLen = 0.38f * h;
+  switch (sp) {
+    case UnitSpecies::kDwarf: torsoR = 0.4f * s, legR = 0.12f * s; break;
+    case UnitSpecies::kTroll: torsoR = 0.38f * s, lean = 18, armLen = 0.55f * h; break;
+    case UnitSpecies::kElf: torsoR = 0.22f * s, legR = 0.07f * s; break;
+    case UnitSpecies::kUndead: torsoR = 0.19f * s, legR = 0.05f * s; break;
+    case UnitSpecies::kHomunculi: torsoR = 0.42f * s, armLen = 0.25f * h; break;
+    default: break;
+  }
+  const float legTop = 0.34f * h, top = 0.8f * h;
+  for (float x : {-1.0f, 1.0f}) p.push_back({Cylinder(legR, legTop + 0.05f, 8), {x * torsoR * 0.45f, 0, 0}});
+  if (sp == UnitSpecies::kHomunculi) {
+    // A round belly on short legs.
+    p.push_back({Sphere(torsoR, 14), {0, top - torsoR, 0}});
+  } else {
+    p.push_back({Capsule(torsoR, top - legTop + torsoR * 0.2f, 14), {0, legTop - torsoR * 0.2f, 0}, {lean, 0, 0}});
+  }
+  // Arms hang at the sides (the undead reach forwards).
+  const float armX = torsoR + 0.06f * s;
+  const Vec3 arm = sp == UnitSpecies::kUndead ? Vec3{-80, 0, 0} : Vec3{180, 0, 0};
+  for (float x : {-1.0f, 1.0f}) p.push_back({Capsule(0.07f * s * (sp == UnitSpecies::kTroll ? 1.5f : 1.0f), armLen, 8), {x * armX, top - 0.08f * h, 0}, arm});
+  head = {0, top + 0.12f * s + (sp == UnitSpecies::kTroll ? -0.12f * h : 0), sp == UnitSpecies::kTroll ? 0.18f * h : 0};
+  headRadius = (sp == UnitSpecies::kDwarf ? 0.22f : sp == UnitSpecies::kHomunculi ? 0.15f : 0.2f) * s;
+  return p;
+}
+
+// What a species wears on its head: horns, ears, a halo, a hood, a mask, a beard.
+void SpeciesMarks(GameObject& model, const UnitLook& look, Vec3 head, float r, Color body) {
+  using namespace Primitives;
+  switch (look.m_Species) {
+    case UnitSpecies::kDemon:
+    case UnitSpecies::kDragon:
+    case UnitSpecies::kBeast:
+      Piece(model, "Horns", {{Cone(0.06f, 0.3f, 8), head + Vec3{-r * 0.6f, r * 0.6f, 0}, {0, 0, 25}},
+                             {Cone(0.06f, 0.3f, 8), head + Vec3{r * 0.6f, r * 0.6f, 0}, {0, 0, -25}}},
+            look.m_Species == UnitSpecies::kDemon ? kDark : kBone);
+      break;
+    case UnitSpecies::kElf:
+    case UnitSpecies::kFeline:
+      Piece(model, "Ears", {{Cone(0.06f, 0.22f, 6), head + Vec3{-r * 0.8f, r * 0.3f, 0}, {0, 0, 60}},
+                            {Cone(0.06f, 0.22f, 6), head + Vec3{r * 0.8f, r * 0.3f, 0}, {0, 0, -60}}},
+            Mix(body, Color::White(), 0.35f));
+      break;
+    case UnitSpecies::kAngel:
+      Piece(model, "Halo", {{Ring(r * 0.9f, r * 1.15f, 20), head + Vec3{0, r * 1.4f, 0}}}, kGold, "Unlit/Color");
+      break;
+    case UnitSpecies::kFaceless:
+      Piece(model, "Hood", {{Cone(r * 1.3f, r * 3.2f, 12), head - Vec3{0, r * 1.1f, 0}}}, kCloth);
+      break;
+    case UnitSpecies::kVoodoo:
+      Piece(model, "Mask", {{Box({r * 1.6f, r * 2.2f, 0.06f}), head + Vec3{0, 0, r * 0.95f}},
+                            {Cone(0.05f, r * 2.5f, 6), head + Vec3{0, r * 0.8f, -r * 0.2f}, {-15, 0, 0}}},
+            kBone);
+      break;
+    case UnitSpecies::kDwarf:
+      Piece(model, "Beard", {{Cone(r * 0.9f, r * 2.2f, 10), head + Vec3{0, -r * 0.1f, r * 0.55f}, {180, 0, 0}}},
+            {0.75f, 0.45f, 0.2f, 1});
+      break;
+    case UnitSpecies::kUndead:
+      Piece(model, "Ribs", {{Box({r * 1.6f, 0.04f, 0.04f}), head - Vec3{0, r * 2.2f, -r * 0.9f}},
+                            {Box({r * 1.4f, 0.04f, 0.04f}), head - Vec3{0, r * 2.8f, -r * 0.9f}}},
+            kBone);
+      break;
+    default:
+      break;
+  }
+  if (look.m_Species == UnitSpecies::kAngel || look.m_Species == UnitSpecies::kDragon) {
+    // Wings: two flat blades behind the shoulders, raised.
+    const float span = 0.9f * std::max(0.8f, r * 4);
+    const Vec3 back = head - Vec3{0, r * 2.2f, look.m_Species == UnitSpecies::kDragon ? r * 1.5f : r * 1.2f};
+    Piece(model, "Wings", {{Box({span, 0.5f, 0.04f}), back + Vec3{-span * 0.45f, 0.25f, 0}, {0, 20, 30}},
+                           {Box({span, 0.5f, 0.04f}), back + Vec3{span * 0.45f, 0.25f, 0}, {0, -20, -30}}},
+          look.m_Species == UnitSpecies::kAngel ? Color{0.95f, 0.95f, 1, 1} : Mix(body, kDark, 0.3f));
+  }
+}
+
+// The class's mark: what the unit holds (right hand at the weapon anchor, left hand opposite).
+void ClassMarks(GameObject& model, GameObject& weapon, const UnitLook& look, Vec3 head, float r, float h) {
+  using namespace Primitives;
+  int cls = look.m_Class;
+  if (cls < 0) cls = look.m_UnitType == 1 ? UnitClass::kRanger : (look.m_UnitType == 2 ? UnitClass::kAssassin : UnitClass::kBerserker);
+  const Vec3 left{-weapon.GetTransform().LocalPosition().x, weapon.GetTransform().LocalPosition().y,
+                  weapon.GetTransform().LocalPosition().z};
+  switch (cls) {
+    case UnitClass::kBerserker:  // a big axe
+      Piece(weapon, "Axe", {{Cylinder(0.035f, 0.8f, 6), {0, -0.3f, 0}}, {Box({0.36f, 0.3f, 0.05f}), {0.16f, 0.4f, 0}}}, kMetal);
+      break;
+    case UnitClass::kGuardian:  // a tall shield in front of the left side
+      Piece(model, "Shield", {{Box({0.55f, 0.75f, 0.08f}), left + Vec3{0, 0.05f, 0.12f}}}, kMetal);
+      break;
+    case UnitClass::kTemplar:  // a sword and a round shield
+      Piece(weapon, "Sword", {{Box({0.06f, 0.75f, 0.03f}), {0, 0.3f, 0}}, {Box({0.25f, 0.05f, 0.06f}), {0, -0.05f, 0}}}, kMetal);
+      Piece(model, "Buckler", {{Cylinder(0.28f, 0.06f, 14), left + Vec3{0, 0, 0.12f}, {90, 0, 0}}}, kGold);
+      break;
+    case UnitClass::kDemonHunter:  // twin long blades
+      Piece(weapon, "Blade", {{Box({0.05f, 0.05f, 0.8f}), {0, 0, 0.3f}}}, kMetal);
+      Piece(model, "Blade", {{Box({0.05f, 0.05f, 0.8f}), left + Vec3{0, 0, 0.3f}}}, kMetal);
+      break;
+    case UnitClass::kRanger:  // a tall bow in the left hand
+      Piece(model, "Bow", {{Ring(0.42f, 0.47f, 20), left + Vec3{-0.05f, 0.1f, 0.15f}, {0, 90, 90}, {1, 1, 1.7f}}}, kWood);
+      break;
+    case UnitClass::kMage:  // a pointed hat and a staff with an orb
+      Piece(model, "Hat", {{Cone(r * 1.25f, r * 3, 12), head + Vec3{0, r * 0.5f, 0}}, {Cylinder(r * 1.8f, 0.03f, 16), head + Vec3{0, r * 0.5f, 0}}},
+            {0.25f, 0.3f, 0.75f, 1});
+      Piece(weapon, "Staff", {{Cylinder(0.035f, 1.1f, 6), {0, -0.5f, 0}}}, kWood);
+      Piece(weapon, "Orb", {{Sphere(0.12f, 10), {0, 0.66f, 0}}}, {0.5f, 0.85f, 1, 1}, "Unlit/Color");
+      break;
+    case UnitClass::kShaman:  // a staff with a totem and a feather
+      Piece(weapon, "Totem", {{Cylinder(0.035f, 1.0f, 6), {0, -0.45f, 0}}, {Box({0.2f, 0.22f, 0.2f}), {0, 0.62f, 0}}}, kWood);
+      Piece(model, "Feather", {{Cone(0.05f, 0.4f, 6), head + Vec3{r * 0.5f, r * 0.6f, -r * 0.3f}, {-20, 0, -20}}}, {0.9f, 0.25f, 0.2f, 1});
+      break;
+    case UnitClass::kWarlock:  // a floating book and a hood
+      Piece(weapon, "Book", {{Box({0.28f, 0.06f, 0.36f}), {0, 0.25f, 0.05f}, {-20, 0, 0}}}, {0.45f, 0.1f, 0.5f, 1});
+      Piece(model, "Cowl", {{Sphere(r * 1.15f, 10), head + Vec3{0, r * 0.1f, -r * 0.15f}, {}, {1, 1, 1.05f}}}, kCloth);
+      break;
+    case UnitClass::kAssassin:  // two short daggers held low
+      Piece(weapon, "Dagger", {{Box({0.04f, 0.04f, 0.4f}), {0, -0.1f, 0.18f}}}, kMetal);
+      Piece(model, "Dagger", {{Box({0.04f, 0.04f, 0.4f}), left + Vec3{0, -0.1f, 0.18f}}}, kMetal);
+      break;
+    case UnitClass::kRogue:  // a cape and a crossbow
+      Piece(model, "Cape", {{Box({0.6f, 0.6f * h / 2, 0.03f}), head - Vec3{0, r + 0.3f * h / 2, r * 1.6f}, {-8, 0, 0}}}, {0.6f, 0.12f, 0.15f, 1});
+      Piece(weapon, "Crossbow", {{Box({0.06f, 0.06f, 0.45f}), {0, 0, 0.1f}}, {Box({0.45f, 0.04f, 0.04f}), {0, 0, 0.28f}}}, kWood);
+      break;
+    default:
+      break;
+  }
+}
+
 void BuildUnit(GameObject& root, const UnitLook& look, Color color, bool hero) {
   const float h = std::max(0.5f, look.m_Height);
   const float s = 1 + 0.1f * static_cast<float>(std::clamp(look.m_Star, 1, 3) - 1);
@@ -80,28 +265,36 @@ void BuildUnit(GameObject& root, const UnitLook& look, Color color, bool hero) {
   col.SetRadius(0.5f);
   col.SetCenter({0, h * 0.5f, 0});
   GameObject& model = Child(root, "Model");
+  Vec3 head;
+  float r = 0.2f;
   auto& body = model.AddComponent<SkinnedMeshRenderer>();
-  body.SetSharedMesh(Primitives::Capsule(0.3f * s, h * 0.8f, 14));
-  auto mat = Mat(model, "Unit", "Custom/Toon", color);
-  mat->SetFloat("_Outline", 0.03f);
-  body.SetSharedMaterial(mat);
-  AddMesh(Child(model, "Head", {0, h * 0.8f + 0.12f * s, 0}), Primitives::Sphere(0.2f * s, 12),
-          Mat(model, "Head", "Custom/Toon", Mix(color, Color::White(), 0.35f)));
-  AddMesh(Child(model, "Face", {0, h * 0.62f, 0.28f * s}), Primitives::Box({0.22f * s, 0.12f, 0.1f}),
-          Mat(model, "Face", "Unlit/Color", {0.12f, 0.12f, 0.15f, 1}));
+  body.SetSharedMesh(Combine(BodyParts(look, h, s, head, r)));
+  body.SetSharedMaterial(Mat(model, "Unit", "Custom/Toon", color));
+  const bool faceless = look.m_Species == UnitSpecies::kFaceless;
+  GameObject& headObj = Child(model, "Head", head);
+  if (!faceless) {
+    AddMesh(headObj, Primitives::Sphere(r, 12), Mat(model, "Head", "Custom/Toon", Mix(color, Color::White(), 0.35f)));
+    AddMesh(Child(headObj, "Face", {0, -r * 0.1f, r * 0.9f}), Primitives::Box({r * 1.1f, r * 0.5f, 0.06f}),
+            Mat(model, "Face", "Unlit/Color", kDark));
+  }
+  if (FourLegged(look.m_Species))  // a snout
+    AddMesh(Child(headObj, "Snout", {0, -r * 0.2f, r * 0.9f}), Primitives::Box({r, r * 0.7f, r * 1.1f}),
+            Mat(model, "Snout", "Custom/Toon", Mix(color, Color::White(), 0.2f)));
   if (hero)
-    AddMesh(Child(model, "Crown", {0, h * 0.8f + 0.28f * s, 0}), Primitives::Cone(0.2f * s, 0.3f, 10),
-            Mat(model, "Crown", "Custom/Toon", {1, 0.82f, 0.2f, 1}));
+    AddMesh(Child(model, "Crown", head + Vec3{0, r * 0.8f, 0}), Primitives::Cone(0.2f * s, 0.3f, 10),
+            Mat(model, "Crown", "Custom/Toon", kGold));
+  SpeciesMarks(model, look, head, r, color);
   GameObject& bip = Child(model, "Bip001");
   Child(bip, "Spine", {0, h * 0.6f, 0});
-  GameObject& weapon = Child(bip, "Weapon", {0.36f * s, h * 0.5f, 0.25f});
-  AddMesh(weapon, Primitives::Box({0.08f, 0.08f, 0.5f}), Mat(model, "Weapon", "Custom/Toon", {0.75f, 0.75f, 0.8f, 1}));
+  const bool four = FourLegged(look.m_Species);
+  GameObject& weapon = Child(bip, "Weapon", four ? head + Vec3{0.3f * s, -r, 0} : Vec3{0.36f * s, h * 0.5f, 0.25f});
+  ClassMarks(model, weapon, look, head, r, h);
   model.AddComponent<Animator>().SetController(AnimatorController::Standard(h));
   GameObject& rings = Child(root, "Stars");
   for (int i = 0; i < std::clamp(look.m_Star, 1, 3); ++i) {
-    const float r = 0.42f + 0.09f * static_cast<float>(i);
+    const float rr = 0.42f + 0.09f * static_cast<float>(i);
     GameObject& ring = Child(rings, "Star", {0, 0.02f + 0.01f * static_cast<float>(i), 0});
-    AddMesh(ring, Primitives::Ring(r, r + 0.05f, 24), Mat(ring, "Star", "Unlit/Color", {1, 0.85f, 0.25f, 1}));
+    AddMesh(ring, Primitives::Ring(rr, rr + 0.05f, 24), Mat(ring, "Star", "Unlit/Color", {1, 0.85f, 0.25f, 1}));
     ring.GetComponent<MeshRenderer>()->SetShadowCasting(ShadowCastingMode::Off);
   }
 }
@@ -185,6 +378,13 @@ void BuildBuilding(GameObject& root, const std::string& name) {
 }
 }  // namespace
 
+void SetSynergies(UnitLook& look, const std::vector<int>& synergies) {
+  for (int v : synergies) {
+    if (v >= 100) look.m_Species = v;
+    else if (v >= 0) look.m_Class = v;
+  }
+}
+
 Color NameColor(std::string_view name, float saturation, float value) {
   const float hue = static_cast<float>(Hash(name) % 360) / 60.0f;
   const float c = value * saturation, x = c * (1 - std::fabs(std::fmod(hue, 2.0f) - 1)), m = value - c;
@@ -246,6 +446,7 @@ void StandIns::ReadUnitTable(std::string_view tsv) {
   const TsvTable t = ParseTsv(tsv);
   const int card = t.Column("Card"), level = t.Column("Level"), type = t.Column("UnitType"),
             quality = t.Column("Quality"), height = t.Column("Height"), fx = t.Column("BulletCollideFx"),
+            spec = t.Column("Spec"),
             sfx = t.Column("SpawnSfx");
   if (card < 0 || level < 0) {
     Log::Error("Stand-ins: the unit table has no Card or Level column");
@@ -265,6 +466,14 @@ void StandIns::ReadUnitTable(std::string_view tsv) {
     l.m_UnitType = static_cast<int>(num(cell(row, type), 0));
     l.m_Quality = static_cast<int>(num(cell(row, quality), 1));
     l.m_Height = num(cell(row, height), 2);
+    std::vector<int> synergies;
+    const std::string specs = cell(row, spec);
+    for (std::size_t at = 0; at < specs.size();) {
+      const std::size_t comma = std::min(specs.find(',', at), specs.size());
+      synergies.push_back(static_cast<int>(num(specs.substr(at, comma - at), -1)));
+      at = comma + 1;
+    }
+    SetSynergies(l, synergies);
     m_Looks[cell(row, card) + "#" + std::to_string(l.m_Star)] = l;
     if (!cell(row, fx).empty()) AddEffect(cell(row, fx));
     if (!cell(row, sfx).empty()) AddSound(StandInPrefix::kUnitSound + cell(row, sfx));

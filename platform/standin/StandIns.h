@@ -1,6 +1,8 @@
 // Stand-in assets: templates for models, effects and widgets, materials and generated sounds,
 // registered only for names that are listed, so a name nobody listed still answers none.
-// Units are capsules of their row's height coloured by quality with anchors "Model/Bip001/Spine" and
+// Units are toon-shaded bodies of their row's height coloured by quality, with a silhouette per
+// species (upright, stocky, hunched, four-legged, winged, ...) and a mark per class (the axe, the
+// shield, the bow, the staff and hat, the daggers, ...), anchors "Model/Bip001/Spine" and
 // "Model/Bip001/Weapon", a sphere collider, the standard animator and one ring per star;
 // projectiles are small spheres with a trail; skill models are rings with a burst; buildings are
 // boxes; effects are particle families chosen and coloured by their name.
@@ -35,12 +37,26 @@ constexpr const char* kMusic = "Sounds/Music/";
 
 enum class ModelKind { Unit, Hero, Building, Ammo, Skill };
 
+// Species and classes by the unit table's synergy numbers.
+namespace UnitSpecies {
+constexpr int kDemon = 100, kVoodoo = 101, kBeast = 102, kTroll = 103, kFeline = 104, kAngel = 105, kDragon = 106,
+              kDwarf = 107, kFaceless = 108, kElf = 109, kHuman = 110, kHomunculi = 111, kUndead = 112;
+}
+namespace UnitClass {
+constexpr int kDemonHunter = 0, kRogue = 1, kAssassin = 2, kTemplar = 3, kRanger = 4, kMage = 5, kBerserker = 6,
+              kShaman = 7, kWarlock = 8, kGuardian = 9;
+}
+
 struct UnitLook {
   float m_Height = 2;
   int m_UnitType = 0;  // 0 warrior, 1 hunter, 2 rogue
   int m_Quality = 1;
   int m_Star = 1;
+  int m_Species = -1;  // UnitSpecies; -1 = a plain human
+  int m_Class = -1;    // UnitClass; -1 = by the unit type
 };
+// Splits a unit's synergy numbers into its species (100 and up) and class (below 100).
+void SetSynergies(UnitLook& look, const std::vector<int>& synergies);
 
 // A tab-separated table source: the header's column names and the rows' cells.
 struct TsvTable {

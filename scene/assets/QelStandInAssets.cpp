@@ -55,6 +55,9 @@ bool RegisterStandIns(plat::Resources& resources, const std::filesystem::path& d
             look.m_UnitType = static_cast<int>(row.m_UnitType);
             look.m_Quality = row.m_Quality;
             look.m_Star = std::clamp<int>(row.m_Level, 1, 3);
+            std::vector<int> synergies;
+            for (eUnitSpec spec : row.UnitSpec()) synergies.push_back(static_cast<int>(spec));
+            plat::SetSynergies(look, synergies);
             const int variants = std::clamp(unitModels.GetMolelNum(row.m_Card, std::max<int>(row.m_Level, 1)), 1, kMaxVariants);
             for (int v = 0; v < variants; ++v) {
                 const std::string name = unitModels.GetModelName(row.m_Card, row.m_Level, v);

@@ -100,6 +100,27 @@ void QelBuildBattleScene(plat::Engine& engine) {
 
     // Light from the front left, above.
     engine.Service<plat::RenderWorld>().SetLightDirection({0.4f, -1.0f, 0.55f});
+    // The toon look of a battle where the client has not set one (the watch): the battle's
+    // outline widths and the planar shadow on the plane y = 0.1 along (-0.4, 1, -0.2), sunk.
+    plat::ShaderLibrary& shaders = engine.Service<plat::ShaderLibrary>();
+    if (!shaders.HasGlobalVector("_LightingToon_LightDir")) shaders.SetGlobalVector("_LightingToon_LightDir", plat::Vec3{2, 1, 0}.Normalized());
+    if (!shaders.HasGlobalFloat("_Outline")) shaders.SetGlobalFloat("_Outline", 0.003f);
+    if (!shaders.HasGlobalFloat("_OutlineBattleShop")) shaders.SetGlobalFloat("_OutlineBattleShop", 0.0015f);
+    if (!shaders.HasGlobalColor("_OutlineColor")) shaders.SetGlobalColor("_OutlineColor", {0, 0, 0, 1});
+    if (!shaders.HasGlobalMatrix("_ShadowProjector")) {
+        const plat::Vec3 d{-0.4f, 1, -0.2f};
+        const float h = 0.1f;
+        plat::Mat4 m;
+        m.At(0, 1) = -d.x / d.y;
+        m.At(0, 3) = d.x * h / d.y;
+        m.At(1, 1) = 0;
+        m.At(1, 3) = h;
+        m.At(2, 1) = -d.z / d.y;
+        m.At(2, 3) = d.z * h / d.y;
+        m.At(3, 3) = 0;
+        shaders.SetGlobalMatrix("_ShadowProjector", m);
+        shaders.SetGlobalFloat("_Shadow_Sink", 1);
+    }
 
     plat::GameObject& cameraObject = engine.CreateObject("BattleCamera");
     cameraObject.SetTag("MainCamera");

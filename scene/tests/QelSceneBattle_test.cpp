@@ -116,19 +116,19 @@ float DistanceToSegment(plat::Vec3 p, plat::Vec3 a, plat::Vec3 b) {
 }
 
 #ifdef QEL_SCENE_SDL
-// Distinct colours on a grid of points of the offscreen surface.
-std::size_t SurfaceColours(SDL_Surface* surface) {
+// Distinct colours on a grid of points of the offscreen picture.
+std::size_t SurfaceColours(plat::SdlApp& app) {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    if (!app.ReadFrame(px, w, h)) return 0;
     std::set<uint32_t> colours;
-    SDL_LockSurface(surface);
-    for (int y = 0; y < surface->h; y += 3) {
-        for (int x = 0; x < surface->w; x += 3) {
-            const auto* row = static_cast<const uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+    for (int y = 0; y < h; y += 3) {
+        for (int x = 0; x < w; x += 3) {
             uint32_t pixel = 0;
-            std::memcpy(&pixel, row + x * surface->format->BytesPerPixel, surface->format->BytesPerPixel);
+            std::memcpy(&pixel, &px[(static_cast<std::size_t>(y) * w + x) * 4], 4);
             colours.insert(pixel);
         }
     }
-    SDL_UnlockSurface(surface);
     return colours.size();
 }
 
@@ -209,7 +209,7 @@ TEST(QelSceneBattle, AWatchedBotMatchKeepsUnitsByTheirBrainsAndLeavesNoAgent) {
             engine.Step(0);
             running->SetPanesVisible(false);
             ASSERT_TRUE(app.SaveScreenshot("battle_mid.png"));
-            EXPECT_GT(SurfaceColours(app.Surface()), 200u) << "the picture shows boards, units and labels";
+            EXPECT_GT(SurfaceColours(app), 200u) << "the picture shows boards, units and labels";
         }
 #endif
     }

@@ -2,6 +2,8 @@
 // (read from the table and step sources); unlisted names stay missing; units carry their parts.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -139,7 +141,8 @@ TEST(PlatStandIns, UnitModelsFollowTheirRows) {
   ASSERT_EQ(skinned.size(), 1u);
   EXPECT_TRUE(skinned[0]->SharedMaterial()->HasProperty("_Color"));
   EXPECT_TRUE(skinned[0]->SharedMaterial()->HasProperty("_Outline"));
-  EXPECT_NEAR(skinned[0]->SharedMesh()->GetBounds().m_Max.y, height * 0.8f, 1e-3f);
+  // Card 1001 is a troll: hunched, its back a little below 0.8 of its row's height.
+  EXPECT_NEAR(skinned[0]->SharedMesh()->GetBounds().m_Max.y, height * 0.8f, height * 0.05f);
   EXPECT_EQ(unit.GetTransform().Find("Stars")->ChildCount(), 1);
 
   GameObject& star3 = Instantiate(w.engine, *w.resources.Load<Template>("Models/Unit/model_unit_Card_1001_s3"));
@@ -151,6 +154,46 @@ TEST(PlatStandIns, UnitModelsFollowTheirRows) {
   EXPECT_EQ(tile.GetTransform().Child(0)->LocalPosition(), Vec3(0.5f, 0.03f, 0.5f));
   GameObject& bench = Instantiate(w.engine, *w.resources.Load<Template>("Prefab/Widget/BenchAreaUI"));
   EXPECT_TRUE(bench.GetTransform().Child(0)->GetGameObject().GetComponent<BoxCollider>());
+}
+
+TEST(PlatStandIns, SilhouettesTellSpeciesAndClassesApart) {
+  World w;
+  struct Case {
+    const char* name;
+    int species, cls;
+    const char* mark;  // a piece only that class or species wears
+  };
+  const Case cases[] = {{"human_berserker", UnitSpecies::kHuman, UnitClass::kBerserker, "Model/Bip001/Weapon/Axe"},
+                        {"human_mage", UnitSpecies::kHuman, UnitClass::kMage, "Model/Hat"},
+                        {"elf_ranger", UnitSpecies::kElf, UnitClass::kRanger, "Model/Bow"},
+                        {"dwarf_guardian", UnitSpecies::kDwarf, UnitClass::kGuardian, "Model/Shield"},
+                        {"demon_assassin", UnitSpecies::kDemon, UnitClass::kAssassin, "Model/Horns"},
+                        {"angel_templar", UnitSpecies::kAngel, UnitClass::kTemplar, "Model/Wings"},
+                        {"beast_shaman", UnitSpecies::kBeast, UnitClass::kShaman, "Model/Head/Snout"},
+                        {"dragon_warlock", UnitSpecies::kDragon, UnitClass::kWarlock, "Model/Wings"}};
+  std::map<std::string, Bounds> bodies;
+  for (const Case& c : cases) {
+    UnitLook look;
+    look.m_Height = 2;
+    look.m_Species = c.species;
+    look.m_Class = c.cls;
+    w.standIns.AddModel(ModelKind::Unit, c.name, look);
+    GameObject& unit = Instantiate(w.engine, *w.resources.Load<Template>(StandIns::ModelPath(ModelKind::Unit, c.name)));
+    EXPECT_TRUE(unit.GetTransform().Find(c.mark)) << c.name;
+    ASSERT_TRUE(unit.GetTransform().Find("Model/Bip001/Spine")) << c.name;
+    bodies[c.name] = unit.GetComponentInChildren<SkinnedMeshRenderer>()->SharedMesh()->GetBounds();
+  }
+  // A warrior carries no hat, a mage no axe.
+  GameObject& warrior = Instantiate(w.engine, *w.resources.Load<Template>(StandIns::ModelPath(ModelKind::Unit, "human_berserker")));
+  EXPECT_FALSE(warrior.GetTransform().Find("Model/Hat"));
+  GameObject& mage = Instantiate(w.engine, *w.resources.Load<Template>(StandIns::ModelPath(ModelKind::Unit, "human_mage")));
+  EXPECT_FALSE(mage.GetTransform().Find("Model/Bip001/Weapon/Axe"));
+  // Humans stand taller than they are long; beasts are longer than they are tall.
+  const Vec3 human = bodies["human_mage"].Size(), beast = bodies["beast_shaman"].Size();
+  EXPECT_GT(human.y, 1.5f * human.z);
+  EXPECT_GT(beast.z, beast.y);
+  // A dwarf is broader than an elf of the same height.
+  EXPECT_GT(bodies["dwarf_guardian"].Size().x, 1.3f * bodies["elf_ranger"].Size().x);
 }
 
 TEST(PlatStandIns, UnitBodiesShowTheirQuality) {

@@ -58,15 +58,16 @@ class QelUiWidgetsPictures : public widgettest::WidgetFixture {
     cam.GetTransform().LookAt({3, 0, 3.2f});
   }
   Rgb PixelAt(plat::Vec2 p) const {
-    SDL_Surface* s = m_App.Surface();
-    const int x = std::clamp(static_cast<int>(p.x), 0, s->w - 1);
-    const int y = std::clamp(s->h - 1 - static_cast<int>(p.y), 0, s->h - 1);
-    const auto* px = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+    if (m_FrameW <= 0 || m_FrameH <= 0) return {0, 0, 0};
+    const int x = std::clamp(static_cast<int>(p.x), 0, m_FrameW - 1);
+    const int y = std::clamp(m_FrameH - 1 - static_cast<int>(p.y), 0, m_FrameH - 1);
+    const auto* px = &m_Frame[(static_cast<std::size_t>(y) * m_FrameW + x) * 4];
     return {px[0], px[1], px[2]};
   }
   // Saves the frame just drawn; answers how many distinct colours it has (coarsely).
   std::size_t Shot(const std::string& file) {
     EXPECT_TRUE(m_App.SaveScreenshot(file));
+    EXPECT_TRUE(m_App.ReadFrame(m_Frame, m_FrameW, m_FrameH));
     std::set<int> colours;
     for (int y = 0; y < kHeight; y += 3)
       for (int x = 0; x < kWidth; x += 3) {
@@ -102,6 +103,8 @@ class QelUiWidgetsPictures : public widgettest::WidgetFixture {
     return m->GetTransform();
   }
   plat::SdlApp m_App;
+  std::vector<std::uint8_t> m_Frame;
+  int m_FrameW = 0, m_FrameH = 0;
   plat::Camera* m_Cam = nullptr;
 };
 
