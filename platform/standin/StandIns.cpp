@@ -229,7 +229,11 @@ void ClassMarks(GameObject& model, GameObject& weapon, const UnitLook& look, Vec
       Piece(model, "Blade", {{Box({0.05f, 0.05f, 0.8f}), left + Vec3{0, 0, 0.3f}}}, kMetal);
       break;
     case UnitClass::kRanger:  // a tall bow in the left hand
-      Piece(model, "Bow", {{Ring(0.42f, 0.47f, 20), left + Vec3{-0.05f, 0.1f, 0.15f}, {0, 90, 90}, {1, 1, 1.7f}}}, kWood);
+      Piece(model, "Bow", {{Box({0.05f, 0.22f, 0.05f}), left + Vec3{-0.04f, 0, 0.2f}},
+                           {Box({0.04f, 0.45f, 0.04f}), left + Vec3{-0.04f, 0.3f, 0.12f}, {30, 0, 0}},
+                           {Box({0.04f, 0.45f, 0.04f}), left + Vec3{-0.04f, -0.3f, 0.12f}, {-30, 0, 0}},
+                           {Box({0.01f, 0.95f, 0.01f}), left + Vec3{-0.04f, 0, 0.02f}}},
+            kWood);
       break;
     case UnitClass::kMage:  // a pointed hat and a staff with an orb
       Piece(model, "Hat", {{Cone(r * 1.25f, r * 3, 12), head + Vec3{0, r * 0.5f, 0}}, {Cylinder(r * 1.8f, 0.03f, 16), head + Vec3{0, r * 0.5f, 0}}},

@@ -11,9 +11,95 @@
 #include "platform/core/Log.h"
 #include "platform/render/DrawList.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/UIRender.h"
+
+#ifdef QEL_HAVE_GL
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/render/gl/EglContext.h"
+#include "platform/render/gl/GlRenderBackend.h"
+#endif
 
 namespace plat {
 namespace {
+
+#ifdef QEL_HAVE_GL
+// One headless OpenGL context for the process's pictures, made on first use and kept (never
+// torn down while the driver may still be needed); none when no context can be made, and then
+// the pictures are drawn in software.
+struct GlPictures {
+  std::unique_ptr<gl::EglContext> m_Context;
+  std::shared_ptr<gl::GlRenderBackend> m_Backend;
+  bool m_Failed = false;
+};
+
+GlPictures& Pictures() {
+  static GlPictures* pictures = new GlPictures();
+  return *pictures;
+}
+
+// A text run through the UI's own faces (the run names its face's file).
+bool RasterizeRun(const std::string& font, float size, const std::string& text, gl::TextBitmap& out) {
+  FontLibrary& fonts = FontLibrary::Instance();
+  const auto& files = fonts.FaceFiles();
+  int face = 0;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (files[i] == font) face = static_cast<int>(i);
+  auto* f = static_cast<TTF_Font*>(fonts.Font(face, std::clamp(static_cast<int>(size + 0.5f), 4, 256)));
+  if (!f || text.empty()) return false;
+  SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
+  if (!s) return false;
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(s);
+  if (!rgba) return false;
+  out.m_Width = rgba->w;
+  out.m_Height = rgba->h;
+  out.m_Coverage.resize(static_cast<std::size_t>(rgba->w) * rgba->h);
+  SDL_LockSurface(rgba);
+  for (int y = 0; y < rgba->h; ++y)
+    for (int x = 0; x < rgba->w; ++x)
+      out.m_Coverage[static_cast<std::size_t>(y) * rgba->w + x] =
+          static_cast<const std::uint8_t*>(rgba->pixels)[y * rgba->pitch + x * 4 + 3];
+  SDL_UnlockSurface(rgba);
+  SDL_FreeSurface(rgba);
+  return true;
+}
+
+bool RasterizeWithGl(const std::vector<UIDrawItem>& items, int width, int height, Color background, RgbaImage& img) {
+  if (const char* env = std::getenv("QEL_RENDERER"); env && std::strcmp(env, "software") == 0) return false;
+  GlPictures& p = Pictures();
+  if (p.m_Failed || width <= 0 || height <= 0) return false;
+  if (!p.m_Backend) {
+    std::string error;
+    p.m_Context = gl::EglContext::Create(error);
+    if (p.m_Context) {
+      gl::GlRenderBackend::Options o;
+      o.m_ShaderDir = gl::DefaultShaderDir();
+      o.m_Lookup = &gl::EglContext::Lookup;
+      o.m_Rasterize = &RasterizeRun;
+      gl::EglContext* ctx = p.m_Context.get();
+      o.m_MakeCurrent = [ctx] { ctx->MakeCurrent(); };
+      p.m_Backend = gl::GlRenderBackend::Create({static_cast<float>(width), static_cast<float>(height)}, o, error);
+    }
+    if (!p.m_Backend) {
+      p.m_Failed = true;
+      Log::Warning("No OpenGL 3.3 context for pictures (" + error + "): drawing them in software");
+      return false;
+    }
+  }
+  p.m_Backend->SetSize({static_cast<float>(width), static_cast<float>(height)});
+  DrawList list({0, 0, static_cast<float>(width), static_cast<float>(height)});
+  list.Clear(list.Screen(), background);
+  for (const UIDrawItem& item : items) EmitUIItem(list, item);
+  p.m_Backend->Present(list);
+  int w = 0, h = 0;
+  if (!p.m_Backend->ReadPixels(img.m_Pixels, w, h) || w != width || h != height) return false;
+  img.m_Width = w;
+  img.m_Height = h;
+  return true;
+}
+#endif
 
 void Blend(RgbaImage& img, int x, int y, Color c, float coverage) {
   const float a = Clamp01(c.a * coverage);
@@ -108,6 +194,15 @@ Color RgbaImage::Pixel(int x, int y) const {
 }
 
 RgbaImage RasterizeUI(const std::vector<UIDrawItem>& items, int width, int height, Color background) {
+  RgbaImage img;
+#ifdef QEL_HAVE_GL
+  if (RasterizeWithGl(items, width, height, background, img)) return img;
+  img = {};
+#endif
+  return RasterizeUISoftware(items, width, height, background);
+}
+
+RgbaImage RasterizeUISoftware(const std::vector<UIDrawItem>& items, int width, int height, Color background) {
   RgbaImage img;
   img.m_Width = std::max(0, width);
   img.m_Height = std::max(0, height);

@@ -15,8 +15,11 @@ struct RgbaImage {
   Color Pixel(int x, int y) const;     // x from the left, y from the top
 };
 
-// Draws the items back to front over a background; textures draw as their tint.
+// Draws the items back to front over a background: through the OpenGL backend on a headless
+// context where one can be made (QEL_RENDERER=software asks for software), else in software.
 RgbaImage RasterizeUI(const std::vector<UIDrawItem>& items, int width, int height, Color background);
+// The software drawing: textures draw with their nearest texels, other textures as their tint.
+RgbaImage RasterizeUISoftware(const std::vector<UIDrawItem>& items, int width, int height, Color background);
 // Writes the image as a PNG; false (with a logged error) when it cannot.
 bool WritePng(const std::filesystem::path& file, const RgbaImage& image);
 
