@@ -1,0 +1,170 @@
+// Frame times of the renderers, offscreen: the battle scene with its 8 boards (one camera pane
+// each), 80 stand-in units with their effects and flying projectiles, at 1920 x 1080; and the
+// client at 1080 x 1920 on its home screen and while it watches one board of a bot match. Each
+// runs on the OpenGL backend (headless EGL; llvmpipe, Mesa's software rasteriser, without a GPU)
+// and on the SDL software renderer; frames per second are the items per second.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/app/tests/ClientTestKit.h"
+#include "client/home/HomeView.h"
+#include "client/ui/screens/SigninView.h"
+#include "client/session/BattleFlow.h"
+#include "platform/assets/Resources.h"
+#include "platform/core/Log.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Renderer.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/sdl/SdlApp.h"
+#include "platform/storage/Settings.h"
+#include "platform/ui/Widgets.h"
+#include "scene/battle/QelBattleScene.h"
+#include "scene/battle/QelBattleWatch.h"
+#include "tools/qelsim/QelHeadlessMatch.h"
+
+namespace {
+
+using Renderer = plat::SdlApp::Renderer;
+
+bool OpenApp(plat::SdlApp& app, plat::Engine& engine, int w, int h, Renderer renderer) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  plat::SdlApp::Options o;
+  o.m_Width = w;
+  o.m_Height = h;
+  o.m_Offscreen = true;
+  o.m_Audio = false;
+  o.m_Renderer = renderer;
+  return app.Open(engine, o);
+}
+
+// Ten units on each of the eight boards, half with a looping effect over them, and one
+// projectile with its trail flying across each board.
+struct BattleScene {
+  plat::Engine m_Engine;
+  plat::MemorySettings m_Settings;
+  plat::SdlApp m_App;
+  std::vector<plat::GameObject*> m_Projectiles;
+  std::string m_Error;
+
+  bool Build(Renderer renderer) {
+    plat::Log::SetEchoToStderr(false);
+    if (!OpenApp(m_App, m_Engine, 1920, 1080, renderer)) {
+      m_Error = m_App.Error();
+      return false;
+    }
+    if (!QelBattleWatch::PrepareEngine(m_Engine, qelsim::DefaultDataDir(), m_Settings, m_Error)) return false;
+    plat::Resources& resources = m_Engine.Service<plat::Resources>();
+    if (plat::GameObject* scene = m_Engine.Find("BattleCamera")) scene->SetActive(false);
+    for (int seat = 1; seat <= 8; ++seat) {
+      plat::GameObject* ground = QelBattleGround(m_Engine, seat);
+      if (!ground) {
+        m_Error = "no ground for seat " + std::to_string(seat);
+        return false;
+      }
+      const plat::Vec3 origin = ground->GetTransform().Position();
+      for (int i = 0; i < 10; ++i) {
+        const int card = 1001 + (seat * 10 + i) % 37;
+        const std::string name = "Models/Unit/model_unit_Card_" + std::to_string(card) + "_s" + std::to_string(1 + i % 3);
+        auto model = resources.Load<plat::Template>(name);
+        if (!model) {
+          m_Error = "no stand-in " + name;
+          return false;
+        }
+        plat::GameObject& unit = plat::Instantiate(m_Engine, *model);
+        unit.GetTransform().SetPosition(origin + plat::Vec3{0.5f + static_cast<float>(i % 6), 0, 0.5f + static_cast<float>(i / 6) * 5});
+        unit.GetTransform().SetEulerAngles({0, i / 6 == 0 ? 0.0f : 180.0f, 0});
+        if (i % 2 == 0) {
+          auto fx = resources.Load<plat::Template>(i % 4 == 0 ? "fx_Stunned" : "fx_EternalShield");
+          if (fx) plat::Instantiate(m_Engine, *fx, &unit.GetTransform());
+        }
+      }
+      if (auto ammo = resources.Load<plat::Template>("Models/Ammo/model_ammo_arrow")) {
+        plat::GameObject& a = plat::Instantiate(m_Engine, *ammo);
+        a.GetTransform().SetPosition(origin + plat::Vec3{3, 1, 1});
+        m_Projectiles.push_back(&a);
+      }
+      // One pane per board, four across and two down.
+      plat::GameObject& camObj = m_Engine.CreateObject("Pane" + std::to_string(seat));
+      plat::Camera& cam = camObj.AddComponent<plat::Camera>();
+      cam.SetFieldOfView(45);
+      cam.SetBackgroundColor({0.1f, 0.12f, 0.17f, 1});
+      cam.SetViewportRect({static_cast<float>((seat - 1) % 4) * 0.25f, (seat - 1) / 4 == 0 ? 0.5f : 0.0f, 0.25f, 0.5f});
+      camObj.GetTransform().SetPosition(ground->GetTransform().Find("CamAnchorPortrait")->Position());
+      camObj.GetTransform().LookAt(ground->GetTransform().Find("CamLookAtPt")->Position());
+    }
+    for (int i = 0; i < 30; ++i) Frame(i);
+    return true;
+  }
+
+  void Frame(int i) {
+    const float t = static_cast<float>(i) / 60.0f;
+    for (std::size_t k = 0; k < m_Projectiles.size(); ++k) {
+      plat::Transform& tr = m_Projectiles[k]->GetTransform();
+      const plat::Vec3 p = tr.Position();
+      tr.SetPosition({std::floor(p.x / 100) * 100 + 3 + 2.5f * std::sin(t * 2), 1, 4 + 3 * std::cos(t * 2)});
+    }
+    m_Engine.Step(1.0f / 60);
+  }
+};
+
+void BattleFrames(benchmark::State& state, Renderer renderer) {
+  BattleScene scene;
+  if (!scene.Build(renderer)) {
+    state.SkipWithError(scene.m_Error.c_str());
+    return;
+  }
+  state.SetLabel(scene.m_App.RendererName());
+  int i = 0;
+  for (auto _ : state) scene.Frame(i++);
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The client on its home screen, or watching a bot match at the own board, at 1080 x 1920.
+void ClientFrames(benchmark::State& state, Renderer renderer, bool watch) {
+  plat::Log::SetEchoToStderr(false);
+  clienttest::ClientWorld world;
+  plat::SdlApp app;
+  if (!OpenApp(app, world.m_Engine, 1080, 1920, renderer)) {
+    state.SkipWithError(app.Error().c_str());
+    return;
+  }
+  world.Frames(3);
+  if (!world.RunUntil([&] { return world.View<HomeView>() != nullptr && world.View<SigninView>() == nullptr; }, 60)) {
+    // A first start: name the player.
+    if (auto* signin = world.View<SigninView>()) {
+      signin->InputTxt->SetTextWithoutNotify("Bench");
+      world.Tap(signin->BtnSignUp->GetGameObject());
+    }
+  }
+  if (!world.RunUntil([&] { return world.View<HomeView>() != nullptr && world.View<HomeView>()->TxtNickName->GetText() == "Bench"; }, 60)) {
+    state.SkipWithError("the home screen did not open");
+    return;
+  }
+  if (watch) {
+    world.Tap(world.View<HomeView>()->BtnWatch->GetGameObject());
+    if (!world.RunUntil([] { return BattleFlow::Instance() && BattleFlow::Instance()->Round() >= 3; }, 200, 0.1f)) {
+      state.SkipWithError("the watched match did not reach round 3");
+      return;
+    }
+  }
+  state.SetLabel(app.RendererName());
+  for (auto _ : state) world.m_Driver.Step(1.0f / 60);
+  state.SetItemsProcessed(state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BattleFrames, opengl, Renderer::OpenGL)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK_CAPTURE(BattleFrames, software, Renderer::Software)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK_CAPTURE(ClientFrames, home_opengl, Renderer::OpenGL, false)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_CAPTURE(ClientFrames, home_software, Renderer::Software, false)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_CAPTURE(ClientFrames, watch_opengl, Renderer::OpenGL, true)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_CAPTURE(ClientFrames, watch_software, Renderer::Software, true)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+BENCHMARK_MAIN();
