@@ -91,7 +91,7 @@ void DrawList::Clear(Rect area, Color c, bool color, bool depth) {
 }
 
 void DrawList::MeshBatch(std::shared_ptr<MeshDraw> mesh) {
-  if (!mesh || mesh->m_Indices.empty()) return;
+  if (!mesh || !mesh->m_Geometry || mesh->m_Geometry->m_Indices.empty()) return;
   const Rect clip = CurrentClip();
   if (clip.w <= 0 || clip.h <= 0) return;
   Push(DrawCommand::Kind::Mesh, clip).m_Mesh = std::move(mesh);

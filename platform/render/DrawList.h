@@ -50,14 +50,22 @@ class RenderTexture : public Texture {
 
 class Material;
 
-// One renderer batch for a backend that draws with a depth buffer: world-space vertices, the
-// camera's matrices and what the material's shader reads. Backends without depth never see it.
-struct MeshDraw {
+// World-space triangles of one renderer batch, made once a frame and shared by the cameras
+// that draw it (a backend uploads them once).
+struct MeshGeometry {
   std::vector<Vec3> m_Positions;  // world space
   std::vector<Vec3> m_Normals;    // world space; empty = flat, from the faces
   std::vector<Color> m_Colors;    // per vertex; empty = white
   std::vector<Vec2> m_Uvs;
   std::vector<int> m_Indices;
+  Vec3 m_Centre;        // of the vertices
+  float m_Radius = 0;   // around the centre, holding every vertex
+};
+
+// One renderer batch for a backend that draws with a depth buffer: its geometry, the camera's
+// matrices and what the material's shader reads. Backends without depth never see it.
+struct MeshDraw {
+  std::shared_ptr<const MeshGeometry> m_Geometry;
   std::shared_ptr<Texture> m_Texture;
   Mat4 m_View;        // world -> camera space (x right, y up, z forward)
   Mat4 m_Projection;  // camera space -> clip space (depth grows with distance)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/render/Shader.h"
 #include "platform/scene/Engine.h"
@@ -52,6 +53,17 @@ int ClipNear(const ViewVertex in[3], float zNear, ViewVertex out[4]) {
 Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 }  // namespace
 
+struct RenderWorld::GeometryCache {
+  struct Batch {
+    std::shared_ptr<MeshGeometry> m_Geometry;
+    const Material* m_Material;
+    std::shared_ptr<Texture> m_Texture;
+    bool m_Lit, m_TwoSided, m_CastsShadow;
+  };
+  std::unordered_map<const Renderer*, std::vector<Batch>> m_ByRenderer;
+  bool m_InFrame = false;
+};
+
 Vec2 HeadlessRenderBackend::MeasureText(const std::string&, float size, const std::string& text) const {
   return {0.5f * size * static_cast<float>(text.size()), text.empty() ? 0.0f : 1.2f * size};
 }
@@ -95,6 +107,10 @@ bool RenderWorld::WasDrawn(const std::string& objectName) const {
 void RenderWorld::Render() {
   const std::vector<std::function<void()>> hooks = m_PreRender;
   for (const auto& h : hooks) Engine::SafeCall(h);
+  // Meshes are emitted once a frame for all its cameras, and forgotten with the frame.
+  if (!m_Geometry) m_Geometry = std::make_shared<GeometryCache>();
+  m_Geometry->m_ByRenderer.clear();
+  m_Geometry->m_InFrame = true;
   m_Frame.Reset({0, 0, m_Screen.x, m_Screen.y});
   m_Passes.clear();
   std::erase_if(m_Overlays, [](const Overlay& o) { return o.m_ForCamera && !o.m_Camera; });
@@ -116,6 +132,8 @@ void RenderWorld::Render() {
     return d;
   }();
   for (const auto& d : draws) Engine::SafeCall([&] { d(m_Frame, nullptr); });
+  m_Geometry->m_InFrame = false;
+  m_Geometry->m_ByRenderer.clear();
   m_Backend->Present(m_Frame);
 }
 
@@ -123,6 +141,10 @@ void RenderWorld::DrawRenderers(DrawList& list, const Camera& camera, const std:
                                 PassInfo* info, const std::vector<PassItem>* items) {
   const Rect rect = Rect::Intersect(camera.PixelRect(), list.Screen());
   if (rect.w <= 0 || rect.h <= 0) return;
+  if (m_Backend->DrawsDepth()) {
+    DrawRenderers3D(list, camera, renderers, info, items);
+    return;
+  }
   // The stretch a batch falls in: the pass items at its depth or farther draw before it.
   auto segmentOf = [items](float depth) {
     int n = 0;
@@ -143,10 +165,6 @@ void RenderWorld::DrawRenderers(DrawList& list, const Camera& camera, const std:
     owners.resize(ctx.m_Batches.size(), static_cast<int>(i));
   }
 
-  if (m_Backend->DrawsDepth()) {
-    DrawBatches3D(list, camera, ctx, owners, renderers, info, items);
-    return;
-  }
   ShaderLibrary& shaders = m_Engine->Service<ShaderLibrary>();
   // The global toon light points towards the light; the world's own the way the light goes.
   const Vec3 light = shaders.HasGlobalVector("_LightingToon_LightDir")
@@ -281,9 +299,27 @@ void RenderWorld::DrawRenderers(DrawList& list, const Camera& camera, const std:
   if (info) info->m_Triangles += static_cast<int>(tris.size());
 }
 
-void RenderWorld::DrawBatches3D(DrawList& list, const Camera& camera, const RenderContext& ctx,
-                                const std::vector<int>& owners, const std::vector<const Renderer*>& renderers,
-                                PassInfo* info, const std::vector<PassItem>* items) {
+namespace {
+std::shared_ptr<MeshGeometry> GeometryOf(RenderBatch& b) {
+  auto g = std::make_shared<MeshGeometry>();
+  g->m_Positions = std::move(b.m_Positions);
+  g->m_Normals = std::move(b.m_Normals);
+  g->m_Colors = std::move(b.m_Colors);
+  g->m_Uvs = std::move(b.m_Uvs);
+  g->m_Indices = std::move(b.m_Indices);
+  Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+  for (const Vec3& p : g->m_Positions) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  }
+  g->m_Centre = (lo + hi) * 0.5f;
+  g->m_Radius = g->m_Positions.empty() ? 0 : (hi - lo).Length() * 0.5f;
+  return g;
+}
+}  // namespace
+
+void RenderWorld::DrawRenderers3D(DrawList& list, const Camera& camera, const std::vector<const Renderer*>& renderers,
+                                  PassInfo* info, const std::vector<PassItem>* items) {
   ShaderLibrary& shaders = m_Engine->Service<ShaderLibrary>();
   const Vec3 toLight = shaders.HasGlobalVector("_LightingToon_LightDir")
                            ? shaders.GetGlobalVector("_LightingToon_LightDir").Normalized()
@@ -296,46 +332,99 @@ void RenderWorld::DrawBatches3D(DrawList& list, const Camera& camera, const Rend
   const Mat4 view = camera.WorldToCameraMatrix();
   const Mat4 proj = camera.ProjectionMatrix();
   const int itemCount = items ? static_cast<int>(items->size()) : 0;
+  const Transform& ct = camera.GetTransform();
+  RenderContext ctx;
+  ctx.m_Camera = &camera;
+  ctx.m_CameraPosition = ct.Position();
+  ctx.m_CameraForward = ct.Forward();
+  ctx.m_CameraUp = ct.Up();
+  ctx.m_CameraRight = ct.Right();
+
+  // The view volume as planes in camera space, for spheres around each batch.
+  const bool ortho = camera.Orthographic();
+  const float aspect = camera.Aspect();
+  const float tanY = ortho ? 0 : std::tan(camera.FieldOfView() * kDegToRad * 0.5f), tanX = tanY * aspect;
+  const float halfH = camera.OrthographicSize(), halfW = halfH * aspect;
+  auto visible = [&](const MeshGeometry& g) {
+    const Vec3 c = view.MultiplyPoint3x4(g.m_Centre);
+    const float r = g.m_Radius;
+    if (c.z + r < camera.NearClipPlane() || c.z - r > camera.FarClipPlane()) return false;
+    if (ortho) return std::fabs(c.x) - r <= halfW && std::fabs(c.y) - r <= halfH;
+    // Distance to the side planes through the eye: |x| cos - z sin against r.
+    const float kx = 1.0f / std::sqrt(1 + tanX * tanX), ky = 1.0f / std::sqrt(1 + tanY * tanY);
+    return (std::fabs(c.x) - c.z * tanX) * kx <= r && (std::fabs(c.y) - c.z * tanY) * ky <= r;
+  };
 
   struct Entry {
     int m_Segment, m_Queue;
+    bool m_Opaque;
+    const std::string* m_Shader;
     float m_Depth;
-    std::size_t m_Batch;
+    const GeometryCache::Batch* m_Batch;
+    int m_Owner;
   };
-  std::vector<Entry> order;
-  order.reserve(ctx.m_Batches.size());
-  for (std::size_t bi = 0; bi < ctx.m_Batches.size(); ++bi) {
-    const RenderBatch& b = ctx.m_Batches[bi];
-    if (b.m_Positions.empty() || b.m_Indices.size() < 3) continue;
-    // Dropped when every corner lies beyond one plane of the view volume.
-    int out[6] = {};
-    Vec3 centre;
-    const float inv = 1.0f / static_cast<float>(b.m_Positions.size());
-    for (const Vec3& p : b.m_Positions) {
-      centre += p * inv;
-      const Vec3 v = view.MultiplyPoint3x4(p);
-      const float cx = proj.At(0, 0) * v.x, cy = proj.At(1, 1) * v.y;
-      const float cz = proj.At(2, 2) * v.z + proj.At(2, 3), cw = proj.At(3, 2) * v.z + proj.At(3, 3);
-      out[0] += cx < -cw;
-      out[1] += cx > cw;
-      out[2] += cy < -cw;
-      out[3] += cy > cw;
-      out[4] += cz < -cw;
-      out[5] += cz > cw;
+  std::vector<GeometryCache::Batch> fresh;  // this camera's own (strips, particles)
+  struct Candidate {
+    const GeometryCache::Batch* m_Shared;
+    int m_Fresh;
+    int m_Owner;
+  };
+  std::vector<Candidate> candidates;
+  for (std::size_t i = 0; i < renderers.size(); ++i) {
+    const Renderer* r = renderers[i];
+    const int owner = static_cast<int>(i);
+    std::vector<GeometryCache::Batch>* into = nullptr;
+    bool emit = true;
+    if (m_Geometry && m_Geometry->m_InFrame && r->ViewIndependent()) {
+      auto [it, added] = m_Geometry->m_ByRenderer.try_emplace(r);
+      into = &it->second;
+      emit = added;
     }
-    bool culled = false;
-    for (int k = 0; k < 6; ++k) culled = culled || out[k] == static_cast<int>(b.m_Positions.size());
-    if (culled) continue;
+    if (emit) {
+      ctx.m_Batches.clear();
+      r->Emit(ctx);
+      std::vector<GeometryCache::Batch> made;
+      for (RenderBatch& b : ctx.m_Batches) {
+        if (b.m_Positions.empty() || b.m_Indices.size() < 3) continue;
+        made.push_back({GeometryOf(b), b.m_Material, b.m_Texture, b.m_Lit, b.m_TwoSided, b.m_CastsShadow});
+      }
+      if (!into) {
+        for (auto& m : made) {
+          fresh.push_back(std::move(m));
+          candidates.push_back({nullptr, static_cast<int>(fresh.size()) - 1, owner});
+        }
+        continue;
+      }
+      *into = std::move(made);
+    }
+    for (const auto& b : *into) candidates.push_back({&b, -1, owner});
+  }
+  std::vector<Entry> order;
+  order.reserve(candidates.size());
+  static const std::string kNoShader;
+  for (const Candidate& c : candidates) {
+    const GeometryCache::Batch& b = c.m_Shared ? *c.m_Shared : fresh[static_cast<std::size_t>(c.m_Fresh)];
+    if (!visible(*b.m_Geometry)) continue;
     const int queue = b.m_Material ? b.m_Material->RenderQueue() : 2000;
-    const float depth = view.MultiplyPoint3x4(centre).z;
+    const float depth = view.MultiplyPoint3x4(b.m_Geometry->m_Centre).z;
     int segment = 0;
     if (queue >= 2000 && items)
       for (const PassItem& it : *items) segment += it.m_Depth >= depth ? 1 : 0;
-    order.push_back({segment, queue, depth, bi});
+    std::shared_ptr<Shader> shader = b.m_Material ? shaders.Find(b.m_Material->Shader()) : nullptr;
+    const bool opaque = !b.m_Material || (shader && (shader->Blend() == ShaderBlend::Opaque || shader->Blend() == ShaderBlend::Cutout) &&
+                                          b.m_Material->MainColor().a >= 1);
+    order.push_back({segment, queue, opaque, b.m_Material ? &b.m_Material->Shader() : &kNoShader, depth, &b, c.m_Owner});
   }
+  // The engine's queues in order; within one, opaque batches by shader and near to far (they
+  // need no order: the depth buffer sorts them, and like ones go together), the rest far to near.
   std::stable_sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
     if (a.m_Segment != b.m_Segment) return a.m_Segment < b.m_Segment;
     if (a.m_Queue != b.m_Queue) return a.m_Queue < b.m_Queue;
+    if (a.m_Opaque != b.m_Opaque) return a.m_Opaque;
+    if (a.m_Opaque) {
+      if (*a.m_Shader != *b.m_Shader) return *a.m_Shader < *b.m_Shader;
+      return a.m_Depth < b.m_Depth;
+    }
     return a.m_Depth > b.m_Depth;
   });
 
@@ -353,22 +442,19 @@ void RenderWorld::DrawBatches3D(DrawList& list, const Camera& camera, const Rend
   };
   std::vector<char> seen(renderers.size(), 0);
   int triangles = 0;
+  const Rect viewport = camera.PixelRect();
   for (const Entry& e : order) {
     drawItemsUpTo(e.m_Segment);
-    const RenderBatch& b = ctx.m_Batches[e.m_Batch];
+    const GeometryCache::Batch& b = *e.m_Batch;
     auto d = std::make_shared<MeshDraw>();
-    d->m_Positions = b.m_Positions;
-    d->m_Normals = b.m_Normals;
-    d->m_Colors = b.m_Colors;
-    d->m_Uvs = b.m_Uvs;
-    d->m_Indices = b.m_Indices;
+    d->m_Geometry = b.m_Geometry;
     d->m_Texture = b.m_Texture;
     d->m_View = view;
     d->m_Projection = proj;
-    d->m_Viewport = camera.PixelRect();
+    d->m_Viewport = viewport;
     d->m_Eye = ctx.m_CameraPosition;
     d->m_Forward = ctx.m_CameraForward;
-    d->m_Orthographic = camera.Orthographic();
+    d->m_Orthographic = ortho;
     d->m_Queue = e.m_Queue;
     d->m_Lit = b.m_Lit;
     d->m_TwoSided = b.m_TwoSided;
@@ -395,12 +481,12 @@ void RenderWorld::DrawBatches3D(DrawList& list, const Camera& camera, const Rend
       d->m_RimPower = m->GetFloat("_RimPower");
       if (m->HasProperty("_Cutoff")) d->m_Cutoff = m->GetFloat("_Cutoff");
     }
-    triangles += static_cast<int>(b.m_Indices.size() / 3);
+    triangles += static_cast<int>(b.m_Geometry->m_Indices.size() / 3);
     list.MeshBatch(std::move(d));
-    const int owner = owners[e.m_Batch];
-    if (!seen[owner]) {
-      seen[owner] = 1;
-      if (info) info->m_Drawn.push_back(renderers[owner]->GetGameObject().Name());
+    const int owner = e.m_Owner;
+    if (!seen[static_cast<std::size_t>(owner)]) {
+      seen[static_cast<std::size_t>(owner)] = 1;
+      if (info) info->m_Drawn.push_back(renderers[static_cast<std::size_t>(owner)]->GetGameObject().Name());
     }
   }
   drawItemsUpTo(itemCount);

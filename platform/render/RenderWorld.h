@@ -113,8 +113,11 @@ class RenderWorld {
   };
   void DrawCamera(Camera& camera, int index);
   // The batches as 3D draws for a backend with a depth buffer, in the same order.
-  void DrawBatches3D(DrawList& list, const Camera& camera, const RenderContext& ctx, const std::vector<int>& owners,
-                     const std::vector<const Renderer*>& renderers, PassInfo* info, const std::vector<PassItem>* items);
+  void DrawRenderers3D(DrawList& list, const Camera& camera, const std::vector<const Renderer*>& renderers, PassInfo* info,
+                       const std::vector<PassItem>* items);
+  // The frame's batches of view-independent renderers, emitted once and shared by the cameras.
+  struct GeometryCache;
+  std::shared_ptr<GeometryCache> m_Geometry;
   Engine* m_Engine;
   Vec2 m_Screen{1080, 1920};
   std::shared_ptr<RenderBackend> m_Backend;

@@ -60,6 +60,9 @@ class Renderer : public Component {
 
   // Hands this frame's triangles to the camera pass (called only for visible renderers).
   virtual void Emit(RenderContext& context) const = 0;
+  // Its triangles are the same for every camera of a frame (meshes and sprites; strips and
+  // particles face the camera), so a frame emits them once.
+  virtual bool ViewIndependent() const { return false; }
 
  protected:
   // A copy's own material instances are its own too.
@@ -97,6 +100,7 @@ class MeshRenderer : public Renderer {
  public:
   std::unique_ptr<Component> Clone() const override { return std::make_unique<MeshRenderer>(*this); }
   void Emit(RenderContext& context) const override;
+  bool ViewIndependent() const override { return true; }
 
  protected:
   void EmitMesh(RenderContext& context, const Mesh& mesh) const;
@@ -127,6 +131,7 @@ class SpriteRenderer : public Renderer {
   Color GetColor() const { return m_Color; }
   void SetColor(Color c) { m_Color = c; }
   void Emit(RenderContext& context) const override;
+  bool ViewIndependent() const override { return true; }
 
  private:
   std::shared_ptr<Sprite> m_Sprite;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <regex>
 #include <sstream>
 
@@ -76,7 +77,7 @@ struct Range {
 struct GlRenderBackend::Impl {
   Api gl;
   Options m_Options;
-  Program m_Mesh, m_Ui;
+  Program m_Mesh, m_MeshCutout, m_MeshShadow, m_Ui;
   std::map<std::string, Program, std::less<>> m_Blits;  // by image shader name; "" copies
   GLuint m_MeshVao = 0, m_MeshVbo = 0, m_MeshEbo = 0;
   GLuint m_UiVao = 0, m_UiVbo = 0, m_UiEbo = 0;
@@ -93,6 +94,7 @@ struct GlRenderBackend::Impl {
   bool m_AtlasFull = false;
 
   std::vector<float> m_MeshVerts, m_UiVerts;
+  std::unordered_map<const MeshGeometry*, std::uint32_t> m_Uploaded;  // this frame's: first vertex
   std::vector<std::uint32_t> m_MeshIdx, m_UiIdx;
 
   ~Impl() { Release(); }
@@ -119,8 +121,8 @@ struct GlRenderBackend::Impl {
     gl.DeleteBuffers(4, buffers);
     GLuint vaos[] = {m_MeshVao, m_UiVao, m_BlitVao};
     gl.DeleteVertexArrays(3, vaos);
-    if (m_Mesh.m_Id) gl.DeleteProgram(m_Mesh.m_Id);
-    if (m_Ui.m_Id) gl.DeleteProgram(m_Ui.m_Id);
+    for (Program* p : {&m_Mesh, &m_MeshCutout, &m_MeshShadow, &m_Ui})
+      if (p->m_Id) gl.DeleteProgram(p->m_Id);
     for (auto& [n, p] : m_Blits)
       if (p.m_Id) gl.DeleteProgram(p.m_Id);
     m_Blits.clear();
@@ -152,11 +154,16 @@ struct GlRenderBackend::Impl {
     }
   }
 
-  GLuint Compile(GLenum kind, const std::filesystem::path& path, std::string& error) {
+  // `defines` go in right after the "#version" line, followed by "#line 2", so line numbers stay the file's.
+  GLuint Compile(GLenum kind, const std::filesystem::path& path, const std::string& defines, std::string& error) {
     std::string source;
     if (const FileReadResult read = ReadWholeFile(path, kMaxShaderBytes, source); !read) {
       error = read.m_Message;
       return 0;
+    }
+    if (!defines.empty()) {
+      const std::size_t eol = source.find('\n');
+      if (eol != std::string::npos) source.insert(eol + 1, defines + "\n#line 2\n");
     }
     const GLuint s = gl.CreateShader(kind);
     const char* text = source.c_str();
@@ -178,11 +185,11 @@ struct GlRenderBackend::Impl {
     return s;
   }
 
-  bool Link(Program& p, const std::string& vert, const std::string& frag, std::string& error) {
+  bool Link(Program& p, const std::string& vert, const std::string& frag, std::string& error, const std::string& defines = {}) {
     const std::filesystem::path dir = m_Options.m_ShaderDir;
-    const GLuint v = Compile(GL_VERTEX_SHADER, dir / vert, error);
+    const GLuint v = Compile(GL_VERTEX_SHADER, dir / vert, defines, error);
     if (!v) return false;
-    const GLuint f = Compile(GL_FRAGMENT_SHADER, dir / frag, error);
+    const GLuint f = Compile(GL_FRAGMENT_SHADER, dir / frag, defines, error);
     if (!f) {
       gl.DeleteShader(v);
       return false;
@@ -360,6 +367,7 @@ struct GlRenderBackend::Impl {
   void Gather(const DrawList& frame, std::vector<Range>& ranges) {
     m_MeshVerts.clear();
     m_MeshIdx.clear();
+    m_Uploaded.clear();
     m_UiVerts.clear();
     m_UiIdx.clear();
     ranges.assign(frame.Commands().size(), {});
@@ -368,17 +376,25 @@ struct GlRenderBackend::Impl {
       Range& r = ranges[i];
       switch (cmd.m_Kind) {
         case DrawCommand::Kind::Mesh: {
-          const MeshDraw& m = *cmd.m_Mesh;
+          // A geometry's vertices go in once (with the material's colour), whichever cameras
+          // draw it; each draw has its own run of indices, so that like draws in a row merge.
+          const MeshDraw& md = *cmd.m_Mesh;
+          const MeshGeometry& m = *md.m_Geometry;
           const std::size_t n = m.m_Positions.size();
-          const std::uint32_t base = static_cast<std::uint32_t>(m_MeshVerts.size() / 12);
-          const bool normals = m.m_Normals.size() == n, colors = m.m_Colors.size() == n, uvs = m.m_Uvs.size() == n;
-          m_MeshVerts.reserve(m_MeshVerts.size() + n * 12);
-          for (std::size_t v = 0; v < n; ++v) {
-            const Vec3& p = m.m_Positions[v];
-            const Vec3 nn = normals ? m.m_Normals[v] : Vec3{};
-            const Color c = colors ? m.m_Colors[v] : Color::White();
-            const Vec2 uv = uvs ? m.m_Uvs[v] : Vec2{};
-            m_MeshVerts.insert(m_MeshVerts.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, c.r, c.g, c.b, c.a, uv.x, uv.y});
+          auto [at, added] = m_Uploaded.try_emplace(&m, static_cast<std::uint32_t>(m_MeshVerts.size() / 12));
+          const std::uint32_t base = at->second;
+          if (added) {
+            const bool normals = m.m_Normals.size() == n, colors = m.m_Colors.size() == n, uvs = m.m_Uvs.size() == n;
+            const Color tint = md.m_Color;
+            m_MeshVerts.reserve(m_MeshVerts.size() + n * 12);
+            for (std::size_t v = 0; v < n; ++v) {
+              const Vec3& p = m.m_Positions[v];
+              const Vec3 nn = normals ? m.m_Normals[v] : Vec3{};
+              Color c = colors ? m.m_Colors[v] : Color::White();
+              c = {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a};
+              const Vec2 uv = uvs ? m.m_Uvs[v] : Vec2{};
+              m_MeshVerts.insert(m_MeshVerts.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, c.r, c.g, c.b, c.a, uv.x, uv.y});
+            }
           }
           r.m_First = m_MeshIdx.size();
           for (std::size_t t = 0; t + 2 < m.m_Indices.size(); t += 3) {
@@ -467,47 +483,19 @@ struct GlRenderBackend::Impl {
     gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
   }
 
+  // Draws like batches in a row as one: `r` spans their indices.
   void DrawMesh(const MeshDraw& m, const Range& r) {
     if (r.m_Count == 0) return;
-    Program& p = m_Mesh;
-    gl.UseProgram(p.m_Id);
+    const ShaderBlend blend = static_cast<ShaderBlend>(m.m_Blend);
+    const bool hasNormals = m.m_Geometry->m_Normals.size() == m.m_Geometry->m_Positions.size();
     gl.BindVertexArray(m_MeshVao);
-    const Rect vp = m.m_Viewport;
-    gl.Viewport(static_cast<GLint>(std::lround(vp.x)), static_cast<GLint>(std::lround(vp.y)),
-                static_cast<GLsizei>(std::lround(vp.w)), static_cast<GLsizei>(std::lround(vp.h)));
-    Matrix(gl, Uniform(p, "uView"), m.m_View);
-    Matrix(gl, Uniform(p, "uProjection"), m.m_Projection);
-    gl.Uniform2f(Uniform(p, "uViewportSize"), std::max(1.0f, vp.w), std::max(1.0f, vp.h));
-    gl.Uniform3f(Uniform(p, "uEye"), m.m_Eye.x, m.m_Eye.y, m.m_Eye.z);
-    gl.Uniform3f(Uniform(p, "uViewForward"), m.m_Forward.x, m.m_Forward.y, m.m_Forward.z);
-    gl.Uniform1i(Uniform(p, "uOrthographic"), m.m_Orthographic ? 1 : 0);
-    gl.Uniform1i(Uniform(p, "uLighting"), m.m_Lighting);
-    gl.Uniform1i(Uniform(p, "uLit"), m.m_Lit ? 1 : 0);
-    gl.Uniform1i(Uniform(p, "uHasNormals"), m.m_Normals.size() == m.m_Positions.size() ? 1 : 0);
-    gl.Uniform1i(Uniform(p, "uHasTexture"), m.m_Texture ? 1 : 0);
-    gl.Uniform1i(Uniform(p, "uCutout"), m.m_Blend == static_cast<int>(ShaderBlend::Cutout) ? 1 : 0);
-    ColorUniform(gl, Uniform(p, "_Color"), m.m_Color);
-    ColorUniform(gl, Uniform(p, "_OutlineColor"), m.m_OutlineColor);
-    ColorUniform(gl, Uniform(p, "_RimColor"), m.m_RimColor);
-    gl.Uniform1f(Uniform(p, "_RimPower"), m.m_RimPower);
-    gl.Uniform1f(Uniform(p, "_Cutoff"), m.m_Cutoff);
-    gl.Uniform1f(Uniform(p, "_Outline"), m.m_Outline);
-    gl.Uniform1f(Uniform(p, "_Shadow_Sink"), m.m_ShadowSink);
-    gl.Uniform3f(Uniform(p, "_LightingToon_LightDir"), m.m_ToLight.x, m.m_ToLight.y, m.m_ToLight.z);
-    Matrix(gl, Uniform(p, "_ShadowProjector"), m.m_ShadowProjector);
-    gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, TextureOf(m.m_Texture));
-    const GLint pass = Uniform(p, "uPass");
     const void* offset = reinterpret_cast<const void*>(r.m_First * sizeof(std::uint32_t));
     const GLsizei count = static_cast<GLsizei>(r.m_Count);
-
     gl.Enable(GL_DEPTH_TEST);
     gl.DepthFunc(GL_LEQUAL);
-    const ShaderBlend blend = static_cast<ShaderBlend>(m.m_Blend);
-    const bool writesDepth = blend == ShaderBlend::Opaque || blend == ShaderBlend::Cutout;
     // The planar shadow: once per pixel (the stencil), over the ground it falls on.
     if (m.m_CastsShadow) {
-      gl.Uniform1i(pass, 2);
+      SetMeshUniforms(m_MeshShadow, m, hasNormals, 2);
       gl.Disable(GL_CULL_FACE);
       gl.DepthMask(GL_FALSE);
       BlendAlpha();
@@ -521,9 +509,10 @@ struct GlRenderBackend::Impl {
       gl.Disable(GL_POLYGON_OFFSET_FILL);
       gl.Disable(GL_STENCIL_TEST);
     }
+    Program& p = blend == ShaderBlend::Cutout ? m_MeshCutout : m_Mesh;
     // The outline: the hull's back faces, pushed out, behind the body.
-    if (m.m_Outline > 0 && !m.m_TwoSided && m.m_Normals.size() == m.m_Positions.size()) {
-      gl.Uniform1i(pass, 1);
+    if (m.m_Outline > 0 && !m.m_TwoSided && hasNormals) {
+      SetMeshUniforms(p, m, hasNormals, 1);
       gl.Enable(GL_CULL_FACE);
       gl.CullFace(GL_FRONT);
       gl.DepthMask(GL_TRUE);
@@ -531,19 +520,49 @@ struct GlRenderBackend::Impl {
       else gl.Disable(GL_BLEND);
       gl.DrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, offset);
     }
-    gl.Uniform1i(pass, 0);
+    SetMeshUniforms(p, m, hasNormals, 0);
     if (m.m_TwoSided) {
       gl.Disable(GL_CULL_FACE);
     } else {
       gl.Enable(GL_CULL_FACE);
       gl.CullFace(GL_BACK);
     }
+    const bool writesDepth = blend == ShaderBlend::Opaque || blend == ShaderBlend::Cutout;
     gl.DepthMask(writesDepth ? GL_TRUE : GL_FALSE);
     if (blend == ShaderBlend::Additive) BlendAdd();
     else if (blend == ShaderBlend::Alpha || m.m_Color.a < 1) BlendAlpha();
     else gl.Disable(GL_BLEND);
     gl.DrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, offset);
     gl.DepthMask(GL_TRUE);
+  }
+
+  void SetMeshUniforms(Program& p, const MeshDraw& m, bool hasNormals, int pass) {
+    gl.UseProgram(p.m_Id);
+    const Rect vp = m.m_Viewport;
+    gl.Viewport(static_cast<GLint>(std::lround(vp.x)), static_cast<GLint>(std::lround(vp.y)),
+                static_cast<GLsizei>(std::lround(vp.w)), static_cast<GLsizei>(std::lround(vp.h)));
+    Matrix(gl, Uniform(p, "uView"), m.m_View);
+    Matrix(gl, Uniform(p, "uProjection"), m.m_Projection);
+    gl.Uniform2f(Uniform(p, "uViewportSize"), std::max(1.0f, vp.w), std::max(1.0f, vp.h));
+    gl.Uniform3f(Uniform(p, "uEye"), m.m_Eye.x, m.m_Eye.y, m.m_Eye.z);
+    gl.Uniform3f(Uniform(p, "uViewForward"), m.m_Forward.x, m.m_Forward.y, m.m_Forward.z);
+    gl.Uniform1i(Uniform(p, "uOrthographic"), m.m_Orthographic ? 1 : 0);
+    gl.Uniform1i(Uniform(p, "uLighting"), m.m_Lighting);
+    gl.Uniform1i(Uniform(p, "uLit"), m.m_Lit ? 1 : 0);
+    gl.Uniform1i(Uniform(p, "uHasNormals"), hasNormals ? 1 : 0);
+    gl.Uniform1i(Uniform(p, "uHasTexture"), m.m_Texture ? 1 : 0);
+    ColorUniform(gl, Uniform(p, "_Color"), Color::White());  // in the vertices
+    ColorUniform(gl, Uniform(p, "_OutlineColor"), m.m_OutlineColor);
+    ColorUniform(gl, Uniform(p, "_RimColor"), m.m_RimColor);
+    gl.Uniform1f(Uniform(p, "_RimPower"), m.m_RimPower);
+    gl.Uniform1f(Uniform(p, "_Cutoff"), m.m_Cutoff);
+    gl.Uniform1f(Uniform(p, "_Outline"), m.m_Outline);
+    gl.Uniform1f(Uniform(p, "_Shadow_Sink"), m.m_ShadowSink);
+    gl.Uniform3f(Uniform(p, "_LightingToon_LightDir"), m.m_ToLight.x, m.m_ToLight.y, m.m_ToLight.z);
+    Matrix(gl, Uniform(p, "_ShadowProjector"), m.m_ShadowProjector);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, TextureOf(m.m_Texture));
+    gl.Uniform1i(Uniform(p, "uPass"), pass);
   }
 
   void DrawUi(const DrawCommand& cmd, const Range& r, const Fbo& target, int textureMode, GLuint texture) {
@@ -617,6 +636,26 @@ struct GlRenderBackend::Impl {
     gl.BindFramebuffer(GL_FRAMEBUFFER, target.m_Fbo);
   }
 
+  static bool SameMatrix(const Mat4& a, const Mat4& b) { return std::memcmp(a.m, b.m, sizeof a.m) == 0; }
+
+  // Whether `b` draws with exactly the state of `a` (so one draw call serves both).
+  static bool Mergeable(const DrawCommand& a, const DrawCommand& b) {
+    if (a.m_Kind != b.m_Kind || a.m_Target != b.m_Target || !(a.m_Clip == b.m_Clip) || a.m_Depth != b.m_Depth) return false;
+    if (a.m_Kind == DrawCommand::Kind::Triangles) return a.m_Texture == b.m_Texture && a.m_Additive == b.m_Additive;
+    if (a.m_Kind == DrawCommand::Kind::Text) return true;
+    const MeshDraw& x = *a.m_Mesh;
+    const MeshDraw& y = *b.m_Mesh;
+    return x.m_Lighting == y.m_Lighting && x.m_Blend == y.m_Blend && x.m_Lit == y.m_Lit && x.m_TwoSided == y.m_TwoSided &&
+           x.m_Texture == y.m_Texture && (x.m_Color.a < 1) == (y.m_Color.a < 1) && x.m_Outline == y.m_Outline &&
+           x.m_OutlineColor == y.m_OutlineColor && x.m_CastsShadow == y.m_CastsShadow && x.m_ShadowSink == y.m_ShadowSink &&
+           x.m_RimColor == y.m_RimColor && x.m_RimPower == y.m_RimPower && x.m_Cutoff == y.m_Cutoff &&
+           x.m_Orthographic == y.m_Orthographic && x.m_ToLight == y.m_ToLight && x.m_Viewport == y.m_Viewport &&
+           (x.m_Geometry->m_Normals.size() == x.m_Geometry->m_Positions.size()) ==
+               (y.m_Geometry->m_Normals.size() == y.m_Geometry->m_Positions.size()) &&
+           SameMatrix(x.m_View, y.m_View) && SameMatrix(x.m_Projection, y.m_Projection) &&
+           SameMatrix(x.m_ShadowProjector, y.m_ShadowProjector);
+  }
+
   void Execute(const DrawList& frame, const std::vector<Range>& ranges) {
     struct Image {
       Fbo* m_Image;
@@ -659,14 +698,20 @@ struct GlRenderBackend::Impl {
           break;
         }
         case DrawCommand::Kind::Mesh:
-          DrawMesh(*cmd.m_Mesh, ranges[i]);
-          break;
         case DrawCommand::Kind::Triangles:
-          DrawUi(cmd, ranges[i], *into, cmd.m_Texture ? 1 : 0, TextureOf(cmd.m_Texture));
+        case DrawCommand::Kind::Text: {
+          // Like commands in a row draw as one: their index runs follow each other.
+          Range r = ranges[i];
+          while (i + 1 < frame.Commands().size() && ranges[i + 1].m_First == r.m_First + r.m_Count &&
+                 Mergeable(cmd, frame.Commands()[i + 1])) {
+            ++i;
+            r.m_Count += ranges[i].m_Count;
+          }
+          if (cmd.m_Kind == DrawCommand::Kind::Mesh) DrawMesh(*cmd.m_Mesh, r);
+          else if (cmd.m_Kind == DrawCommand::Kind::Triangles) DrawUi(cmd, r, *into, cmd.m_Texture ? 1 : 0, TextureOf(cmd.m_Texture));
+          else DrawUi(cmd, r, *into, 2, m_Atlas);
           break;
-        case DrawCommand::Kind::Text:
-          DrawUi(cmd, ranges[i], *into, 2, m_Atlas);
-          break;
+        }
         case DrawCommand::Kind::BeginImage: {
           // The picture starts as what its rectangle holds now (a camera that clears nothing
           // draws over it).
@@ -720,7 +765,11 @@ std::shared_ptr<GlRenderBackend> GlRenderBackend::Create(Vec2 size, const Option
     return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
   };
   b->m_Description = str(GL_RENDERER) + " | " + str(GL_VERSION);
-  if (!d.Link(d.m_Mesh, "mesh.vert", "mesh.frag", error) || !d.Link(d.m_Ui, "ui.vert", "ui.frag", error)) return nullptr;
+  if (!d.Link(d.m_Mesh, "mesh.vert", "mesh.frag", error) ||
+      !d.Link(d.m_MeshCutout, "mesh.vert", "mesh.frag", error, "#define QEL_CUTOUT") ||
+      !d.Link(d.m_MeshShadow, "mesh.vert", "mesh.frag", error, "#define QEL_SHADOW") ||
+      !d.Link(d.m_Ui, "ui.vert", "ui.frag", error))
+    return nullptr;
   const std::pair<const char*, const char*> blits[] = {{"", "copy.frag"},
                                                         {"Custom/GrayEffect", "gray.frag"},
                                                         {"Custom/GroundScreenShot", "ground.frag"},

@@ -1,6 +1,7 @@
 #version 330 core
-// Unlit, Lambert and toon surfaces ("_LightingToon_LightDir" towards the light), rim light,
-// alpha test, the outline colour and the shadow's tone.
+// Unlit, Lambert and toon surfaces ("_LightingToon_LightDir" towards the light), rim light, the
+// outline colour; built again with QEL_CUTOUT (the alpha test) and QEL_SHADOW (the shadow's
+// tone), the only variants that discard, so the others keep the early depth test.
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
@@ -11,7 +12,6 @@ uniform int uPass;
 uniform int uLighting;  // 0 unlit, 1 Lambert, 2 toon
 uniform int uHasNormals;
 uniform int uHasTexture;
-uniform int uCutout;
 uniform int uLit;
 uniform vec3 uEye;
 uniform int uOrthographic;
@@ -32,15 +32,17 @@ void main() {
     fragColor = _OutlineColor;
     return;
   }
-  if (uPass == 2) {
-    // With the sink on, what stands below the plane (a unit sinking away) casts nothing.
-    if (_Shadow_Sink > 0.5 && vAbovePlane < 0.0) discard;
-    fragColor = vec4(0.0, 0.0, 0.0, 0.38);
-    return;
-  }
+#ifdef QEL_SHADOW
+  // With the sink on, what stands below the plane (a unit sinking away) casts nothing.
+  if (_Shadow_Sink > 0.5 && vAbovePlane < 0.0) discard;
+  fragColor = vec4(0.0, 0.0, 0.0, 0.38);
+  return;
+#endif
   vec4 c = _Color * vColor;
   if (uHasTexture == 1) c *= texture(_MainTex, vUv);
-  if (uCutout == 1 && c.a < _Cutoff) discard;
+#ifdef QEL_CUTOUT
+  if (c.a < _Cutoff) discard;
+#endif
   if (uLit == 1 && uLighting != 0) {
     vec3 n = uHasNormals == 1 ? normalize(vNormal) : normalize(cross(dFdx(vWorld), dFdy(vWorld)));
     vec3 toEye = uOrthographic == 1 ? -uViewForward : normalize(uEye - vWorld);
