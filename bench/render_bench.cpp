@@ -13,7 +13,9 @@
 
 #include "client/app/tests/ClientTestKit.h"
 #include "client/home/HomeView.h"
+#include "client/ui/screens/LoginNoticeView.h"
 #include "client/ui/screens/SigninView.h"
+#include "client/ui/screens/SplashView.h"
 #include "client/session/BattleFlow.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Log.h"
@@ -123,39 +125,48 @@ void BattleFrames(benchmark::State& state, Renderer renderer) {
   int i = 0;
   for (auto _ : state) scene.Frame(i++);
   state.SetItemsProcessed(state.iterations());
+  scene.m_App.SaveScreenshot(std::string("bench_battle_") + (scene.m_App.UsesOpenGL() ? "opengl" : "software") + ".png");
 }
 
 // The client on its home screen, or watching a bot match at the own board, at 1080 x 1920.
 void ClientFrames(benchmark::State& state, Renderer renderer, bool watch) {
   plat::Log::SetEchoToStderr(false);
   clienttest::ClientWorld world;
+  // The way there runs headless; the renderer comes on for the timed frames.
+  world.Frames(3);
+  // A first start: past the splash and the notice, the player takes a name.
+  if (!world.RunUntil([&] { return world.View<SigninView>() != nullptr && world.View<SplashView>() == nullptr; })) {
+    state.SkipWithError("the sign-up view did not open");
+    return;
+  }
+  if (auto* notice = world.View<LoginNoticeView>()) world.Tap(notice->m_btnClose->GetGameObject());
+  world.Frames(2);
+  SigninView* signin = world.View<SigninView>();
+  signin->InputTxt->SetTextWithoutNotify("Bench");
+  world.Tap(signin->BtnSignUp->GetGameObject());
+  if (!world.RunUntil([&] { return world.View<HomeView>() != nullptr && world.View<HomeView>()->TxtNickName->GetText() == "Bench"; }, 60)) {
+    state.SkipWithError("the home screen did not open");
+    return;
+  }
+  world.Frames(5);
+  if (watch) {
+    world.Tap(world.View<HomeView>()->BtnWatch->GetGameObject());
+    if (!world.RunUntil([] { return BattleFlow::Instance() && BattleFlow::Instance()->Round() >= 2; }, 120, 0.1f)) {
+      state.SkipWithError("the watched match did not reach round 2");
+      return;
+    }
+  }
   plat::SdlApp app;
   if (!OpenApp(app, world.m_Engine, 1080, 1920, renderer)) {
     state.SkipWithError(app.Error().c_str());
     return;
   }
-  world.Frames(3);
-  if (!world.RunUntil([&] { return world.View<HomeView>() != nullptr && world.View<SigninView>() == nullptr; }, 60)) {
-    // A first start: name the player.
-    if (auto* signin = world.View<SigninView>()) {
-      signin->InputTxt->SetTextWithoutNotify("Bench");
-      world.Tap(signin->BtnSignUp->GetGameObject());
-    }
-  }
-  if (!world.RunUntil([&] { return world.View<HomeView>() != nullptr && world.View<HomeView>()->TxtNickName->GetText() == "Bench"; }, 60)) {
-    state.SkipWithError("the home screen did not open");
-    return;
-  }
-  if (watch) {
-    world.Tap(world.View<HomeView>()->BtnWatch->GetGameObject());
-    if (!world.RunUntil([] { return BattleFlow::Instance() && BattleFlow::Instance()->Round() >= 3; }, 200, 0.1f)) {
-      state.SkipWithError("the watched match did not reach round 3");
-      return;
-    }
-  }
+  for (int i = 0; i < 10; ++i) world.m_Driver.Step(1.0f / 60);
   state.SetLabel(app.RendererName());
   for (auto _ : state) world.m_Driver.Step(1.0f / 60);
   state.SetItemsProcessed(state.iterations());
+  // What was timed, to look at.
+  app.SaveScreenshot(std::string("bench_") + (watch ? "watch_" : "home_") + (app.UsesOpenGL() ? "opengl" : "software") + ".png");
 }
 
 }  // namespace

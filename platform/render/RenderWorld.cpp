@@ -411,8 +411,9 @@ void RenderWorld::DrawRenderers3D(DrawList& list, const Camera& camera, const st
     if (queue >= 2000 && items)
       for (const PassItem& it : *items) segment += it.m_Depth >= depth ? 1 : 0;
     std::shared_ptr<Shader> shader = b.m_Material ? shaders.Find(b.m_Material->Shader()) : nullptr;
-    const bool opaque = !b.m_Material || (shader && (shader->Blend() == ShaderBlend::Opaque || shader->Blend() == ShaderBlend::Cutout) &&
-                                          b.m_Material->MainColor().a >= 1);
+    // A batch without a material is drawn unlit and blended by its vertex colours.
+    const bool opaque = b.m_Material && shader && (shader->Blend() == ShaderBlend::Opaque || shader->Blend() == ShaderBlend::Cutout) &&
+                        b.m_Material->MainColor().a >= 1;
     order.push_back({segment, queue, opaque, b.m_Material ? &b.m_Material->Shader() : &kNoShader, depth, &b, c.m_Owner});
   }
   // The engine's queues in order; within one, opaque batches by shader and near to far (they
@@ -459,6 +460,7 @@ void RenderWorld::DrawRenderers3D(DrawList& list, const Camera& camera, const st
     d->m_Lit = b.m_Lit;
     d->m_TwoSided = b.m_TwoSided;
     d->m_ToLight = toLight;
+    if (!b.m_Material) d->m_Blend = static_cast<int>(ShaderBlend::Alpha);
     if (const Material* m = b.m_Material) {
       std::shared_ptr<Shader> shader = shaders.Find(m->Shader());
       const bool error = !shader;
