@@ -171,11 +171,11 @@ void ClientFrames(benchmark::State& state, Renderer renderer, bool watch) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BattleFrames, opengl, Renderer::OpenGL)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK_CAPTURE(BattleFrames, software, Renderer::Software)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK_CAPTURE(ClientFrames, home_opengl, Renderer::OpenGL, false)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK_CAPTURE(ClientFrames, home_software, Renderer::Software, false)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK_CAPTURE(ClientFrames, watch_opengl, Renderer::OpenGL, true)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK_CAPTURE(ClientFrames, watch_software, Renderer::Software, true)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_CAPTURE(BattleFrames, opengl, Renderer::OpenGL)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK_CAPTURE(BattleFrames, software, Renderer::Software)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK_CAPTURE(ClientFrames, home_opengl, Renderer::OpenGL, false)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK_CAPTURE(ClientFrames, home_software, Renderer::Software, false)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK_CAPTURE(ClientFrames, watch_opengl, Renderer::OpenGL, true)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK_CAPTURE(ClientFrames, watch_software, Renderer::Software, true)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/render/RenderWorld.h"
+#include "platform/render/Shader.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 
@@ -21,24 +22,16 @@ void CameraImage::ForEachColor(const std::function<void(Color&)>& fn) const {
   }
 }
 
-void CameraImage::Blit(const Material& material) {
-  m_Blitted = true;
-  if (m_Textured) {
-    if (!m_List) return;
-    auto blit = std::make_shared<ImageBlit>();
-    blit->m_Shader = material.Shader();
-    blit->m_Floats = material.Floats();
-    blit->m_Colors = material.Colors();
-    m_List->Blit(m_PixelRect, std::move(blit));
-    return;
-  }
-  if (material.Shader() != "Custom/GrayEffect") return;
-  const float k = Clamp01(material.GetFloat("_LuminosityAmount"));
-  if (k <= 0) return;
-  ForEachColor([k](Color& c) {
-    const float l = 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
-    c = {Lerp(c.r, l, k), Lerp(c.g, l, k), Lerp(c.b, l, k), c.a};
-  });
+void CameraImage::Blit(const std::shared_ptr<Material>& material) {
+  if (!m_List || !material || !m_Shaders) return;
+  const ImageShader* shader = m_Shaders->FindImageShader(material->Shader());
+  if (!shader) return;
+  PixelPass pass = (*shader)(*material);
+  if (!pass) return;
+  m_List->PushClip(m_PixelRect);
+  m_List->Image(material->Copy(), std::move(pass));
+  m_List->PopClip();
+  m_End = m_List->Commands().size();
 }
 
 std::vector<Camera*> Camera::AllCameras(Engine& engine) {
@@ -159,9 +152,7 @@ Ray Camera::ScreenPointToRay(Vec2 pixel) const {
 }
 
 ImageEffect GrayImageEffect(std::shared_ptr<Material> material) {
-  return [material](CameraImage& image) {
-    if (material) image.Blit(*material);
-  };
+  return [material](CameraImage& image) { image.Blit(material); };
 }
 
 }  // namespace plat

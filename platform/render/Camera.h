@@ -16,23 +16,21 @@ namespace plat {
 enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 
 class Material;
+class ShaderLibrary;
 
 // What one camera drew this frame: its commands in the frame's draw list, for an image effect.
 struct CameraImage {
   DrawList* m_List = nullptr;
   std::size_t m_First = 0, m_End = 0;  // command range
   Rect m_PixelRect;
-  // The backend draws with a depth buffer: the picture is a texture (colour and depth) that
-  // Blit draws back through a shader.
-  bool m_Textured = false;
-  bool m_Blitted = false;
-  // Calls `fn` on every vertex colour and clear colour the camera drew (2D backends).
+  const ShaderLibrary* m_Shaders = nullptr;
+  // Calls `fn` on every vertex colour and clear colour the camera drew.
   void ForEachColor(const std::function<void(Color&)>& fn) const;
-  // Draws the camera's picture through the material: its shader reads the picture ("_MainTex"),
-  // its depth ("_CameraDepthTexture") and the material's values. Without depth the backend only
-  // knows "Custom/GrayEffect" (the colours mixed towards grey by "_LuminosityAmount"); others
-  // leave the picture as it is.
-  void Blit(const Material& material);
+  // Draws the camera's picture through the material: an image pass over the camera's pixel
+  // rectangle with the material's values as they are now. A material whose shader is no image
+  // shader (or none) leaves the picture as it is, the plain copy. A backend with shaders runs
+  // the shader on the picture ("_MainTex") and its depth ("_CameraDepthTexture").
+  void Blit(const std::shared_ptr<Material>& material);
 };
 using ImageEffect = std::function<void(CameraImage&)>;
 
@@ -99,6 +97,10 @@ class Camera : public Component {
   // Runs after the camera drew (its meshes and camera overlays); none = no effect.
   void SetImageEffect(ImageEffect effect) { m_Effect = std::move(effect); }
   const ImageEffect& GetImageEffect() const { return m_Effect; }
+  // Whether the camera keeps a depth texture of what it drew for its image effects (the
+  // software path keeps no depth and only records the wish; the OpenGL one always has it).
+  bool DepthTextureMode() const { return m_DepthTexture; }
+  void SetDepthTextureMode(bool on) { m_DepthTexture = on; }
 
  protected:
   void OnCreate() override;  // makes sure the render pass runs
@@ -115,10 +117,11 @@ class Camera : public Component {
   Rect m_Viewport{0, 0, 1, 1};
   std::shared_ptr<RenderTexture> m_Target;
   ImageEffect m_Effect;
+  bool m_DepthTexture = false;
 };
 
-// The grey fade: mixes every colour the camera drew towards its luminance by the material's
-// "_LuminosityAmount" (0 = unchanged, 1 = grey), read each frame.
+// The grey fade: the camera's picture through the material (a "Custom/GrayEffect" one: every
+// pixel towards its luminance by its "_LuminosityAmount", 0 unchanged, 1 grey), read each frame.
 ImageEffect GrayImageEffect(std::shared_ptr<Material> material);
 
 }  // namespace plat

@@ -97,10 +97,12 @@ void DrawList::MeshBatch(std::shared_ptr<MeshDraw> mesh) {
   Push(DrawCommand::Kind::Mesh, clip).m_Mesh = std::move(mesh);
 }
 
-void DrawList::BeginImage(Rect area) { Push(DrawCommand::Kind::BeginImage, Rect::Intersect(CurrentClip(), area)); }
-
-void DrawList::Blit(Rect area, std::shared_ptr<ImageBlit> blit) {
-  Push(DrawCommand::Kind::Blit, Rect::Intersect(CurrentClip(), area)).m_Blit = std::move(blit);
+void DrawList::Image(std::shared_ptr<const Material> material, PixelPass pass) {
+  const Rect clip = CurrentClip();
+  if (clip.w <= 0 || clip.h <= 0) return;
+  DrawCommand& cmd = Push(DrawCommand::Kind::Image, clip);
+  cmd.m_Material = std::move(material);
+  cmd.m_PixelPass = std::move(pass);
 }
 
 void DrawList::Triangles(const std::vector<DrawVertex>& vertices, const std::vector<int>& indices,

@@ -4,6 +4,7 @@
 // text into it directly.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -91,12 +92,8 @@ struct MeshDraw {
   Vec3 m_ToLight{0, 1, 0};  // towards the light, unit length
 };
 
-// An image effect's pass: the camera's picture drawn back through a material's shader.
-struct ImageBlit {
-  std::string m_Shader;
-  std::map<std::string, float> m_Floats;
-  std::map<std::string, Color> m_Colors;
-};
+// A pass over finished pixels: rewrites `count` RGBA8 pixels in place (a camera's image effect).
+using PixelPass = std::function<void(std::uint8_t* rgba, std::size_t count)>;
 
 struct DrawVertex {
   Vec2 m_Position;  // pixels
@@ -105,10 +102,10 @@ struct DrawVertex {
 };
 
 struct DrawCommand {
-  // Clear, triangles and text are all backends draw; the others come only to backends that
-  // draw with a depth buffer: a 3D batch, the start of a camera picture that an image effect
-  // reworks, and that picture drawn back through a material.
-  enum class Kind { Clear, Triangles, Text, Mesh, BeginImage, Blit };
+  // Image: what is drawn inside the clip so far goes through a material (an image effect); a
+  // backend that draws pixels runs `m_PixelPass` over them, one with shaders may run the
+  // material's shader instead. Mesh: a 3D batch, only for backends that draw with depth.
+  enum class Kind { Clear, Triangles, Text, Image, Mesh };
   Kind m_Kind = Kind::Triangles;
   Rect m_Clip;                          // pixels; nothing is drawn outside it
   Color m_Color;                        // clear colour, or the colour of a text run
@@ -127,8 +124,9 @@ struct DrawCommand {
   bool m_ClearColor = true;
   bool m_ClearDepth = false;
   float m_Depth = -1;
-  std::shared_ptr<MeshDraw> m_Mesh;   // Kind::Mesh
-  std::shared_ptr<ImageBlit> m_Blit;  // Kind::Blit
+  std::shared_ptr<const Material> m_Material;  // image passes: a copy of the material as it was
+  PixelPass m_PixelPass;                       // image passes: the material's effect on pixels
+  std::shared_ptr<MeshDraw> m_Mesh;            // Kind::Mesh
 };
 
 // Measures text for layout; the backend answers (the headless one with a fixed advance).
@@ -166,9 +164,8 @@ class DrawList {
   void Clear(Rect area, Color c, bool color, bool depth);
   // A 3D batch (backends with depth only).
   void MeshBatch(std::shared_ptr<MeshDraw> mesh);
-  // Marks the start of a camera's picture in `area`, and its drawing back through a shader.
-  void BeginImage(Rect area);
-  void Blit(Rect area, std::shared_ptr<ImageBlit> blit);
+  // An image pass over the current clip: the pixels drawn there so far go through the material.
+  void Image(std::shared_ptr<const Material> material, PixelPass pass);
   // Triangles appended to the last command when it has the same texture, blend and clip.
   void Triangles(const std::vector<DrawVertex>& vertices, const std::vector<int>& indices,
                  const std::shared_ptr<Texture>& texture = nullptr, bool additive = false);

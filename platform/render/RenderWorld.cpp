@@ -502,8 +502,6 @@ void RenderWorld::DrawCamera(Camera& camera, int index) {
   m_Frame.SetCamera(index);
   m_Frame.PushClip(rect);
   const bool depth = m_Backend->DrawsDepth();
-  // A picture an image effect reworks is drawn into a texture of its own first.
-  if (depth && camera.GetImageEffect()) m_Frame.BeginImage(rect);
   const bool clearColor = camera.ClearFlags() == CameraClearFlags::SolidColor || camera.ClearFlags() == CameraClearFlags::Skybox;
   if (!depth && clearColor) m_Frame.Clear(rect, camera.BackgroundColor());
   // The depth belongs to one camera's picture: every pass starts afresh, so a camera that keeps
@@ -536,17 +534,12 @@ void RenderWorld::DrawCamera(Camera& camera, int index) {
   }
   for (const auto& d : overlays) Engine::SafeCall([&] { d(m_Frame, &camera); });
   m_Frame.PopClip();
-  m_Frame.SetCamera(-1);
   if (camera.GetImageEffect()) {
-    CameraImage image{&m_Frame, first, m_Frame.Commands().size(), rect};
-    image.m_Textured = depth;
+    CameraImage image{&m_Frame, first, m_Frame.Commands().size(), rect, &m_Engine->Service<ShaderLibrary>()};
     const ImageEffect effect = camera.GetImageEffect();
-    m_Frame.SetCamera(index);
     Engine::SafeCall([&] { effect(image); });
-    m_Frame.SetCamera(-1);
-    // An effect that drew nothing leaves the picture as it was.
-    if (depth && !image.m_Blitted) m_Frame.Blit(rect, std::make_shared<ImageBlit>());
   }
+  m_Frame.SetCamera(-1);
   m_Passes.push_back(std::move(pass));
 }
 

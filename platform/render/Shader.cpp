@@ -39,6 +39,24 @@ ShaderLibrary::ShaderLibrary(Engine&) {
                                std::vector<std::string>{"_TintColor"}));
   Add(std::make_shared<Shader>("UI/Default", L::Unlit, B::Alpha, 3000, std::vector<std::string>{"_Color"}));
   m_Error = std::make_shared<Shader>("Hidden/InternalErrorShader", L::Unlit, B::Opaque, 2000, std::vector<std::string>{});
+  SetImageShader("Custom/GrayEffect", [](const Material& material) -> PixelPass {
+    const float k = Clamp01(material.GetFloat("_LuminosityAmount"));
+    if (k <= 0) return {};
+    return [k](std::uint8_t* px, std::size_t count) {
+      for (std::size_t i = 0; i < count; ++i, px += 4) {
+        const float l = 0.299f * px[0] + 0.587f * px[1] + 0.114f * px[2];
+        for (int c = 0; c < 3; ++c) px[c] = static_cast<std::uint8_t>(std::clamp(Lerp(px[c], l, k) + 0.5f, 0.0f, 255.0f));
+      }
+    };
+  });
+  // The passes that read depth: drawn by backends with shaders, the picture as it is without.
+  for (const char* depthPass : {"Custom/GroundScreenShot", "Hidden/DepthView"})
+    SetImageShader(depthPass, [](const Material&) -> PixelPass { return [](std::uint8_t*, std::size_t) {}; });
+}
+
+const ImageShader* ShaderLibrary::FindImageShader(std::string_view shader) const {
+  auto it = m_Image.find(shader);
+  return it == m_Image.end() || !it->second ? nullptr : &it->second;
 }
 
 void ShaderLibrary::Add(std::shared_ptr<Shader> shader) {

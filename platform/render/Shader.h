@@ -1,6 +1,7 @@
 // Shaders by name and the global shader values. A shader here says how a material is lit and
 // blended and which named properties it reads; the renderer does the rest on the CPU.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "platform/assets/Asset.h"
 #include "platform/core/Math.h"
+#include "platform/render/DrawList.h"
 
 namespace plat {
 
@@ -40,13 +42,20 @@ class Shader : public Asset {
   std::vector<std::string> m_Properties;
 };
 
+// What an image shader does to a camera's finished pixels, made from the material's values at the
+// time of the pass (a backend without shaders runs it; one with shaders runs the shader itself).
+using ImageShader = std::function<PixelPass(const Material& material)>;
+
 // The engine's shaders and global values (engine.Service<ShaderLibrary>()). Built-in shaders:
 // "Standard", "Custom/Toon" (the default for models: "_Color", "_Outline", "_OutlineColor", and the
 // globals "_LightingToon_LightDir", "_ShadowProjector", "_Shadow_Sink"), "Custom/Rimlight_Alpha",
 // "Custom/GrayEffect" ("_LuminosityAmount"), "Unlit/Color", "Unlit/Transparent", "Unlit/Cutout"
 // ("_Cutoff"), "Sprites/Default", "Particles/Additive", "UI/Default", and the image passes
 // "Custom/GroundScreenShot" (the picture with its far ground faded by depth, "_FogColor",
-// "_FogStart") and "Hidden/DepthView" (the depth texture as grey).
+// "_FogStart") and "Hidden/DepthView" (the depth texture as grey). These three and
+// "Custom/GrayEffect" are image shaders; without depth (the software path) only the grey fade
+// changes the picture: each pixel towards its luminance (0.299 r + 0.587 g + 0.114 b) by
+// "_LuminosityAmount" (0..1).
 // The toon outline is the material's "_Outline" when above 0, else the global "_Outline" (the
 // global "_OutlineBattleShop" for cameras that draw into a render texture: the shop's card
 // models); its colour the global "_OutlineColor" when set, else the material's. The planar
@@ -58,6 +67,9 @@ class ShaderLibrary {
   std::shared_ptr<Shader> Find(std::string_view name) const;  // none when unknown
   // The shader drawn in place of an unknown one (magenta, unlit).
   const std::shared_ptr<Shader>& ErrorShader() const { return m_Error; }
+  // The pixel effect of a shader used on camera images; none for shaders without one.
+  void SetImageShader(const std::string& shader, ImageShader image) { m_Image[shader] = std::move(image); }
+  const ImageShader* FindImageShader(std::string_view shader) const;
 
   void SetGlobalFloat(const std::string& name, float v) { m_Floats[name] = v; }
   float GetGlobalFloat(const std::string& name) const;  // 0 when unset
@@ -75,6 +87,7 @@ class ShaderLibrary {
  private:
   std::map<std::string, std::shared_ptr<Shader>, std::less<>> m_Shaders;
   std::shared_ptr<Shader> m_Error;
+  std::map<std::string, ImageShader, std::less<>> m_Image;
   std::map<std::string, float> m_Floats;
   std::map<std::string, Color> m_Colors;
   std::map<std::string, Color> m_Vectors;  // x, y, z, w in r, g, b, a

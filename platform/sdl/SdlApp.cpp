@@ -192,6 +192,27 @@ struct SdlRenderBackend::Impl {
     int m_Version = -1;
   };
   std::map<std::uint64_t, Tex> m_Textures;
+  // The streaming texture image passes write their pixels back through, by size.
+  std::map<std::pair<int, int>, SDL_Texture*> m_Scratch;
+  std::vector<std::uint8_t> m_Pixels;
+
+  // Runs an image pass over the area of the current target: reads its pixels, hands them to the
+  // pass and puts them back unblended.
+  void ImagePass(const SDL_Rect& area, const PixelPass& pass) {
+    if (!pass || area.w <= 0 || area.h <= 0) return;
+    m_Pixels.resize(static_cast<std::size_t>(area.w) * area.h * 4);
+    if (SDL_RenderReadPixels(m_Renderer, &area, SDL_PIXELFORMAT_RGBA32, m_Pixels.data(), area.w * 4) != 0) {
+      Log::Warning(std::string("An image effect cannot read the picture: ") + SDL_GetError());
+      return;
+    }
+    pass(m_Pixels.data(), static_cast<std::size_t>(area.w) * area.h);
+    SDL_Texture*& t = m_Scratch[{area.w, area.h}];
+    if (!t) t = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, area.w, area.h);
+    if (!t) return;
+    SDL_UpdateTexture(t, nullptr, m_Pixels.data(), area.w * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(m_Renderer, t, nullptr, &area);
+  }
 
   TTF_Font* Font(const std::string& font, float size) const { return m_Fonts->Font(font, size); }
 
@@ -246,6 +267,8 @@ SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, Vec2 size, std::strin
 SdlRenderBackend::~SdlRenderBackend() {
   for (auto& [k, t] : m_Impl->m_Textures)
     if (t.m_Texture) SDL_DestroyTexture(t.m_Texture);
+  for (auto& [k, t] : m_Impl->m_Scratch)
+    if (t) SDL_DestroyTexture(t);
 }
 
 Vec2 SdlRenderBackend::MeasureText(const std::string& font, float size, const std::string& text) const {
@@ -280,9 +303,10 @@ void SdlRenderBackend::Present(const DrawList& frame) {
     SDL_RenderSetClipRect(r, &clip);
     switch (cmd.m_Kind) {
       case DrawCommand::Kind::Mesh:
-      case DrawCommand::Kind::BeginImage:
-      case DrawCommand::Kind::Blit:
         break;  // only for backends with depth
+      case DrawCommand::Kind::Image:
+        m_Impl->ImagePass(clip, cmd.m_PixelPass);
+        break;
       case DrawCommand::Kind::Clear:
         if (!cmd.m_ClearColor) break;
         SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);

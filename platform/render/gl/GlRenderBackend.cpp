@@ -606,8 +606,8 @@ struct GlRenderBackend::Impl {
   }
 
   // Draws a camera's picture (the image texture) over `rect` of the target through the shader.
-  void DrawImage(const ImageBlit& blit, const Rect& rect, const Fbo& image, const Fbo& target) {
-    Program* p = BlitProgram(blit.m_Shader);
+  void DrawImage(const Material& material, const Rect& rect, const Fbo& image, const Fbo& target) {
+    Program* p = BlitProgram(material.Shader());
     if (!p) return;
     gl.BindFramebuffer(GL_FRAMEBUFFER, target.m_Fbo);
     gl.UseProgram(p->m_Id);
@@ -618,9 +618,9 @@ struct GlRenderBackend::Impl {
     gl.Scissor(x, y, w, h);
     const float iw = static_cast<float>(image.m_Width), ih = static_cast<float>(image.m_Height);
     gl.Uniform4f(Uniform(*p, "uUvRect"), rect.x / iw, rect.y / ih, rect.w / iw, rect.h / ih);
-    for (const auto& [name, v] : blit.m_Floats)
+    for (const auto& [name, v] : material.Floats())
       if (GLint loc = Uniform(*p, name); loc >= 0) gl.Uniform1f(loc, v);
-    for (const auto& [name, c] : blit.m_Colors) ColorUniform(gl, Uniform(*p, name), c);
+    for (const auto& [name, c] : material.Colors()) ColorUniform(gl, Uniform(*p, name), c);
     gl.ActiveTexture(GL_TEXTURE1);
     gl.BindTexture(GL_TEXTURE_2D, image.m_Depth);
     gl.ActiveTexture(GL_TEXTURE0);
@@ -629,11 +629,6 @@ struct GlRenderBackend::Impl {
     gl.Disable(GL_CULL_FACE);
     gl.Disable(GL_BLEND);
     gl.DrawArrays(GL_TRIANGLES, 0, 3);
-    // The picture's depth goes along, so later cameras that keep the depth still see it.
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, image.m_Fbo);
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, target.m_Fbo);
-    gl.BlitFramebuffer(x, y, x + w, y + h, x, y, x + w, y + h, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, target.m_Fbo);
   }
 
   static bool SameMatrix(const Mat4& a, const Mat4& b) { return std::memcmp(a.m, b.m, sizeof a.m) == 0; }
@@ -657,26 +652,19 @@ struct GlRenderBackend::Impl {
   }
 
   void Execute(const DrawList& frame, const std::vector<Range>& ranges) {
-    struct Image {
-      Fbo* m_Image;
-      Fbo* m_Target;
-    };
-    std::vector<Image> images;
     const RenderTexture* bound = nullptr;
     Fbo* target = &m_Screen;
     gl.BindFramebuffer(GL_FRAMEBUFFER, m_Screen.m_Fbo);
     gl.Enable(GL_SCISSOR_TEST);
     gl.FrontFace(GL_CW);
-    auto current = [&]() -> Fbo* { return images.empty() ? target : images.back().m_Image; };
     for (std::size_t i = 0; i < frame.Commands().size(); ++i) {
       const DrawCommand& cmd = frame.Commands()[i];
       if (cmd.m_Target.get() != bound || (cmd.m_Target == nullptr && target != &m_Screen)) {
         bound = cmd.m_Target.get();
         target = TargetOf(cmd.m_Target);
-        images.clear();
         gl.BindFramebuffer(GL_FRAMEBUFFER, target->m_Fbo);
       }
-      Fbo* into = current();
+      Fbo* into = target;
       if (cmd.m_Clip.w <= 0 || cmd.m_Clip.h <= 0) continue;
       Scissor(cmd.m_Clip);
       switch (cmd.m_Kind) {
@@ -712,26 +700,20 @@ struct GlRenderBackend::Impl {
           else DrawUi(cmd, r, *into, 2, m_Atlas);
           break;
         }
-        case DrawCommand::Kind::BeginImage: {
-          // The picture starts as what its rectangle holds now (a camera that clears nothing
-          // draws over it).
-          Fbo* from = into;
-          Fbo* image = ImageFbo(images.size(), from->m_Width, from->m_Height);
+        case DrawCommand::Kind::Image: {
+          // The picture so far (colour and depth) is copied aside, then drawn back through
+          // the material's shader.
+          Fbo* image = ImageFbo(0, into->m_Width, into->m_Height);
           const GLint x0 = static_cast<GLint>(std::lround(cmd.m_Clip.x)), y0 = static_cast<GLint>(std::lround(cmd.m_Clip.y));
           const GLint x1 = static_cast<GLint>(std::lround(cmd.m_Clip.XMax())), y1 = static_cast<GLint>(std::lround(cmd.m_Clip.YMax()));
-          gl.BindFramebuffer(GL_READ_FRAMEBUFFER, from->m_Fbo);
+          gl.BindFramebuffer(GL_READ_FRAMEBUFFER, into->m_Fbo);
           gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, image->m_Fbo);
+          gl.Disable(GL_SCISSOR_TEST);
           gl.BlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
                              GL_NEAREST);
-          gl.BindFramebuffer(GL_FRAMEBUFFER, image->m_Fbo);
-          images.push_back({image, from});
-          break;
-        }
-        case DrawCommand::Kind::Blit: {
-          if (images.empty()) break;
-          const Image img = images.back();
-          images.pop_back();
-          DrawImage(cmd.m_Blit ? *cmd.m_Blit : ImageBlit{}, cmd.m_Clip, *img.m_Image, *img.m_Target);
+          gl.Enable(GL_SCISSOR_TEST);
+          if (cmd.m_Material) DrawImage(*cmd.m_Material, cmd.m_Clip, *image, *into);
+          gl.BindFramebuffer(GL_FRAMEBUFFER, into->m_Fbo);
           break;
         }
       }

@@ -178,15 +178,37 @@ TEST(PlatRenderWorld, ImageEffectOverlaysAndClipping) {
   });
   engine.Step(0.016f);
   const auto& cmds = world.LastFrame().Commands();
-  ASSERT_EQ(cmds.size(), 4u);
-  EXPECT_NEAR(cmds[0].m_Color.r, 0.299f, 1e-4f);  // the clear went grey
-  EXPECT_NEAR(cmds[1].m_Vertices[0].m_Color.g, 0.587f, 1e-4f);  // so did the camera overlay
-  EXPECT_EQ(cmds[2].m_Clip, Rect(25, 25, 25, 25));
-  EXPECT_EQ(cmds[2].m_Vertices[0].m_Color, Color(0, 0, 1, 1));  // screen overlays are not greyed
-  EXPECT_EQ(cmds[3].m_Kind, DrawCommand::Kind::Text);
-  EXPECT_EQ(cmds[3].m_Clip, Rect(0, 0, 50, 50));
+  ASSERT_EQ(cmds.size(), 5u);
+  EXPECT_EQ(cmds[0].m_Color, Color(1, 0, 0, 1));  // drawn as it is, then
+  EXPECT_EQ(cmds[1].m_Vertices[0].m_Color, Color(0, 1, 0, 1));
+  // the camera's picture through the material: its pixel rectangle, a copy of the material as
+  // it was, and the pass itself, which greys pixels
+  ASSERT_EQ(cmds[2].m_Kind, DrawCommand::Kind::Image);
+  EXPECT_EQ(cmds[2].m_Clip, Rect(0, 0, 100, 100));
+  EXPECT_EQ(cmds[2].m_Camera, 0);
+  ASSERT_NE(cmds[2].m_Material, nullptr);
+  gray->SetFloat("_LuminosityAmount", 0.5f);
+  EXPECT_EQ(cmds[2].m_Material->GetFloat("_LuminosityAmount"), 1);
+  std::uint8_t px[8] = {255, 0, 0, 255, 0, 255, 0, 128};
+  cmds[2].m_PixelPass(px, 2);
+  EXPECT_EQ(px[0], 76);   // 0.299 of red
+  EXPECT_EQ(px[1], 76);
+  EXPECT_EQ(px[5], 150);  // 0.587 of green
+  EXPECT_EQ(px[7], 128);  // alpha stays
+  EXPECT_EQ(cmds[3].m_Clip, Rect(25, 25, 25, 25));
+  EXPECT_EQ(cmds[3].m_Vertices[0].m_Color, Color(0, 0, 1, 1));  // screen overlays come after it
+  EXPECT_EQ(cmds[4].m_Kind, DrawCommand::Kind::Text);
+  EXPECT_EQ(cmds[4].m_Clip, Rect(0, 0, 50, 50));
   EXPECT_EQ(world.Text().MeasureText("", 20, "12"), Vec2(20, 24));
   world.RemoveOverlay(id);
+  engine.Step(0.016f);
+  EXPECT_EQ(world.LastFrame().Commands().size(), 3u);
+  // At 0 the material changes nothing, and a material whose shader is no image shader is the
+  // plain copy: no pass is drawn for either.
+  gray->SetFloat("_LuminosityAmount", 0);
+  engine.Step(0.016f);
+  EXPECT_EQ(world.LastFrame().Commands().size(), 2u);
+  cam.SetImageEffect([&engine](CameraImage& image) { image.Blit(MakeMaterial(engine, "Copy", "Unlit/Color")); });
   engine.Step(0.016f);
   EXPECT_EQ(world.LastFrame().Commands().size(), 2u);
 }

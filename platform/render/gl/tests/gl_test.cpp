@@ -267,7 +267,7 @@ TEST_F(PlatGl, ImagePassesGreyThePictureAndReadItsDepth) {
 
   // The depth texture: the near box darker than the far background.
   auto depth = MakeMaterial(m_Engine, "Depth", "Hidden/DepthView");
-  cam.SetImageEffect([depth](CameraImage& image) { image.Blit(*depth); });
+  cam.SetImageEffect([depth](CameraImage& image) { image.Blit(depth); });
   Frame();
   EXPECT_LT(Brightness(AtWorld(cam, {0, 0, -1.5f})), Brightness(At(80, 110)));
   EXPECT_TRUE(Near(At(80, 110), {255, 255, 255}, 2));
