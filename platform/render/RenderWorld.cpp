@@ -195,8 +195,20 @@ void RenderWorld::DrawRenderers(DrawList& list, const Camera& camera, const std:
     const int segment = queue < 2000 ? 0 : segmentOf(batchDepth);
     // The toon outline: a hull pushed out from the centre by "_Outline", only its back faces,
     // in "_OutlineColor", drawn just before the object itself.
-    const float outline = lighting == ShaderLighting::Toon && b.m_Material && !b.m_TwoSided ? b.m_Material->GetFloat("_Outline") : 0;
-    const Color outlineColor = b.m_Material ? b.m_Material->GetColor("_OutlineColor") : Color{0, 0, 0, 1};
+    // Its width as the OpenGL path takes it (the material's, else the global one, in clip units
+    // of the picture's height, at least a pixel), turned into world units at the batch's depth.
+    float outline = 0;
+    if (lighting == ShaderLighting::Toon && b.m_Material && !b.m_TwoSided) {
+      const float own = b.m_Material->GetFloat("_Outline");
+      const float clip = own > 0 ? own : shaders.GetGlobalFloat(camera.TargetTexture() ? "_OutlineBattleShop" : "_Outline");
+      if (clip > 0) {
+        const float units = std::max(clip, 2.0f / std::max(1.0f, rect.h));
+        outline = units * (camera.Orthographic() ? camera.OrthographicSize()
+                                                 : std::max(0.0f, batchDepth) * std::tan(camera.FieldOfView() * kDegToRad * 0.5f));
+      }
+    }
+    Color outlineColor = b.m_Material ? b.m_Material->GetColor("_OutlineColor") : Color{0, 0, 0, 1};
+    if (shaders.HasGlobalColor("_OutlineColor")) outlineColor = shaders.GetGlobalColor("_OutlineColor");
     std::vector<Vec3> hull;
     if (outline > 0)
       for (const Vec3& p : b.m_Positions) hull.push_back(p + (p - centre).Normalized() * outline);
