@@ -555,10 +555,10 @@ bool SdlApp::Open(Engine& engine, const Options& o) {
   std::string glError;
   if (choice != Renderer::Software && !OpenGl(o, glError)) {
     if (choice == Renderer::OpenGL && o.m_Renderer == Renderer::OpenGL) {
-      m_Error = "No OpenGL 3.3 context: " + glError;
+      m_Error = "OpenGL 3.3 is not available: " + glError;
       return false;
     }
-    Log::Warning("No OpenGL 3.3 context (" + glError + "): drawing with the software renderer");
+    Log::Warning("OpenGL 3.3 is not available (" + glError + "): drawing with the software renderer");
   }
   if (m_Gl) {
     m_Engine = &engine;

@@ -84,7 +84,7 @@ bool RasterizeWithGl(const std::vector<UIDrawItem>& items, int width, int height
     }
     if (!p.m_Backend) {
       p.m_Failed = true;
-      Log::Warning("No OpenGL 3.3 context for pictures (" + error + "): drawing them in software");
+      Log::Warning("OpenGL 3.3 is not available for pictures (" + error + "): drawing them in software");
       return false;
     }
   }

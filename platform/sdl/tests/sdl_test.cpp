@@ -63,6 +63,28 @@ TEST_P(PlatSdlRenderers, OffscreenFrameIsTheRightWayUpAndClipped) {
   std::filesystem::remove(path);
 }
 
+TEST(PlatSdl, WithoutUsableShadersTheAppSaysWhyAndDrawsInSoftware) {
+  const char* was = std::getenv("QEL_SHADER_DIR");
+  const std::string saved = was ? was : "";
+  setenv("QEL_SHADER_DIR", "/nonexistent/qel-shaders", 1);
+  LogCapture log;
+  Engine engine;
+  SdlApp app;
+  ASSERT_TRUE(sdltest::OpenOffscreen(app, engine, 32, 24)) << app.Error();
+  EXPECT_FALSE(app.UsesOpenGL());
+  EXPECT_EQ(app.RendererName(), "software");
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+  ASSERT_FALSE(log.Entries().empty());
+  EXPECT_NE(log.Entries().back().m_Text.find("mesh.vert"), std::string::npos) << log.Entries().back().m_Text;
+  // Asked for OpenGL outright, the app fails with the reason instead.
+  SdlApp strict;
+  Engine other;
+  EXPECT_FALSE(sdltest::OpenOffscreen(strict, other, 32, 24, SdlApp::Renderer::OpenGL));
+  EXPECT_NE(strict.Error().find("OpenGL"), std::string::npos);
+  if (was) setenv("QEL_SHADER_DIR", saved.c_str(), 1);
+  else unsetenv("QEL_SHADER_DIR");
+}
+
 TEST(PlatSdl, EventsBecomeInputEvents) {
   SdlEventMapper mapper;
   InputQueue q;
