@@ -123,7 +123,11 @@ void BattleFrames(benchmark::State& state, Renderer renderer) {
   }
   state.SetLabel(scene.m_App.RendererName());
   int i = 0;
-  for (auto _ : state) scene.Frame(i++);
+  // Each frame is waited for: offscreen, no swap would make OpenGL finish it.
+  for (auto _ : state) {
+    scene.Frame(i++);
+    scene.m_App.FinishFrame();
+  }
   state.SetItemsProcessed(state.iterations());
   scene.m_App.SaveScreenshot(std::string("bench_battle_") + (scene.m_App.UsesOpenGL() ? "opengl" : "software") + ".png");
 }
@@ -163,7 +167,10 @@ void ClientFrames(benchmark::State& state, Renderer renderer, bool watch) {
   }
   for (int i = 0; i < 10; ++i) world.m_Driver.Step(1.0f / 60);
   state.SetLabel(app.RendererName());
-  for (auto _ : state) world.m_Driver.Step(1.0f / 60);
+  for (auto _ : state) {
+    world.m_Driver.Step(1.0f / 60);
+    app.FinishFrame();
+  }
   state.SetItemsProcessed(state.iterations());
   // What was timed, to look at.
   app.SaveScreenshot(std::string("bench_") + (watch ? "watch_" : "home_") + (app.UsesOpenGL() ? "opengl" : "software") + ".png");

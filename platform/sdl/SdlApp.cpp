@@ -653,6 +653,12 @@ void SdlApp::Run(int maxFrames) {
   }
 }
 
+void SdlApp::FinishFrame() {
+#ifdef QEL_HAVE_GL
+  if (m_Gl) m_Gl->Finish();
+#endif
+}
+
 bool SdlApp::ReadFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) {
 #ifdef QEL_HAVE_GL
   if (m_Gl) return m_Gl->ReadPixels(rgba, width, height);

@@ -133,6 +133,8 @@ class SdlApp {
   bool UsesOpenGL() const { return m_Gl != nullptr; }
   // What draws: "OpenGL: <renderer> | <version>" or "software".
   std::string RendererName() const;
+  // Waits until the frames handed to the renderer are drawn (OpenGL may still be drawing them).
+  void FinishFrame();
   // What the last frame drew, RGBA rows top-down.
   bool ReadFrame(std::vector<std::uint8_t>& rgba, int& width, int& height);
   // Receives text typed on the keyboard (UTF-8), e.g. the UI's event system.

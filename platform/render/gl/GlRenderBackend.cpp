@@ -70,6 +70,7 @@ struct AtlasEntry {
 // Where one command's vertices lie in the frame's buffers.
 struct Range {
   std::size_t m_First = 0, m_Count = 0;
+  bool m_Opaque = false;  // 2D triangles, untextured and of full alpha: drawn without blending
 };
 
 }  // namespace
@@ -409,7 +410,11 @@ struct GlRenderBackend::Impl {
         }
         case DrawCommand::Kind::Triangles: {
           const std::uint32_t base = static_cast<std::uint32_t>(m_UiVerts.size() / 8);
-          for (const DrawVertex& v : cmd.m_Vertices) PushUi(v.m_Position, v.m_Color, v.m_Uv);
+          r.m_Opaque = !cmd.m_Texture && !cmd.m_Additive;
+          for (const DrawVertex& v : cmd.m_Vertices) {
+            PushUi(v.m_Position, v.m_Color, v.m_Uv);
+            r.m_Opaque = r.m_Opaque && v.m_Color.a >= 1;
+          }
           r.m_First = m_UiIdx.size();
           const int count = static_cast<int>(cmd.m_Vertices.size());
           for (std::size_t t = 0; t + 2 < cmd.m_Indices.size(); t += 3) {
@@ -585,6 +590,7 @@ struct GlRenderBackend::Impl {
     }
     gl.DepthMask(GL_FALSE);
     if (cmd.m_Additive) BlendAdd();
+    else if (r.m_Opaque && textureMode == 0) gl.Disable(GL_BLEND);
     else BlendAlpha();
     gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.m_Count), GL_UNSIGNED_INT,
                     reinterpret_cast<const void*>(r.m_First * sizeof(std::uint32_t)));
@@ -694,6 +700,7 @@ struct GlRenderBackend::Impl {
                  Mergeable(cmd, frame.Commands()[i + 1])) {
             ++i;
             r.m_Count += ranges[i].m_Count;
+            r.m_Opaque = r.m_Opaque && ranges[i].m_Opaque;
           }
           if (cmd.m_Kind == DrawCommand::Kind::Mesh) DrawMesh(*cmd.m_Mesh, r);
           else if (cmd.m_Kind == DrawCommand::Kind::Triangles) DrawUi(cmd, r, *into, cmd.m_Texture ? 1 : 0, TextureOf(cmd.m_Texture));
@@ -851,6 +858,11 @@ void GlRenderBackend::Present(const DrawList& frame) {
     gl.BindFramebuffer(GL_FRAMEBUFFER, d.m_Screen.m_Fbo);
     if (d.m_Options.m_Swap) d.m_Options.m_Swap();
   }
+}
+
+void GlRenderBackend::Finish() {
+  if (m_Impl->m_Options.m_MakeCurrent) m_Impl->m_Options.m_MakeCurrent();
+  m_Impl->gl.Finish();
 }
 
 bool GlRenderBackend::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) {

@@ -47,6 +47,9 @@ class GlRenderBackend : public RenderBackend {
   Vec2 MeasureText(const std::string& font, float size, const std::string& text) const override;
   void SetSize(Vec2 size);
   Vec2 Size() const { return m_Size; }
+  // Waits until everything handed to OpenGL so far is drawn (a frame timed offscreen, where no
+  // swap waits for it).
+  void Finish();
   // The last frame's pixels, rows top-down, RGBA.
   bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height);
   // What the context says it is ("llvmpipe (LLVM ...) | 4.5 (Core Profile) Mesa ...").
