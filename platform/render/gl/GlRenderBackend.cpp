@@ -879,6 +879,8 @@ bool GlRenderBackend::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, in
   const std::size_t row = static_cast<std::size_t>(width) * 4;
   for (int y = 0; y < height; ++y)
     std::memcpy(&rgba[static_cast<std::size_t>(y) * row], &up[static_cast<std::size_t>(height - 1 - y) * row], row);
+  // A screen is opaque, whatever alpha its drawing left behind.
+  for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
   return d.gl.GetError() == GL_NO_ERROR;
 }
 

@@ -42,6 +42,7 @@ void main() {
   if (uHasTexture == 1) c *= texture(_MainTex, vUv);
 #ifdef QEL_CUTOUT
   if (c.a < _Cutoff) discard;
+  c.a = 1.0;
 #endif
   if (uLit == 1 && uLighting != 0) {
     vec3 n = uHasNormals == 1 ? normalize(vNormal) : normalize(cross(dFdx(vWorld), dFdy(vWorld)));

@@ -135,6 +135,45 @@ TEST_F(PlatGl, NearModelHidesFarOneWhereTheyOverlapWhateverTheOrder) {
   (void)hidden;
 }
 
+namespace {
+// A mesh renderer that hands its batches a texture.
+struct TexturedRenderer : MeshRenderer {
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<TexturedRenderer>(*this); }
+  std::shared_ptr<Texture> m_Tex;
+  void Emit(RenderContext& c) const override {
+    const std::size_t first = c.m_Batches.size();
+    MeshRenderer::Emit(c);
+    for (std::size_t i = first; i < c.m_Batches.size(); ++i) c.m_Batches[i].m_Texture = m_Tex;
+  }
+};
+}  // namespace
+
+TEST_F(PlatGl, CutoutPanesHideWhatIsBehindOnlyWhereSolid) {
+  Camera& cam = MakeCamera({0, 0, -10}, {0, 0, 0});
+  // A pane, solid on its left half and clear on its right, in front of a green wall that is
+  // drawn after it (alpha-tested 2450 comes before 2500): the wall shows only through the hole.
+  auto holes = std::make_shared<PixelTexture>("Holes", 2, 1, Color{1, 1, 1, 1});
+  holes->SetPixel(1, 0, {1, 1, 1, 0});
+  GameObject& pane = m_Engine.CreateObject("Pane");
+  pane.GetTransform().SetPosition({0, 0, -2});
+  pane.GetTransform().SetEulerAngles({-90, 0, 0});  // the quad faces the camera
+  pane.AddComponent<MeshFilter>(Primitives::Quad(6, 6));
+  auto& textured = pane.AddComponent<TexturedRenderer>();
+  textured.m_Tex = holes;
+  textured.SetSharedMaterial(MakeMaterial(m_Engine, "Pane", "Unlit/Cutout", {0.9f, 0.2f, 0.2f, 1}));
+  Solid("Wall", Primitives::Box({10, 10, 0.01f}), "Unlit/Color", {0.1f, 0.8f, 0.2f, 1}, {0, 0, 3})
+      .GetComponent<MeshRenderer>()
+      ->SharedMaterial()
+      ->SetRenderQueue(2500);
+  Frame();
+  Save("gl_cutout");
+  const Rgb left = AtWorld(cam, {-1.5f, 0, -2}), right = AtWorld(cam, {1.5f, 0, -2});
+  // One half shows the pane, the other the wall through it.
+  const bool leftSolid = Near(left, {230, 51, 51});
+  EXPECT_TRUE(leftSolid ? Near(right, {26, 204, 51}) : (Near(left, {26, 204, 51}) && Near(right, {230, 51, 51})))
+      << left << " " << right;
+}
+
 TEST_F(PlatGl, ToonOutlineRingsAUnitAgainstTheGround) {
   Camera& cam = MakeCamera({0, 6, -6}, {0, 0.8f, 0});
   Solid("Ground", Primitives::Quad(20, 20), "Unlit/Color", {0.3f, 0.6f, 0.3f, 1}, {0, 0, 0})
