@@ -229,10 +229,11 @@ void ClassMarks(GameObject& model, GameObject& weapon, const UnitLook& look, Vec
       Piece(model, "Blade", {{Box({0.05f, 0.05f, 0.8f}), left + Vec3{0, 0, 0.3f}}}, kMetal);
       break;
     case UnitClass::kRanger:  // a tall bow in the left hand
-      Piece(model, "Bow", {{Box({0.05f, 0.22f, 0.05f}), left + Vec3{-0.04f, 0, 0.2f}},
-                           {Box({0.04f, 0.45f, 0.04f}), left + Vec3{-0.04f, 0.3f, 0.12f}, {30, 0, 0}},
-                           {Box({0.04f, 0.45f, 0.04f}), left + Vec3{-0.04f, -0.3f, 0.12f}, {-30, 0, 0}},
-                           {Box({0.01f, 0.95f, 0.01f}), left + Vec3{-0.04f, 0, 0.02f}}},
+      // Seen broadside from the front: two limbs bent outwards from the grip, and the string.
+      Piece(model, "Bow", {{Box({0.05f, 0.22f, 0.05f}), left + Vec3{-0.1f, 0, 0.2f}},
+                           {Box({0.04f, 0.45f, 0.04f}), left + Vec3{-0.02f, 0.3f, 0.2f}, {0, 0, 30}},
+                           {Box({0.04f, 0.45f, 0.04f}), left + Vec3{-0.02f, -0.3f, 0.2f}, {0, 0, -30}},
+                           {Box({0.01f, 0.95f, 0.01f}), left + Vec3{0.1f, 0, 0.2f}}},
             kWood);
       break;
     case UnitClass::kMage:  // a pointed hat and a staff with an orb
