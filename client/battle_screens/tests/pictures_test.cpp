@@ -58,16 +58,19 @@ class QelBattleScreensPictures : public battletest::BattleFixture {
     m_Engine.Service<plat::UISystem>().SetScreenSize({kW, kH});
   }
   void TearDown() override { QelAILibVornAgentFactory::s_AgentCreatedCallback = nullptr; }
+  // Reads the frame just drawn (whichever renderer drew it).
+  void ReadFrame() const { EXPECT_TRUE(m_App.ReadFrame(m_Frame, m_FrameW, m_FrameH)); }
   Rgb PixelAt(plat::Vec2 p) const {
-    SDL_Surface* s = m_App.Surface();
-    const int x = std::clamp(static_cast<int>(p.x), 0, s->w - 1);
-    const int y = std::clamp(s->h - 1 - static_cast<int>(p.y), 0, s->h - 1);
-    const auto* px = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+    if (m_FrameW <= 0 || m_FrameH <= 0) return {0, 0, 0};
+    const int x = std::clamp(static_cast<int>(p.x), 0, m_FrameW - 1);
+    const int y = std::clamp(m_FrameH - 1 - static_cast<int>(p.y), 0, m_FrameH - 1);
+    const auto* px = &m_Frame[(static_cast<std::size_t>(y) * m_FrameW + x) * 4];
     return {px[0], px[1], px[2]};
   }
   // Saves the frame just drawn; answers how many distinct colours it has (coarsely).
   std::size_t Shot(const std::string& file) {
     EXPECT_TRUE(m_App.SaveScreenshot(file));
+    ReadFrame();
     std::set<int> colours;
     for (int y = 0; y < kH; y += 3)
       for (int x = 0; x < kW; x += 3) {
@@ -78,13 +81,16 @@ class QelBattleScreensPictures : public battletest::BattleFixture {
   }
   template <class F>
   int Count(plat::UIRect r, F want) const {
+    ReadFrame();
     int n = 0;
     for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); ++y)
       for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); ++x)
         if (want(PixelAt({static_cast<float>(x), static_cast<float>(y)}))) ++n;
     return n;
   }
-  plat::SdlApp m_App;
+  mutable plat::SdlApp m_App;
+  mutable std::vector<std::uint8_t> m_Frame;
+  mutable int m_FrameW = 0, m_FrameH = 0;
 };
 
 TEST_F(QelBattleScreensPictures, TheShopTheDraggedCardAndTheBars) {

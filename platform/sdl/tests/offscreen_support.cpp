@@ -31,8 +31,4 @@ Rgb Frame::At(float fx, float fy) const {
   return {p[0], p[1], p[2]};
 }
 
-std::string Describe(Rgb c) {
-  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
-}
-
 }  // namespace plat::sdltest

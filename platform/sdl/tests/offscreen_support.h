@@ -2,7 +2,6 @@
 // and the pixels of its last frame.
 #pragma once
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "platform/scene/Engine.h"
@@ -29,7 +28,5 @@ struct Frame {
   Rgb At(float x, float y) const;
   Rgb At(Vec2 p) const { return At(p.x, p.y); }
 };
-
-std::string Describe(Rgb c);
 
 }  // namespace plat::sdltest
