@@ -518,6 +518,7 @@ void RenderWorld::DrawCamera(Camera& camera, int index) {
   if (!depth && clearColor) m_Frame.Clear(rect, camera.BackgroundColor());
   // The depth belongs to one camera's picture: every pass starts afresh, so a camera that keeps
   // the colour (depth only, or nothing) draws over the cameras before it, as in painter's order.
+  const std::size_t clearAt = m_Frame.Commands().size();
   if (depth) m_Frame.Clear(rect, camera.BackgroundColor(), clearColor, true);
 
   PassInfo pass;
@@ -546,6 +547,17 @@ void RenderWorld::DrawCamera(Camera& camera, int index) {
   }
   for (const auto& d : overlays) Engine::SafeCall([&] { d(m_Frame, &camera); });
   m_Frame.PopClip();
+  // A pass that tested no depth needs no depth clear (a camera of canvases only).
+  if (depth && clearAt < m_Frame.Commands().size() && m_Frame.Commands()[clearAt].m_Kind == DrawCommand::Kind::Clear) {
+    bool usesDepth = false;
+    for (std::size_t i = clearAt + 1; i < m_Frame.Commands().size() && !usesDepth; ++i) {
+      const DrawCommand& c = m_Frame.Commands()[i];
+      usesDepth = c.m_Kind == DrawCommand::Kind::Mesh || c.m_Kind == DrawCommand::Kind::Image || c.m_Depth >= 0;
+    }
+    DrawCommand& clear = m_Frame.Commands()[clearAt];
+    if (!usesDepth) clear.m_ClearDepth = false;
+    if (!clear.m_ClearColor && !clear.m_ClearDepth) m_Frame.Commands().erase(m_Frame.Commands().begin() + static_cast<std::ptrdiff_t>(clearAt));
+  }
   if (camera.GetImageEffect()) {
     CameraImage image{&m_Frame, first, m_Frame.Commands().size(), rect, &m_Engine->Service<ShaderLibrary>()};
     const ImageEffect effect = camera.GetImageEffect();

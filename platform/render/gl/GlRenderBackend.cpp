@@ -688,7 +688,12 @@ struct GlRenderBackend::Impl {
             gl.ClearStencil(0);
             bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
           }
+          // A clear of the whole target goes unscissored: drivers clear that without drawing.
+          const bool whole = cmd.m_Clip.x <= 0 && cmd.m_Clip.y <= 0 && cmd.m_Clip.XMax() >= static_cast<float>(into->m_Width) &&
+                             cmd.m_Clip.YMax() >= static_cast<float>(into->m_Height);
+          if (whole) gl.Disable(GL_SCISSOR_TEST);
           gl.Clear(bits);
+          if (whole) gl.Enable(GL_SCISSOR_TEST);
           break;
         }
         case DrawCommand::Kind::Mesh:
