@@ -7,6 +7,7 @@
 #include "client/services/boot/Bootstrap.h"
 #include "client/services/boot/ClientScreens.h"
 #include "client/services/boot/GameConstants.h"
+#include "client/services/data/CommonManager.h"
 #include "client/services/data/PlayerPrefsManager.h"
 #include "client/services/diagnostics/AnalyticsManager.h"
 #include "client/services/diagnostics/AnalyticsSink.h"
@@ -16,6 +17,8 @@
 #include "client/services/network/NetworkHooks.h"
 #include "client/services/utils/Utils.h"
 #include "client/session/BattleFlow.h"
+#include "client/session/ClientSession.h"
+#include "client/session/RoomnetLogic.h"
 #include "client/session/SessionSlots.h"
 #include "client/session/events/QelEditorEventHandler.h"
 #include "client/ui/framework/TextManager.h"
@@ -27,7 +30,10 @@
 #include "platform/assets/AssetData.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Log.h"
+#include "platform/room/nats/RoomServiceChoice.h"
+#include "platform/scene/Component.h"
 #include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
 #include "platform/ui/UITypes.h"
 #include "scene/assets/QelAssetBundleDownload.h"
 #include "scene/assets/QelStandInAssets.h"
@@ -38,7 +44,30 @@
 
 Client::Client(plat::Engine& engine) : m_Engine(engine) {}
 
+namespace {
+// Starts the asked-for match once, when the player is logged in and the home view is open.
+class StartModeOnHome final : public plat::Component {
+ public:
+  int m_Mode = 0;
+
+ protected:
+  void Update() override {
+    if (m_Mode == 0 || CommonManager::Instance().Uid() == 0 || !ClientScreens::Query(ClientScreens::IsHomeOpen)) return;
+    if (!RoomnetLogic::Session()) return;
+    if (m_Mode == 4) {
+      RoomnetLogic::JoinOffline(4);
+    } else {
+      RoomnetLogic::Players_In_Room = static_cast<std::uint8_t>(m_Mode == 1 ? 2 : m_Mode == 2 ? 4 : 8);
+      RoomnetLogic::JoinRandom();
+    }
+    plat::Log::Info("qel: started mode " + std::to_string(m_Mode));
+    m_Mode = 0;
+  }
+};
+}  // namespace
+
 Client::~Client() {
+  RemoveRoomSession(m_Engine);
   NetworkEngine::ReleaseInstance();
   NetworkEngine::SetClock({});
   ClientScreens::Clear();
@@ -115,8 +144,16 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
     }
   }
 
+  // The room service: the NATS one when an address is given or stored, else offline only.
+  plat::MemorySettings roomSetting;
+  roomSetting.SetString(plat::kRoomServiceUrlSetting, options.m_RoomService.empty()
+                                                           ? m_Settings->GetString(plat::kRoomServiceUrlSetting, "")
+                                                           : options.m_RoomService);
+  m_Room = plat::MakeRoomService(roomSetting);
+
   QelVornHost host;
   host.m_Engine = &m_Engine;
+  host.m_RoomService = m_Room.get();
   host.m_TableKey = m_Key;
   host.m_UserDataFolder = m_UserData;
   host.m_Settings = m_Settings.get();
@@ -132,6 +169,12 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
   ClientScreens::InstallEventHandler = &QelEditorEventHandler::Install;
   InstallRenderSettings();
   RegisterScenes(m_Engine);
+  InstallRoomSession(m_Engine, *m_Room);
+  if (options.m_StartMode != 0) {
+    plat::GameObject& starter = m_Engine.CreateObject("StartModeOnHome");
+    m_Engine.KeepAcrossLoads(starter);
+    starter.AddComponent<StartModeOnHome>().m_Mode = options.m_StartMode;
+  }
   return true;
 }
 

@@ -12,6 +12,7 @@
 
 namespace plat {
 class Engine;
+class RoomClient;
 }
 class IAnalyticsSink;
 
@@ -22,6 +23,11 @@ struct ClientOptions {
   // The request engine counts its time-outs, batching window and heartbeat in the engine's
   // unscaled time instead of the wall clock (headless runs, tests).
   bool m_EngineClock = false;
+  // The room service's address(es) for online play; empty: the stored setting (none: offline).
+  std::string m_RoomService;
+  // A match the client starts by itself once the player is logged in and home: 1, 2 or 3 a
+  // random room of 2, 4 or 8 seats, 4 an offline match; 0 none.
+  int m_StartMode = 0;
 };
 
 // The settings key of the account gateway's address.
@@ -41,6 +47,7 @@ class Client {
   void Boot();
 
   plat::SettingsStore& Settings() { return *m_Settings; }
+  plat::RoomClient& Room() { return *m_Room; }
   const std::filesystem::path& UserData() const { return m_UserData; }
 
   static void RegisterScenes(plat::Engine& engine);
@@ -48,6 +55,7 @@ class Client {
  private:
   plat::Engine& m_Engine;
   std::unique_ptr<plat::FileSettings> m_Settings;
+  std::unique_ptr<plat::RoomClient> m_Room;
   std::unique_ptr<IAnalyticsSink> m_Analytics;
   std::filesystem::path m_UserData;
   TableKey m_Key{};

@@ -1,5 +1,6 @@
 // The battle session's slots in the client services: quitting a running match, rejoining a room
-// by name and resuming an online match after a short absence.
+// by name, resuming an online match after a short absence, the game server's random room, and a
+// login's room credentials.
 #include "client/session/SessionSlots.h"
 
 #include "client/services/boot/Bootstrap.h"
@@ -7,6 +8,8 @@
 #include "client/session/BattleFlow.h"
 #include "client/session/NetworkRPC.h"
 #include "client/session/RoomnetLogic.h"
+#include "platform/core/Log.h"
+#include "platform/room/nats/RoomServiceChoice.h"
 
 void InstallBattleStandIns() {
   ClientScreens::QuitRunningBattle = [] {
@@ -22,5 +25,12 @@ void InstallBattleStandIns() {
     rpc->m_InputBlocked = Bootstrap::kResumeInputBlockFrames;
     rpc->ResumeGame();
     return true;
+  };
+  ClientScreens::CreatePvpRoom = &RoomnetLogic::CreatePvpRoom;
+  ClientScreens::SetRoomCredentials = [](const std::string& jwt, const std::string& seed, std::int64_t expiresUnix) {
+    RoomnetSession* session = RoomnetLogic::Session();
+    if (!session) return;
+    if (plat::SetRoomServiceCredentials(session->Room(), plat::NatsUserCredentials{jwt, seed, expiresUnix}))
+      plat::Log::Info("[Roomnet]: the room service took the login's credentials");
   };
 }

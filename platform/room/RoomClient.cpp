@@ -204,6 +204,19 @@ bool RoomClient::SetCurrentRoomProperty(const std::string& key, const std::strin
     return true;
 }
 
+bool RoomClient::SetCurrentRoomSeats(const std::vector<std::string>& userIds) {
+    if (!IsMasterClient()) {
+        Log::Warning("room service: only the master limits the room to its seats");
+        return false;
+    }
+    if (userIds.size() > kRoomMaxSeats) {
+        Log::Warning("room service: too many seats to limit the room to");
+        return false;
+    }
+    SendOp(RoomOpSetSeats{userIds});
+    return true;
+}
+
 bool RoomClient::InstantiateRoomObject(const std::string& templateName) {
     if (!IsMasterClient()) {
         Log::Warning("room service: only the master in a room creates room objects (\"" + templateName + "\")");

@@ -60,6 +60,7 @@ public:
     std::optional<std::string> CurrentRoomProperty(const std::string& key) const final;
     std::map<std::string, std::string> CurrentRoomProperties() const final;
     bool SetCurrentRoomProperty(const std::string& key, const std::string& value) final;
+    bool SetCurrentRoomSeats(const std::vector<std::string>& userIds) final;
 
     bool IsMasterClient() const final;
     int LocalActorNumber() const final;

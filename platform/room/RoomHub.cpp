@@ -88,6 +88,10 @@ bool RoomHub::IsFull(const Room& room) {
            static_cast<int>(room.m_Members.size()) >= room.m_Options.m_MaxPlayers;
 }
 
+bool RoomHub::Admits(const Room& room, const std::string& userId) {
+    return !room.m_Seats || room.m_Seats->count(userId) != 0;
+}
+
 RoomSender RoomHub::SenderOf(const Room& room, const Member& m) const {
     return RoomSender{m.m_Actor, m.m_UserId, m.m_Actor == room.m_MasterActor};
 }
@@ -254,6 +258,8 @@ void RoomHub::Handle(RoomConnectionId id, Connection& c, RoomOp& op) {
             return Fail(id, RoomFailedOp::JoinRoom, RoomErrorCode::RoomNotFound, "no room of that name");
         const Room& room = m_Rooms.at(it->second);
         if (!room.m_Options.m_IsOpen) return Fail(id, RoomFailedOp::JoinRoom, RoomErrorCode::RoomClosed, "the room is closed");
+        if (!Admits(room, c.m_UserId))
+            return Fail(id, RoomFailedOp::JoinRoom, RoomErrorCode::RoomClosed, "the room's match has begun without that user");
         if (IsFull(room)) return Fail(id, RoomFailedOp::JoinRoom, RoomErrorCode::RoomFull, "the room is full");
         for (const Member& m : room.m_Members)
             if (m.m_UserId == c.m_UserId)
@@ -265,7 +271,7 @@ void RoomHub::Handle(RoomConnectionId id, Connection& c, RoomOp& op) {
         if (!CheckCanEnter(id, c, RoomFailedOp::JoinRandom)) return;
         for (const auto& [key, room] : m_Rooms) {
             if (room.m_GameVersion != c.m_GameVersion || !room.m_Options.m_IsOpen || !room.m_Options.m_IsVisible ||
-                IsFull(room))
+                IsFull(room) || !Admits(room, c.m_UserId))
                 continue;
             const bool inside = std::any_of(room.m_Members.begin(), room.m_Members.end(),
                                             [&](const Member& m) { return m.m_UserId == c.m_UserId; });
@@ -307,6 +313,11 @@ void RoomHub::Handle(RoomConnectionId id, Connection& c, RoomOp& op) {
         if (refused("a visibility change")) return;
         room->m_Options.m_IsVisible = o->m_Visible;
         Broadcast(*room, RoomEvVisibilityChanged{o->m_Visible, sender}, 0);
+        return;
+    }
+    if (auto* o = std::get_if<RoomOpSetSeats>(&op)) {
+        if (refused("limiting the room to its seats")) return;
+        room->m_Seats.emplace(o->m_UserIds.begin(), o->m_UserIds.end());
         return;
     }
     if (auto* o = std::get_if<RoomOpInstantiate>(&op)) {

@@ -75,6 +75,7 @@ private:
         std::set<int> m_ViewIds;
         std::vector<LoggedEvent> m_Log;
         std::optional<std::int64_t> m_EmptySinceMs;
+        std::optional<std::set<std::string>> m_Seats;  // once set, the only users admitted
     };
     struct Connection {
         bool m_Connected = false;
@@ -102,6 +103,7 @@ private:
     void SendLogged(const Room& room, const LoggedEvent& logged, const Member& to);
     void CloseRoom(std::uint64_t key);
     static bool IsFull(const Room& room);
+    static bool Admits(const Room& room, const std::string& userId);
 
     RoomHubOutput& m_Output;
     RoomHubSettings m_Settings;

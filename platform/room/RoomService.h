@@ -176,6 +176,9 @@ public:
     virtual std::map<std::string, std::string> CurrentRoomProperties() const = 0;
     // The master only: sets one key here at once and for every member through the service.
     virtual bool SetCurrentRoomProperty(const std::string& key, const std::string& value) = 0;
+    // The master only: from now on the room admits only these users (the seats of the match it
+    // started): a seat that left may come back, anyone else is refused as if the room were closed.
+    virtual bool SetCurrentRoomSeats(const std::vector<std::string>& userIds) = 0;
 
     // --- Master client and identity in the room
     virtual bool IsMasterClient() const = 0;

@@ -311,6 +311,18 @@ void Read(RoomByteReader& r, RoomOpRpc& o) {
     o.m_Args = r.Bytes();
 }
 
+void Write(RoomByteWriter& w, const RoomOpSetSeats& o) {
+    if (o.m_UserIds.size() > kRoomMaxSeats) throw RoomWireError("too many seats");
+    w.U16(static_cast<std::uint16_t>(o.m_UserIds.size()));
+    for (const std::string& id : o.m_UserIds) w.String(id);
+}
+void Read(RoomByteReader& r, RoomOpSetSeats& o) {
+    const std::uint16_t n = r.U16();
+    if (n > kRoomMaxSeats) throw RoomWireError("too many seats");
+    o.m_UserIds.clear();
+    for (std::uint16_t i = 0; i < n; ++i) o.m_UserIds.push_back(r.String());
+}
+
 // --- Events
 void Write(RoomByteWriter& w, const RoomEvDisconnected& e) { w.U8(static_cast<std::uint8_t>(e.m_Cause)); }
 void Read(RoomByteReader& r, RoomEvDisconnected& e) {

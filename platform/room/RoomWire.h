@@ -101,9 +101,14 @@ struct RoomOpRpc {
     std::string m_Method;
     std::vector<std::uint8_t> m_Args;  // EncodeRoomArgs; the service never opens them
 };
+// The users a started room still admits (at most kRoomMaxSeats).
+struct RoomOpSetSeats {
+    std::vector<std::string> m_UserIds;
+};
+inline constexpr std::size_t kRoomMaxSeats = 255;
 using RoomOp = std::variant<RoomOpConnect, RoomOpDisconnect, RoomOpJoinLobby, RoomOpCreateRoom, RoomOpJoinRoom,
                             RoomOpJoinRandom, RoomOpLeaveRoom, RoomOpSetProperty, RoomOpSetVisible,
-                            RoomOpInstantiate, RoomOpRpc>;
+                            RoomOpInstantiate, RoomOpRpc, RoomOpSetSeats>;
 
 // --- Events, service to client.
 enum class RoomFailedOp : std::uint8_t { CreateRoom, JoinRoom, JoinRandom };

@@ -73,6 +73,14 @@ bool QelRegisterGameDataAssets(plat::Resources& resources, const std::filesystem
             return false;
         }
     }
+    // The bots' display names, one a line; a data folder without them leaves the bots a
+    // fallback name (the session says so when it looks for them).
+    const std::filesystem::path names = dataDir / "nicknames" / "nicknames.txt";
+    std::error_code namesError;
+    if (std::filesystem::is_regular_file(names, namesError) && !resources.AddTextFile("Nicknames/nicknames", names)) {
+        error = "cannot register " + names.string();
+        return false;
+    }
     if (!resources.AddTextFile("bundle", dataDir / "bundle.json")) {
         error = "cannot register the bundle table " + (dataDir / "bundle.json").string();
         return false;

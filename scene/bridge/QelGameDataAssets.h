@@ -13,7 +13,8 @@
 std::string QelConfigAssetPath(const std::string& fileName);
 
 // Registers <dataDir>/tables/* as text assets named after each file, <dataDir>/steps/<name>.txt
-// as "Config/<name>", <dataDir>/bundle.json as "bundle", and reads <dataDir>/table.key into key.
+// as "Config/<name>", <dataDir>/bundle.json as "bundle", <dataDir>/nicknames/nicknames.txt (when
+// there) as "Nicknames/nicknames", and reads <dataDir>/table.key into key.
 // False with the reason in error when a folder, the bundle table or the key is missing or
 // unreadable.
 bool QelRegisterGameDataAssets(plat::Resources& resources, const std::filesystem::path& dataDir, TableKey& key,

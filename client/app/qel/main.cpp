@@ -25,7 +25,7 @@ namespace {
 void Usage(std::FILE* out) {
   std::fputs(
       "usage: qel [--headless] [--frames N] [--shot FILE] [--gateway URL] [--data-dir DIR]\n"
-      "           [--game-data DIR] [--size WxH]\n"
+      "           [--game-data DIR] [--size WxH] [--room-service URL] [--start-mode N]\n"
       "  --headless       no window: the frames run offscreen (also without a display)\n"
       "  --frames N       stop after N frames (default: run until the window closes;\n"
       "                   headless runs default to 600)\n"
@@ -35,7 +35,12 @@ void Usage(std::FILE* out) {
       "  --data-dir DIR   the user data folder: settings, analytics, replay files\n"
       "                   (default: the platform's folder for qel)\n"
       "  --game-data DIR  the game data folder (default: the build's data folder)\n"
-      "  --size WxH       the window or picture size (default 540x960)\n",
+      "  --size WxH       the window or picture size (default 540x960)\n"
+      "  --room-service URL  the room service for online play, nats://host:port (several\n"
+      "                   separated by commas; default: the stored setting room_service_url,\n"
+      "                   else offline play only)\n"
+      "  --start-mode N   once logged in and home, start a match: 1, 2 or 3 a random room\n"
+      "                   of 2, 4 or 8 seats, 4 an offline match against three bots\n",
       out);
 }
 
@@ -78,6 +83,15 @@ int main(int argc, char** argv) {
       options.m_UserData = argv[++i];
     } else if (arg == "--game-data" && hasValue) {
       options.m_GameData = argv[++i];
+    } else if (arg == "--room-service" && hasValue) {
+      options.m_RoomService = argv[++i];
+    } else if (arg == "--start-mode" && hasValue) {
+      const std::string mode = argv[++i];
+      if (mode.size() != 1 || mode[0] < '1' || mode[0] > '4') {
+        std::fprintf(stderr, "qel: bad start mode %s (1 to 4)\n", mode.c_str());
+        return 2;
+      }
+      options.m_StartMode = mode[0] - '0';
     } else if (arg == "--size" && hasValue) {
       if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 64 || height < 64 || width > 8192 || height > 8192) {
         std::fprintf(stderr, "qel: bad size %s\n", argv[i]);

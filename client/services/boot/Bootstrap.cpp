@@ -81,6 +81,8 @@ void ClientScreens::Clear() {
   ShowInvitation = {};
   CloseInvitation = {};
   IsMatchMakingOpen = {};
+  OpenMatchMaking = {};
+  CloseMatchMaking = {};
   MatchMakingSetMessageView = {};
   MatchMakingOnResetChatCd = {};
   RefreshSettingsLoginState = {};
@@ -100,6 +102,7 @@ void ClientScreens::Clear() {
   ResumeOnlineMatch = {};
   CreatePvpRoom = {};
   InstallEventHandler = {};
+  SetRoomCredentials = {};
   InitRenderSettings = {};
   DestroyCameraManager = {};
 }

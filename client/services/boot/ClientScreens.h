@@ -78,8 +78,11 @@ struct ClientScreens {
   static inline std::function<void()> ShowInvitation;
   static inline std::function<void()> CloseInvitation;
 
-  // The matchmaking lobby: whether it is open, its new chat lines, an own line the server took.
+  // The matchmaking lobby: whether it is open, open it, close it, its new chat lines, an own
+  // line the server took.
   static inline std::function<bool()> IsMatchMakingOpen;
+  static inline std::function<void()> OpenMatchMaking;
+  static inline std::function<void()> CloseMatchMaking;
   static inline std::function<void()> MatchMakingSetMessageView;
   static inline std::function<void(const std::string& txt)> MatchMakingOnResetChatCd;
 
@@ -118,6 +121,10 @@ struct ClientScreens {
   static inline std::function<void(const std::string& roomId, bool isOpen)> CreatePvpRoom;
   // Connects the scene layer's event slot to the simulation-event handler.
   static inline std::function<void()> InstallEventHandler;
+  // A login's credentials for the room service (its JWT, the key's seed, when they expire in
+  // Unix seconds).
+  static inline std::function<void(const std::string& jwt, const std::string& seed, std::int64_t expiresUnix)>
+      SetRoomCredentials;
   // The render settings' set-up and the camera manager's destruction.
   static inline std::function<void()> InitRenderSettings;
   static inline std::function<void()> DestroyCameraManager;

@@ -18,7 +18,7 @@ std::deque<std::string>& Secrets() {
 
 // Field names whose values are secret. "s" only as a JSON member: as a form field it would
 // catch ordinary words ending in "s=".
-constexpr std::array<std::string_view, 5> kJsonFields = {"s", "sid", "sessionId", "deviceId", "socialId"};
+constexpr std::array<std::string_view, 7> kJsonFields = {"s", "sid", "sessionId", "deviceId", "socialId", "roomJwt", "roomSeed"};
 constexpr std::array<std::string_view, 4> kFormFields = {"sid", "sessionId", "deviceId", "socialId"};
 
 bool IsNameChar(char c) {

@@ -16,6 +16,9 @@ void ReadLogin(const json& data, Fields& f) {
   Read(data, "sid", f.ssid);
   Read(data, "uid", f.suid);
   Read(data, "isNew", f.sisNew);
+  Read(data, "roomJwt", f.sroomJwt);
+  Read(data, "roomSeed", f.sroomSeed);
+  Read(data, "roomExpires", f.sroomExpires);
 }
 }  // namespace
 

@@ -54,6 +54,10 @@ struct LoginAnswerFields {
   std::string ssid;
   std::int32_t suid = 0;
   std::int32_t sisNew = 0;
+  // The room service's credentials, when the server hands them out.
+  std::string sroomJwt;
+  std::string sroomSeed;
+  std::int64_t sroomExpires = 0;
 };
 
 class R_LoginByDeviceId : public VastelRequest, public LoginAnswerFields {

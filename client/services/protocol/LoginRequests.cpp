@@ -9,6 +9,7 @@
 #include "client/services/data/MailManager.h"
 #include "client/services/data/PlayerPrefsManager.h"
 #include "client/services/diagnostics/DebugUtils.h"
+#include "client/services/diagnostics/Redaction.h"
 #include "client/services/login/AccountManager.h"
 #include "client/services/network/CombinedHttpConnect.h"
 #include "client/services/network/NetworkEngine.h"
@@ -174,6 +175,11 @@ void TakeLogin(VastelRequest& req) {
   if (answer.sstatus != 1) {
     NetworkRequests::OnStatus(answer.sstatus);
     return;
+  }
+  if (!answer.sroomJwt.empty()) {
+    Redaction::AddSecret(answer.sroomSeed);
+    Redaction::AddSecret(answer.sroomJwt);
+    if (ClientScreens::SetRoomCredentials) ClientScreens::SetRoomCredentials(answer.sroomJwt, answer.sroomSeed, answer.sroomExpires);
   }
   if (AccountManager* account = AccountManager::Instance()) account->LoginCallBack(answer);
 }

@@ -137,7 +137,19 @@ std::unique_ptr<Connection> Connection::Open(const Options& options, ConnectOutc
         return nullptr;
     }
     auto* closure = new Closure{options.m_OnClosed, options.m_OnError};
-    natsOptions_SetURL(o, options.m_Url.c_str());
+    // One address, or several of one cluster separated by commas (the C client takes a list
+    // only as an array).
+    std::vector<std::string> urls;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = options.m_Url.find(',', start);
+        urls.push_back(options.m_Url.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    std::vector<const char*> servers;
+    for (const std::string& url : urls) servers.push_back(url.c_str());
+    if (servers.size() == 1) natsOptions_SetURL(o, servers[0]);
+    else natsOptions_SetServers(o, servers.data(), static_cast<int>(servers.size()));
     natsOptions_SetTimeout(o, options.m_TimeoutMs);
     natsOptions_SetAllowReconnect(o, false);
     natsOptions_UseGlobalMessageDelivery(o, true);

@@ -432,6 +432,12 @@ void NatsRoomLink::Worker::Handle(RoomOp& op) {
         if (!refused("a room object asked for")) Publish(*o);
         return;
     }
+    if (std::holds_alternative<RoomOpSetSeats>(op)) {
+        // The directory is written by every member alike here; only a room authority can keep
+        // a started room to its seats.
+        Write(LogLevel::Warning, "room service: this service does not limit a started room to its seats");
+        return;
+    }
     if (auto* o = std::get_if<RoomOpRpc>(&op)) {
         if (o->m_Target == RoomRpcTarget::AllBufferedViaServer || o->m_Target == RoomRpcTarget::AllViaServer) {
             Publish(*o);

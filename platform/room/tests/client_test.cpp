@@ -65,6 +65,7 @@ TEST(PlatRoomWire, EveryOperationAndEventRoundTripsAndEveryPrefixIsRefused) {
         RoomOpSetVisible{false},
         RoomOpInstantiate{"Network/NetworkView"},
         RoomOpRpc{1, RoomRpcTarget::Others, "RPC_SyncTime", EncodeRoomArgs({RoomArg{12.5f}})},
+        RoomOpSetSeats{{"101", "102"}},
     };
     const std::vector<RoomEvent> events{
         RoomEvConnected{},

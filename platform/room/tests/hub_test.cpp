@@ -126,6 +126,44 @@ TEST_F(PlatRoomHub, TheHubStampsTheSenderAndRefusesRoomWritesOfNonMasters) {
     Log::SetEchoToStderr(true);
 }
 
+TEST_F(PlatRoomHub, AStartedRoomAdmitsOnlyItsSeatsAndTheySeeTheBufferedLogAgain) {
+    LogCapture log;
+    Log::SetEchoToStderr(false);
+    Peer& a = Connect("301");
+    Peer& b = Connect("302");
+    Gather(a, b, Seats(4), true);
+    Note(a.S(), "start", RoomRpcTarget::AllBufferedViaServer);
+    // Only the master limits the room; a guest's try changes nothing.
+    EXPECT_FALSE(b.S().SetCurrentRoomSeats({"302"}));
+    RawEndpoint raw(m_World.Network());
+    raw.Send(RoomOpConnect{"302", "n", "0.0.17"});
+    raw.Send(RoomOpSetSeats{{"302"}});  // not in the room
+    ASSERT_TRUE(a.S().SetCurrentRoomSeats({"301", "302"}));
+    Run();
+
+    // An outsider is refused by name and never found by a random join; the room stays open.
+    Peer& outsider = Connect("303");
+    outsider.S().JoinRoom("p1");
+    Run();
+    EXPECT_TRUE(outsider.P().Has("join-failed " + std::to_string(RoomErrorCode::RoomClosed)));
+    outsider.S().JoinRandomRoom();
+    Run();
+    EXPECT_TRUE(outsider.P().Has("random-failed " + std::to_string(RoomErrorCode::NoRandomMatchFound)));
+    EXPECT_TRUE(a.S().CurrentRoomIsOpen());
+
+    // A seat that left comes back and gets the object and the buffered call again.
+    b.S().LeaveRoom(false);
+    Run();
+    b.P().Clear();
+    b.S().JoinRoom("p1");
+    Run();
+    EXPECT_TRUE(b.P().Has("joined p1"));
+    EXPECT_EQ(b.P().Lines("object").size(), 1u);
+    EXPECT_EQ(b.P().Notes(), std::vector<std::string>{"start"});
+    EXPECT_EQ(a.S().CurrentRoomPlayerCount(), 2);
+    Log::SetEchoToStderr(true);
+}
+
 TEST_F(PlatRoomHub, AnEmptyUserIdIsRefusedAtConnect) {
     RawEndpoint raw(m_World.Network());
     raw.Send(RoomOpConnect{"", "n", "0.0.17"});

@@ -125,6 +125,7 @@ TEST(ServicesRedaction, SecretFieldsAndRegisteredValuesAreMasked) {
       {"mysid=abcdef stays, abc stays", "mysid=abcdef stays, abc stays"},
       {R"(unbalanced " quote then "socialId":"FB_1")", R"(unbalanced " quote then "socialId":"<redacted>")"},
       {R"("s": 12)", R"("s": 12)"},
+      {R"({"roomJwt":"eyJ0.x.y","roomSeed":"SUAB"})", R"({"roomJwt":"<redacted>","roomSeed":"<redacted>"})"},
   };
   for (const Case& c : cases) EXPECT_EQ(Redaction::Redact(c.in), c.out) << c.in;
   Redaction::ClearSecrets();

@@ -1,0 +1,61 @@
+// The matchmaking lobby's logic: the list of humans and bots to show, and the master's bot timer
+// that seats a new bot every few seconds. The lobby view owns one and calls it on a frame
+// schedule of its own.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/room/RoomService.h"
+
+class MatchMakingLogic {
+ public:
+  struct MatchMakingPlayerInfo {
+    std::int32_t IntUid = 0;
+    std::string StrUId;
+    std::string NickName;  // the room nickname
+  };
+
+  explicit MatchMakingLogic(plat::RoomService& room) : m_Room(room) {}
+
+  // Drops the entries no longer in the room (bots every time), adds the room's players not yet
+  // listed, then the bot seats while the list is shorter than the room.
+  void UpdatePlayerInfoList();
+  // The master's bot timer (unscaled seconds now): the first bot after 3 to 5 s, then one every
+  // 0.1 to 5 s, while connected and in a room.
+  void UpdateBot(float unscaledNow);
+  // Seats a new bot in the first empty one of "b0" to "b6"; false when all are taken.
+  bool CreateBot();
+
+  std::vector<MatchMakingPlayerInfo> m_MatchMakingPlayerInfoList;
+  float m_BotTimeStart = 0;
+  float m_BotTimeDuration = 0;
+
+ private:
+  plat::RoomService& m_Room;
+};
+
+#include <memory>
+
+#include "platform/scene/Component.h"
+
+// Stands in for the matchmaking lobby view's schedule while the client has no such view: once
+// opened (the room check opens the lobby), it refreshes the list every 30th engine frame and runs
+// the master's bot timer on the frames 15 later; it closes when asked, when the client is out of
+// the room, and once the client is disconnected.
+class MatchMakingStandIn : public plat::Component {
+ public:
+  void Bind(plat::RoomService& room) { m_Logic = std::make_unique<MatchMakingLogic>(room); m_Room = &room; }
+  void Open() { m_Open = m_Logic != nullptr; }
+  void Close();
+  bool IsOpen() const { return m_Open; }
+  MatchMakingLogic* Logic() const { return m_Logic.get(); }
+
+ protected:
+  void Update() override;
+
+ private:
+  std::unique_ptr<MatchMakingLogic> m_Logic;
+  plat::RoomService* m_Room = nullptr;
+  bool m_Open = false;
+};
