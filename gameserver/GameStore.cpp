@@ -156,6 +156,22 @@ const std::vector<std::string_view>& GameStore::SchemaSteps() {
         CREATE INDEX bug_reports_by_uid ON bug_reports(uid);
         CREATE INDEX accounts_unnamed ON accounts(last_seen) WHERE name = '';
       )sql",
+      // 6: every round summary of a room's match, in the order they came, each under the player
+      // whose session sent it, and the end of a room's match, under the player who ended it; both
+      // kept as long as their room.
+      R"sql(
+        CREATE TABLE round_summaries (
+          room_id INTEGER NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
+          seq INTEGER NOT NULL,
+          uid INTEGER NOT NULL,
+          summary TEXT NOT NULL,
+          time INTEGER NOT NULL,
+          PRIMARY KEY (room_id, seq));
+        CREATE TABLE match_ends (
+          room_id INTEGER PRIMARY KEY REFERENCES rooms(id) ON DELETE CASCADE,
+          uid INTEGER NOT NULL,
+          time INTEGER NOT NULL);
+      )sql",
   };
   return steps;
 }

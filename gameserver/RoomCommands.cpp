@@ -326,8 +326,9 @@ json GetRoomBattleType(CommandContext& ctx) {
   return json{{"status", "0"}, {"isFriendly", "0"}};
 }
 
-// 15011: the round summary of the match in the player's room; status 0 when no match of his
-// runs, -1 for a summary too long or holding control characters.
+// 15011: a round summary of the match in the player's room, kept under the player; status 0
+// when no match of his runs, -1 for a summary too long or holding control characters, -2 once
+// the room holds as many summaries as a match can have.
 json BattleSyncPvp(CommandContext& ctx) {
   const Account me = SessionAccount(ctx);
   const auto data = ctx.m_Params.TextIfFits("data", kSummaryBytes, TextKind::Any);
@@ -336,18 +337,18 @@ json BattleSyncPvp(CommandContext& ctx) {
   auto room = FriendRoomOf(social, me);
   if (!room) room = PvpRoomOf(social, me);
   if (!room || !room->m_Fighting) return Status(0);
-  social.SetSummary(room->m_Id, *data);
-  return Status(1);
+  return Status(social.AddRoundSummary(room->m_Id, me.m_Uid, *data, ctx.m_Now) ? 1 : -2);
 }
 
-// 15013: the match of the player's PvP room is over, and the room with it. Only a player of
-// that room ends it, and only once its match has begun.
+// 15013: the match of the player's PvP room is over (kept under the player), and the room with
+// it. Only a player of that room ends it, and only once its match has begun.
 json FinishPvpFight(CommandContext& ctx) {
   const Account me = SessionAccount(ctx);
   const auto roomId = RoomIdText(ctx);
   SocialStore social(ctx.m_Store);
   const auto room = PvpRoomOf(social, me);
   if (!room || !roomId || room->m_Id != *roomId || !room->m_Fighting) return Status(0);
+  social.RecordMatchEnd(room->m_Id, me.m_Uid, ctx.m_Now);
   social.CloseRoom(room->m_Id, ctx.m_Now);
   return Status(1);
 }

@@ -145,6 +145,45 @@ void SocialStore::SetSummary(std::int64_t roomId, std::string_view summary) {
   SqliteStatement(m_Db, "UPDATE rooms SET summary = ? WHERE id = ?").Bind(1, summary).Bind(2, roomId).Run();
 }
 
+bool SocialStore::AddRoundSummary(std::int64_t roomId, std::int64_t uid, std::string_view summary, std::int64_t now) {
+  SqliteStatement count(m_Db, "SELECT COUNT(*) FROM round_summaries WHERE room_id = ?");
+  count.Bind(1, roomId);
+  const std::int64_t held = count.Step() ? count.Int(0) : 0;
+  if (held >= kMaxRoundSummaries) return false;
+  SqliteStatement(m_Db, "INSERT INTO round_summaries (room_id, seq, uid, summary, time) VALUES (?, ?, ?, ?, ?)")
+      .Bind(1, roomId)
+      .Bind(2, held + 1)
+      .Bind(3, uid)
+      .Bind(4, summary)
+      .Bind(5, now)
+      .Run();
+  SetSummary(roomId, summary);
+  return true;
+}
+
+std::vector<RoundSummaryRecord> SocialStore::RoundSummaries(std::int64_t roomId) {
+  SqliteStatement st(m_Db, "SELECT uid, summary, time FROM round_summaries WHERE room_id = ? ORDER BY seq");
+  st.Bind(1, roomId);
+  std::vector<RoundSummaryRecord> out;
+  while (st.Step()) out.push_back({st.Int(0), st.Text(1), st.Int(2)});
+  return out;
+}
+
+void SocialStore::RecordMatchEnd(std::int64_t roomId, std::int64_t uid, std::int64_t now) {
+  SqliteStatement(m_Db, "INSERT OR IGNORE INTO match_ends (room_id, uid, time) VALUES (?, ?, ?)")
+      .Bind(1, roomId)
+      .Bind(2, uid)
+      .Bind(3, now)
+      .Run();
+}
+
+std::optional<MatchEndRecord> SocialStore::MatchEnd(std::int64_t roomId) {
+  SqliteStatement st(m_Db, "SELECT uid, time FROM match_ends WHERE room_id = ?");
+  st.Bind(1, roomId);
+  if (!st.Step()) return std::nullopt;
+  return MatchEndRecord{st.Int(0), st.Int(1)};
+}
+
 void SocialStore::CloseRoom(std::int64_t roomId, std::int64_t now) {
   SqliteStatement(m_Db, "UPDATE rooms SET closed = 1, closed_at = ? WHERE id = ?").Bind(1, now).Bind(2, roomId).Run();
   SqliteStatement(m_Db, "DELETE FROM room_seats WHERE room_id = ?").Bind(1, roomId).Run();

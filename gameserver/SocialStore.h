@@ -22,6 +22,19 @@ struct RoomRecord {
   std::string m_Summary;  // the last round summary of its match
 };
 
+// One round summary of a room's match, as a player's session sent it.
+struct RoundSummaryRecord {
+  std::int64_t m_Uid = 0;
+  std::string m_Summary;
+  std::int64_t m_Time = 0;
+};
+
+// The end of a room's match.
+struct MatchEndRecord {
+  std::int64_t m_Uid = 0;
+  std::int64_t m_Time = 0;
+};
+
 // A seat of a friend room: a player in the room, or one invited and not yet there.
 struct SeatRecord {
   std::int64_t m_Seat = 0;  // 1 to kSeats; the host sits in the lowest
@@ -99,6 +112,15 @@ class SocialStore {
   std::int64_t CreateRoom(RoomKind kind, std::int64_t hostUid, std::int64_t now);
   void SetFighting(std::int64_t roomId);
   void SetSummary(std::int64_t roomId, std::string_view summary);
+  // Keeps a round summary of the room's match under the sender (and as the room's last one);
+  // false, keeping nothing, once the room holds kMaxRoundSummaries.
+  bool AddRoundSummary(std::int64_t roomId, std::int64_t uid, std::string_view summary, std::int64_t now);
+  std::vector<RoundSummaryRecord> RoundSummaries(std::int64_t roomId);
+  // Keeps the end of the room's match under the player who ended it (the first end only).
+  void RecordMatchEnd(std::int64_t roomId, std::int64_t uid, std::int64_t now);
+  std::optional<MatchEndRecord> MatchEnd(std::int64_t roomId);
+  // More rounds than a match has, with room for a master that changed mid-match.
+  static constexpr std::int64_t kMaxRoundSummaries = 90;
   // The room ends: its seats and chat lines go, and everyone the server has in it is in no
   // room any more.
   void CloseRoom(std::int64_t roomId, std::int64_t now);

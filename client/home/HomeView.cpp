@@ -106,6 +106,9 @@ void InstallHomeStandIn() {
     if (UIMgr* mgr = UIMgr::Instance()) mgr->CreateUIViewInstance<HomeView>();
   };
   ClientScreens::IsHomeOpen = [] { return OpenHome() != nullptr; };
+  ClientScreens::CloseHome = [] {
+    if (UIMgr* mgr = UIMgr::Instance()) mgr->CloseUIViewInstance<HomeView>();
+  };
   ClientScreens::HomeShowPlayInfo = [] {
     if (HomeView* home = OpenHome()) home->ShowPlayInfo();
   };

@@ -33,6 +33,22 @@ BattleFlow* BattleFlow::StartOfflineWatch(plat::Engine& engine) {
   return &flow;
 }
 
+void BattleFlow::StartGame(float elapsedTime) {
+  NetworkRPC* rpc = NetworkRPC::Instance();
+  if (!rpc) return;
+  QelVornLibInterface& bridge = QelVornLibInterface::Instance();
+  auto* mode = dynamic_cast<QelPlatform_SingleGamePlay*>(bridge.Platform());
+  if (!mode) return;
+  if (rpc->RoundReported() > 0) mode->SetRejoining(rpc->RoundReported());
+  mode->InitElapsedTime(elapsedTime);
+  const plat::RoomService* room = bridge.Host().m_RoomService;
+  try {
+    bridge.StartGame(rpc->m_RoomPlayers, room && room->OfflineMode() ? eGameMode::Pve : eGameMode::Pvp);
+  } catch (const std::exception& e) {
+    plat::Log::Error(std::string("The match did not start: ") + e.what());
+  }
+}
+
 void BattleFlow::Update() { QelVornLibInterface::Instance().Update(); }
 
 std::int32_t BattleFlow::Round() const {

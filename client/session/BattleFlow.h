@@ -15,6 +15,10 @@ class BattleFlow : public TarnSingleton<BattleFlow> {
   // Sends a spawn input for the local player through the room's messenger (nothing without
   // one): bench slot or shop card idx, stack index 0, the cell, from the bench or the shop.
   void DeployUnit(int idx, int gridX, int gridZ, bool fromBench);
+  // STAND-IN until the battle flow itself is built: starts the installed play mode with the
+  // network object's seats (Pve offline, Pvp online) and the seconds already elapsed since the
+  // match's start time, catching up to the reported round when joining a running match.
+  void StartGame(float elapsedTime);
   // Leaves the match: the scene layer gets a fresh single-game mode, the views close, the home
   // view opens again when asked, and the user's data is asked for again.
   void QuitGame(bool createHomeView);

@@ -1,22 +1,85 @@
 // The client's session hooks and its manager object.
 #include "client/session/ClientSession.h"
 
+#include "client/services/boot/Bootstrap.h"
 #include "client/services/boot/ClientScreens.h"
 #include "client/services/data/FriendManager.h"
 #include "client/services/data/GameTime.h"
 #include "client/services/login/AccountManager.h"
 #include "client/services/network/NetworkRequests.h"
+#include "client/session/BattleFlow.h"
 #include "client/session/MatchMakingLogic.h"
 #include "client/session/NetworkRPC.h"
 #include "client/session/RoomnetLogic.h"
 #include "client/session/RoomnetManager.h"
+#include "client/ui/framework/BattleloadingView.h"
 #include "client/ui/framework/MsgBox.h"
+#include "client/ui/framework/UIMgr.h"
 #include "client/ui/framework/TextIdx.h"
 #include "client/ui/framework/TextManager.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
+#include "scene/agents/QelAILibVornAgent_Player.h"
+#include "scene/battle/QelBattleScene.h"
+#include "scene/bridge/QelPlatform.h"
 #include "scene/bridge/QelVornLibInterface.h"
 #include "simulation/state/QelBrainData_Level.h"
+
+namespace {
+
+std::string OwnUid() {
+  const AccountManager* account = AccountManager::Instance();
+  return std::to_string(account ? account->AccountInfo.UId() : 0);
+}
+
+NetworkRPC::Env ClientNetworkEnv(plat::Engine& engine, plat::RoomService& room, RoomnetManager* manager) {
+  plat::Engine* e = &engine;
+  const plat::Ref<RoomnetManager> owner(manager);
+  NetworkRPC::Env env;
+  env.m_Room = &room;
+  env.m_OwnUid = OwnUid();
+  env.m_OwnNickName = [] { return RoomnetLogic::LinkorPlayerDetail::GetMyNickName(); };
+  env.m_IsRejoin = [] { return static_cast<bool>(RoomnetLogic::isRejoin); };
+  env.m_Match = &NetworkRPC::BridgeMatch;
+  env.m_Me = &NetworkRPC::LocalPlayerAgent;
+  env.m_EngineTime = [e] { return e->Time().Time(); };
+  env.m_FrameCount = [e] { return e->Time().FrameCount(); };
+  env.m_OnCreated = [] {
+    if (UIMgr* mgr = UIMgr::Instance())
+      if (BattleloadingView* loading = mgr->CreateUIViewInstance<BattleloadingView>()) loading->SetBg(false);
+  };
+  env.m_OnStartMessage = [e](const std::string&) {
+    if (e->HasScene(std::string(kQelBattleSceneName))) e->LoadScene(std::string(kQelBattleSceneName));
+    else if (!BattleFlow::Instance()) e->CreateObject("BattleFlow").AddComponent<BattleFlow>();  // STAND-IN: no battle scene yet
+    ClientScreens::Call(ClientScreens::CloseHome);
+    QelVornLibInterface::Instance().Reset(std::make_shared<QelPlatform_SingleGamePlay>());
+  };
+  env.m_BattleFlowExists = [] { return BattleFlow::Instance() != nullptr; };
+  env.m_StartGame = [](float elapsed) {
+    if (BattleFlow* flow = BattleFlow::Instance()) flow->StartGame(elapsed);
+  };
+  // Leaving tears the stage and this object down: it runs after the frame's updates.
+  env.m_QuitGame = [owner] {
+    if (RoomnetManager* m = owner.Get())
+      m->Invoke("QuitGame", 0, [] {
+        if (BattleFlow* flow = BattleFlow::Instance()) flow->QuitGame(true);
+      });
+  };
+  env.m_ConnectionBox = [] {
+    const TextManager& texts = TextManager::Instance();
+    MsgBox::Instance().OpenMsgBox(MessageBoxViewType::OK, texts.GetText(TextIdx::MsgBox_Oops), texts.GetText(TextIdx::MsgBox_Disconnect), [] {
+      if (Bootstrap* boot = Bootstrap::Instance()) boot->Restart();
+    });
+  };
+  env.m_SendRoundSummary = [](const std::string& summary) { NetworkRequests::BattlePvpSynchResult(summary); };
+  env.m_AppPaused = [] {
+    const Bootstrap* boot = Bootstrap::Instance();
+    return boot && boot->m_IsPaused;
+  };
+  return env;
+}
+
+}  // namespace
 
 RoomnetHooks ClientRoomnetHooks(MatchMakingStandIn* lobbyStandIn) {
   const plat::Ref<MatchMakingStandIn> lobby(lobbyStandIn);
@@ -58,7 +121,26 @@ RoomnetManager& InstallRoomSession(plat::Engine& engine, plat::RoomService& room
   RoomnetManager& manager = object.AddComponent<RoomnetManager>();
   MatchMakingStandIn& lobby = object.AddComponent<MatchMakingStandIn>();
   lobby.Bind(room);
-  manager.Attach(std::make_unique<RoomnetSession>(room, ClientRoomnetHooks(&lobby)));
+  RoomnetHooks hooks = ClientRoomnetHooks(&lobby);
+  plat::Engine* e = &engine;
+  plat::RoomService* service = &room;
+  RoomnetManager* owner = &manager;
+  // The room's network object: made under the boot object (it outlives the change to the battle
+  // scene), gone with the room.
+  hooks.NetworkObjectCreated = [e, service, owner](const plat::RoomObject& object) {
+    if (NetworkRPC* live = NetworkRPC::Instance(); live && live->ViewId() == object.m_ViewId) return;
+    plat::GameObject& go = e->CreateObject("NetworkView");
+    if (Bootstrap* boot = Bootstrap::Instance()) go.GetTransform().SetParent(&boot->GetTransform(), false);
+    else e->KeepAcrossLoads(go);
+    NetworkRPCView& view = go.AddComponent<NetworkRPCView>();
+    view.Bind(std::make_unique<NetworkRPC>(ClientNetworkEnv(*e, *service, owner), object.m_ViewId));
+    view.Core()->Create();
+  };
+  hooks.NetworkObjectDestroyed = [e](int viewId) {
+    NetworkRPCView* view = NetworkRPCView::Live();
+    if (view && view->Core()->ViewId() == viewId) e->Destroy(&view->GetGameObject());
+  };
+  manager.Attach(std::make_unique<RoomnetSession>(room, std::move(hooks)));
   return manager;
 }
 

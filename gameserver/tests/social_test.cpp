@@ -249,14 +249,31 @@ TEST(GameServerSocial, PvpRoomsHaveRandomIdsAndOnlyTheirMembersActOnThem) {
   EXPECT_EQ(cid.Status("15007", {{"roomId", S(second)}}), "0");  // Bob's match runs: it takes nobody
   EXPECT_EQ(cid.Status("15007", {{"roomId", S(first)}}), "1");   // his own room still
 
+  // Every round summary is kept for the room, in order, under the player who sent it.
   const std::string summary = ann.Uid() + ",1,1001:2.1004:1|" + cid.Uid() + ",2,";
+  const std::string next = cid.Uid() + ",1,1001:3|" + ann.Uid() + ",2,";
   EXPECT_EQ(ann.Status("15011", {{"data", summary}}), "1");
-  EXPECT_EQ(SocialStore(t.m_Server.Store()).Room(first)->m_Summary, summary);
+  EXPECT_EQ(cid.Status("15011", {{"data", next}}), "1");  // a new master after the first left
+  EXPECT_EQ(bob.Status("15011", {{"data", "forged"}}), "1");  // his own room's, not this one's
+  SocialStore social(t.m_Server.Store());
+  EXPECT_EQ(social.Room(first)->m_Summary, next);
+  const std::vector<RoundSummaryRecord> kept = social.RoundSummaries(first);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].m_Uid, std::stoll(ann.Uid()));
+  EXPECT_EQ(kept[0].m_Summary, summary);
+  EXPECT_EQ(kept[1].m_Uid, std::stoll(cid.Uid()));
   EXPECT_EQ(ann.Status("15011", {{"data", "a\x01"}}), "-1");
+  for (std::int64_t i = 2; i < SocialStore::kMaxRoundSummaries; ++i) EXPECT_EQ(ann.Status("15011", {{"data", summary}}), "1");
+  EXPECT_EQ(ann.Status("15011", {{"data", summary}}), "-2") << "no more summaries than a match has";
+  EXPECT_EQ(social.RoundSummaries(first).size(), static_cast<std::size_t>(SocialStore::kMaxRoundSummaries));
 
-  // Only a member ends the match, and the room with it.
+  // Only a member ends the match, and the room with it; the end is kept under him.
   EXPECT_EQ(bob.Status("15013", {{"roomId", S(first)}}), "0");
+  EXPECT_FALSE(social.MatchEnd(first));
   EXPECT_EQ(ann.Status("15013", {{"roomId", S(first)}}), "1");
+  ASSERT_TRUE(social.MatchEnd(first));
+  EXPECT_EQ(social.MatchEnd(first)->m_Uid, std::stoll(ann.Uid()));
+  EXPECT_EQ(social.RoundSummaries(first).size(), static_cast<std::size_t>(SocialStore::kMaxRoundSummaries));
   EXPECT_EQ(ann.Call("12002")["room_id"], "0");
   EXPECT_EQ(ann.Status("15007", {{"roomId", S(first)}}), "0");
   // The last one out closes a room.

@@ -43,10 +43,15 @@ void PlaceOnTile(QelMap& map, QelBrainData_Unit& unit, int x, int z) {
     QelMapUnit::SetMapPoint(map, unit);
 }
 
+// The senders let a player place, move or sell board units only at some moments of a round; a
+// record that comes (or is stamped) at another moment is refused here too, on the frame it runs,
+// so every client refuses the same records.
+bool BoardMayChange(const QelBrainData_Player& player) { return player.MayArrangeBoardNow(); }
+
 void MoveHero(QelInput& input, QelContext& context) {
     const auto& command = static_cast<QelInput_MoveHero&>(input);
     QelBrainData_Player* player = qel_commands::LivingPlayerOf(input, context);
-    if (player == nullptr) return;
+    if (player == nullptr || !BoardMayChange(*player)) return;
     QelDynamicBrainStruct_Player& d = player->m_DynamicStruct;
     const int64_t id = player->GetUnitBrainIdByGrid(command.m_curGridX, command.m_curGridZ);
     if (id < 0) return;
@@ -86,7 +91,7 @@ void MoveHero(QelInput& input, QelContext& context) {
 void SpawnUnit(QelInput& input, QelContext& context) {
     const auto& command = static_cast<QelInput_SpawnUnit&>(input);
     QelBrainData_Player* player = qel_commands::LivingPlayerOf(input, context);
-    if (player == nullptr) return;
+    if (player == nullptr || !BoardMayChange(*player)) return;
     // Only a free cell of the own half: a cell off the grid would stop every client.
     if (!QelConstants::IsValidBoardPos(command.m_GridX, command.m_GridZ) ||
         QelBrainLogic_Player::SlotOccupied(*player, command.m_GridX, command.m_GridZ)) {
@@ -135,7 +140,7 @@ void SellBenchCard(QelInput& input, QelContext& context) {
 void SellBoardCard(QelInput& input, QelContext& context) {
     const auto& command = static_cast<QelInput_SellBoardCard&>(input);
     QelBrainData_Player* player = qel_commands::LivingPlayerOf(input, context);
-    if (player == nullptr) return;
+    if (player == nullptr || !BoardMayChange(*player)) return;
     QelBrainData_Unit* unit = UnitOf(context, command.mUnitBrainId);
     QelDynamicBrainStruct_Player& d = player->m_DynamicStruct;
     if (unit != nullptr && IsOwnUnit(*unit, *player) && d.m_BoardUnitInfoList) {

@@ -547,12 +547,16 @@ int QelBrainData_Player::CanSpawnOnBoard(int x, int z, int64_t movingUnitId) con
     } else if (occupant >= 0 && occupant != movingUnitId) {
         return 6;
     }
+    return MayArrangeBoardNow() ? 1 : -1;
+}
+
+bool QelBrainData_Player::MayArrangeBoardNow() const {
     if (const QelBrainData_Level* level = QelBrainData_Level::GetLevelBrain(Context())) {
         const eQelAIState state = level->m_StaticStruct.m_InfoStruct.m_StateName;
-        if (state == eQelAIState::Idle) return 1;
-        if (state == eQelAIState::Standby && level->m_StaticStruct.m_StateStruct.StateTime() < QelFloat(1.0f)) return 1;
+        if (state == eQelAIState::Idle) return true;
+        if (state == eQelAIState::Standby && level->m_StaticStruct.m_StateStruct.StateTime() < QelFloat(1.0f)) return true;
     }
-    return (d.m_Life > QelFloat() && m_StaticStruct.m_InfoStruct.m_StateName == eQelAIState::Standby) ? 1 : -1;
+    return m_DynamicStruct.m_Life > QelFloat() && m_StaticStruct.m_InfoStruct.m_StateName == eQelAIState::Standby;
 }
 
 int64_t QelBrainData_Player::GetUnitBrainIdByGrid(int x, int z) const {

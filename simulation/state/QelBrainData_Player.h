@@ -216,6 +216,9 @@ public:
     bool CanInsertToBench(CardInfo card) const;
     // 1 allowed, 0 board full, -1 refused, 6 cell taken by another unit while moving.
     int CanSpawnOnBoard(int x, int z, int64_t movingUnitId) const;
+    // The player may arrange the board now (place, move or sell a board unit): while the level is
+    // in Idle, in its first second of Standby, or while the player lives and is itself in Standby.
+    bool MayArrangeBoardNow() const;
     int64_t GetUnitBrainIdByGrid(int x, int z) const;
     int64_t GetBoardUnitIdByGrid(int x, int z) const;
     // A board unit goes back to the bench: the slot, or -1.

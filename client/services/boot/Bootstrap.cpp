@@ -52,6 +52,7 @@ void ClientScreens::Clear() {
   ShowForceUpdateNotice = {};
   OpenHome = {};
   IsHomeOpen = {};
+  CloseHome = {};
   HomeShowPlayInfo = {};
   HomeRefreshExp = {};
   HomeRebuildUpdateNotes = {};

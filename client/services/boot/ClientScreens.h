@@ -32,6 +32,7 @@ struct ClientScreens {
   // The home view and what its answers refresh.
   static inline std::function<void()> OpenHome;
   static inline std::function<bool()> IsHomeOpen;
+  static inline std::function<void()> CloseHome;
   static inline std::function<void()> HomeShowPlayInfo;
   static inline std::function<void()> HomeRefreshExp;
   // The news page rebuilds its update notes from what the mail manager holds.

@@ -47,8 +47,10 @@ struct SessionClient {
   std::vector<plat::RoomObject> m_Objects;
   bool m_MatchRunning = false;
   std::int32_t m_FriendRoomId = 0;
-  // Runs when the room makes its network object on this client (after it is recorded).
+  // Run when the room makes its network object on this client (after it is recorded), and when
+  // the object goes.
   std::function<void(SessionClient&, const plat::RoomObject&)> m_OnObject;
+  std::function<void(SessionClient&, int viewId)> m_OnObjectGone;
 
   RoomnetSession& S() const { return *m_Manager->Session(); }
   plat::RoomService& Room() const { return *m_Room; }
@@ -68,8 +70,10 @@ class SessionWorld {
   SessionWorld(const SessionWorld&) = delete;
   SessionWorld& operator=(const SessionWorld&) = delete;
 
-  // A new client with this user id, not connected, its manager made and its session attached.
-  SessionClient& AddClient(const std::string& uid);
+  // A new client with this user id, not connected, its manager made and its session attached
+  // (on NATS with the user's credentials unless told otherwise).
+  SessionClient& AddClient(const std::string& uid, bool credentials = true);
+  plat::NatsTestServer* NatsServer() { return m_Server.get(); }
   // The client's process ends: its manager and its connection go at once.
   void Kill(SessionClient& client);
 

@@ -64,6 +64,7 @@ RoomnetHooks SessionWorld::Hooks(SessionClient& c) {
   h.NetworkObjectDestroyed = [client](int viewId) {
     std::erase_if(client->m_Objects, [&](const plat::RoomObject& o) { return o.m_ViewId == viewId; });
     client->m_Log.push_back("object- " + std::to_string(viewId));
+    if (client->m_OnObjectGone) client->m_OnObjectGone(*client, viewId);
   };
   h.FailureBox = [client](int text) { client->m_Log.push_back("box " + std::to_string(text)); };
   h.CloseLoading = [client] { client->m_Log.push_back("loading-"); };
@@ -93,7 +94,7 @@ RoomnetHooks SessionWorld::Hooks(SessionClient& c) {
   return h;
 }
 
-SessionClient& SessionWorld::AddClient(const std::string& uid) {
+SessionClient& SessionWorld::AddClient(const std::string& uid, bool credentials) {
   SessionClient& c = m_Clients.emplace_back();
   c.m_Uid = uid;
   c.m_Name = "P" + uid;
@@ -106,7 +107,7 @@ SessionClient& SessionWorld::AddClient(const std::string& uid) {
     settings.m_Timings.m_PingIntervalMs = 300;
     settings.m_Timings.m_MissedPingsForGone = 5;
     auto nats = std::make_unique<plat::NatsRoomService>(settings);
-    nats->SetCredentials(m_Server->Credentials(uid));
+    if (credentials) nats->SetCredentials(m_Server->Credentials(uid));
     c.m_Room = std::move(nats);
   }
   plat::GameObject& object = m_Engine.CreateObject("RoomnetManager " + uid);

@@ -187,3 +187,43 @@ TEST(SessionOnNats, FriendRoomOfThreeAtATableOfEightAndALoneHost) {
 
 }  // namespace
 }  // namespace sessiontest
+
+#include "client/services/boot/ClientScreens.h"
+#include "client/services/diagnostics/Redaction.h"
+#include "client/services/network/NetworkRequests.h"
+#include "client/services/network/VastelProtocol.h"
+#include "client/session/SessionSlots.h"
+#include "platform/room/nats/testkit/NatsTestServer.h"
+
+namespace sessiontest {
+namespace {
+
+TEST(SessionOnNats, ALoginsRoomCredentialsReachTheRoomServiceAndStayOutOfReports) {
+  SessionWorld world(WorldKind::Nats, 41);
+  SessionClient& a = world.AddClient("801", false);
+  InstallBattleStandIns();
+  a.S().Connect();
+  world.Run(0.5);
+  EXPECT_FALSE(a.Room().IsConnected()) << "no credentials before the login";
+
+  const plat::NatsUserCredentials creds = world.NatsServer()->Credentials("801");
+  VastelProtocol::R_LoginByDeviceId login(&NetworkRequests::ResponseLoginByDeviceId);
+  login.Respond(nlohmann::json{{"o", 1},
+                               {"r", 0},
+                               {"d",
+                                {{"status", "1"},
+                                 {"sid", "s1"},
+                                 {"uid", "801"},
+                                 {"isNew", "0"},
+                                 {"roomJwt", creds.m_Jwt},
+                                 {"roomSeed", creds.m_Seed},
+                                 {"roomExpires", std::to_string(creds.m_ExpiresUnix)}}}});
+  a.S().Connect();
+  ASSERT_TRUE(world.RunUntil([&] { return a.Room().IsConnectedAndReady(); }, 5));
+  EXPECT_EQ(Redaction::Redact("seed " + creds.m_Seed).find(creds.m_Seed), std::string::npos);
+  Redaction::ClearSecrets();
+  ClientScreens::Clear();
+}
+
+}  // namespace
+}  // namespace sessiontest

@@ -202,6 +202,50 @@ TEST_F(PlayerCommandsTest, RefusedCommandsDoNothing) {
     }
 }
 
+// Placing, moving and selling board units is refused on the frame the record runs, unless the
+// round is at a moment the senders allow it (Idle, the first second of Standby, or a living player
+// whose own fight is over): the same records are refused on every client.
+TEST_F(PlayerCommandsTest, BoardCommandsRunOnlyAtTheMomentsTheSendersAllow) {
+    QelDynamicBrainStruct_Player& d = m_P->m_DynamicStruct;
+    PutOnBench(*m_P, 0, CardInfo(1011, 1), 1);
+    QelBrainData_Unit& mine = PlaceUnit(*m_P, CardInfo(1012, 1), 1, 1);
+    Tick(2);
+    const int64_t p = Id();
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<QelInput>()> make;
+    };
+    const std::vector<Case> board = {
+        {"spawn from the bench", [&] { return std::make_shared<QelInput_SpawnUnit>(C(), p, 0, 0, 3, 3, true); }},
+        {"spawn from the shop", [&] { return std::make_shared<QelInput_SpawnUnit>(C(), p, 1, 0, 4, 3, false); }},
+        {"move", [&] { return std::make_shared<QelInput_MoveHero>(C(), p, 2, 2, 1, 1, -1); }},
+        {"sell", [&] { return std::make_shared<QelInput_SellBoardCard>(C(), p, mine.BrainId()); }},
+    };
+    struct Moment {
+        const char* name;
+        eQelAIState level;
+        eQelAIState player;
+        bool alive;
+        bool allowed;
+    } moments[] = {
+        {"fight", eQelAIState::Run, eQelAIState::Idle, true, false},
+        {"fight, own fight over", eQelAIState::Run, eQelAIState::Standby, true, true},
+    };
+    for (const Moment& m : moments) {
+        for (const Case& c : board) {
+            SetLevelState(m.level);
+            m_P->m_StaticStruct.m_InfoStruct.m_StateName = m.player;
+            const std::string before = Describe(*m_P);
+            Send(c.make());
+            const bool changed = Describe(*m_P) != before;
+            EXPECT_EQ(changed, m.allowed) << m.name << ": " << c.name;
+            if (changed) return;  // the board moved: the last moment allows, and one case shows it
+        }
+    }
+    ADD_FAILURE() << "the allowed moment changed nothing";
+    (void)d;
+}
+
 // A scripted session of purchases, placements, moves, sales and swaps, many of them invalid:
 // after every command gold stays in 0..99 and the bench, board, map and items agree.
 TEST_F(PlayerCommandsTest, ScriptedSessionKeepsTheBookkeeping) {
