@@ -48,7 +48,8 @@ NetworkRPC::Env ClientNetworkEnv(plat::Engine& engine, plat::RoomService& room, 
     if (UIMgr* mgr = UIMgr::Instance())
       if (BattleloadingView* loading = mgr->CreateUIViewInstance<BattleloadingView>()) loading->SetBg(false);
   };
-  env.m_OnStartMessage = [e](const std::string&) {
+  env.m_OnStartMessage = [e](const std::string& roomName) {
+    if (RoomnetSession* session = RoomnetLogic::Session()) session->NoteMatchStarted(roomName);
     if (e->HasScene(std::string(kQelBattleSceneName))) e->LoadScene(std::string(kQelBattleSceneName));
     else if (!BattleFlow::Instance()) e->CreateObject("BattleFlow").AddComponent<BattleFlow>();  // STAND-IN: no battle scene yet
     ClientScreens::Call(ClientScreens::CloseHome);

@@ -94,7 +94,9 @@ void RoomnetManager::OnCreateRoomFailed(std::int16_t code, const std::string& me
 
 void RoomnetManager::OnJoinedRoom() {
   plat::Log::Info("[Roomnet]: OnJoinedRoom() was called!");
-  if (m_Session) Fire(m_Session->JoinRoomSucceededCallback);
+  if (!m_Session) return;
+  m_Session->OnJoinedRoom();
+  Fire(m_Session->JoinRoomSucceededCallback);
 }
 
 void RoomnetManager::OnJoinRoomFailed(std::int16_t code, const std::string& message) {

@@ -143,12 +143,14 @@ void RoomnetSession::CreateNetworkObject() {
 
 void RoomnetSession::JoinRandom() {
   isRejoin = false;
+  m_MatchRoom.reset();
   StartRoutine("JoinRandom", [this] { return RoomRoutine(Operation::Random, {}, 0, 0); });
 }
 
 void RoomnetSession::CreateFriendlyBattle(const std::string& roomName, int humanPlayer, int botNum) {
   Players_In_Room = static_cast<std::uint8_t>(humanPlayer < 0 ? 0 : humanPlayer > 255 ? 255 : humanPlayer);
   isRejoin = false;
+  m_MatchRoom.reset();
   friendlyBattleStart = 0;
   StartRoutine("CreateFriendlyBattle",
                [this, roomName, humanPlayer, botNum] { return RoomRoutine(Operation::FriendCreate, roomName, humanPlayer, botNum); });
@@ -157,6 +159,7 @@ void RoomnetSession::CreateFriendlyBattle(const std::string& roomName, int human
 void RoomnetSession::JoinFriendlyBattle(const std::string& roomName) {
   if (m_Room.InRoom()) return;
   isRejoin = false;
+  m_MatchRoom.reset();
   friendlyBattleStart = 0;
   StartRoutine("JoinFriendlyBattle", [this, roomName] { return RoomRoutine(Operation::FriendJoin, roomName, 0, 0); });
 }
@@ -168,6 +171,7 @@ void RoomnetSession::Rejoin(const std::string& roomName) {
 
 void RoomnetSession::JoinOffline(int maxPlayerInOff) {
   isRejoin = false;
+  m_MatchRoom.reset();
   StartRoutine("JoinOffline", [this, maxPlayerInOff] { return OfflineRoutine(maxPlayerInOff); });
 }
 
@@ -262,6 +266,12 @@ plat::Routine RoomnetSession::OfflineRoutine(int maxPlayerInOff) {
   m_Room.SetOfflineMode(true);
   ResetAllCallbacks();
   m_Room.CreateRoom("offline", GetRoomOptions(maxPlayerInOff == 4 ? 4 : 8, true, true));
+}
+
+void RoomnetSession::OnJoinedRoom() {
+  if (!m_MatchRoom || *m_MatchRoom != m_Room.CurrentRoomName() || isRejoin) return;
+  plat::Log::Info("[Roomnet]: back in the room of the running match " + *m_MatchRoom + ": rejoining it");
+  isRejoin = true;
 }
 
 // --- The callbacks' reactions

@@ -118,6 +118,11 @@ class RoomnetSession {
 
   // The room left: forget that this room's network object was asked for.
   void OnLeftRoom() { m_ObjectAskedIn.reset(); }
+  // A match started in this room (its start message came).
+  void NoteMatchStarted(const std::string& roomName) { m_MatchRoom = roomName; }
+  // A room was joined: back in the room of this client's running match (the service brought a
+  // lost connection back), the session is rejoining it.
+  void OnJoinedRoom();
 
   // The ids of the bot seats "b0" to "b6".
   static const std::vector<std::string>& BotSeatKeys();
@@ -142,4 +147,6 @@ class RoomnetSession {
   // The room in which this client asked for the network object (so that a slow service is not
   // asked twice).
   std::optional<std::string> m_ObjectAskedIn;
+  // The room of this client's running match, until another room operation starts.
+  std::optional<std::string> m_MatchRoom;
 };

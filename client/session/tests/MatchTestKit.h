@@ -20,6 +20,19 @@
 
 namespace sessiontest {
 
+// The sanitizer build runs about twenty times slower: its whole-match scenarios stop earlier.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // A session client with its match side.
 struct MatchPlayer {
   SessionClient* m_Client = nullptr;

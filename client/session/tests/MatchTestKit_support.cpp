@@ -65,7 +65,8 @@ NetworkRPC::Env MatchWorld::Env(MatchPlayer& p) {
   env.m_Me = [player] { return player->Me(); };
   env.m_EngineTime = [engine] { return engine->Time().Time(); };
   env.m_FrameCount = [engine] { return engine->Time().FrameCount(); };
-  env.m_OnStartMessage = [player](const std::string&) {
+  env.m_OnStartMessage = [player](const std::string& roomName) {
+    player->S().NoteMatchStarted(roomName);
     player->m_Match = std::make_unique<TestMatch>([player](std::int16_t round, std::int32_t hash) {
       if (player->m_Core) player->m_Core->HashVote(round, hash);
     });
