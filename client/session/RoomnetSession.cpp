@@ -105,7 +105,7 @@ const std::vector<std::string>& RoomnetSession::BotSeatKeys() {
 }
 
 std::optional<std::int32_t> RoomnetSession::RoomNumber(const std::string& roomName, char kind) {
-  if (roomName.size() < 2 || roomName.size() > 10 || roomName.front() != kind) return std::nullopt;
+  if (roomName.size() < 2 || roomName.size() > 11 || roomName.front() != kind) return std::nullopt;
   std::int32_t value = 0;
   const char* first = roomName.data() + 1;
   const char* last = roomName.data() + roomName.size();

@@ -127,7 +127,7 @@ class RoomnetSession {
   // The ids of the bot seats "b0" to "b6".
   static const std::vector<std::string>& BotSeatKeys();
   // The decimal number after the room name's first letter, for a name of that letter and
-  // digits only (at most 9 of them); none otherwise.
+  // digits only that fit a 32-bit id; none otherwise.
   static std::optional<std::int32_t> RoomNumber(const std::string& roomName, char kind);
   // A user id in decimal (a 32-bit integer); none for any other text.
   static std::optional<std::int32_t> ParseUid(const std::string& text);

@@ -100,7 +100,8 @@ TEST(RoomnetDetail, BotSeatsCarryANegativeIdBelowMinusOneAndABotNickname) {
 TEST(RoomnetDetail, RoomNamesAndUidsAreReadWithoutThrowing) {
   EXPECT_EQ(RoomnetSession::RoomNumber("p123", 'p'), 123);
   EXPECT_EQ(RoomnetSession::RoomNumber("f7", 'f'), 7);
-  for (const char* bad : {"p", "f12", "p12a", "p-3", "p 3", "P12", "p99999999999", "offline", ""})
+  EXPECT_EQ(RoomnetSession::RoomNumber("p2147483647", 'p'), 2147483647);
+  for (const char* bad : {"p", "f12", "p12a", "p-3", "p 3", "P12", "p2147483648", "p99999999999", "offline", ""})
     EXPECT_FALSE(RoomnetSession::RoomNumber(bad, 'p')) << bad;
   EXPECT_EQ(RoomnetSession::ParseUid("-2147483648"), INT_MIN);
   EXPECT_EQ(RoomnetSession::ParseUid("42"), 42);
