@@ -39,6 +39,10 @@ TEST(QelClientSession, AnOfflineMatchStartsFromHomeThroughTheRoomSessionAndItsNe
   ASSERT_EQ(rpc.m_RoomPlayers.size(), 4u);
   EXPECT_EQ(rpc.m_RoomPlayers[0], uid);
   EXPECT_EQ(rpc.GetLinkorPlayerInfo(uid).nickName, "Ada");
+  // The bots are named from the game data's name list.
+  const std::string bot = rpc.GetLinkorPlayerInfo(rpc.m_RoomPlayers[1]).nickName;
+  EXPECT_FALSE(bot.empty());
+  EXPECT_NE(bot, "Bot") << "the fallback name: the list did not load";
   EXPECT_NE(world.View<BattleloadingView>(), nullptr);
   EXPECT_EQ(world.View<HomeView>(), nullptr) << "the start message closes the home view";
 
