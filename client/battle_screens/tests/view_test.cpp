@@ -208,7 +208,7 @@ TEST_F(QelBattleScreensView, NamesComeFromTheRoomsPlayersAndTheWidgetsReachTheVi
   ASSERT_TRUE(me && bot);
   EXPECT_EQ(BattleView::GetPlayerName(nullptr), "");
   // With the room's messenger: the seat's nickname, else "Player" and the brain id.
-  m_Rpc.m_PlayerDetailList = {{"20001", "Rook", "3", "120", "4"}};
+  m_Rpc.m_PlayerDetailList = {RoomnetLogic::LinkorPlayerDetail("20001", "Rook#3#120#4")};
   EXPECT_EQ(BattleView::GetPlayerName(me), "Rook");
   EXPECT_EQ(BattleView::GetPlayerName(bot), "Player2");
   EXPECT_EQ(BattleViewSlots::GetPlayerName(me), "Rook");
