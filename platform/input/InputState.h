@@ -35,6 +35,13 @@ constexpr int Space = 32;
 constexpr int Backspace = 8;
 constexpr int Tab = 9;
 constexpr int F1 = 0x4000003A;
+// Letters are their lower-case character codes.
+constexpr int A = 'a';
+constexpr int D = 'd';
+constexpr int Q = 'q';
+constexpr int S = 's';
+constexpr int W = 'w';
+constexpr int Z = 'z';
 }  // namespace Key
 
 class InputState {

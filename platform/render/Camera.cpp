@@ -151,6 +151,23 @@ Ray Camera::ScreenPointToRay(Vec2 pixel) const {
   return {onNear, (far - onNear).Normalized()};
 }
 
+int Camera::AddImageEffect(ImageEffect effect) {
+  m_Effects.emplace_back(m_NextEffect, std::move(effect));
+  return m_NextEffect++;
+}
+
+void Camera::RemoveImageEffect(int id) {
+  std::erase_if(m_Effects, [id](const auto& e) { return e.first == id; });
+}
+
+std::vector<ImageEffect> Camera::ImageEffects() const {
+  std::vector<ImageEffect> out;
+  if (m_Effect) out.push_back(m_Effect);
+  for (const auto& e : m_Effects)
+    if (e.second) out.push_back(e.second);
+  return out;
+}
+
 ImageEffect GrayImageEffect(std::shared_ptr<Material> material) {
   return [material](CameraImage& image) { image.Blit(material); };
 }

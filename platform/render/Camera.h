@@ -97,6 +97,12 @@ class Camera : public Component {
   // Runs after the camera drew (its meshes and camera overlays); none = no effect.
   void SetImageEffect(ImageEffect effect) { m_Effect = std::move(effect); }
   const ImageEffect& GetImageEffect() const { return m_Effect; }
+  // More image effects, one per component that adds one, run after that one in the order added;
+  // the answer removes it.
+  int AddImageEffect(ImageEffect effect);
+  void RemoveImageEffect(int id);
+  // The effects to run after the camera drew, in order.
+  std::vector<ImageEffect> ImageEffects() const;
   // Whether the camera keeps a depth texture of what it drew for its image effects (the
   // software path keeps no depth and only records the wish; the OpenGL one always has it).
   bool DepthTextureMode() const { return m_DepthTexture; }
@@ -117,6 +123,8 @@ class Camera : public Component {
   Rect m_Viewport{0, 0, 1, 1};
   std::shared_ptr<RenderTexture> m_Target;
   ImageEffect m_Effect;
+  std::vector<std::pair<int, ImageEffect>> m_Effects;
+  int m_NextEffect = 1;
   bool m_DepthTexture = false;
 };
 

@@ -558,9 +558,9 @@ void RenderWorld::DrawCamera(Camera& camera, int index) {
     if (!usesDepth) clear.m_ClearDepth = false;
     if (!clear.m_ClearColor && !clear.m_ClearDepth) m_Frame.Commands().erase(m_Frame.Commands().begin() + static_cast<std::ptrdiff_t>(clearAt));
   }
-  if (camera.GetImageEffect()) {
+  // The image effects, each on what the camera and the effects before it drew.
+  for (const ImageEffect& effect : camera.ImageEffects()) {
     CameraImage image{&m_Frame, first, m_Frame.Commands().size(), rect, &m_Engine->Service<ShaderLibrary>()};
-    const ImageEffect effect = camera.GetImageEffect();
     Engine::SafeCall([&] { effect(image); });
   }
   m_Frame.SetCamera(-1);

@@ -588,6 +588,10 @@ bool SdlApp::Open(Engine& engine, const Options& o) {
     engine.Service<RenderWorld>().SetBackend(m_Backend);
   }
   engine.Service<InputState>().SetMouseAsTouch(true);
+  // The display's density when SDL knows it; offscreen the input keeps its default.
+  float hdpi = 0;
+  if (m_Window && SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(m_Window), nullptr, &hdpi, nullptr) == 0 && hdpi > 0)
+    engine.Service<InputState>().SetDpi(hdpi);
   engine.Service<Device>().SetBackend(std::make_shared<SdlDeviceBackend>());
   // Without a sound device the engine keeps its silent backend, and one warning says why.
   if (o.m_Audio) {
