@@ -2,7 +2,7 @@
 #include "client/app/Client.h"
 
 #include "client/battle_screens/BattleScreenTypes.h"
-#include "client/effects/RenderSetting.h"
+#include "client/effects/EffectsSlots.h"
 #include "client/home/HomeView.h"
 #include "client/services/boot/Bootstrap.h"
 #include "client/services/boot/ClientScreens.h"
@@ -71,6 +71,7 @@ Client::~Client() {
   NetworkEngine::ReleaseInstance();
   NetworkEngine::SetClock({});
   ClientScreens::Clear();
+  UIView::s_GameCamera = {};
   NetworkHooks::Clear();
   QelExtensions::HandleEvent = nullptr;
   QelVornLibInterface::Instance().Reset(nullptr);
@@ -167,7 +168,7 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
   InstallHomeStandIn();
   InstallBattleStandIns();
   ClientScreens::InstallEventHandler = &QelEditorEventHandler::Install;
-  InstallRenderSettings();
+  InstallEffects();
   RegisterScenes(m_Engine);
   InstallRoomSession(m_Engine, *m_Room);
   if (options.m_StartMode != 0) {
