@@ -3,6 +3,8 @@
 
 #include "client/battle_screens/BattleScreenTypes.h"
 #include "client/effects/EffectsSlots.h"
+#include "client/effects/QelCamera.h"
+#include "client/effects/QelCameraMgr.h"
 #include "client/home/HomeView.h"
 #include "client/services/boot/Bootstrap.h"
 #include "client/services/boot/ClientScreens.h"
@@ -17,7 +19,10 @@
 #include "client/services/network/NetworkHooks.h"
 #include "client/services/utils/Utils.h"
 #include "client/session/BattleFlow.h"
+#include "client/session/BattleResultManager.h"
+#include "client/session/BattleScene.h"
 #include "client/session/ClientSession.h"
+#include "client/session/NetworkRPC.h"
 #include "client/session/RoomnetLogic.h"
 #include "client/session/SessionSlots.h"
 #include "client/session/events/QelEditorEventHandler.h"
@@ -30,6 +35,7 @@
 #include "platform/assets/AssetData.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Log.h"
+#include "platform/render/Camera.h"
 #include "platform/room/nats/RoomServiceChoice.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Engine.h"
@@ -72,6 +78,9 @@ Client::~Client() {
   NetworkEngine::SetClock({});
   ClientScreens::Clear();
   UIView::s_GameCamera = {};
+  QelExtensions::HandleEvent = {};
+  NetworkRPC::SetInstance(nullptr);
+  BattleResultManager::OpenResultView = {};
   NetworkHooks::Clear();
   QelExtensions::HandleEvent = nullptr;
   QelVornLibInterface::Instance().Reset(nullptr);
@@ -88,6 +97,13 @@ void Client::RegisterScenes(plat::Engine& engine) {
   // audio manager and the bundle downloader, then the boot object (it starts the request
   // engine), then the account manager (whose creation sends the version check).
   engine.RegisterScene(std::string(GameConstants::BootStrapSceneName), [](plat::Engine& e) {
+    // The camera manager first (it works out the render rectangle), then the camera the home
+    // screens are drawn by.
+    e.CreateObject("QelCameraMgr").AddComponent<QelCameraMgr>();
+    plat::GameObject& camera = e.CreateObject("HomeCamera");
+    camera.SetTag("MainCamera");
+    camera.AddComponent<plat::Camera>().SetBackgroundColor({0, 0, 0, 1});
+    camera.AddComponent<QelCamera>();
     e.CreateObject("UIMgr").AddComponent<UIMgr>();
     e.CreateObject("AudioManager").AddComponent<AudioManager>();
     e.CreateObject("QelAssetBundleDownload").AddComponent<QelAssetBundleDownload>();
@@ -95,6 +111,7 @@ void Client::RegisterScenes(plat::Engine& engine) {
     e.CreateObject("AccountManager").AddComponent<AccountManager>();
   });
   engine.RegisterScene(std::string(GameConstants::DummySceneName), [](plat::Engine& e) { e.CreateObject("Dummy").AddComponent<Dummy>(); });
+  RegisterBattleScene(engine);
 }
 
 bool Client::Setup(const ClientOptions& options, std::string& error) {
@@ -161,6 +178,7 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
   QelVornLibInterface::Instance().SetHost(host);
   // The stand-in models, effects and sounds of every name the game data uses.
   if (!QelRegisterStandInAssets(resources, options.m_GameData, error)) return false;
+  RegisterWidgetStandIns(resources);
   RegisterBattleScreenStandIns(resources);
 
   InstallLoginScreens();

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "client/battle_screens/BattleSettingView.h"
+#include "client/battle_screens/BattleTransLoading.h"
 #include "client/battle_screens/BattleView.h"
 #include "client/battle_screens/BattleViewSynergy.h"
 #include "client/battle_screens/CardHandler.h"
@@ -14,6 +16,7 @@
 #include "platform/assets/AssetData.h"
 #include "platform/assets/Resources.h"
 #include "platform/fx/ParticleSystem.h"
+#include "platform/anim/Animation.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/RectTransform.h"
 #include "platform/ui/Graphic.h"
@@ -110,6 +113,15 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
     viewfields::Field(v, p, "name", &ChessInfoView::TxtUnitName);
   });
   Kind<BattleViewSynergy>(types, "BattleViewSynergy", [](BattleViewSynergy&, const Json&) {});
+  Kind<BattleSettingView>(types, "BattleSettingView", [](BattleSettingView& v, const Json& p) {
+    viewfields::Field(v, p, "close", &BattleSettingView::m_btnClose);
+    viewfields::Field(v, p, "quit", &BattleSettingView::m_btnQuitGame);
+    viewfields::Field(v, p, "bgm", &BattleSettingView::m_sldBgm);
+    viewfields::Field(v, p, "sfx", &BattleSettingView::m_sldSfx);
+  });
+  Kind<BattleTransLoading>(types, "BattleTransLoading", [](BattleTransLoading& v, const Json& p) {
+    viewfields::Field(v, p, "anim", &BattleTransLoading::Anim);
+  });
 }
 
 namespace {

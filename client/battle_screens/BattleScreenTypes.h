@@ -7,6 +7,8 @@
 //   "CardHandler": button, rect, modelRoot, fxRoot (paths); refreshFx (paths, one per quality)
 //   "ChessInfoView": name
 //   "BattleViewSynergy"
+//   "BattleSettingView": close, quit (buttons), bgm, sfx (sliders), as paths
+//   "BattleTransLoading": anim (the path of the wipe's animator)
 #pragma once
 #include <filesystem>
 #include <string>

@@ -24,6 +24,8 @@ void QelCamera::OnDestroy() {
   if (s_Instance.Get() == this) s_Instance.Reset();
 }
 
+plat::Camera* QelCamera::Cam() const { return m_cam.Get(); }
+
 bool QelCamera::IsMainCam() const {
   plat::Camera* cam = m_cam.Get();
   return cam && plat::Camera::Main(GetEngine()) == cam;

@@ -19,7 +19,7 @@ class QelCamera : public plat::Component {
   static QelCamera* Instance() { return s_Instance.Get(); }
 
   // The engine camera on the same object (none without one).
-  plat::Camera* Cam() const { return m_cam.Get(); }
+  plat::Camera* Cam() const;
   // The camera is the engine's main camera.
   bool IsMainCam() const;
   // Its pixel rectangle; empty without a camera.

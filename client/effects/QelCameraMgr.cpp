@@ -88,6 +88,8 @@ QelCameraMgr::RenderRect QelCameraMgr::RenderRectFor(int width, int height) {
   return out;
 }
 
+plat::Camera* QelCameraMgr::BackgroundCam() const { return m_bgCam.Get(); }
+
 void QelCameraMgr::OnCreate() {
   TarnSingleton<QelCameraMgr>::OnCreate();
   GetEngine().KeepAcrossLoads(GetGameObject());

@@ -71,7 +71,7 @@ class QelCameraMgr : public TarnSingleton<QelCameraMgr>, public IInputListener {
   plat::Rect RectRender() const { return m_rectRender; }
   int MatchScaler() const { return matchScaler; }
   // The black camera behind the bars; none when the rectangle is the whole screen.
-  plat::Camera* BackgroundCam() const { return m_bgCam.Get(); }
+  plat::Camera* BackgroundCam() const;
 
   int GetPriority() const override { return 5; }
   void HandleTouch(QelTouch& touch) override;

@@ -1,4 +1,4 @@
-// The stand-in home view: the player's figures and the watched bot match.
+// The stand-in home view: the player's figures and the offline start.
 #include "client/home/HomeView.h"
 
 #include <nlohmann/json.hpp>
@@ -7,7 +7,7 @@
 #include "client/services/boot/ClientScreens.h"
 #include "client/services/data/CommonManager.h"
 #include "client/services/utils/Utils.h"
-#include "client/session/BattleFlow.h"
+#include "client/session/OfflineMatchStandIn.h"
 #include "client/ui/framework/UIMgr.h"
 #include "platform/assets/AssetData.h"
 #include "platform/ui/Text.h"
@@ -21,13 +21,9 @@ void SetText(const plat::Ref<plat::Text>& text, const std::string& value) {
 
 void HomeView::OnStart() {
   const plat::Ref<HomeView> self(this);
-  if (plat::Button* b = BtnWatch.Get()) b->m_OnClick.AddListener([self] {
-      if (self) self->OnClickWatch();
+  if (plat::Button* b = BtnPlay.Get()) b->m_OnClick.AddListener([self] {
+      if (self) self->OnClickPlayOffline();
     });
-  if (plat::Button* b = BtnBack.Get()) b->m_OnClick.AddListener([self] {
-      if (self) self->OnClickBack();
-    });
-  ShowWatching(BattleFlow::Instance() != nullptr);
   ShowPlayInfo();
 }
 
@@ -40,29 +36,7 @@ void HomeView::ShowPlayInfo() {
   SetText(TxtGems, Utils::GetFormatStringFromInt(common.Gem()));
 }
 
-void HomeView::OnClickWatch() {
-  BattleFlow::StartOfflineWatch(GetEngine());
-  ShowWatching(true);
-  m_ShownRound = -1;
-}
-
-void HomeView::ShowWatching(bool watching) {
-  if (plat::GameObject* panel = WatchPanel.Get()) panel->SetActive(watching);
-  if (plat::Button* watch = BtnWatch.Get()) watch->GetGameObject().SetActive(!watching);
-}
-
-void HomeView::OnClickBack() {
-  if (BattleFlow* flow = BattleFlow::Instance()) flow->QuitGame(true);
-}
-
-void HomeView::onUpdate() {
-  const BattleFlow* flow = BattleFlow::Instance();
-  if (!flow) return;
-  const int round = flow->Round();
-  if (round == m_ShownRound) return;
-  m_ShownRound = round;
-  SetText(TxtRound, "Round " + std::to_string(round));
-}
+void HomeView::OnClickPlayOffline() { OfflineMatchStandIn::JoinOffline(GetEngine(), 4); }
 
 void RegisterHomeViewTypes(plat::ComponentTypes& types) {
   using Json = nlohmann::json;
@@ -83,13 +57,7 @@ void RegisterHomeViewTypes(plat::ComponentTypes& types) {
     bind("trophy", text(v.TxtTrophy));
     bind("candy", text(v.TxtCandy));
     bind("gems", text(v.TxtGems));
-    bind("round", text(v.TxtRound));
-    bind("watch", button(v.BtnWatch));
-    bind("back", button(v.BtnBack));
-    bind("watchPanel", [&v](plat::GameObject& g) {
-      v.WatchPanel = &g;
-      return true;
-    });
+    bind("play", button(v.BtnPlay));
     return &v;
   });
 }

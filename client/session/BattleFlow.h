@@ -1,34 +1,71 @@
-// Stand-in for the battle session's match driver, until the battle session exists: it watches
-// an offline match of bots through the scene layer (the bridge is updated every frame), sends
-// the local player's deploy inputs, quits the match back to the home view, and records when
-// the player left a room.
+// The scene-level driver of a match, one object in the battle scene: started by the network
+// object once the match's start time has passed, it starts the simulation through the scene
+// layer with the time already elapsed, steps it once per engine frame, turns the player's deploy
+// and item choices into inputs, brings a rejoining client up to date behind the loading view,
+// and tears the match down when the player leaves.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "scene/bridge/TarnSingleton.h"
+#include "simulation/kernel/QelStateMachine.h"
+
+enum class eBattleState { Wait = 0, Init = 1, BattleReady = 2 };
+std::string QelStateName(eBattleState state);
+
+// The layout the battle view reads touches in; it stays Portrait.
+enum class ScreenMode { Portrait = 0, Landscape = 1, LeftRight = 2 };
+
+namespace plat {
+class RoomService;
+}
 
 class BattleFlow : public TarnSingleton<BattleFlow> {
  public:
-  // Starts watching a match of four bots (offline, no room); the running flow when one runs.
-  static BattleFlow* StartOfflineWatch(plat::Engine& engine);
-  // Sends a spawn input for the local player through the room's messenger (nothing without
-  // one): bench slot or shop card idx, stack index 0, the cell, from the bench or the shop.
-  void DeployUnit(int idx, int gridX, int gridZ, bool fromBench);
-  // STAND-IN until the battle flow itself is built: starts the installed play mode with the
-  // network object's seats (Pve offline, Pvp online) and the seconds already elapsed since the
-  // match's start time, catching up to the reported round when joining a running match.
+  using Fsm = QelStateMachine<eBattleState>;
+  static inline ScreenMode s_ScreenMode = ScreenMode::Portrait;
+
+  // Called once by the network object with the seconds since the match's common start time.
   void StartGame(float elapsedTime);
-  // Leaves the match: the scene layer gets a fresh single-game mode, the views close, the home
-  // view opens again when asked, and the user's data is asked for again.
-  void QuitGame(bool createHomeView);
-  // Stores the engine's unscaled time as the moment the player left a room.
+  // A spawn input of the local player through the network object (nothing without it or
+  // without the local player's agent).
+  void DeployUnit(int idx, int gridX, int gridZ, bool bFromBench);
+  // The item choice of a round, at most once per round (nothing without the network object or
+  // without items).
+  void SelectItem(std::int64_t playerBrainId, std::int16_t round, const std::vector<std::int16_t>& items);
+  // The current state; Init while the machine does not exist yet.
+  eBattleState GetFsmState() const;
+  // Destroys the stage at once, closes the views and goes back to Init.
+  void RestartGame();
+  // Leaves the room and the room service; for a room whose name reads as a number after its
+  // first letter, the game server is told the player left (15004).
   void LeaveRoom();
-  // The running match's round (0 before the first).
-  std::int32_t Round() const;
-  static constexpr int kBotSeats = 4;
+  // Ends the match on this client; with createHomeView the home view opens.
+  void QuitGame(bool createHomeView);
+  // The loading view's close test while a rejoining client catches up: on every fifth engine
+  // frame, true (and the camera back on) once the rejoin round is reached and the simulation
+  // is less than 1 s behind the elapsed time.
+  bool LoadingCloseTest();
+
+  std::string m_RoomName;
+  std::int16_t m_SelectItemRound = -1;
+
+  class StateWait;
+  class StateInit;
+  class StateBattleReady;
 
  protected:
+  void OnStart() override;
   void Update() override;
+
+ private:
+  void BuildFsm();
+  std::unique_ptr<Fsm> m_Fsm;
 };
 
+// The room service of the client (none before the client has one, and in tests without it).
+plat::RoomService* BattleRoomService();
+// Whether the match runs without a room connection: no room service, or its offline mode.
+bool BattleIsOffline();

@@ -1,25 +1,34 @@
-// Stand-in for the battle scene's board grounds, until the battle flow's battle grounds exist:
-// one ground object per player brain (brain n at entry n - 1), taken from the loaded battle
-// scene when the component starts with an empty list. Only the watched player's ground is shown.
+// The board grounds of the battle scene, one per player in brain id order (the ground of brain
+// n is entry n - 1), and the switch that shows only the watched player's.
 #pragma once
-#include <cstdint>
 #include <vector>
 
 #include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
 #include "platform/scene/GameObject.h"
-#include "scene/bridge/TarnSingleton.h"
 
 class QelAILibVornAgent_Player;
 
-class BattleGround : public TarnSingleton<BattleGround> {
+class BattleGround : public plat::Component {
  public:
-  // The ground of that player's brain id, or none.
-  plat::GameObject* Get(const QelAILibVornAgent_Player& agent) const;
-  // Activates that player's ground and deactivates every other entry.
-  void EnableOnlyThisOne(const QelAILibVornAgent_Player& agent);
+  static BattleGround* Instance() { return s_Instance.Get(); }
 
+  // Set in the scene.
   std::vector<plat::Ref<plat::GameObject>> InstanceList;
 
+  // The ground of the player's brain id; none for an id without one.
+  plat::GameObject* Get(const QelAILibVornAgent_Player& player) const;
+  plat::GameObject* Get(long long brainId) const;
+  // Shows that player's ground and hides every other one; a brain id without a ground changes
+  // nothing.
+  void EnableOnlyThisOne(const QelAILibVornAgent_Player& player);
+  void EnableOnlyThisOne(long long brainId);
+
  protected:
+  // Goes under the stage with every ground, so that the stage takes them along.
   void OnCreate() override;
+  void OnDestroy() override;
+
+ private:
+  static inline plat::Ref<BattleGround> s_Instance;
 };

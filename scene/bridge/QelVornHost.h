@@ -15,7 +15,7 @@
 struct QelVornHost {
     plat::Engine* m_Engine = nullptr;                  // none: the current engine
     const plat::WallClock* m_WallClock = nullptr;      // none: the process clock (plat::Clock)
-    const plat::RoomService* m_RoomService = nullptr;  // none: never in a room
+    plat::RoomService* m_RoomService = nullptr;  // none: never in a room
     std::optional<TableKey> m_TableKey;                // the key of the enciphered table files
     std::filesystem::path m_UserDataFolder;            // empty: the platform's folder for "qel"
     std::filesystem::path m_DataFolder;                // the game's data folder; empty: none

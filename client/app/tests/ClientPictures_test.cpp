@@ -1,14 +1,16 @@
 // Offscreen pictures of a first start, one per step the player sees (first_start_<step>.png
 // beside the test): the splash, the notice with the user agreement, the sign-up view with the
-// proposed name, the home view with the new player's figures, and the watched bot match. Each
-// picture has to show more than a flat colour, and each step its own words.
+// proposed name, the home view with the new player's figures, and the loading view of the
+// offline match its Play button starts. Each picture has to show more than a flat colour, and
+// each step its own words.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "client/app/tests/ClientTestKit.h"
 #include "client/home/HomeView.h"
-#include "client/session/BattleFlow.h"
+#include "client/ui/framework/BattleloadingView.h"
+#include "client/ui/framework/TextManager.h"
 #include "client/ui/screens/LoginNoticeView.h"
 #include "client/ui/screens/SigninView.h"
 #include "client/ui/screens/SplashView.h"
@@ -62,19 +64,16 @@ TEST(QelClientPictures, AFirstStartStepByStep) {
   ASSERT_TRUE(world.RunUntil([&] { return world.View<HomeView>()->TxtNickName->GetText() == "Ada"; }));
   world.Frames(5);
   const std::string home = Picture(world, "home");
-  for (const char* want : {"Ada", "100", "10", "Watch a bot match"}) EXPECT_NE(home.find(want), std::string::npos) << want;
+  for (const char* want : {"Ada", "100", "10", "Play"}) EXPECT_NE(home.find(want), std::string::npos) << want;
 
-  world.Tap(world.View<HomeView>()->BtnWatch->GetGameObject());
-  ASSERT_TRUE(world.RunUntil([] { return BattleFlow::Instance() && BattleFlow::Instance()->Round() >= 2; }, 120, 0.1f));
-  world.Frames(1);
-  EXPECT_NE(Picture(world, "watch").find("Round " + std::to_string(BattleFlow::Instance()->Round())), std::string::npos);
-  EXPECT_FALSE(world.View<HomeView>()->BtnWatch->GetGameObject().ActiveSelf());
-  for (const plat::LogEntry& e : world.m_Driver.Log().Entries())
-    EXPECT_EQ(e.m_Text.find("Failed to Load prefab"), std::string::npos) << "every model has its stand-in: " << e.m_Text;
-  world.Tap(world.View<HomeView>()->BtnBack->GetGameObject());
-  world.Frames(3);
-  EXPECT_EQ(BattleFlow::Instance(), nullptr);
-  ASSERT_NE(world.View<HomeView>(), nullptr);
-  EXPECT_FALSE(world.View<HomeView>()->WatchPanel->ActiveSelf());
-  EXPECT_TRUE(world.View<HomeView>()->BtnWatch->GetGameObject().ActiveSelf());
+  world.Tap(world.View<HomeView>()->BtnPlay->GetGameObject());
+  world.Frames(2);
+  BattleloadingView* loading = world.View<BattleloadingView>();
+  ASSERT_NE(loading, nullptr);
+  EXPECT_EQ(world.View<HomeView>(), nullptr);
+  const std::string tip = TextManager::Instance().GetText("ToolTips_" + std::to_string(loading->TipNumber()));
+  ASSERT_FALSE(tip.empty());
+  const std::string shown = Picture(world, "loading");
+  EXPECT_NE(shown.find("Connecting"), std::string::npos);
+  EXPECT_NE(shown.find(tip), std::string::npos);
 }

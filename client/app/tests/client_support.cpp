@@ -172,7 +172,8 @@ float ClientWorld::Now() const { return m_Engine.Time().UnscaledTime(); }
 
 void ClientWorld::Tap(const plat::GameObject& object) {
   m_Engine.Service<plat::UISystem>().Update();
-  const plat::Vec2 at = plat::RectTransform::Of(const_cast<plat::GameObject&>(object)).WorldRect().Center();
+  // Canvas space is screen pixels on overlay and camera canvases alike.
+  const plat::Vec2 at = plat::CanvasRectOf(plat::RectTransform::Of(const_cast<plat::GameObject&>(object))).Center();
   m_Driver.TouchDown(0, at);
   Frames(1);
   m_Driver.TouchUp(0, at);

@@ -101,6 +101,7 @@ void ClientScreens::Clear() {
   QuitRunningBattle = {};
   RejoinRoom = {};
   ResumeOnlineMatch = {};
+  CurrentBattleType = {};
   CreatePvpRoom = {};
   InstallEventHandler = {};
   SetRoomCredentials = {};
@@ -153,7 +154,9 @@ void Bootstrap::WireServices() {
     if (Bootstrap* boot = Instance()) boot->Restart();
   };
   NetworkHooks::IsHomeViewOpen = [] { return ClientScreens::Query(ClientScreens::IsHomeOpen); };
-  NetworkHooks::CurrentBattleType = [] { return BattleType::None; };
+  NetworkHooks::CurrentBattleType = [] {
+    return ClientScreens::CurrentBattleType ? ClientScreens::CurrentBattleType() : BattleType::None;
+  };
   NetworkHooks::OnStatus = &NetworkRequests::OnStatus;
   NetworkHooks::OnServerMaintainTime = &NetworkRequests::OnServerMaintainTime;
   NetworkHooks::RequestLoopFriendlyInvite = &NetworkRequests::RequestLoopFriendlyInvite;

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "client/services/data/BattleType.h"
+
 namespace VastelProtocol {
 class R_GetUserRecord;
 class R_GetLeaderBoard;
@@ -118,6 +120,8 @@ struct ClientScreens {
   static inline std::function<bool()> QuitRunningBattle;
   static inline std::function<void(const std::string& roomName)> RejoinRoom;
   static inline std::function<bool()> ResumeOnlineMatch;
+  // The battle type of the match the bookkeeping holds (None between matches).
+  static inline std::function<BattleType()> CurrentBattleType;
   // Creates the room service's random room "p" + roomId, open to others when isOpen.
   static inline std::function<void(const std::string& roomId, bool isOpen)> CreatePvpRoom;
   // Connects the scene layer's event slot to the simulation-event handler.

@@ -122,6 +122,7 @@ void RegisterViewTypes(plat::ComponentTypes& types) {
   });
   Simple<BattleloadingView>(types, "BattleloadingView", [](BattleloadingView& v, const Json& p) {
     Field<plat::Image>(v, p, "background", [&v](plat::Image* i) { v.ImgBg = i; });
+    Field<plat::Text>(v, p, "tips", [&v](plat::Text* t) { v.TxtTips = t; });
   });
 }
 

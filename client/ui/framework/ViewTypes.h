@@ -9,7 +9,7 @@
 //                    pop the object in and let it rise for the length
 //   "MessageBoxView": title, content, close, yes, no, ok (paths)
 //   "MsgPopUpView": content, benchContent (paths)
-//   "BattleloadingView": background (path)
+//   "BattleloadingView": background, tips (paths)
 #pragma once
 #include <filesystem>
 

@@ -33,7 +33,8 @@ ViewFixture::~ViewFixture() {
 
 void TapObject(plat::Engine& engine, plat::HeadlessDriver& driver, const plat::GameObject& object) {
   engine.Service<plat::UISystem>().Update();
-  const plat::Vec2 at = plat::RectTransform::Of(const_cast<plat::GameObject&>(object)).WorldRect().Center();
+  // Canvas space is screen pixels on overlay and camera canvases alike.
+  const plat::Vec2 at = plat::CanvasRectOf(plat::RectTransform::Of(const_cast<plat::GameObject&>(object))).Center();
   driver.TouchDown(0, at);
   driver.Step();
   driver.TouchUp(0, at);

@@ -94,7 +94,8 @@ plat::GameObject* ScreensTest::MakePage(const std::string& path) {
 
 void ScreensTest::Tap(const plat::GameObject& object) {
   m_Engine.Service<plat::UISystem>().Update();
-  const plat::Vec2 at = plat::RectTransform::Of(const_cast<plat::GameObject&>(object)).WorldRect().Center();
+  // Canvas space is screen pixels on overlay and camera canvases alike.
+  const plat::Vec2 at = plat::CanvasRectOf(plat::RectTransform::Of(const_cast<plat::GameObject&>(object))).Center();
   m_Driver.TouchDown(0, at);
   m_Driver.Step();
   m_Driver.TouchUp(0, at);

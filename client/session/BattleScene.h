@@ -1,0 +1,14 @@
+// The client's battle scene "battle": the scene layer's boards, light and camera, with the
+// client's parts on them: the scene camera component on the camera, the battle grounds (one per
+// seat, in brain id order) and the battle flow.
+#pragma once
+#include <string_view>
+
+namespace plat {
+class Engine;
+}
+
+inline constexpr std::string_view kBattleSceneName = "battle";
+
+void RegisterBattleScene(plat::Engine& engine);
+void BuildBattleScene(plat::Engine& engine);
