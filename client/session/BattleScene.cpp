@@ -6,12 +6,17 @@
 #include "client/effects/QelCamera.h"
 #include "client/session/BattleFlow.h"
 #include "client/session/BattleGround.h"
+#include "platform/render/Camera.h"
 #include "platform/scene/Engine.h"
 #include "scene/battle/QelBattleScene.h"
 
 void BuildBattleScene(plat::Engine& engine) {
   QelBuildBattleScene(engine);
-  if (plat::GameObject* camera = engine.Find("BattleCamera")) camera->AddComponent<QelCamera>();
+  if (plat::GameObject* camera = engine.Find("BattleCamera")) {
+    // Wide enough for the whole board and bench in the 16:9 portrait picture.
+    if (auto* cam = camera->GetComponent<plat::Camera>()) cam->SetFieldOfView(kBattleFieldOfView);
+    camera->AddComponent<QelCamera>();
+  }
   if (plat::GameObject* root = engine.Find("BattleGround")) {
     // Made inactive so that its list is filled before it wakes.
     root->SetActive(false);

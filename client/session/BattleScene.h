@@ -9,6 +9,8 @@ class Engine;
 }
 
 inline constexpr std::string_view kBattleSceneName = "battle";
+// The battle camera's vertical field of view, in degrees.
+inline constexpr float kBattleFieldOfView = 60;
 
 void RegisterBattleScene(plat::Engine& engine);
 void BuildBattleScene(plat::Engine& engine);

@@ -11,6 +11,7 @@
 #include "client/app/Client.h"
 #include "platform/app/Device.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/scene/Engine.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/ui/Canvas.h"
@@ -110,6 +111,9 @@ int main(int argc, char** argv) {
   if (headless && frames < 0) frames = 600;
   options.m_EngineClock = headless;
 
+  // The look of things (loading tips, headings of effects) differs from run to run.
+  plat::Cosmetic().Seed(static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
   plat::Engine engine;
   Client client(engine);
   std::string error;

@@ -57,6 +57,9 @@ class ClientWorld {
     std::filesystem::path m_UserData;  // empty: a fresh folder of its own
     // Runs before the boot, with the in-process server and the user folder.
     std::function<void(GameServer&, const std::filesystem::path& userData)> m_Prepare;
+    // Runs right before the boot, with the engine (a test opens its offscreen backend here, so
+    // that the camera manager of the boot scene sees that screen).
+    std::function<void(plat::Engine&)> m_BeforeBoot;
     static Setup Version(std::string version) {
       Setup s;
       s.m_ServerVersion = std::move(version);

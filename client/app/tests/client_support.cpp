@@ -127,6 +127,7 @@ ClientWorld::ClientWorld(Setup setup) {
   m_Engine.Service<plat::WebRequests>().SetTransport(std::make_unique<Forward>(m_Transport.get()));
   m_Engine.Service<plat::UISystem>().SetScreenSize({1080, 1920});
   if (setup.m_Prepare) setup.m_Prepare(*m_Server, m_UserData);
+  if (setup.m_BeforeBoot) setup.m_BeforeBoot(m_Engine);
   m_Client->Boot();
 }
 

@@ -1,0 +1,238 @@
+// Offscreen pictures of the offline match through the SDL backend, written beside the test:
+// the loading view with a tip, the battle scene at the own board in a 1080 x 2400 window (black
+// letter bars above and below the 16:9 picture) and a 1536 x 2048 one (black pillar bars left
+// and right), the grey fade half-way, and the battle settings over the board. Each must show more
+// than a flat picture, with the bars black and the picture between them not.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+#include "client/app/tests/ClientTestKit.h"
+#include "client/battle_screens/BattleSettingView.h"
+#include "client/effects/QelCamera.h"
+#include "client/effects/QelCameraMgr.h"
+#include "client/effects/ScreenEffects.h"
+#include "client/home/HomeView.h"
+#include "client/services/data/CommonManager.h"
+#include "client/services/utils/Utils.h"
+#include "client/session/BattleFlow.h"
+#include "client/ui/framework/BattleloadingView.h"
+#include "client/ui/framework/TextIdx.h"
+#include "client/ui/framework/TextManager.h"
+#include "client/ui/screens/LoginNoticeView.h"
+#include "client/ui/screens/SplashView.h"
+#include "gameserver/GameStore.h"
+#include "platform/render/Camera.h"
+#include "platform/render/RenderWorld.h"
+#include "platform/sdl/SdlApp.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Widgets.h"
+#include "scene/agents/QelAILibVornAgent_Kinds.h"
+#include "scene/assets/QelStage.h"
+#include "scene/audio/AudioManager.h"
+#include "scene/bridge/QelVornLibInterface.h"
+#include "simulation/state/QelBrainData_Level.h"
+
+using namespace clienttest;
+
+namespace {
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+  bool Black() const { return r < 4 && g < 4 && b < 4; }
+  int Spread() const { return std::max({r, g, b}) - std::min({r, g, b}); }
+};
+
+// The client logged in on the home view of a window of that size, drawn offscreen.
+class PictureWorld {
+ public:
+  PictureWorld(int width, int height) : m_W(width), m_H(height), m_World(Setup()) {
+    EXPECT_TRUE(m_World.RunUntil([&] {
+      return CommonManager::Instance().NickName == "Ready" && CommonManager::Instance().Uid() > 0 && !m_World.View<SplashView>();
+    }));
+    m_World.Frames(2);
+    if (LoginNoticeView* notice = m_World.View<LoginNoticeView>()) m_World.Tap(notice->m_btnClose->GetGameObject());
+  }
+
+  // A pixel of the last picture (x from the left, y from the top).
+  Rgb At(int x, int yFromTop) const {
+    const std::uint8_t* base = m_App && m_App->Surface() ? static_cast<const std::uint8_t*>(m_App->Surface()->pixels) : m_Pixels.data();
+    const int pitch = m_App && m_App->Surface() ? m_App->Surface()->pitch : m_Pitch;
+    const auto* p = base + std::clamp(yFromTop, 0, m_H - 1) * pitch + std::clamp(x, 0, m_W - 1) * 4;
+    return {p[0], p[1], p[2]};
+  }
+  // Draws one frame through the SDL backend and saves it; answers how many coarse colours the
+  // picture between the bars has. The backend is open only for the shot (drawing every frame of
+  // a 1080 x 2400 window in software would take most of the test's time).
+  std::size_t Shot(const std::string& file) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    plat::SdlApp::Options o;
+    o.m_Width = m_W;
+    o.m_Height = m_H;
+    o.m_Offscreen = true;
+    o.m_Audio = false;
+    m_App = std::make_unique<plat::SdlApp>();
+    EXPECT_TRUE(m_App->Open(m_World.m_Engine, o)) << m_App->Error();
+    m_World.Frames(1, 0.001f);
+    EXPECT_TRUE(m_App->SaveScreenshot(file));
+    const QelCameraMgr::RenderRect rr = QelCameraMgr::RenderRectFor(m_W, m_H);
+    std::set<int> colours;
+    for (int y = static_cast<int>(rr.m_Rect.y); y < static_cast<int>(rr.m_Rect.YMax()); y += 5)
+      for (int x = static_cast<int>(rr.m_Rect.x); x < static_cast<int>(rr.m_Rect.XMax()); x += 5) {
+        const Rgb c = At(x, y);
+        colours.insert((c.r / 16) | (c.g / 16) << 4 | (c.b / 16) << 8);
+      }
+    return colours.size();
+  }
+  // Back to the headless backend, keeping the last picture for the checks.
+  void Close() {
+    if (!m_App || !m_App->Surface()) return;
+    SDL_Surface* s = m_App->Surface();
+    m_Pixels.assign(static_cast<const std::uint8_t*>(s->pixels), static_cast<const std::uint8_t*>(s->pixels) + s->h * s->pitch);
+    m_Pitch = s->pitch;
+    m_App.reset();
+  }
+  // Every sampled pixel outside the render rectangle is black.
+  bool BarsBlack() const {
+    const QelCameraMgr::RenderRect rr = QelCameraMgr::RenderRectFor(m_W, m_H);
+    const plat::Rect r = rr.m_Rect;  // origin bottom-left
+    for (int y = 0; y < m_H; y += 7)
+      for (int x = 0; x < m_W; x += 7) {
+        const float fromBottom = static_cast<float>(m_H - 1 - y);
+        const bool inside = x >= r.x && x < r.XMax() && fromBottom >= r.y && fromBottom < r.YMax();
+        if (!inside && !At(x, y).Black()) return false;
+      }
+    return true;
+  }
+  // The mean colour spread (saturation) of the picture between the bars.
+  double Saturation() const {
+    const QelCameraMgr::RenderRect rr = QelCameraMgr::RenderRectFor(m_W, m_H);
+    double sum = 0;
+    int n = 0;
+    for (int y = static_cast<int>(m_H - rr.m_Rect.YMax()); y < static_cast<int>(m_H - rr.m_Rect.y); y += 9)
+      for (int x = static_cast<int>(rr.m_Rect.x); x < static_cast<int>(rr.m_Rect.XMax()); x += 9, ++n) sum += At(x, y).Spread();
+    return n ? sum / n : 0;
+  }
+
+  // Play, then the match up to its first fight with units on the board.
+  void PlayToTheFirstFight() {
+    m_World.Tap(m_World.View<HomeView>()->BtnPlay->GetGameObject());
+    m_World.Frames(2);
+    ASSERT_TRUE(m_World.RunUntil([] { return BattleFlow::Instance() && BattleFlow::Instance()->GetFsmState() == eBattleState::BattleReady; },
+                                 7, 0.5f));
+    WaitForTheFight();
+  }
+  // Until the first fight has run a moment (the units with their bars).
+  void WaitForTheFight() {
+    ASSERT_TRUE(m_World.RunUntil(
+        [] {
+          const QelBrainData_Level* level = QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj());
+          return level && level->m_StaticStruct.m_InfoStruct.m_StateName == eQelAIState::Run;
+        },
+        90, 1.0f));
+    m_World.Frames(3, 0.5f);
+  }
+
+  // Closed before the world's engine goes, which it hands back its headless backends.
+  ~PictureWorld() { m_App.reset(); }
+
+  int m_W, m_H;
+  std::unique_ptr<plat::SdlApp> m_App;
+  std::vector<std::uint8_t> m_Pixels;
+  int m_Pitch = 0;
+  ClientWorld m_World;
+
+ private:
+  ClientWorld::Setup Setup() {
+    ClientWorld::Setup setup;
+    setup.m_Prepare = [](GameServer& server, const std::filesystem::path&) {
+      GameStore& store = server.Store();
+      const Account account = store.CreateAccount(Utils::GetUniqueIdentifier(), "", 1);
+      store.CreateUser(account.m_Uid, "Ready", 100, 10, 1);
+    };
+    // The window's size before the boot: the camera manager works its rectangle out from it.
+    setup.m_BeforeBoot = [this](plat::Engine& engine) {
+      const plat::Vec2 size{static_cast<float>(m_W), static_cast<float>(m_H)};
+      engine.Service<plat::RenderWorld>().SetScreenSize(size);
+      engine.Service<plat::UISystem>().SetScreenSize(size);
+    };
+    return setup;
+  }
+};
+
+TEST(QelBattlePictures, ATallPhoneIsLetterBoxedFromTheLoadingViewToTheSettings) {
+  PictureWorld p(1080, 2400);
+  ASSERT_NE(p.m_World.View<HomeView>(), nullptr);
+  p.m_World.Tap(p.m_World.View<HomeView>()->BtnPlay->GetGameObject());
+  p.m_World.Frames(2);
+  BattleloadingView* loading = p.m_World.View<BattleloadingView>();
+  ASSERT_NE(loading, nullptr);
+  EXPECT_GE(p.Shot("battle_loading_1080x2400.png"), 3u);
+  p.Close();
+  EXPECT_TRUE(p.BarsBlack());
+  const Rgb bg = p.At(540, 600);
+  EXPECT_NEAR(bg.r, 26, 2);  // the opaque dark grey
+  EXPECT_EQ(bg.Spread(), 0);
+  const std::string tip = TextManager::Instance().GetText("ToolTips_" + std::to_string(loading->TipNumber()));
+  EXPECT_EQ(loading->TxtTips->GetText(), tip);
+
+  // The match, up to its first fight, at the own board.
+  ASSERT_TRUE(p.m_World.RunUntil([] { return BattleFlow::Instance() && BattleFlow::Instance()->GetFsmState() == eBattleState::BattleReady; },
+                                 7, 0.5f));
+  p.WaitForTheFight();
+  EXPECT_GE(p.Shot("battle_board_1080x2400.png"), 12u);
+  p.Close();
+  EXPECT_TRUE(p.BarsBlack());
+  EXPECT_FALSE(p.At(540, 241).Black());  // the picture starts right under the bar
+  const double colourful = p.Saturation();
+  EXPECT_GT(colourful, 20);
+
+  // The grey fade on the battle camera, half-way: the colours lose about half their spread.
+  plat::GameObject& cam = QelCamera::Instance()->GetGameObject();
+  GrayEffect& gray = cam.AddComponent<GrayEffect>();
+  bool faded = false;
+  p.m_World.Frames(1, 0.125f);
+  gray.ShowGrayScreen(2, [&faded] { faded = true; });
+  p.m_World.Frames(8, 0.125f);
+  EXPECT_NEAR(gray.grayScaleAmount, 0.5f, 1e-4);
+  EXPECT_GE(p.Shot("battle_gray_half_1080x2400.png"), 6u);
+  p.Close();
+  const double half = p.Saturation();
+  EXPECT_LT(half, colourful * 0.65);
+  EXPECT_GT(half, colourful * 0.3);
+  EXPECT_TRUE(p.BarsBlack());
+  p.m_World.Frames(10, 0.125f);
+  EXPECT_TRUE(faded);
+  EXPECT_EQ(cam.GetComponent<GrayEffect>(), nullptr);
+
+  // The battle settings over the board: the stored volumes on the sliders.
+  AudioManager::Instance()->SetBgmVolume(0.8f);
+  AudioManager::Instance()->SetSfxVolume(0.3f);
+  BattleSettingView* settings = UIMgr::Instance()->CreateUIViewInstance<BattleSettingView>();
+  ASSERT_NE(settings, nullptr);
+  p.m_World.Frames(3, 0.1f);
+  EXPECT_NEAR(settings->m_sldBgm->Value(), 0.8f, 1e-5);
+  EXPECT_NEAR(settings->m_sldSfx->Value(), 0.3f, 1e-5);
+  EXPECT_GE(p.Shot("battle_settings_1080x2400.png"), 12u);
+  p.Close();
+  EXPECT_TRUE(p.BarsBlack());
+}
+
+TEST(QelBattlePictures, AWideTabletIsPillarBoxedAtTheOwnBoard) {
+  PictureWorld p(1536, 2048);
+  ASSERT_NE(p.m_World.View<HomeView>(), nullptr);
+  p.PlayToTheFirstFight();
+  EXPECT_EQ(QelCamera::Instance()->MatchScaler, 1);
+  EXPECT_GE(p.Shot("battle_board_1536x2048.png"), 12u);
+  p.Close();
+  EXPECT_TRUE(p.BarsBlack());
+  EXPECT_FALSE(p.At(192, 1024).Black());  // the picture starts right of the bar
+  EXPECT_TRUE(p.At(190, 1024).Black());
+}
+
+}  // namespace
