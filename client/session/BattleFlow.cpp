@@ -263,7 +263,10 @@ void BattleFlow::QuitGame(bool createHomeView) {
   if (CardDisplayer* row = CardDisplayer::Instance()) row->Destruct(true);
   // The agents, the grounds, the network object and this flow go with the stage; what follows
   // uses none of this object's fields.
+  const plat::Ref<BattleFlow> self(this);
   if (QelStage* stage = QelStage::Instance()) engine.DestroyNow(&stage->GetGameObject());
+  // A flow quit before its first frame has not gone under the stage yet.
+  if (self) engine.DestroyNow(&self->GetGameObject());
   if (AudioManager* audio = AudioManager::Instance()) {
     audio->StopBgm();
     audio->SetInBattle(false);

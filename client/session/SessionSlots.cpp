@@ -10,6 +10,7 @@
 #include "client/session/BattleFlow.h"
 #include "client/session/BattleResultManager.h"
 #include "client/session/NetworkRPC.h"
+#include "client/session/OfflineMatchStandIn.h"
 #include "client/session/RoomnetLogic.h"
 #include "platform/core/Log.h"
 #include "platform/room/nats/RoomServiceChoice.h"
@@ -17,6 +18,8 @@
 
 void InstallBattleStandIns() {
   ClientScreens::QuitRunningBattle = [] {
+    // An offline start still waiting for its scene goes too.
+    if (OfflineMatchStandIn* start = OfflineMatchStandIn::Instance()) start->GetEngine().DestroyNow(&start->GetGameObject());
     BattleFlow* flow = BattleFlow::Instance();
     if (!flow) return false;
     flow->QuitGame(false);

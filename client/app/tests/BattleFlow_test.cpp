@@ -18,6 +18,8 @@
 #include "client/session/BattleResultManager.h"
 #include "client/session/BattleScene.h"
 #include "client/session/NetworkRPC.h"
+#include "client/session/OfflineMatchStandIn.h"
+#include "client/services/boot/ClientScreens.h"
 #include "client/session/RoomnetLogic.h"
 #include "client/ui/framework/BattleloadingView.h"
 #include "client/ui/framework/MsgBox.h"
@@ -296,4 +298,20 @@ TEST_F(BattleFlowWorld, LeavingARoomTellsTheServerOnlyForANumberedOnlineRoom) {
   }
 }
 
+}  // namespace
+
+namespace {
+TEST_F(BattleFlowWorld, ARestartDuringTheOfflineStartsWaitLeavesNoMatchBehind) {
+  OfflineMatchStandIn::JoinOffline(m_World.m_Engine, 4);
+  ASSERT_NE(NetworkRPC::Instance(), nullptr);
+  m_World.Frames(1);
+  EXPECT_TRUE(ClientScreens::Query(ClientScreens::QuitRunningBattle));  // the flow waited in its scene
+  m_World.Frames(2);
+  EXPECT_EQ(OfflineMatchStandIn::Instance(), nullptr);
+  EXPECT_EQ(NetworkRPC::Instance(), nullptr);
+  EXPECT_EQ(BattleFlow::Instance(), nullptr);
+  // Nothing waits: the match never starts.
+  m_World.Frames(200, 0.05f);
+  EXPECT_EQ(BattleView::Instance(), nullptr);
+}
 }  // namespace
