@@ -150,7 +150,9 @@ void BattleFlow::StartGame(float elapsedTime) {
   }
   if (mgr) {
     mgr->CreateUIViewInstance<BattleView>();
-    mgr->CreateUIViewInstance<FloatingView>();
+    FloatingView* floating = mgr->CreateUIViewInstance<FloatingView>();
+    // The head-up widgets follow their units through the battle camera.
+    if (QelCamera* cam = QelCamera::Instance(); floating && cam && cam->Cam()) floating->SetCamera(cam->Cam());
   }
   if (AudioManager* audio = AudioManager::Instance()) audio->SetInBattle(true);
   QelAILibVornAgentFactory::s_AgentCreatedCallback = [](QelAILibVornAgent&) {};

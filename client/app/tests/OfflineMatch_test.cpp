@@ -7,6 +7,7 @@
 
 #include "client/app/tests/ClientTestKit.h"
 #include "client/effects/QelCamera.h"
+#include "platform/render/Camera.h"
 #include "client/home/HomeView.h"
 #include "client/services/data/CommonManager.h"
 #include "client/services/utils/Utils.h"
@@ -89,7 +90,11 @@ TEST(QelOfflineMatch, ThePlayButtonRunsAWholeMatchAndBringsThePlayerHome) {
   for (long long id = 1; id <= 4; ++id) EXPECT_EQ(grounds->Get(id)->ActiveSelf(), id == 1) << id;
 
   // Three seconds a frame (60 ticks, below the 64 a frame may run) until the end, then home
-  // 3 s later.
+  // 3 s later. Nobody looks: the battle camera draws nothing meanwhile (drawing the scene, not
+  // the simulation, would take most of the time).
+  plat::Camera* cam = QelCamera::Instance()->Cam();
+  const std::uint32_t mask = cam->CullingMask();
+  cam->SetCullingMask(0);
   int lastRound = 0;
   ASSERT_TRUE(world.RunUntil(
       [&] {
@@ -98,6 +103,8 @@ TEST(QelOfflineMatch, ThePlayButtonRunsAWholeMatchAndBringsThePlayerHome) {
         return world.View<HomeView>() != nullptr;
       },
       6000, 3.0f));
+  // The home view is drawn by the same camera.
+  cam->SetCullingMask(mask);
   EXPECT_GT(lastRound, 5);
   EXPECT_EQ(BattleFlow::Instance(), nullptr);
   EXPECT_EQ(OfflineMatchStandIn::Instance(), nullptr);
