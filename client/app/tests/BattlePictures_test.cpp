@@ -221,6 +221,15 @@ TEST(QelBattlePictures, ATallPhoneIsLetterBoxedFromTheLoadingViewToTheSettings) 
   EXPECT_GE(p.Shot("battle_settings_1080x2400.png"), 12u);
   p.Close();
   EXPECT_TRUE(p.BarsBlack());
+
+  // Quit, confirmed: home again, with the notice question (the confirmation's closing leaves it).
+  p.m_World.Tap(settings->m_btnQuitGame->GetGameObject());
+  EXPECT_EQ(p.m_World.BoxText(), TextManager::Instance().GetText(TextIdx::Battle_Quit_Desc));
+  p.m_World.TapBoxYes();
+  p.m_World.Frames(2);
+  EXPECT_EQ(BattleFlow::Instance(), nullptr);
+  EXPECT_NE(p.m_World.View<HomeView>(), nullptr);
+  EXPECT_EQ(p.m_World.BoxText(), TextManager::Instance().GetText(TextIdx::Push_details));
 }
 
 TEST(QelBattlePictures, AWideTabletIsPillarBoxedAtTheOwnBoard) {
