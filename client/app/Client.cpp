@@ -1,6 +1,7 @@
 // Putting the client together on an engine, and taking it apart again.
 #include "client/app/Client.h"
 
+#include "client/battle_screens/BattleScreenSlots.h"
 #include "client/battle_screens/BattleScreenTypes.h"
 #include "client/effects/EffectsSlots.h"
 #include "client/effects/QelCamera.h"
@@ -78,9 +79,9 @@ Client::~Client() {
   NetworkEngine::SetClock({});
   ClientScreens::Clear();
   UIView::s_GameCamera = {};
-  QelExtensions::HandleEvent = {};
   NetworkRPC::SetInstance(nullptr);
   BattleResultManager::OpenResultView = {};
+  UninstallBattleScreens();
   NetworkHooks::Clear();
   QelExtensions::HandleEvent = nullptr;
   QelVornLibInterface::Instance().Reset(nullptr);
@@ -185,6 +186,7 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
   InstallMailScreens(resources);
   InstallHomeStandIn();
   InstallBattleStandIns();
+  InstallBattleScreens();
   ClientScreens::InstallEventHandler = &QelEditorEventHandler::Install;
   InstallEffects();
   RegisterScenes(m_Engine);

@@ -2,6 +2,8 @@
 // key, and the slots the battle widgets reach it through.
 #include "client/battle_screens/BattleView.h"
 
+#include "client/battle_screens/BattleSettingView.h"
+#include "client/battle_screens/BattleTransLoading.h"
 #include "client/battle_screens/BattleViewSynergy.h"
 #include "client/battle_screens/CardHandler.h"
 #include "client/session/NetworkRPC.h"
@@ -59,6 +61,12 @@ void BattleView::onAwake() {
   Show(ImgSellArea, false);
 
   OnClick(BtnTopLeft, [this] { ClickTopSwitch1(); });
+  OnClick(BtnExit, [this] { OnClickExit(); });
+  if (UIMgr* mgr = UIMgr::Instance())
+    if (BattleTransLoading* wipe = mgr->CreateUIViewInstance<BattleTransLoading>()) {
+      TransLoading = wipe;
+      wipe->Init();
+    }
   OnClick(BtnTopRight, [this] { ClickTopSwitch2(); });
 
   InitCards();
@@ -88,6 +96,10 @@ void BattleView::onAwake() {
   BattleViewSlots::ShowPrepareAnimation = [self](const QelBrainData_Player* player, int round, bool preparing) {
     if (self) self->ShowPrepareAnimation(player, round, preparing);
   };
+}
+
+void BattleView::OnClickExit() {
+  if (UIMgr* mgr = UIMgr::Instance()) mgr->CreateUIViewInstance<BattleSettingView>();
 }
 
 void BattleView::onDestroy() {

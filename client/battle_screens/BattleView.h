@@ -29,6 +29,7 @@ class QelBrainData_Player;
 class QelBrainData_Unit;
 class QelTouch;
 // The panels the view's template carries.
+class BattleTransLoading;
 class BattleViewDetailInfo;
 class BattleViewSynergy;
 class BattleViewPlayerRank;
@@ -67,6 +68,8 @@ class BattleView : public UIView, public IInputListener {
   std::vector<plat::Ref<plat::RectTransform>> CardCosts, CardSynergies;
   plat::Ref<plat::Button> BtnExit;
   plat::Ref<plat::GameObject> GODps;
+  // The watch switch's wipe, made (tracked) and hidden when the view wakes.
+  plat::Ref<BattleTransLoading> TransLoading;
   std::vector<plat::Ref<CardHandler>> mCards;  // index = dealt card index
   static std::vector<plat::Color> DefaultCoinColors() { return {{0, 0, 0, 1}, {1, 0, 0, 1}}; }
 
@@ -86,6 +89,8 @@ class BattleView : public UIView, public IInputListener {
   // The display name: the room nickname of the player's seat, else "Player" + brain id; without a
   // room messenger the name the player was started with; "" for none.
   static std::string GetPlayerName(const QelBrainData_Player* player);
+  // The exit button: the battle settings.
+  void OnClickExit();
   void ClickTopSwitch1();
   void ClickTopSwitch2();
   void ClickTopSwitch();

@@ -22,7 +22,6 @@
 #include "client/ui/framework/TextIdx.h"
 #include "client/ui/framework/TextManager.h"
 #include "client/ui/framework/UIMgr.h"
-#include "client/ui/widgets/BattleView.h"
 #include "client/ui/widgets/CardDisplayer.h"
 #include "client/ui/widgets/FloatingView.h"
 #include "platform/core/Log.h"
@@ -149,7 +148,7 @@ void BattleFlow::StartGame(float elapsedTime) {
     mgr->CloseAll();
   }
   if (mgr) {
-    mgr->CreateUIViewInstance<BattleView>();
+    if (s_OpenBattleView) s_OpenBattleView();
     FloatingView* floating = mgr->CreateUIViewInstance<FloatingView>();
     // The head-up widgets follow their units through the battle camera.
     if (QelCamera* cam = QelCamera::Instance(); floating && cam && cam->Cam()) floating->SetCamera(cam->Cam());

@@ -5,6 +5,7 @@
 // and tears the match down when the player leaves.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,8 @@ class BattleFlow : public TarnSingleton<BattleFlow> {
 
   std::string m_RoomName;
   std::int16_t m_SelectItemRound = -1;
+  // Opens the battle view, which the battle screens above the session fill in.
+  static inline std::function<void()> s_OpenBattleView;
 
   class StateWait;
   class StateInit;

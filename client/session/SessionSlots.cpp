@@ -1,12 +1,10 @@
 // The battle session's slots in the client services: quitting a running match, rejoining a room
 // by name, resuming an online match after a short absence, the game server's random room, a
-// login's room credentials and the battle type of the match; and the stand-in simulation-event
-// handler in the scene layer's event slot.
+// login's room credentials and the battle type of the match.
 #include "client/session/SessionSlots.h"
 
 #include "client/services/boot/Bootstrap.h"
 #include "client/services/boot/ClientScreens.h"
-#include "client/session/BattleEventsStandIn.h"
 #include "client/session/BattleFlow.h"
 #include "client/session/BattleResultManager.h"
 #include "client/session/NetworkRPC.h"
@@ -14,7 +12,6 @@
 #include "client/session/RoomnetLogic.h"
 #include "platform/core/Log.h"
 #include "platform/room/nats/RoomServiceChoice.h"
-#include "scene/bridge/QelExtensions.h"
 
 void InstallBattleStandIns() {
   ClientScreens::QuitRunningBattle = [] {
@@ -41,5 +38,4 @@ void InstallBattleStandIns() {
       plat::Log::Info("[Roomnet]: the room service took the login's credentials");
   };
   ClientScreens::CurrentBattleType = [] { return BattleResultManager::Instance().m_BattleType; };
-  QelExtensions::HandleEvent = &BattleEventsStandIn;
 }

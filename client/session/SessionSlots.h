@@ -1,5 +1,5 @@
 // The battle session's slots in the client services.
 #pragma once
 
-// Fills the battle slots of the client services and the scene layer's event slot.
+// Fills the battle slots of the client services.
 void InstallBattleStandIns();

@@ -25,7 +25,7 @@
 #include "client/ui/framework/MsgBox.h"
 #include "client/ui/framework/TextIdx.h"
 #include "client/ui/framework/TextManager.h"
-#include "client/ui/widgets/BattleView.h"
+#include "client/battle_screens/BattleView.h"
 #include "client/ui/widgets/FloatingView.h"
 #include "platform/render/Camera.h"
 #include "platform/room/HubRoomService.h"

@@ -13,6 +13,8 @@
 
 #include "client/app/tests/ClientTestKit.h"
 #include "client/battle_screens/BattleSettingView.h"
+#include "client/battle_screens/BattleTransLoading.h"
+#include "client/battle_screens/BattleView.h"
 #include "client/effects/QelCamera.h"
 #include "client/effects/QelCameraMgr.h"
 #include "client/effects/ScreenEffects.h"
@@ -213,7 +215,14 @@ TEST(QelBattlePictures, ATallPhoneIsLetterBoxedFromTheLoadingViewToTheSettings) 
   // The battle settings over the board: the stored volumes on the sliders.
   AudioManager::Instance()->SetBgmVolume(0.8f);
   AudioManager::Instance()->SetSfxVolume(0.3f);
-  BattleSettingView* settings = UIMgr::Instance()->CreateUIViewInstance<BattleSettingView>();
+  // The battle view's exit button opens them; its watch-switch wipe waits hidden.
+  BattleView* battle = BattleView::Instance();
+  ASSERT_NE(battle, nullptr);
+  ASSERT_TRUE(battle->TransLoading);
+  EXPECT_FALSE(battle->TransLoading->GetGameObject().ActiveSelf());
+  ASSERT_TRUE(battle->BtnExit);
+  p.m_World.Tap(battle->BtnExit->GetGameObject());
+  BattleSettingView* settings = p.m_World.View<BattleSettingView>();
   ASSERT_NE(settings, nullptr);
   p.m_World.Frames(3, 0.1f);
   EXPECT_NEAR(settings->m_sldBgm->Value(), 0.8f, 1e-5);

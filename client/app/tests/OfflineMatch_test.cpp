@@ -18,7 +18,7 @@
 #include "client/ui/framework/BattleloadingView.h"
 #include "client/ui/screens/LoginNoticeView.h"
 #include "client/ui/screens/SplashView.h"
-#include "client/ui/widgets/BattleView.h"
+#include "client/battle_screens/BattleView.h"
 #include "gameserver/GameStore.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"

@@ -21,6 +21,7 @@
 #include "platform/scene/RectTransform.h"
 #include "platform/ui/Canvas.h"
 #include "scene/agents/QelAILibVornAgent_Kinds.h"
+#include "scene/battle/QelBattleScene.h"
 #include "scene/battle/QelBattleWatch.h"
 #include "scene/bridge/QelExtensions.h"
 #include "scene/bridge/QelPlatform.h"
@@ -30,6 +31,14 @@
 #include "simulation/state/QelBrainData_Player.h"
 
 namespace battletest {
+
+namespace {
+// Steps the bridge once a frame, as the battle flow does once a match runs.
+class BridgeDriver : public plat::Component {
+ protected:
+  void Update() override { QelVornLibInterface::Instance().Update(); }
+};
+}  // namespace
 
 BattleFixture::BattleFixture() {
   plat::Log::SetEchoToStderr(false);
@@ -67,8 +76,16 @@ void BattleFixture::StartMatch(int bots, eGameMode mode) {
     bot += std::to_string(i + 2);
     seats.push_back(std::move(bot));
   }
-  m_Engine.CreateObject("BattleGround").AddComponent<BattleGround>();
+  // The battle scene's grounds, one per seat in brain id order.
+  plat::GameObject& grounds = m_Engine.CreateObject("BattleGround");
+  grounds.SetActive(false);
+  BattleGround& list = grounds.AddComponent<BattleGround>();
+  for (int n = 1; n <= kQelBattleGrounds; ++n) list.InstanceList.emplace_back(QelBattleGround(m_Engine, n));
+  grounds.SetActive(true);
+  // The flow takes the deploys; the kit starts the game itself (in the mode a test asks for),
+  // so the bridge is stepped every frame from here.
   m_Engine.CreateObject("BattleFlow").AddComponent<BattleFlow>();
+  m_Engine.CreateObject("BridgeDriver").AddComponent<BridgeDriver>();
   m_Rpc.m_RoomPlayers = seats;
   NetworkRPC::SetInstance(&m_Rpc);
   QelEditorEventHandler::Install();

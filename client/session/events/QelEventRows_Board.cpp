@@ -3,6 +3,7 @@
 #include "client/battle_screens/BattleViewSynergy.h"
 #include "client/battle_screens/ChessBoardHomeDisplayer.h"
 #include "client/battle_screens/ChessInfoView.h"
+#include "client/effects/QelCameraMgr.h"
 #include "client/services/boot/Bootstrap.h"
 #include "client/session/BattleGround.h"
 #include "client/session/HpBar.h"
@@ -139,7 +140,9 @@ void PlayerAgentStart(const EventArgs& e) {
       ground->GetGameObject().SetActive(false);
   }
   agent->MyTransform().SetPosition({agent->XOffset(), 0, 0});
-  if (local && grounds) grounds->EnableOnlyThisOne(*agent);
+  if (!local || !grounds) return;
+  grounds->EnableOnlyThisOne(*agent);
+  if (QelCameraMgr* cameras = QelCameraMgr::Instance()) cameras->ActiveCam().Setup(agent->m_CamAnchorPortrait.Get(), agent->m_CamLookAtPt.Get());
 }
 
 void UnitSpawn(const EventArgs& e) {
