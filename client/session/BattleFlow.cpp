@@ -25,6 +25,7 @@
 #include "client/ui/widgets/CardDisplayer.h"
 #include "client/ui/widgets/FloatingView.h"
 #include "platform/core/Log.h"
+#include "platform/render/Camera.h"
 #include "platform/room/RoomService.h"
 #include "scene/agents/QelAILibVornAgentFactory.h"
 #include "scene/agents/QelAILibVornAgent_Player.h"
@@ -274,6 +275,8 @@ void BattleFlow::QuitGame(bool createHomeView) {
   }
   if (UIMgr* mgr = UIMgr::Instance()) mgr->CloseAll();
   if (createHomeView) ClientScreens::Call(ClientScreens::OpenHome);
+  // A match left while a rejoin caught up has the camera off: the home screens draw on it too.
+  if (QelCamera* cam = QelCamera::Instance(); cam && cam->Cam() && cam->Cam()->CullingMask() == 0) cam->EnableCam(true);
   AskForPushOnce();
   CommonManager& common = CommonManager::Instance();
   common.ModleChangeTime = 0;

@@ -186,6 +186,22 @@ TEST_F(BattleFlowWorld, ARejoinAtRound7KeepsTheLoadingViewUntilCaughtUpAndLessTh
   EXPECT_EQ(cam->CullingMask(), mask);
 }
 
+TEST_F(BattleFlowWorld, LeavingDuringARejoinsCatchUpBringsTheCameraBackForTheHomeView) {
+  BattleFlow& flow = Scene();
+  m_Rpc.m_RoundReported = 7;
+  MsgBox::OpenLoading();
+  plat::Camera* cam = QelCamera::Instance()->Cam();
+  const std::uint32_t mask = cam->CullingMask();
+  flow.StartGame(400);
+  m_World.Frames(10);
+  ASSERT_EQ(cam->CullingMask(), 0u);
+  flow.QuitGame(true);
+  m_World.Frames(35, 1.0f / 30);
+  EXPECT_NE(m_World.View<HomeView>(), nullptr);
+  EXPECT_EQ(m_World.View<BattleloadingView>(), nullptr);
+  EXPECT_EQ(cam->CullingMask(), mask);
+}
+
 TEST_F(BattleFlowWorld, LeavingWithoutTheHomeViewAsksThePushQuestionOnce) {
   BattleFlow& flow = Scene();
   flow.StartGame(0);
