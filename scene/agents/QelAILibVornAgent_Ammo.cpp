@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "config/ConfigLibInterface.h"
+#include "platform/render/Renderer.h"
 #include "platform/scene/GameObject.h"
 #include "scene/agents/QelAILibVornAgent_Player.h"
 #include "scene/bridge/QelExtensions.h"
@@ -46,6 +47,9 @@ void QelAILibVornAgent_Ammo::OnStart(QelBrainData* brain) {
         m_SrcPos = m_SrcPos + m_ShooterBoneOffset;
         MyTransform().SetLocalPosition(m_SrcPos);
     }
+    // Made under the stage at its board-local position, it has just moved onto its board: its
+    // trails start here, not with a streak from where it was made.
+    for (plat::TrailRenderer* trail : GetGameObject().GetComponentsInChildren<plat::TrailRenderer>(true)) trail->Clear();
 }
 
 plat::Vec3 QelAILibVornAgent_Ammo::GetTargetPosition(const QelBrainData_Ammo& ammo) const {
