@@ -17,6 +17,8 @@
 #include "client/ui/screens/SigninView.h"
 #include "client/ui/screens/SplashView.h"
 #include "client/session/BattleFlow.h"
+#include "scene/bridge/QelVornLibInterface.h"
+#include "simulation/state/QelBrainData_Level.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
@@ -132,7 +134,7 @@ void BattleFrames(benchmark::State& state, Renderer renderer) {
   scene.m_App.SaveScreenshot(std::string("bench_battle_") + (scene.m_App.UsesOpenGL() ? "opengl" : "software") + ".png");
 }
 
-// The client on its home screen, or watching a bot match at the own board, at 1080 x 1920.
+// The client on its home screen, or in the offline match at the own board, at 1080 x 1920.
 void ClientFrames(benchmark::State& state, Renderer renderer, bool watch) {
   plat::Log::SetEchoToStderr(false);
   clienttest::ClientWorld world;
@@ -154,9 +156,15 @@ void ClientFrames(benchmark::State& state, Renderer renderer, bool watch) {
   }
   world.Frames(5);
   if (watch) {
-    world.Tap(world.View<HomeView>()->BtnWatch->GetGameObject());
-    if (!world.RunUntil([] { return BattleFlow::Instance() && BattleFlow::Instance()->Round() >= 2; }, 120, 0.1f)) {
-      state.SkipWithError("the watched match did not reach round 2");
+    // The offline match from the home view's Play, at the own board from round 2 on.
+    world.Tap(world.View<HomeView>()->BtnPlay->GetGameObject());
+    if (!world.RunUntil(
+            [] {
+              const QelBrainData_Level* level = QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj());
+              return BattleFlow::Instance() && level && level->m_DynamicStruct.m_Round >= 2;
+            },
+            120, 0.1f)) {
+      state.SkipWithError("the offline match did not reach round 2");
       return;
     }
   }

@@ -5,8 +5,6 @@
 // than a flat picture, with the bars black and the picture between them not.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <set>
@@ -63,9 +61,8 @@ class PictureWorld {
 
   // A pixel of the last picture (x from the left, y from the top).
   Rgb At(int x, int yFromTop) const {
-    const std::uint8_t* base = m_App && m_App->Surface() ? static_cast<const std::uint8_t*>(m_App->Surface()->pixels) : m_Pixels.data();
-    const int pitch = m_App && m_App->Surface() ? m_App->Surface()->pitch : m_Pitch;
-    const auto* p = base + std::clamp(yFromTop, 0, m_H - 1) * pitch + std::clamp(x, 0, m_W - 1) * 4;
+    if (m_Pixels.empty()) return {};
+    const std::uint8_t* p = &m_Pixels[(static_cast<std::size_t>(std::clamp(yFromTop, 0, m_H - 1)) * m_W + std::clamp(x, 0, m_W - 1)) * 4];
     return {p[0], p[1], p[2]};
   }
   // Draws one frame through the SDL backend and saves it; answers how many coarse colours the
@@ -82,6 +79,10 @@ class PictureWorld {
     EXPECT_TRUE(m_App->Open(m_World.m_Engine, o)) << m_App->Error();
     m_World.Frames(1, 0.001f);
     EXPECT_TRUE(m_App->SaveScreenshot(file));
+    int w = 0, h = 0;
+    EXPECT_TRUE(m_App->ReadFrame(m_Pixels, w, h));
+    EXPECT_EQ(w, m_W);
+    EXPECT_EQ(h, m_H);
     const QelCameraMgr::RenderRect rr = QelCameraMgr::RenderRectFor(m_W, m_H);
     std::set<int> colours;
     for (int y = static_cast<int>(rr.m_Rect.y); y < static_cast<int>(rr.m_Rect.YMax()); y += 5)
@@ -91,14 +92,8 @@ class PictureWorld {
       }
     return colours.size();
   }
-  // Back to the headless backend, keeping the last picture for the checks.
-  void Close() {
-    if (!m_App || !m_App->Surface()) return;
-    SDL_Surface* s = m_App->Surface();
-    m_Pixels.assign(static_cast<const std::uint8_t*>(s->pixels), static_cast<const std::uint8_t*>(s->pixels) + s->h * s->pitch);
-    m_Pitch = s->pitch;
-    m_App.reset();
-  }
+  // Back to the headless backend; the last picture stays for the checks.
+  void Close() { m_App.reset(); }
   // Every sampled pixel outside the render rectangle is black.
   bool BarsBlack() const {
     const QelCameraMgr::RenderRect rr = QelCameraMgr::RenderRectFor(m_W, m_H);
@@ -145,8 +140,7 @@ class PictureWorld {
 
   int m_W, m_H;
   std::unique_ptr<plat::SdlApp> m_App;
-  std::vector<std::uint8_t> m_Pixels;
-  int m_Pitch = 0;
+  std::vector<std::uint8_t> m_Pixels;  // the last picture, RGBA rows top-down
   ClientWorld m_World;
 
  private:
@@ -203,7 +197,6 @@ TEST(QelBattlePictures, ATallPhoneIsLetterBoxedFromTheLoadingViewToTheSettings) 
   p.m_World.Frames(8, 0.125f);
   EXPECT_NEAR(gray.grayScaleAmount, 0.5f, 1e-4);
   EXPECT_GE(p.Shot("battle_gray_half_1080x2400.png"), 6u);
-  p.Close();
   const double half = p.Saturation();
   EXPECT_LT(half, colourful * 0.65);
   EXPECT_GT(half, colourful * 0.3);

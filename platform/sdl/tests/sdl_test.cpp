@@ -11,13 +11,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "platform/app/Device.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/input/InputState.h"
+#include "platform/render/Camera.h"
 #include "platform/render/RenderWorld.h"
+#include "platform/render/Shader.h"
 #include "platform/scene/Engine.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/tests/offscreen_support.h"
@@ -61,6 +64,35 @@ TEST_P(PlatSdlRenderers, OffscreenFrameIsTheRightWayUpAndClipped) {
   ASSERT_TRUE(app.SaveScreenshot(path.string()));
   EXPECT_GT(std::filesystem::file_size(path), 50u);
   std::filesystem::remove(path);
+}
+
+TEST_P(PlatSdlRenderers, SeveralImageEffectsGreyTheCamerasPixelsAndABackCameraBlacksTheBars) {
+  Engine engine;
+  SdlApp app;
+  ASSERT_TRUE(sdltest::OpenOffscreen(app, engine, 64, 48, GetParam())) << app.Error();
+  // A black camera first (depth minus infinity, drawing nothing), then a letter-boxed camera
+  // whose picture is a red clear with a textured green quad, greyed half-way by two effects:
+  // 0.5 and then nothing (a material that is no image shader is the plain copy).
+  auto& back = engine.CreateObject("back").AddComponent<Camera>();
+  back.SetDepth(-std::numeric_limits<float>::infinity());
+  back.SetCullingMask(0);
+  back.SetBackgroundColor({0, 0, 0, 1});
+  auto& cam = engine.CreateObject("cam").AddComponent<Camera>();
+  cam.SetBackgroundColor({1, 0, 0, 1});
+  cam.SetPixelRect({0, 8, 64, 32});
+  auto green = std::make_shared<PixelTexture>("green", 2, 2, Color{0, 1, 0, 1});
+  engine.Service<RenderWorld>().AddCameraOverlay(cam, 0, [green](DrawList& l, const Camera*) { l.Quad({0, 8, 16, 16}, Color::White(), green); });
+  auto gray = MakeMaterial(engine, "Gray", "Custom/GrayEffect");
+  gray->SetFloat("_LuminosityAmount", 0.5f);
+  cam.AddImageEffect(GrayImageEffect(gray));
+  cam.AddImageEffect([&engine](CameraImage& image) { image.Blit(MakeMaterial(engine, "Copy", "Unlit/Color")); });
+  engine.Step(1.0f / 60);
+  sdltest::Frame f;
+  ASSERT_TRUE(f.Read(app));
+  EXPECT_TRUE(f.At(40, 20).Near({166, 38, 38}, 6));  // red half-way to its luminance 76
+  EXPECT_TRUE(f.At(4, 12).Near({75, 202, 75}, 6));   // the texture greys too
+  EXPECT_TRUE(f.At(40, 2).Near({0, 0, 0}, 3));       // the bars stay black
+  EXPECT_TRUE(f.At(40, 45).Near({0, 0, 0}, 3));
 }
 
 TEST(PlatSdl, WithoutUsableShadersTheAppSaysWhyAndDrawsInSoftware) {
