@@ -7,7 +7,8 @@
 #include "client/services/boot/ClientScreens.h"
 #include "client/services/data/CommonManager.h"
 #include "client/services/utils/Utils.h"
-#include "client/session/OfflineMatchStandIn.h"
+#include "client/session/RoomnetLogic.h"
+#include "client/ui/framework/BattleloadingView.h"
 #include "client/ui/framework/UIMgr.h"
 #include "platform/assets/AssetData.h"
 #include "platform/ui/Text.h"
@@ -36,7 +37,13 @@ void HomeView::ShowPlayInfo() {
   SetText(TxtGems, Utils::GetFormatStringFromInt(common.Gem()));
 }
 
-void HomeView::OnClickPlayOffline() { OfflineMatchStandIn::JoinOffline(GetEngine(), 4); }
+// The loading view covers the home view at once; the room session's offline routine makes the
+// room, whose network object starts the match.
+void HomeView::OnClickPlayOffline() {
+  if (UIMgr* mgr = UIMgr::Instance())
+    if (BattleloadingView* loading = mgr->CreateUIViewInstance<BattleloadingView>()) loading->SetBg(false);
+  RoomnetLogic::JoinOffline(4);
+}
 
 void RegisterHomeViewTypes(plat::ComponentTypes& types) {
   using Json = nlohmann::json;

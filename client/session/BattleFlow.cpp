@@ -5,7 +5,6 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
-#include <type_traits>
 
 #include "client/effects/QelCamera.h"
 #include "client/services/boot/Bootstrap.h"
@@ -58,18 +57,6 @@ QelPlatform_SingleGamePlay* SingleGame() {
   return dynamic_cast<QelPlatform_SingleGamePlay*>(QelVornLibInterface::Instance().Platform());
 }
 
-// The network object is a scene object in a room; moved under the stage it goes with the match.
-// (A messenger that is no scene object, as a test installs, keeps its own lifetime.)
-template <class Rpc>
-void MoveUnderStage(Rpc* rpc, plat::Transform& stage) {
-  if constexpr (std::is_base_of_v<plat::Component, Rpc>) {
-    if (rpc) rpc->GetTransform().SetParent(&stage);
-  } else {
-    (void)rpc;
-    (void)stage;
-  }
-}
-
 }  // namespace
 
 // ---- States
@@ -77,7 +64,9 @@ void MoveUnderStage(Rpc* rpc, plat::Transform& stage) {
 class BattleFlow::StateWait : public Fsm::QelState {
  public:
   void EnterState() override {
-    if (QelStage* stage = QelStage::Instance()) MoveUnderStage(NetworkRPC::Instance(), stage->StageTransform());
+    // The room's network object goes with the match.
+    NetworkRPCView* rpc = NetworkRPCView::Live();
+    if (QelStage* stage = QelStage::Instance(); stage && rpc) rpc->GetTransform().SetParent(&stage->StageTransform());
     // Nothing else to release: assets live while something holds them.
   }
 };

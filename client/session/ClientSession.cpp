@@ -50,8 +50,8 @@ NetworkRPC::Env ClientNetworkEnv(plat::Engine& engine, plat::RoomService& room, 
   };
   env.m_OnStartMessage = [e](const std::string& roomName) {
     if (RoomnetSession* session = RoomnetLogic::Session()) session->NoteMatchStarted(roomName);
-    if (e->HasScene(std::string(kQelBattleSceneName))) e->LoadScene(std::string(kQelBattleSceneName));
-    else if (!BattleFlow::Instance()) e->CreateObject("BattleFlow").AddComponent<BattleFlow>();  // STAND-IN: no battle scene yet
+    // The battle scene brings the battle flow, which the network object then starts.
+    e->LoadScene(std::string(kQelBattleSceneName));
     ClientScreens::Call(ClientScreens::CloseHome);
     QelVornLibInterface::Instance().Reset(std::make_shared<QelPlatform_SingleGamePlay>());
   };

@@ -8,15 +8,12 @@
 #include "client/session/BattleFlow.h"
 #include "client/session/BattleResultManager.h"
 #include "client/session/NetworkRPC.h"
-#include "client/session/OfflineMatchStandIn.h"
 #include "client/session/RoomnetLogic.h"
 #include "platform/core/Log.h"
 #include "platform/room/nats/RoomServiceChoice.h"
 
 void InstallBattleStandIns() {
   ClientScreens::QuitRunningBattle = [] {
-    // An offline start still waiting for its scene goes too.
-    if (OfflineMatchStandIn* start = OfflineMatchStandIn::Instance()) start->GetEngine().DestroyNow(&start->GetGameObject());
     BattleFlow* flow = BattleFlow::Instance();
     if (!flow) return false;
     flow->QuitGame(false);

@@ -18,7 +18,6 @@
 #include "client/session/BattleResultManager.h"
 #include "client/session/BattleScene.h"
 #include "client/session/NetworkRPC.h"
-#include "client/session/OfflineMatchStandIn.h"
 #include "client/services/boot/ClientScreens.h"
 #include "client/session/RoomnetLogic.h"
 #include "client/ui/framework/BattleloadingView.h"
@@ -80,11 +79,7 @@ class BattleFlowWorld : public ::testing::Test {
   ~BattleFlowWorld() override {
     NetworkRPC::SetInstance(nullptr);
     RoomnetLogic::isRejoin = false;
-    if (m_Room) {
-      QelVornHost host = QelVornLibInterface::Instance().Host();
-      host.m_RoomService = nullptr;
-      QelVornLibInterface::Instance().SetHost(host);
-    }
+    if (m_Room) RestoreRoom();
   }
   // The battle scene up with a messenger of the own seat and three bots, as the network
   // object's start message leaves it; the flow waits.
@@ -98,27 +93,38 @@ class BattleFlowWorld : public ::testing::Test {
     EXPECT_EQ(BattleFlow::Instance()->GetFsmState(), eBattleState::Wait);
     return *BattleFlow::Instance();
   }
-  // The room service the battle uses from now on.
+  // The room service the battle uses from now on, instead of the client's.
   void UseRoom(plat::RoomService& room) {
-    m_Room = &room;
     QelVornHost host = QelVornLibInterface::Instance().Host();
+    if (!m_Room) m_ClientRoom = host.m_RoomService;
+    m_Room = &room;
     host.m_RoomService = &room;
     QelVornLibInterface::Instance().SetHost(host);
+  }
+  // The battle in an offline room of its own (Pve, the local player brain 1).
+  bool InOfflineRoom() {
+    UseRoom(m_Offline);
+    m_Offline.SetAuthUserId("1");
+    if (!m_Offline.SetOfflineMode(true) || !m_Offline.CreateRoom("offline", {})) return false;
+    m_Offline.Pump();
+    return m_Offline.InRoom();
+  }
+  void RestoreRoom() {
+    QelVornHost host = QelVornLibInterface::Instance().Host();
+    host.m_RoomService = m_ClientRoom;
+    QelVornLibInterface::Instance().SetHost(host);
+    m_Room = nullptr;
   }
 
   ClientWorld m_World{Named()};
   NetworkRPC m_Rpc;
   plat::RoomService* m_Room = nullptr;
+  plat::RoomService* m_ClientRoom = nullptr;
+  plat::OfflineRoomService m_Offline;
 };
 
 TEST_F(BattleFlowWorld, AStartWithTimeElapsedUpdatesOnceWaitsInInitThenSteps) {
-  plat::OfflineRoomService room;
-  UseRoom(room);
-  room.SetAuthUserId("1");
-  ASSERT_TRUE(room.SetOfflineMode(true));
-  ASSERT_TRUE(room.CreateRoom("offline", {}));
-  room.Pump();
-  ASSERT_TRUE(room.InRoom());
+  ASSERT_TRUE(InOfflineRoom());
   BattleFlow& flow = Scene();
   MsgBox::OpenLoading();
 
@@ -239,6 +245,7 @@ TEST_F(BattleFlowWorld, LeavingWithoutTheHomeViewAsksThePushQuestionOnce) {
 }
 
 TEST_F(BattleFlowWorld, OneItemChoiceARoundAndDeploysOfTheLocalPlayer) {
+  ASSERT_TRUE(InOfflineRoom());
   BattleFlow& flow = Scene();
   // Without the network object nothing is sent (and nothing breaks).
   NetworkRPC::SetInstance(nullptr);
@@ -307,27 +314,26 @@ TEST_F(BattleFlowWorld, LeavingARoomTellsTheServerOnlyForANumberedOnlineRoom) {
     m_World.Frames(20);
     EXPECT_EQ(m_World.CountPosts(15004, before), c.m_Posts);
     EXPECT_EQ(flow.m_RoomName, "");
-    QelVornHost host = QelVornLibInterface::Instance().Host();
-    host.m_RoomService = nullptr;
-    QelVornLibInterface::Instance().SetHost(host);
-    m_Room = nullptr;
+    RestoreRoom();
   }
 }
 
 }  // namespace
 
 namespace {
-TEST_F(BattleFlowWorld, ARestartDuringTheOfflineStartsWaitLeavesNoMatchBehind) {
-  OfflineMatchStandIn::JoinOffline(m_World.m_Engine, 4);
-  ASSERT_NE(NetworkRPC::Instance(), nullptr);
+TEST_F(BattleFlowWorld, ARestartBeforeTheOfflineMatchStartsLeavesNoMatchBehind) {
+  RoomnetLogic::JoinOffline(4);
+  // The start message loads the battle scene; the flow waits there for the start time.
+  ASSERT_TRUE(m_World.RunUntil([] { return BattleFlow::Instance() && NetworkRPC::Instance(); }, 10));
   m_World.Frames(1);
-  EXPECT_TRUE(ClientScreens::Query(ClientScreens::QuitRunningBattle));  // the flow waited in its scene
+  ASSERT_EQ(BattleFlow::Instance()->GetFsmState(), eBattleState::Wait);
+  EXPECT_TRUE(ClientScreens::Query(ClientScreens::QuitRunningBattle));
   m_World.Frames(2);
-  EXPECT_EQ(OfflineMatchStandIn::Instance(), nullptr);
   EXPECT_EQ(NetworkRPC::Instance(), nullptr);
   EXPECT_EQ(BattleFlow::Instance(), nullptr);
   // Nothing waits: the match never starts.
   m_World.Frames(200, 0.05f);
   EXPECT_EQ(BattleView::Instance(), nullptr);
+  EXPECT_EQ(QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj()), nullptr);
 }
 }  // namespace

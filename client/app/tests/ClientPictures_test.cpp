@@ -70,7 +70,6 @@ TEST(QelClientPictures, AFirstStartStepByStep) {
   world.Frames(2);
   BattleloadingView* loading = world.View<BattleloadingView>();
   ASSERT_NE(loading, nullptr);
-  EXPECT_EQ(world.View<HomeView>(), nullptr);
   const std::string tip = TextManager::Instance().GetText("ToolTips_" + std::to_string(loading->TipNumber()));
   ASSERT_FALSE(tip.empty());
   const std::string shown = Picture(world, "loading");

@@ -14,7 +14,7 @@
 #include "client/session/BattleFlow.h"
 #include "client/session/BattleGround.h"
 #include "client/session/BattleResultManager.h"
-#include "client/session/OfflineMatchStandIn.h"
+#include "client/session/NetworkRPC.h"
 #include "client/ui/framework/BattleloadingView.h"
 #include "client/ui/screens/LoginNoticeView.h"
 #include "client/ui/screens/SplashView.h"
@@ -54,21 +54,25 @@ TEST(QelOfflineMatch, ThePlayButtonRunsAWholeMatchAndBringsThePlayerHome) {
 
   world.Tap(world.View<HomeView>()->BtnPlay->GetGameObject());
   ASSERT_NE(world.View<BattleloadingView>(), nullptr);
-  EXPECT_EQ(world.View<HomeView>(), nullptr);
-  ASSERT_NE(OfflineMatchStandIn::Instance(), nullptr);
-  const NetworkRPC& rpc = OfflineMatchStandIn::Instance()->Messenger();
+  // The offline room's network object sends the start message: the own seat and three bots.
+  ASSERT_TRUE(world.RunUntil([] { return NetworkRPC::Instance() && NetworkRPC::Instance()->StartReceived(); }, 5));
+  const NetworkRPC& rpc = *NetworkRPC::Instance();
   ASSERT_EQ(rpc.m_RoomPlayers.size(), 4u);
   EXPECT_EQ(rpc.m_RoomPlayers[0], std::to_string(CommonManager::Instance().Uid()));
   for (std::size_t i = 1; i < 4; ++i) EXPECT_LE(std::stoll(rpc.m_RoomPlayers[i]), -2);
   EXPECT_EQ(rpc.GetLinkorPlayerInfo(rpc.m_RoomPlayers[0]).nickName, "Ready");
 
-  // The match starts 5 s later, behind the loading view.
+  // The battle scene comes up at once, the home view goes; the match starts 5 s after the
+  // message, behind the loading view.
   ASSERT_TRUE(world.RunUntil([] { return BattleFlow::Instance() != nullptr; }, 1));
+  const float startMessage = world.Now();
   EXPECT_EQ(world.m_Engine.ActiveSceneName(), "battle");
+  EXPECT_EQ(world.View<HomeView>(), nullptr);
   world.RunUntil([] { return false; }, 4.5f);
   EXPECT_NE(world.View<BattleloadingView>(), nullptr);
   EXPECT_EQ(BattleFlow::Instance()->GetFsmState(), eBattleState::Wait);
   ASSERT_TRUE(world.RunUntil([] { return BattleFlow::Instance()->GetFsmState() == eBattleState::BattleReady; }, 1));
+  EXPECT_NEAR(world.Now() - startMessage, 5.2f, 0.3f);
   EXPECT_EQ(world.View<BattleloadingView>(), nullptr);
   ASSERT_NE(world.View<BattleView>(), nullptr);
   QelContext* context = QelVornLibInterface::Instance().ContextObj();
@@ -107,7 +111,6 @@ TEST(QelOfflineMatch, ThePlayButtonRunsAWholeMatchAndBringsThePlayerHome) {
   cam->SetCullingMask(mask);
   EXPECT_GT(lastRound, 5);
   EXPECT_EQ(BattleFlow::Instance(), nullptr);
-  EXPECT_EQ(OfflineMatchStandIn::Instance(), nullptr);
   EXPECT_EQ(NetworkRPC::Instance(), nullptr);
   EXPECT_EQ(BattleResultManager::Instance().m_BattleType, BattleType::None);
   EXPECT_EQ(QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj()), nullptr);
@@ -123,5 +126,5 @@ TEST(QelOfflineMatch, ThePlayButtonRunsAWholeMatchAndBringsThePlayerHome) {
   EXPECT_FALSE(world.BoxText().empty());
   world.TapBoxNo();
   world.Tap(world.View<HomeView>()->BtnPlay->GetGameObject());
-  ASSERT_TRUE(world.RunUntil([] { return BattleFlow::Instance() && BattleFlow::Instance()->GetFsmState() == eBattleState::BattleReady; }, 7));
+  ASSERT_TRUE(world.RunUntil([] { return BattleFlow::Instance() && BattleFlow::Instance()->GetFsmState() == eBattleState::BattleReady; }, 10));
 }

@@ -19,6 +19,17 @@
 
 namespace {
 
+// A room player's detail as its nickname's parts give it.
+RoomnetLogic::LinkorPlayerDetail D(std::string uid, std::string name, std::string avatar, std::string trophies, std::string candy) {
+  RoomnetLogic::LinkorPlayerDetail d;
+  d.userId = std::move(uid);
+  d.nickName = std::move(name);
+  d.avatar = std::move(avatar);
+  d.strophyNum = std::move(trophies);
+  d.scandyNumToday = std::move(candy);
+  return d;
+}
+
 const TableKey kKey = {0x0BADF00Du, 0x12345678u, 0x9ABCDEF0u, 0x0F1E2D3Cu};
 
 std::vector<std::uint8_t> Pack(const std::string& tsv) {
@@ -91,12 +102,12 @@ TEST_F(SessionResults, RowsTakeTheNicknamePartsAndTheLeagueRewards) {
     int m_League, m_CandyToday, m_Candy, m_Score, m_Exp;
   };
   const Case cases[] = {
-      {"gold league, rank 1, 130 of 140 candy today: 10 left", {"101", "Ada", "4", "1000", "130"}, 1, "Ada", "4", 1000, 130, 10, 40, 70},
-      {"rank 2, room left under the cap", {"102", "Bob", "2", "1200", "0"}, 2, "Bob", "2", 1200, 0, 28, 30, 60},
-      {"daily cap reached: no candy", {"103", "Cy", "1", "1000", "140"}, 1, "Cy", "1", 1000, 140, 0, 40, 70},
-      {"beyond the cap: no candy", {"104", "Di", "1", "1000", "150"}, 1, "Di", "1", 1000, 150, 0, 40, 70},
-      {"no name part: Player + brain id", {"3", "", "7", "0", "0"}, 2, "Player3", "7", 0, 0, 16, 20, 40},
-      {"parts that are no numbers read as 0", {"105", "Ed", "x7", "lots", " 5"}, 2, "Ed", "0", 0, 0, 16, 20, 40},
+      {"gold league, rank 1, 130 of 140 candy today: 10 left", D("101", "Ada", "4", "1000", "130"), 1, "Ada", "4", 1000, 130, 10, 40, 70},
+      {"rank 2, room left under the cap", D("102", "Bob", "2", "1200", "0"), 2, "Bob", "2", 1200, 0, 28, 30, 60},
+      {"daily cap reached: no candy", D("103", "Cy", "1", "1000", "140"), 1, "Cy", "1", 1000, 140, 0, 40, 70},
+      {"beyond the cap: no candy", D("104", "Di", "1", "1000", "150"), 1, "Di", "1", 1000, 150, 0, 40, 70},
+      {"no name part: Player + brain id", D("3", "", "7", "0", "0"), 2, "Player3", "7", 0, 0, 16, 20, 40},
+      {"parts that are no numbers read as 0", D("105", "Ed", "x7", "lots", " 5"), 2, "Ed", "0", 0, 0, 16, 20, 40},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.m_Why);
@@ -125,7 +136,7 @@ TEST_F(SessionResults, RowsTakeTheNicknamePartsAndTheLeagueRewards) {
 
 TEST_F(SessionResults, FriendAndOfflineMatchesGiveNoRewardsAndOneRowPerRank) {
   BattleResultManager& results = BattleResultManager::Instance();
-  m_Rpc.m_PlayerDetailList = {{"101", "Ada", "4", "1000", "0"}, {"-77", "Bot", "3", "200", "0"}, {"555", "Zed", "1", "90", "0"}};
+  m_Rpc.m_PlayerDetailList = {D("101", "Ada", "4", "1000", "0"), D("-77", "Bot", "3", "200", "0"), D("555", "Zed", "1", "90", "0")};
   for (BattleType type : {BattleType::FriendAttack, BattleType::Pve}) {
     results.m_BattleType = type;
     results.Reset();
@@ -161,7 +172,7 @@ TEST_F(SessionResults, FriendAndOfflineMatchesGiveNoRewardsAndOneRowPerRank) {
 
 TEST_F(SessionResults, TheBoardsCardsComeInBoardOrderAndTheSampleHasEightRows) {
   BattleResultManager& results = BattleResultManager::Instance();
-  m_Rpc.m_PlayerDetailList = {{"101", "Ada", "4", "1000", "0"}};
+  m_Rpc.m_PlayerDetailList = {D("101", "Ada", "4", "1000", "0")};
   auto me = Player("101", 1, 1, 0, 3);
   me->m_DynamicStruct.m_BoardUnitInfoList = std::vector<QelDynamicBrainStruct_Player::UnitInfo>{
       {QelBrainInfo{}, CardInfo(1004, 2), 1, 1}, {QelBrainInfo{}, CardInfo(2001, 1), 3, 0}};
