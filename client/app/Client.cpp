@@ -35,6 +35,7 @@
 #include "client/ui/widgets/WidgetTypes.h"
 #include "platform/assets/AssetData.h"
 #include "platform/assets/Resources.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
 #include "platform/room/nats/RoomServiceChoice.h"
@@ -52,6 +53,21 @@
 Client::Client(plat::Engine& engine) : m_Engine(engine) {}
 
 namespace {
+// The engine's unscaled time as a wall clock: an offline room's start time and time syncs move
+// with the frames of a headless run, however fast they go.
+class EngineWallClock final : public plat::WallClock {
+ public:
+  explicit EngineWallClock(const plat::Engine& engine) : m_Engine(engine), m_LocalStart(plat::SystemClock().LocalTicks()) {}
+  std::int64_t LocalTicks() const override { return m_LocalStart + MonotonicTicks(); }
+  std::int64_t MonotonicTicks() const override {
+    return static_cast<std::int64_t>(static_cast<double>(m_Engine.Time().UnscaledTime()) * plat::kTicksPerSecond);
+  }
+
+ private:
+  const plat::Engine& m_Engine;
+  std::int64_t m_LocalStart;
+};
+
 // Starts the asked-for match once, when the player is logged in and the home view is open.
 class StartModeOnHome final : public plat::Component {
  public:
@@ -168,7 +184,12 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
   roomSetting.SetString(plat::kRoomServiceUrlSetting, options.m_RoomService.empty()
                                                            ? m_Settings->GetString(plat::kRoomServiceUrlSetting, "")
                                                            : options.m_RoomService);
-  m_Room = plat::MakeRoomService(roomSetting);
+  plat::RoomClientSettings roomClient;
+  if (options.m_EngineClock) {
+    m_RoomClock = std::make_unique<EngineWallClock>(m_Engine);
+    roomClient.m_Clock = m_RoomClock.get();
+  }
+  m_Room = plat::MakeRoomService(roomSetting, roomClient);
 
   QelVornHost host;
   host.m_Engine = &m_Engine;

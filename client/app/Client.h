@@ -13,6 +13,7 @@
 namespace plat {
 class Engine;
 class RoomClient;
+class WallClock;
 }
 class IAnalyticsSink;
 
@@ -20,8 +21,8 @@ struct ClientOptions {
   std::filesystem::path m_GameData;  // the data folder (tables, steps, texts, templates)
   std::filesystem::path m_UserData;  // settings, analytics and replay files; empty: the platform's
   std::string m_Gateway;             // the account gateway; empty: the stored setting or the default
-  // The request engine counts its time-outs, batching window and heartbeat in the engine's
-  // unscaled time instead of the wall clock (headless runs, tests).
+  // The request engine counts its time-outs, batching window and heartbeat, and the offline
+  // room its time, in the engine's unscaled time instead of the wall clock (headless runs, tests).
   bool m_EngineClock = false;
   // The room service's address(es) for online play; empty: the stored setting (none: offline).
   std::string m_RoomService;
@@ -55,6 +56,7 @@ class Client {
  private:
   plat::Engine& m_Engine;
   std::unique_ptr<plat::FileSettings> m_Settings;
+  std::unique_ptr<plat::WallClock> m_RoomClock;  // before the room service, which reads it
   std::unique_ptr<plat::RoomClient> m_Room;
   std::unique_ptr<IAnalyticsSink> m_Analytics;
   std::filesystem::path m_UserData;

@@ -6,6 +6,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
+
 #include <fstream>
 #include <set>
 
@@ -37,33 +39,43 @@ bool ReadPng(const std::filesystem::path& file, Picture& out) {
   return png_image_finish_read(&image, nullptr, out.m_Rgba.data(), 0, nullptr) != 0;
 }
 
-int RunProgram(const std::vector<std::string>& args) {
+// Its exit code; its standard error goes to `errors` when one is given.
+int RunProgram(const std::vector<std::string>& args, const std::filesystem::path& errors = {}) {
   std::vector<std::string> copy = args;
   std::vector<char*> argv;
   for (auto& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!errors.empty()) posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A user folder whose device has an account named `name` in the server's store.
+std::filesystem::path NamedDevice(const clienttest::TempDir& dir, const std::string& name) {
+  const std::filesystem::path user = dir.Path() / "user";
+  const std::string deviceId = "0123456789abcdef0123456789abcdef";
+  std::filesystem::create_directories(user);
+  std::ofstream settings(user / "settings.json");
+  settings << nlohmann::json{{"strings", {{"device_id", deviceId}}}}.dump();
+  GameStore store((dir.Path() / "server.db").string());
+  SqliteTransaction tx(store.Db());
+  const Account account = store.CreateAccount(deviceId, "", 1);
+  store.CreateUser(account.m_Uid, name, 250, 40, 1);
+  tx.Commit();
+  return user;
 }
 }  // namespace
 
 TEST(QelClientProgram, HeadlessRunEndsOnTheHomeViewAndWritesAPicture) {
   clienttest::TempDir dir;
-  const std::filesystem::path user = dir.Path() / "user";
-  const std::string deviceId = "0123456789abcdef0123456789abcdef";
-  std::filesystem::create_directories(user);
-  {
-    std::ofstream settings(user / "settings.json");
-    settings << nlohmann::json{{"strings", {{"device_id", deviceId}}}}.dump();
-    GameStore store((dir.Path() / "server.db").string());
-    SqliteTransaction tx(store.Db());
-    const Account account = store.CreateAccount(deviceId, "", 1);
-    store.CreateUser(account.m_Uid, "Shot", 250, 40, 1);
-    tx.Commit();
-  }
+  const std::filesystem::path user = NamedDevice(dir, "Shot");
   ServerProcess server(QELSERVER_PATH, (dir.Path() / "server.db").string());
   ASSERT_GT(server.Port(), 0) << "qelserver did not start";
   const std::filesystem::path shot = dir.Path() / "home.png";
@@ -102,4 +114,38 @@ TEST(QelClientProgram, HeadlessRunEndsOnTheHomeViewAndWritesAPicture) {
   EXPECT_EQ(RunProgram({QEL_PATH, "--headless", "--frames", "60", "--gateway", server.Url("/gateway.php"), "--data-dir",
                         user.string()}),
             0);
+}
+
+// The offline match as the program starts it once home: 25 s of 1/60 s frames reach the running
+// match (its start waits 5 s of the frames' time), without an error line; the last frame shows
+// the own board. (The whole match to its end and back home runs in-process, in 3 s frames.)
+TEST(QelClientProgram, HeadlessRunStartsTheOfflineMatchWithoutAnError) {
+  clienttest::TempDir dir;
+  const std::filesystem::path user = NamedDevice(dir, "Shot");
+  ServerProcess server(QELSERVER_PATH, (dir.Path() / "server.db").string());
+  ASSERT_GT(server.Port(), 0) << "qelserver did not start";
+  const std::filesystem::path shot = dir.Path() / "battle.png";
+  const std::filesystem::path errors = dir.Path() / "stderr.txt";
+  ASSERT_EQ(RunProgram({QEL_PATH, "--headless", "--frames", "1500", "--start-mode", "4", "--shot", shot.string(), "--gateway",
+                        server.Url("/gateway.php"), "--data-dir", user.string()},
+                       errors),
+            0);
+  std::ifstream in(errors);
+  bool started = false;
+  for (std::string line; std::getline(in, line);) {
+    started |= line.find("qel: started mode 4") != std::string::npos;
+    EXPECT_EQ(line.rfind("[error]", 0), std::string::npos) << line;
+    EXPECT_EQ(line.rfind("[exception]", 0), std::string::npos) << line;
+  }
+  EXPECT_TRUE(started);
+  Picture picture;
+  ASSERT_TRUE(ReadPng(shot, picture));
+  // The own board's grass fills the middle: neither the home view nor the loading view.
+  long green = 0, middle = 0;
+  for (int y = picture.m_Height * 2 / 5; y < picture.m_Height * 3 / 5; ++y)
+    for (int x = picture.m_Width / 4; x < picture.m_Width * 3 / 4; ++x, ++middle) {
+      const auto c = picture.At(x, y);
+      green += c[1] > c[0] + 20 && c[1] > c[2] + 20;
+    }
+  EXPECT_GT(static_cast<double>(green) / static_cast<double>(middle), 0.5);
 }
