@@ -2,21 +2,30 @@
 #include "client/battle_screens/BattleScreenTypes.h"
 
 #include <nlohmann/json.hpp>
+#include <cmath>
+#include <functional>
 #include <stdexcept>
 
 #include "client/battle_screens/BattleSettingView.h"
 #include "client/battle_screens/BattleTransLoading.h"
 #include "client/battle_screens/BattleView.h"
+#include "client/battle_screens/BattleViewDetailInfo.h"
+#include "client/battle_screens/BattleViewPlayerRank.h"
+#include "client/battle_screens/BattleViewPopupInfo.h"
+#include "client/battle_screens/BattleViewRecord.h"
 #include "client/battle_screens/BattleViewSynergy.h"
 #include "client/battle_screens/CardHandler.h"
 #include "client/battle_screens/ChessInfoView.h"
 #include "client/ui/framework/ViewTypes.h"
+#include "client/ui/screens/StandInPictures.h"
 #include "client/ui/screens/ViewFields.h"
 #include "client/ui/widgets/WidgetTypes.h"
 #include "platform/assets/AssetData.h"
 #include "platform/assets/Resources.h"
-#include "platform/fx/ParticleSystem.h"
+#include "platform/render/DrawList.h"
+#include "config/ConfigLibInterface.h"
 #include "platform/anim/Animation.h"
+#include "platform/fx/ParticleSystem.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/RectTransform.h"
 #include "platform/ui/Graphic.h"
@@ -76,6 +85,34 @@ void Rects(Owner& owner, const Json& p, const char* key, std::vector<plat::Ref<p
   }
 }
 
+// Sprites named by a property, loaded from the resources (none for a missing name).
+std::vector<std::shared_ptr<plat::Sprite>> Sprites(plat::Component& c, const Json& p, const char* key) {
+  std::vector<std::shared_ptr<plat::Sprite>> out;
+  for (const std::string& name : viewfields::Names(p, key)) out.push_back(c.GetEngine().Service<plat::Resources>().Load<plat::Sprite>(name));
+  return out;
+}
+
+// A hint that pops in, rises by `rise` canvas units over `length` seconds and fades out over the
+// last `fade` seconds (on a canvas group or graphic of its object), from `alpha` to nothing.
+std::shared_ptr<plat::AnimationClip> HintClip(const std::string& name, float length, float rise, float fade, float alpha) {
+  return std::make_shared<plat::AnimationClip>(name, length, false, [=](float t) {
+    plat::Pose pose;
+    const float u = std::min(t / 0.2f, 1.0f);
+    const float s = u < 1 ? 0.7f + 0.38f * u - 0.08f * u * u : 1.0f;
+    pose.m_Scale = {s, s, 1};
+    pose.m_Position = {0, rise * std::min(t / length, 1.0f), 0};
+    pose.m_HasAlpha = true;
+    const float fadeFrom = length - fade;
+    pose.m_Alpha = t <= fadeFrom ? alpha : alpha * std::max(0.0f, 1 - (t - fadeFrom) / std::max(fade, 0.001f));
+    return pose;
+  });
+}
+
+std::shared_ptr<plat::Sprite> SpriteOf(plat::Component& c, const Json& p, const char* key) {
+  if (!p.contains(key)) return nullptr;
+  return c.GetEngine().Service<plat::Resources>().Load<plat::Sprite>(viewfields::PathOf(p, key));
+}
+
 }  // namespace
 
 void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
@@ -83,6 +120,11 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
     v.CoinColors = Colors(p, "coinColors");
     v.SellAreaColors = Colors(p, "sellAreaColors");
     viewfields::Field(v, p, "synergyView", &BattleView::SynergyView);
+    viewfields::Field(v, p, "detailInfo", &BattleView::DetailInfo);
+    viewfields::Field(v, p, "playerRank", &BattleView::PlayerRank);
+    viewfields::Field(v, p, "recordView", &BattleView::RecordView);
+    viewfields::Field(v, p, "popupInfo", &BattleView::PopupInfo);
+    viewfields::Object(v, p, "watchingBg", &BattleView::WatchingBg);
     viewfields::Field(v, p, "btnTopLeft", &BattleView::BtnTopLeft);
     viewfields::Field(v, p, "btnTopRight", &BattleView::BtnTopRight);
     viewfields::Field(v, p, "btnBackToSelf", &BattleView::BtnBackToSelf);
@@ -122,6 +164,121 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
   Kind<BattleTransLoading>(types, "BattleTransLoading", [](BattleTransLoading& v, const Json& p) {
     viewfields::Field(v, p, "anim", &BattleTransLoading::Anim);
   });
+  Kind<plat::Animator>(types, "UIHintAnimator", [](plat::Animator& a, const Json& p) {
+    const float length = p.value("length", 1.2f), rise = p.value("rise", 0.0f), fade = p.value("fade", 0.4f), alpha = p.value("alpha", 1.0f);
+    auto controller = std::make_shared<plat::AnimatorController>(a.GetGameObject().Name() + "Hint");
+    const std::vector<std::string> states = viewfields::Names(p, "states");
+    if (states.empty()) throw std::runtime_error("\"states\" must name the animator's states");
+    for (const std::string& state : states) controller->AddState({state, HintClip(state, length, rise, fade, alpha), 1});
+    a.SetController(controller);
+  });
+  using HUD = BattleViewDetailInfo;
+  Kind<HUD>(types, "BattleViewDetailInfo", [](HUD& h, const Json& p) {
+    viewfields::Field(h, p, "gold", &HUD::TextPlayerGold);
+    viewfields::Field(h, p, "addGoldAnim", &HUD::AnimAddGold);
+    viewfields::Field(h, p, "addGoldText", &HUD::TextAnimAddGold);
+    viewfields::Field(h, p, "btnGold", &HUD::BtnGold);
+    viewfields::Fields(h, p, "interestCoins", &HUD::ImgInterestCoins);
+    viewfields::Field(h, p, "pop", &HUD::TextPlayerPop);
+    viewfields::Field(h, p, "addExpAnim", &HUD::AnimAddExp);
+    viewfields::Field(h, p, "addExpText", &HUD::TextAnimAddExp);
+    viewfields::Field(h, p, "expTitle", &HUD::TextExpTitle);
+    viewfields::Field(h, p, "btnAddExp", &HUD::BtnAddExp);
+    viewfields::Field(h, p, "expGoldHint", &HUD::ImgExpGoldHint);
+    viewfields::Field(h, p, "btnExp", &HUD::BtnExp);
+    viewfields::Field(h, p, "addExpGold", &HUD::TextAddExpGold);
+    viewfields::Field(h, p, "expSlider", &HUD::ImgExpSlider);
+    viewfields::Field(h, p, "expSliderInt", &HUD::ImgExpSliderInt);
+    viewfields::Field(h, p, "expDivide", &HUD::ImgExpDivide);
+    h.ImgExpDivideSprites = Sprites(h, p, "expDivideSprites");
+    viewfields::Field(h, p, "lvUpAnim", &HUD::AnimLvUp);
+    if (p.contains("popColorCodes")) h.PopColorCodes = viewfields::Names(p, "popColorCodes");
+    viewfields::Field(h, p, "btnRefresh", &HUD::BtnRefreshCards);
+    viewfields::Field(h, p, "refreshIcon", &HUD::ImgRefreshIcon);
+    viewfields::Field(h, p, "refreshGold", &HUD::TextRefreshGold);
+    h.BtnLockSprites = Sprites(h, p, "lockSprites");
+    h.BtnLockColors = Colors(p, "lockColors");
+    viewfields::Field(h, p, "btnLock", &HUD::BtnLockCards);
+    viewfields::Field(h, p, "imgLock", &HUD::ImgLock);
+    viewfields::Field(h, p, "imgUnlock", &HUD::ImgUnlock);
+    viewfields::Object(h, p, "reduceHpPre", &HUD::AniReduceHpPre);
+    viewfields::Field(h, p, "round", &HUD::TxtRound);
+    viewfields::Field(h, p, "phaseTimer", &HUD::TxtPhaseTimer);
+    viewfields::Field(h, p, "roundHintAnim", &HUD::AnimRoundHint);
+    viewfields::Field(h, p, "roundTimerAnim", &HUD::AnimRountTimer);
+    viewfields::Object(h, p, "lowHp", &HUD::LowHpRemind);
+    viewfields::Field(h, p, "fight", &HUD::ImgFight);
+    viewfields::Object(h, p, "waiting", &HUD::GoWaiting);
+  });
+  Kind<BattleViewPopupInfo>(types, "BattleViewPopupInfo", [](BattleViewPopupInfo& v, const Json& p) {
+    viewfields::Field(v, p, "btnClick", &BattleViewPopupInfo::BtnClick);
+    viewfields::Object(v, p, "expWindow", &BattleViewPopupInfo::ExpWindow);
+    viewfields::Field(v, p, "expTitle", &BattleViewPopupInfo::TextExpTitle);
+    viewfields::Field(v, p, "expInfo", &BattleViewPopupInfo::TextExpInfo);
+    viewfields::Object(v, p, "goldWindow", &BattleViewPopupInfo::GoldWindow);
+    viewfields::Field(v, p, "goldTitle", &BattleViewPopupInfo::TextGoldTitle);
+    viewfields::Field(v, p, "goldInfo1", &BattleViewPopupInfo::TextGoldInfo1);
+    viewfields::Field(v, p, "goldInfo2", &BattleViewPopupInfo::TextGoldInfo2);
+  });
+  Kind<BattlePopView>(types, "BattlePopView", [](BattlePopView& v, const Json& p) {
+    viewfields::Field(v, p, "pop", &BattlePopView::TxtPop);
+    viewfields::Field(v, p, "popMax", &BattlePopView::TxtPopMax);
+  });
+  using Rank = BattleViewPlayerRank;
+  Kind<Rank>(types, "BattleViewPlayerRank", [](Rank& r, const Json& p) {
+    Rect(r, p, "rect", r.Rect);
+    viewfields::Field(r, p, "layout", &Rank::Layout);
+    Transform(r, p, "parent", r.Parent);
+    r.ShowingHeight = p.value("showingHeight", r.ShowingHeight);
+    viewfields::Field(r, p, "slotPre", &Rank::PlayerSlotPre);
+  });
+  using Row = BattleViewPlayerSlot;
+  Kind<Row>(types, "BattleViewPlayerSlot", [](Row& r, const Json& p) {
+    r.HpLength = p.value("hpLength", r.HpLength);
+    viewfields::Field(r, p, "btnClick", &Row::BtnClick);
+    viewfields::Field(r, p, "avatar", &Row::ImgAvatar);
+    viewfields::Field(r, p, "rank", &Row::TextRank);
+    viewfields::Field(r, p, "rankImage", &Row::ImgRank);
+    r.RankSprites = Sprites(r, p, "rankSprites");
+    viewfields::Field(r, p, "unitNum", &Row::TextUnitNum);
+    viewfields::Field(r, p, "hpBar", &Row::ImgHpBar);
+    viewfields::Field(r, p, "hpBarRed", &Row::ImgHpBarRed);
+    viewfields::Field(r, p, "hp", &Row::TextHp);
+    viewfields::Field(r, p, "name", &Row::TextPlayerName);
+    viewfields::Field(r, p, "frame", &Row::ImgFrame);
+    viewfields::Object(r, p, "frameSelf", &Row::FrameSelf);
+    viewfields::Object(r, p, "watching", &Row::ObjWatching);
+    viewfields::Object(r, p, "atking", &Row::Atking);
+    viewfields::Object(r, p, "fighting", &Row::Fighting);
+    viewfields::Field(r, p, "atkingAnim", &Row::AtkingAnim);
+    viewfields::Field(r, p, "fightingAnim", &Row::FightingAnim);
+    viewfields::Object(r, p, "lowHp", &Row::LowHpRemind);
+  });
+  Kind<BattleViewRecord>(types, "BattleViewRecord", [](BattleViewRecord& r, const Json& p) {
+    Rect(r, p, "parent", r.Parent);
+    viewfields::Field(r, p, "slotPre", &BattleViewRecord::RecordSlotPre);
+  });
+  using Entry = BattleViewRecordSlot;
+  Kind<Entry>(types, "BattleViewRecordSlot", [](Entry& e, const Json& p) {
+    viewfields::Field(e, p, "canvasGroup", &Entry::CanvasGroup);
+    Rect(e, p, "rect", e.RectT);
+    viewfields::Object(e, p, "unitLvUp", &Entry::ObjUnitLvUp);
+    viewfields::Field(e, p, "unitPlayerName", &Entry::TextUnitPlayerName);
+    viewfields::Field(e, p, "unitIcon", &Entry::ImgUnitIcon);
+    viewfields::Field(e, p, "unitName", &Entry::TextUnitName);
+    viewfields::Fields(e, p, "unitStars", &Entry::UnitStars);
+    viewfields::Object(e, p, "playerBattle", &Entry::ObjPlayerBattle);
+    viewfields::Field(e, p, "battlePlayerName", &Entry::TextBattlePlayerName);
+    viewfields::Field(e, p, "battleEnemyName", &Entry::TextBattleEnemyName);
+    viewfields::Field(e, p, "win", &Entry::ImgBattleWin);
+    viewfields::Field(e, p, "lose", &Entry::ImgBattleLose);
+    viewfields::Field(e, p, "hpLost", &Entry::TxtHpLost);
+    viewfields::Object(e, p, "winStreak", &Entry::ObjWinStreak);
+    viewfields::Field(e, p, "winStreakName", &Entry::TxtWinStreak);
+    e.SpBronze = SpriteOf(e, p, "bronze");
+    e.SpSliver = SpriteOf(e, p, "silver");
+    e.SpGold = SpriteOf(e, p, "gold");
+  });
 }
 
 namespace {
@@ -146,7 +303,72 @@ plat::Image& Fill(plat::GameObject& o, plat::Color c) {
 
 }  // namespace
 
+namespace {
+
+// A stand-in sprite drawn by a function of (x, y) in [0, 1)^2, y up; transparent elsewhere.
+void AddDrawnSprite(plat::Resources& resources, const std::string& path, int w, int h,
+                    const std::function<plat::Color(float, float)>& at) {
+  if (resources.Contains(path)) return;
+  auto tex = std::make_shared<plat::PixelTexture>(path, w, h, plat::Color{0, 0, 0, 0});
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) tex->SetPixel(x, y, at((static_cast<float>(x) + 0.5f) / static_cast<float>(w), (static_cast<float>(y) + 0.5f) / static_cast<float>(h)));
+  resources.Add(path, std::make_shared<plat::Sprite>(path, tex, plat::Vec2{static_cast<float>(w), static_cast<float>(h)}));
+}
+
+constexpr plat::Color kClear{0, 0, 0, 0};
+
+// A five-pointed star (or a plain disc with points 0) in the colour, dark rimmed.
+plat::Color StarAt(float x, float y, plat::Color c, int points) {
+  const float dx = x - 0.5f, dy = y - 0.5f;
+  const float r = std::sqrt(dx * dx + dy * dy);
+  float limit = 0.45f;
+  if (points > 0) {
+    const float a = std::atan2(dy, dx) - 1.5707963f;
+    const float k = std::cos(static_cast<float>(points) * a);
+    limit = 0.3f + 0.17f * k;
+  }
+  if (r > limit) return kClear;
+  if (r > limit - 0.06f) return {c.r * 0.45f, c.g * 0.45f, c.b * 0.45f, 1};
+  return c;
+}
+
+}  // namespace
+
 void RegisterBattleScreenStandIns(plat::Resources& resources) {
+  // The experience bar's tick marks: 1, 3 and 7 ticks (halves, quarters, eighths).
+  const int ticks[3] = {2, 4, 8};
+  for (int k = 0; k < 3; ++k) {
+    const int parts = ticks[k];
+    AddDrawnSprite(resources, "UI/Battle/ExpDivide_" + std::to_string(parts), 256, 16, [parts](float x, float) {
+      const float f = x * static_cast<float>(parts);
+      const float d = std::fabs(f - std::round(f));
+      return d < 0.035f * static_cast<float>(parts) && std::round(f) > 0 && std::round(f) < parts ? plat::Color{0.1f, 0.1f, 0.12f, 0.9f} : kClear;
+    });
+  }
+  // The shop lock, open and closed: a body and its shackle.
+  for (int closed = 0; closed < 2; ++closed)
+    AddDrawnSprite(resources, closed ? "UI/Battle/LockClosed" : "UI/Battle/LockOpen", 48, 48, [closed](float x, float y) {
+      if (y < 0.55f) return x > 0.18f && x < 0.82f && y > 0.08f ? plat::Color::White() : kClear;
+      const float cx = closed ? 0.5f : 0.66f, dx = x - cx, dy = y - 0.6f;
+      const float r = std::sqrt(dx * dx + dy * dy);
+      return r > 0.17f && r < 0.27f && y > 0.55f ? plat::Color::White() : kClear;
+    });
+  // The medals of ranks 1 to 3 and the stars of the star levels.
+  const plat::Color medals[3] = {{1, 0.82f, 0.25f, 1}, {0.8f, 0.84f, 0.9f, 1}, {0.82f, 0.52f, 0.3f, 1}};
+  for (int r = 0; r < 3; ++r)
+    AddDrawnSprite(resources, "UI/Battle/Rank_" + std::to_string(r + 1), 48, 48, [c = medals[r]](float x, float y) { return StarAt(x, y, c, 0); });
+  const char* stars[3] = {"Bronze", "Silver", "Gold"};
+  const plat::Color starColors[3] = {{0.85f, 0.55f, 0.3f, 1}, {0.85f, 0.88f, 0.95f, 1}, {1, 0.85f, 0.25f, 1}};
+  for (int i = 0; i < 3; ++i)
+    AddDrawnSprite(resources, std::string("UI/Battle/Star") + stars[i], 40, 40, [c = starColors[i]](float x, float y) { return StarAt(x, y, c, 5); });
+  // The avatars and league frames the ranking rows show.
+  RegisterStandInPictures(resources);
+  try {
+    for (const auto& [id, row] : ConfigLibInterface::Instance().GetTableLeague().GetleagueTable())
+      if (!resources.Contains("Icon/Frame/" + row->Ref().m_Frame)) StandInTexture(resources, "Icon/Frame/" + row->Ref().m_Frame);
+  } catch (const std::exception&) {
+    // No game data: the rows show no frame.
+  }
   const plat::Color qualities[5] = {{0.85f, 0.85f, 0.8f, 1}, {0.35f, 0.85f, 0.3f, 1}, {0.25f, 0.55f, 1, 1},
                                     {0.75f, 0.35f, 1, 1}, {1, 0.6f, 0.15f, 1}};
   for (int q = 1; q <= 5; ++q) {

@@ -2,8 +2,13 @@
 // key, and the slots the battle widgets reach it through.
 #include "client/battle_screens/BattleView.h"
 
+#include "client/battle_screens/BattlePanelUtils.h"
 #include "client/battle_screens/BattleSettingView.h"
 #include "client/battle_screens/BattleTransLoading.h"
+#include "client/battle_screens/BattleViewDetailInfo.h"
+#include "client/battle_screens/BattleViewPlayerRank.h"
+#include "client/battle_screens/BattleViewPopupInfo.h"
+#include "client/battle_screens/BattleViewRecord.h"
 #include "client/battle_screens/BattleViewSynergy.h"
 #include "client/battle_screens/CardHandler.h"
 #include "client/session/NetworkRPC.h"
@@ -12,6 +17,7 @@
 #include "client/ui/framework/UIUtils.h"
 #include "client/ui/widgets/BattleViewSlots.h"
 #include "client/ui/widgets/ChooseItemView.h"
+#include "client/ui/widgets/EnemySynergyView.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/RectTransform.h"
@@ -56,9 +62,17 @@ void BattleView::onAwake() {
   UIView::onAwake();
   if (CoinColors.size() < 2) CoinColors = DefaultCoinColors();
   if (InputDispatcher* dispatcher = InputDispatcher::CreateInstance()) dispatcher->RegTouchListener(this);
+  // The panels below wake after the view: their template fields are bound now, for the calls
+  // below.
+  if (DetailInfo.Get()) DetailInfo->ResolveTemplateFields();
+  if (PopupInfo.Get()) PopupInfo->ResolveTemplateFields();
+  if (PlayerRank.Get()) PlayerRank->ResolveTemplateFields();
+  if (RecordView.Get()) RecordView->ResolveTemplateFields();
 
   Show(BtnReturn, false);
   Show(ImgSellArea, false);
+  Show(WatchingBg.Get(), false);
+  Show(BtnBackToSelf, false);
 
   OnClick(BtnTopLeft, [this] { ClickTopSwitch1(); });
   OnClick(BtnExit, [this] { OnClickExit(); });
@@ -68,8 +82,11 @@ void BattleView::onAwake() {
       wipe->Init();
     }
   OnClick(BtnTopRight, [this] { ClickTopSwitch2(); });
+  OnClick(BtnBackToSelf, [this] { ClickBackToSelf(); });
 
+  if (DetailInfo.Get()) DetailInfo->OnGameStart();
   InitCards();
+  if (PopupInfo.Get()) PopupInfo->OnClickClose();
 
   Show(BtnTopLeft, true);
   Show(BtnTopRight, false);
@@ -194,6 +211,7 @@ void BattleView::UpdateCards(const std::vector<CardInfo>& cards, const QelBrainD
 void BattleView::UpdateCoinColor(int haveGold) {
   for (auto& card : mCards)
     if (CardHandler* c = card.Get()) c->UpdateCoinColor(haveGold);
+  if (DetailInfo.Get()) DetailInfo->UpdateCoinColor(haveGold);
 }
 
 // ---- The sell overlay ----
@@ -206,6 +224,7 @@ void BattleView::ShowSellArea(bool show, int soldPrice, int id) {
   if (CardParent.Get()) CardParent->GetGameObject().SetActive(!show);
   Show(CardCostParent.Get(), !show);
   Show(BtnItem, !show);
+  if (DetailInfo.Get()) DetailInfo->SwitchInfoUI(!show);
   SetChildText(area, UIUtils::GetText(TextIdx::Sell, UIUtils::GetText("Unit_Name_" + std::to_string(id))));
   Show(ItemTopParent.Get(), false);
 }
@@ -235,28 +254,34 @@ std::string BattleView::GetPlayerName(const QelBrainData_Player* player) {
   return nick.empty() ? "Player" + std::to_string(player->BrainId()) : nick;
 }
 
+// (The damage meter joins the switch when it exists.)
 void BattleView::ClickTopSwitch1() {
+  if (PlayerRank.Get()) PlayerRank->SwitchShow(false);
   Show(GODps.Get(), true);
   Show(BtnTopLeft, false);
   Show(BtnTopRight, true);
 }
 
 void BattleView::ClickTopSwitch2() {
+  if (PlayerRank.Get()) PlayerRank->SwitchShow(true);
   Show(GODps.Get(), false);
   Show(BtnTopLeft, true);
   Show(BtnTopRight, false);
 }
 
 void BattleView::ClickTopSwitch() {
-  // The ranking shows again unless it showed; until the ranking panel exists it counts as hidden.
-  const bool rankingShown = true;
+  const bool rankingShown = !(PlayerRank.Get() && PlayerRank->Showing);
+  if (PlayerRank.Get()) PlayerRank->SwitchShow(rankingShown);
   Show(GODps.Get(), !rankingShown);
   Show(BtnTopLeft, true);
   Show(BtnTopRight, false);
 }
 
 bool BattleView::HandleEscape() {
-  if (Active(BtnBackToSelf)) return true;
+  if (Active(BtnBackToSelf)) {
+    ClickBackToSelf();
+    return true;
+  }
   if (ItemTopParent.Get() && ItemTopParent->ActiveSelf()) {
     ItemTopParent->SetActive(false);
     return true;
@@ -264,15 +289,86 @@ bool BattleView::HandleEscape() {
   return false;
 }
 
-std::int64_t BattleView::WatchingPlayerId() const {
-  const QelAILibVornAgent_Level* level = QelAILibVornAgent_Level::Instance();
-  return level ? level->CurWatchingPlayerBrainId() : 0;
-}
+std::int64_t BattleView::WatchingPlayerId() const { return PlayerRank.Get() ? PlayerRank->WatchingPlayerId : 0; }
 
 bool BattleView::IsWatchingOtherPlayer() const {
   const QelAILibVornAgent_Player* me = QelAILibVornAgent_Player::Me();
   const std::int64_t watched = WatchingPlayerId();
   return watched > 0 && me && watched != me->BrainId();
+}
+
+// ---- The round cycle ----
+
+void BattleView::OnEnterIdle(std::int16_t round) {
+  RoundStart(round);
+  if (BattleViewPlayerRank* rank = PlayerRank.Get()) {
+    rank->Refresh(true, true, true, false, false);
+    rank->SetAllFightStates(false);
+    rank->SwitchAllName(true);
+  }
+}
+
+void BattleView::RoundStart(std::int16_t round) {
+  const QelBrainData_Player* own = battlepanels::OwnPlayer();
+  if (!own || own->m_DynamicStruct.m_Life <= QelFloat()) return;
+  ClickTopSwitch2();
+  Show(ItemTopParent.Get(), false);
+  CloseChessInfo(true, true);
+  CloseInfoPopup();
+  if (IsWatchingOtherPlayer() && PlayerRank.Get()) PlayerRank->ClickPlayer(QelAILibVornAgent_Player::Me()->BrainId());
+  StartRoutine("RoundStartBanner", PrepareBanner(round, true, 0.1f));
+  if (UIMgr* mgr = UIMgr::Instance()) {
+    EnemySynergyView* synergies = mgr->GetUIViewInstance<EnemySynergyView>();
+    if (!synergies && (synergies = mgr->CreateUIViewInstance<EnemySynergyView>())) synergies->SetVisible(false);
+    if (synergies) synergies->Round = round;
+  }
+}
+
+void BattleView::BattleReady(std::int16_t round) {
+  if (QelAILibVornAgent_Player::Me()) StartRoutine("BattleReadyBanner", PrepareBanner(round, false, 0.5f));
+}
+
+plat::Routine BattleView::PrepareBanner(std::int16_t round, bool preparing, float delay) {
+  co_await plat::WaitSeconds(delay);
+  ShowPrepareAnimation(battlepanels::OwnPlayer(), round, preparing);
+}
+
+void BattleView::BattleEnd(int streak, bool win, float) { StartRoutine("BattleEnd", BattleEndRoutine(streak, win)); }
+
+plat::Routine BattleView::BattleEndRoutine(int streak, bool win) {
+  co_await plat::WaitSeconds(win && BattleViewRecord::IsStreakShown(streak) ? kStreakBannerTime : kResultBannerTime);
+  if (DetailInfo.Get()) DetailInfo->SetWaiting(true);
+}
+
+void BattleView::OnPlayerExpChange(const QelBrainData_Player& player, int addExp, bool, int delay) {
+  StartRoutine("ExpChange" + std::to_string(player.BrainId()), ExpChangeRoutine(player.BrainId(), addExp, delay));
+}
+
+plat::Routine BattleView::ExpChangeRoutine(std::int64_t playerId, int addExp, int delay) {
+  co_await plat::WaitSeconds(static_cast<float>(delay));
+  // The brain of the frame after the wait.
+  const QelBrainData_Player* player = battlepanels::PlayerById(playerId);
+  if (!player) co_return;
+  if (PlayerRank.Get()) PlayerRank->UpdateOnePop(*player);
+  const QelAILibVornAgent_Player* me = QelAILibVornAgent_Player::Me();
+  if (me && me->BrainId() == playerId && DetailInfo.Get()) DetailInfo->SetPlayerExp(player->m_DynamicStruct.m_Exp, addExp);
+}
+
+void BattleView::OnWatchPlayer(bool isMe) {
+  const QelBrainData_Player* own = battlepanels::OwnPlayer();
+  if (own && own->m_DynamicStruct.m_Life <= QelFloat()) return;
+  Show(BtnBackToSelf, !isMe);
+  if (BattleViewDetailInfo* hud = DetailInfo.Get(); hud && hud->GoWaiting.Get())
+    if (plat::Transform* parent = hud->GoWaiting->GetTransform().Parent(); parent && parent->GetGameObject().ActiveSelf()) {
+      hud->GoWaiting->SetActive(isMe);
+      if (auto* img = parent->GetGameObject().GetComponent<plat::Image>()) img->SetEnabled(isMe);
+    }
+  Show(WatchingBg.Get(), !isMe);
+}
+
+void BattleView::ClickBackToSelf() {
+  const QelAILibVornAgent_Player* me = QelAILibVornAgent_Player::Me();
+  if (me && IsWatchingOtherPlayer() && PlayerRank.Get()) PlayerRank->ClickPlayer(me->BrainId());
 }
 
 // ---- Until the item bag and the round banners exist ----

@@ -13,6 +13,7 @@
 #include "config/TableUnit.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
+#include "platform/scene/Routine.h"
 #include "scene/input/InputDispatcher.h"
 #include "simulation/state/CardInfo.h"
 
@@ -54,6 +55,7 @@ class BattleView : public UIView, public IInputListener {
   plat::Ref<BattleViewPopupInfo> PopupInfo;
   plat::Ref<plat::Button> BtnTopLeft, BtnTopRight;
   plat::Ref<plat::Button> BtnBackToSelf;
+  plat::Ref<plat::GameObject> WatchingBg;  // behind the screen while another board is watched
   std::vector<plat::Color> SellAreaColors;  // [0] finger outside, [1] inside
   plat::Ref<plat::Image> ImgSellArea;
   plat::Ref<plat::Text> TextSellPrice;
@@ -98,8 +100,26 @@ class BattleView : public UIView, public IInputListener {
   void GameEnd() {}
   // Another player's board is shown.
   bool IsWatchingOtherPlayer() const;
-  // The player whose board is shown: the level agent's watched player (0 before it is known).
+  // The player whose board is shown: the ranking's watched player (0 before it is known).
   std::int64_t WatchingPlayerId() const;
+
+  // ---- The round cycle, as far as the panels follow it ----
+  // A new preparation: back to the own board, the ranking redrawn, its fight markers off.
+  void OnEnterIdle(std::int16_t round);
+  void RoundStart(std::int16_t round);
+  // The level's standby before a fight.
+  void BattleReady(std::int16_t round);
+  // The local player's fight ended; the HUD's waiting marker follows the result's banner time.
+  void BattleEnd(int streak, bool win, float hp);
+  // A player's experience changed: after `delay` seconds the ranking's row and, for the local
+  // player, the HUD show it.
+  void OnPlayerExpChange(const QelBrainData_Player& player, int addExp, bool isBuy, int delay);
+  // The ranking moved the camera to a board: the back button and the backdrop while it is not
+  // the own one.
+  void OnWatchPlayer(bool isMe);
+  // Back to the own board when another one is watched.
+  void ClickBackToSelf();
+  static constexpr float kStreakBannerTime = 1.8f, kResultBannerTime = 3;
 
   // ---- What the widgets ask until the item bag and the round banners exist ----
   // The item background colour of a quality (1 grey to 5 orange, white otherwise).
@@ -192,6 +212,9 @@ class BattleView : public UIView, public IInputListener {
   void DragUnitFrame(QelTouch& touch);
   void ReleaseUnit(QelTouch& touch);
   void HideLabelsWhileBagOpen();
+  plat::Routine PrepareBanner(std::int16_t round, bool preparing, float delay);
+  plat::Routine BattleEndRoutine(int streak, bool win);
+  plat::Routine ExpChangeRoutine(std::int64_t playerId, int addExp, int delay);
 
   DEPLOY_STATE m_DragState = DEPLOY_STATE::Idle;
   static inline plat::Ref<BattleView> s_Instance;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "client/battle_screens/BattleView.h"
+#include "client/battle_screens/BattleViewPlayerRank.h"
 #include "client/battle_screens/CardHandler.h"
 #include "client/battle_screens/ChessBoardHomeDisplayer.h"
 #include "client/battle_screens/ChessInfoView.h"
@@ -63,9 +64,6 @@ class QelBattleScreensGestures : public battletest::BattleFixture {
   float StripTop() const {
     const plat::UIRect r = plat::CanvasRectOf(*View()->CardParent);
     return r.y + r.height;
-  }
-  ChessBoardHomeDisplayer* Bench() const {
-    return dynamic_cast<ChessBoardHomeDisplayer*>(QelAILibVornAgent_Player::Me()->m_HomeDisplayer.Get());
   }
   bool HighlightShown() const {
     const ChessBoardHomeDisplayer* bench = Bench();
@@ -253,27 +251,28 @@ TEST_F(QelBattleScreensGestures, AReleaseOverTheEnemyHalfPlacesOnTheLastOwnCellP
 }
 
 TEST_F(QelBattleScreensGestures, RefusalsShowAsToastsWhileWatchingAnotherBoardAndWithoutGold) {
-  QelAILibVornAgent_Level& level = *QelAILibVornAgent_Level::Instance();
+  // The ranking's watched player decides (set here without the switch of the board).
+  std::int64_t& watched = View()->PlayerRank->WatchingPlayerId;
   const std::int64_t own = QelAILibVornAgent_Player::Me()->BrainId();
   // The watched board changes under a dragged model: the release is refused and ends the drag.
   plat::Vec2 from = CardPoint(0);
   Down(0, from);
   Slide(0, from, CellPoint(2, 1));
   ASSERT_EQ(View()->mDragState(), State::DragUnit);
-  level.SetCurWatchingPlayerBrainId(2);
+  watched = 2;
   Up(0, CellPoint(2, 1));
   EXPECT_EQ(MsgBox::Instance().lastTxt, UIUtils::GetText(TextIdx::Battle_Spectator));
   EXPECT_EQ(View()->mDragState(), State::Idle);
   EXPECT_EQ(View()->mSelUnit.Get(), nullptr);
   EXPECT_TRUE(Card(0)->GetGameObject().ActiveSelf());
-  level.SetCurWatchingPlayerBrainId(own);
+  watched = own;
   Step(10);
   EXPECT_FALSE(Bought(0));
   MsgBox::Instance().lastTxt.reset();
 
   // Watching another player's board: the drag starts but the card stays a card; its release
   // is refused.
-  level.SetCurWatchingPlayerBrainId(2);
+  watched = 2;
   plat::Vec2 at = CardPoint(0);
   Down(0, at);
   Slide(0, at, CellPoint(2, 1));
@@ -285,7 +284,7 @@ TEST_F(QelBattleScreensGestures, RefusalsShowAsToastsWhileWatchingAnotherBoardAn
   EXPECT_TRUE(Card(0)->GetGameObject().ActiveSelf());
   Step(10);
   EXPECT_FALSE(Bought(0));
-  level.SetCurWatchingPlayerBrainId(own);
+  watched = own;
 
   // Without the gold: the drag does not start and the toast says so.
   while (Gold() >= Card(1)->cardCost) {
