@@ -6,6 +6,7 @@
 #include "client/battle_screens/BattleScreenTypes.h"
 #include "client/battle_screens/BattleView.h"
 #include "client/battle_screens/CardHandler.h"
+#include "client/battle_screens/ChessBoardHomeDisplayer.h"
 #include "client/session/BattleFlow.h"
 #include "client/session/BattleGround.h"
 #include "client/session/HpBar.h"
@@ -29,6 +30,7 @@
 #include "simulation/state/QelAILibInterface.h"
 #include "simulation/state/QelBrainData_Level.h"
 #include "simulation/state/QelBrainData_Player.h"
+#include "simulation/state/QelInput.h"
 
 namespace battletest {
 
@@ -155,6 +157,28 @@ plat::Vec2 BattleFixture::BenchPoint(int slot) const {
   const plat::Vec3 world = me->MyTransform().TransformPoint({0.5f + static_cast<float>(slot), 2.3f, -2.65f});
   const plat::Vec3 s = cam->WorldToScreenPoint(world);
   return {s.x, s.y};
+}
+
+plat::Vec2 BattleFixture::BenchModelPoint(int slot) const {
+  ChessBoardHomeDisplayer* bench = Bench();
+  const plat::Camera* cam = plat::Camera::Main(const_cast<plat::Engine&>(m_Engine));
+  if (!bench || !cam || slot < 0 || slot >= static_cast<int>(bench->Slots().size())) return {};
+  const plat::Vec3 s = cam->WorldToScreenPoint(bench->GetPos(slot) + plat::Vec3{0, 0.6f, 0});
+  return {s.x, s.y};
+}
+
+plat::Vec2 BattleFixture::UiPoint(const plat::Component* widget) const {
+  return widget ? plat::CanvasRectOf(plat::RectTransform::Of(widget->GetGameObject())).Center() : plat::Vec2{};
+}
+
+void BattleFixture::Send(std::shared_ptr<QelInput> input) {
+  m_Rpc.Input(std::move(input));
+  for (int i = 0; i < 5; ++i) Frame(0.05f);
+}
+
+ChessBoardHomeDisplayer* BattleFixture::Bench() const {
+  const QelAILibVornAgent_Player* me = QelAILibVornAgent_Player::Me();
+  return me ? dynamic_cast<ChessBoardHomeDisplayer*>(me->m_HomeDisplayer.Get()) : nullptr;
 }
 
 void BattleFixture::Tap(int finger, plat::Vec2 at) {

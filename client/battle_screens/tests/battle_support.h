@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "client/session/NetworkRPC.h"
@@ -20,6 +21,8 @@
 
 class BattleView;
 class CardHandler;
+class ChessBoardHomeDisplayer;
+class QelInput;
 class QelBrainData_Player;
 class UIMgr;
 
@@ -45,12 +48,17 @@ class BattleFixture : public ::testing::Test {
   plat::Vec2 CardPoint(int slot) const;       // the centre of shop slot `slot`
   plat::Vec2 CellPoint(int x, int z) const;   // the centre of the local player's cell (x, z)
   plat::Vec2 BenchPoint(int slot) const;      // over the local player's bench hint at slot `slot`
+  plat::Vec2 BenchModelPoint(int slot) const;  // the middle of the local bench display's slot model
+  plat::Vec2 UiPoint(const plat::Component* widget) const;  // the centre of a widget's rectangle
+  // Hands the input to the match and runs until it is due (0.16 s on).
+  void Send(std::shared_ptr<QelInput> input);
 
   // A finger: down, moved in `steps` frames to `to`, held still for `hold` seconds, up.
   void Tap(int finger, plat::Vec2 at);
   void Drag(int finger, plat::Vec2 from, plat::Vec2 to, int steps = 12);
 
   QelBrainData_Player* Me() const;
+  ChessBoardHomeDisplayer* Bench() const;  // the local player's bench display
   QelBrainData_Player* Player(std::int64_t brainId) const;
   BattleView* View() const;
   CardHandler* Card(int slot) const;
