@@ -42,6 +42,20 @@ class BridgeDriver : public plat::Component {
 };
 }  // namespace
 
+std::shared_ptr<QelBrainData_Player> LoosePlayer(std::int64_t brainId, float life, int wins, int loses, int winStreak) {
+  auto player = std::make_shared<QelBrainData_Player>();
+  auto constData = std::make_shared<QelBrainConstData>();
+  constData->m_SpawnStruct.m_BrainId = brainId;
+  constData->m_SpawnStruct.m_TypeAI = eQelAIType::Player;
+  constData->m_SpawnStruct.m_Name = std::to_string(brainId);
+  player->SetConstData(constData);
+  player->m_DynamicStruct.m_Life = QelFloat(life);
+  player->m_DynamicStruct.m_Wins = static_cast<std::int16_t>(wins);
+  player->m_DynamicStruct.m_Loses = static_cast<std::int16_t>(loses);
+  player->m_DynamicStruct.m_WinStreak = winStreak;
+  return player;
+}
+
 BattleFixture::BattleFixture() {
   plat::Log::SetEchoToStderr(false);
   const char* dir = std::getenv("QEL_DATA_DIR");

@@ -28,6 +28,9 @@ class UIMgr;
 
 namespace battletest {
 
+// A player brain outside any match (no context, no agent): its brain id, life and fights.
+std::shared_ptr<QelBrainData_Player> LoosePlayer(std::int64_t brainId, float life, int wins = 0, int loses = 0, int winStreak = 0);
+
 class BattleFixture : public ::testing::Test {
  protected:
   BattleFixture();

@@ -1,13 +1,17 @@
 // The simulation-event handler's dispatch and its board, bench and shop rows, in a running
 // offline match with the real battle view: the answers, the sell on a unit's release, the bench
 // effect of a pick-up, the spawn presentation by kind of unit, the bench displays, the boards'
-// grounds, the tile highlight and the lost-room box.
+// grounds, the tile highlight and the lost-room box; and the round rows that reach the HUD, the
+// ranking and the feed.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
 
 #include "client/battle_screens/BattleView.h"
+#include "client/battle_screens/BattleViewDetailInfo.h"
+#include "client/battle_screens/BattleViewPlayerRank.h"
+#include "client/battle_screens/BattleViewRecord.h"
 #include "client/battle_screens/CardHandler.h"
 #include "client/battle_screens/ChessBoardHomeDisplayer.h"
 #include "client/battle_screens/ChessInfoView.h"
@@ -21,11 +25,13 @@
 #include "platform/scene/RectTransform.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/Text.h"
 #include "scene/agents/AgentEffect.h"
 #include "scene/agents/QelAILibVornAgent_Kinds.h"
 #include "scene/bridge/QelExtensions.h"
 #include "scene/bridge/QelVornLibInterface.h"
 #include "simulation/state/QelAILibInterface.h"
+#include "simulation/state/QelBrainData_Level.h"
 #include "simulation/state/QelBrainData_Player.h"
 #include "simulation/state/QelBrainData_Unit.h"
 
@@ -263,6 +269,63 @@ TEST_F(QelSessionEvents, ABoardMoveShowsTheTileByItsPlacementCodeAndANegativeCoo
     EXPECT_EQ(bench->curSetColor, Me()->CanSpawnOnBoard(static_cast<int>(c.m_X), static_cast<int>(c.m_Z), unit->BrainId()));
     EXPECT_EQ(bench->mGridEffect->GetTransform().Position(), (plat::Vec3{static_cast<float>(wx), 0, static_cast<float>(c.m_Z)}));
   }
+}
+
+}  // namespace
+
+namespace {
+
+class QelSessionRoundEvents : public QelSessionEvents {};
+
+TEST_F(QelSessionRoundEvents, TheRoundRowsReachTheHudTheRankingAndTheFeed) {
+  StartMatch();
+  ASSERT_TRUE(RunToShopWith(1));
+  ASSERT_TRUE(RunUntil([this] { return View()->PlayerRank->FindPlayerSlot(4) != nullptr; }));
+  BattleView& view = *View();
+  BattleViewDetailInfo& hud = *view.DetailInfo;
+  QelBrainData_Player& me = *Me();
+  // Gold: the brain's, whatever the event carries.
+  EXPECT_EQ(Handle(E::PlayerGoldChange, Brain(&me), {}, 77, 0), kNo);
+  EXPECT_EQ(hud.TextPlayerGold->GetText(), std::to_string(me.m_DynamicStruct.Gold()));
+  // A star-up of the owner's own combination makes an entry; a mirrored copy's refresh none.
+  QelBrainData_Unit* unit = PlaceUnit(2, 1);
+  ASSERT_NE(unit, nullptr);
+  const std::size_t entries = view.RecordView->RecordSlots.size();
+  Handle(E::UnitLvUp, Brain(unit), {}, 0, 0, 0);
+  EXPECT_EQ(view.RecordView->RecordSlots.size(), entries);
+  Handle(E::UnitLvUp, Brain(unit), {}, 0, 0, 1);
+  ASSERT_EQ(view.RecordView->RecordSlots.size(), entries + 1);
+  EXPECT_TRUE(view.RecordView->RecordSlots.back()->ObjUnitLvUp->ActiveSelf());
+  // A lost life: every player's row, and the own hint.
+  QelBrainData_Player& bot = *Player(3);
+  bot.m_DynamicStruct.m_Life = QelFloat(45.0f);
+  Handle(E::PlayerLoseHp, Brain(&bot), {}, 20, 0);
+  EXPECT_EQ(view.PlayerRank->FindPlayerSlot(3)->TextHp->GetText(), "10");
+  EXPECT_FALSE(hud.AniReduceHp->ActiveSelf());
+  Handle(E::PlayerLoseHp, Brain(&me), {}, 45, 0);
+  EXPECT_TRUE(hud.AniReduceHp->ActiveSelf());
+  // The own player leaves the fight early: the refresh shows disabled until the idle shop refresh.
+  hud.SwitchLockState(true);
+  Handle(E::DisablePlayerFighting, Brain(&me));
+  EXPECT_TRUE(hud.m_bRefreshDisabled);
+  Handle(E::OnShopRefrshWhenIdle, Brain(&me));
+  EXPECT_FALSE(hud.m_bRefreshDisabled);
+  EXPECT_FALSE(hud.m_bLocked);
+  // The level's fight: the sell overlay goes, the names' flag is cleared.
+  QelBrainData_Level& level = *QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj());
+  view.ShowSellArea(true, 1, 1001);
+  Handle(E::LevelBrainStateChange, Brain(&level), {}, static_cast<std::int64_t>(eQelAIState::Run), 0);
+  EXPECT_FALSE(view.ImgSellArea->GetGameObject().ActiveSelf());
+  EXPECT_FALSE(view.PlayerRank->AllShowingName);
+  // The preparation's handshake is taken only with the battle view open.
+  level.m_DynamicStruct.m_LevelIdleInited = false;
+  Handle(E::LevelIdleInited, Brain(&level), {}, level.m_DynamicStruct.m_Round, 5);
+  EXPECT_TRUE(level.m_DynamicStruct.m_LevelIdleInited);
+  EXPECT_TRUE(view.PlayerRank->AllShowingName);
+  m_Mgr->CloseUIViewInstance<BattleView>();
+  level.m_DynamicStruct.m_LevelIdleInited = false;
+  Handle(E::LevelIdleInited, Brain(&level), {}, level.m_DynamicStruct.m_Round, 10);
+  EXPECT_FALSE(level.m_DynamicStruct.m_LevelIdleInited);
 }
 
 }  // namespace
