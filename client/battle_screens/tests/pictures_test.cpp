@@ -2,7 +2,10 @@
 // battle view over the own board in the first preparation with its five shop cards (models,
 // costs, synergy icons) (battle_shop.png); a card dragged up over the board, turned into its
 // unit's model above the cell it points at (battle_drag.png); units fighting with their HP bars
-// and crowns (battle_hpbars.png). Each must show what it is about where it belongs.
+// and crowns (battle_hpbars.png); the preparation with the HUD, the bench's units, the shop, the
+// ranking and the feed (battle_prepare.png), the same while another board is watched
+// (battle_watching.png) and the experience odds (battle_expodds.png). Each must show what it is
+// about where it belongs.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -12,7 +15,12 @@
 #include <set>
 
 #include "client/battle_screens/BattleView.h"
+#include "client/battle_screens/BattleViewDetailInfo.h"
+#include "client/battle_screens/BattleViewPlayerRank.h"
+#include "client/battle_screens/BattleViewPopupInfo.h"
+#include "client/battle_screens/BattleViewRecord.h"
 #include "client/battle_screens/CardHandler.h"
+#include "client/battle_screens/ChessBoardHomeDisplayer.h"
 #include "client/battle_screens/tests/battle_support.h"
 #include "client/session/BattleFlow.h"
 #include "client/session/HpBar.h"
@@ -27,6 +35,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Widgets.h"
 #include "scene/agents/QelAILibVornAgentFactory.h"
 #include "scene/agents/QelAILibVornAgent_Kinds.h"
 #include "scene/bridge/QelVornLibInterface.h"
@@ -209,6 +218,77 @@ TEST_F(QelBattleScreensPictures, TheShopTheDraggedCardAndTheBars) {
   }
   EXPECT_GT(bars, 3);
   EXPECT_GE(crowns, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The preparation of round 2 with the HUD, the bench with units, the shop, the ranking and the
+// feed of round 1's fights (battle_prepare.png); the same while another player's board is
+// watched (battle_watching.png); the experience odds over the own board (battle_expodds.png).
+TEST_F(QelBattleScreensPictures, ThePreparationWhileWatchingAndTheExperienceOdds) {
+  StartMatch();
+  QelContext& ctx = *QelVornLibInterface::Instance().ContextObj();
+  ASSERT_TRUE(RunToShopWith(1));
+  Send(std::make_shared<QelInput_Cheat>(ctx, 1));
+  for (std::int16_t k = 0; k < 5; ++k) Send(std::make_shared<QelInput_PickUpCard>(ctx, 1, k));
+  BattleFlow::Instance()->DeployUnit(0, 2, 1, true);
+  Frame(0.2f);
+  for (int i = 0; i < 3; ++i) Send(std::make_shared<QelInput_BuyExp>(ctx, 1));
+  // Round 2's preparation with its cards dealt, while round 1's results are still in the feed.
+  const auto level = [] { return QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj()); };
+  ASSERT_TRUE(RunUntil([&] {
+    return level() && level()->m_DynamicStruct.m_Round == 2 && level()->m_StaticStruct.m_InfoStruct.m_StateName == eQelAIState::Idle &&
+           level()->m_DynamicStruct.m_LevelIdleInited && InShop();
+  }, 0.5f, 400));
+  for (std::int16_t k = 0; k < 2; ++k) Send(std::make_shared<QelInput_PickUpCard>(ctx, 1, k));
+  for (int i = 0; i < 6; ++i) Frame(0.2f);
+  BattleView& view = *View();
+  BattleViewDetailInfo& hud = *view.DetailInfo;
+  BattleViewPlayerRank& rank = *view.PlayerRank;
+  EXPECT_GE(Shot("battle_prepare.png"), 12u);
+  int rows = 0;
+  for (const auto& row : rank.PlayerSlots) rows += row->GetGameObject().ActiveSelf() ? 1 : 0;
+  EXPECT_EQ(rows, 4);
+  EXPECT_EQ(hud.TextPlayerGold->GetText(), std::to_string(Me()->m_DynamicStruct.Gold()));
+  EXPECT_FALSE(view.RecordView->RecordSlots.empty()) << "round 1's fights";
+  int models = 0, units = 0;
+  for (std::size_t i = 0; i < Bench()->Slots().size(); ++i) {
+    models += Bench()->GetCardModel(static_cast<int>(i)) ? 1 : 0;
+    units += (*Me()->m_DynamicStruct.HomeUnitInfoList())[i].m_CardInfo.m_Id > 0 ? 1 : 0;
+  }
+  EXPECT_EQ(models, units);
+  EXPECT_GE(units, 4);
+  // The ranking's rows are drawn where they stand: not the background.
+  const plat::UIRect first = plat::CanvasRectOf(plat::RectTransform::Of(rank.PlayerSlots[0]->GetGameObject()));
+  const Rgb bg = PixelAt({kW / 2.0f, kH - 4.0f});
+  auto notBg = [&](Rgb c) { return std::abs(c.r - bg.r) + std::abs(c.g - bg.g) + std::abs(c.b - bg.b) > 40; };
+  EXPECT_GT(Count(first, notBg), static_cast<int>(first.width * first.height) / 5);
+
+  // Another player's board, watched through its row.
+  BattleViewPlayerSlot* other = rank.FindPlayerSlot(3);
+  ASSERT_NE(other, nullptr);
+  Tap(0, UiPoint(other->BtnClick.Get()));
+  for (int i = 0; i < 4; ++i) Frame(0.1f);
+  ASSERT_EQ(rank.WatchingPlayerId, 3);
+  const auto* watched = dynamic_cast<QelAILibVornAgent_Player*>(QelAILibVornAgent::FromAgentObject(Player(3)->m_ConstData->m_AgentObject));
+  ASSERT_NE(watched, nullptr);
+  EXPECT_LT((plat::Camera::Main(m_Engine)->GetTransform().Position() - watched->m_CamAnchorPortrait->Position()).Length(), 0.01f);
+  EXPECT_TRUE(view.BtnBackToSelf->GetGameObject().ActiveSelf());
+  EXPECT_GE(Shot("battle_watching.png"), 12u);
+  Tap(0, UiPoint(view.BtnBackToSelf.Get()));
+  for (int i = 0; i < 4; ++i) Frame(0.1f);
+  EXPECT_EQ(rank.WatchingPlayerId, 1);
+
+  // The odds of the own level, over the own board.
+  Tap(0, UiPoint(hud.BtnExp.Get()));
+  Frame(0.1f);
+  ASSERT_TRUE(view.PopupInfo->GetGameObject().ActiveSelf());
+  ASSERT_TRUE(view.PopupInfo->ExpWindow->ActiveSelf());
+  EXPECT_EQ(view.PopupInfo->TextExpInfo->GetText(),
+            BattleViewPopupInfo::ExpOddsLine(ConfigLibInterface::Instance().GetLvDataByExp(Me()->m_DynamicStruct.m_Exp).Ref()));
+  EXPECT_GE(Shot("battle_expodds.png"), 12u);
 }
 
 }  // namespace
