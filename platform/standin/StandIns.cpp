@@ -580,7 +580,8 @@ void StandIns::AddFixedNames() {
           src.SetLoop(loop);
         }));
   }
-  for (const char* s : {"SummonUnit_1", "SummonUnit_2", "LeveUp_2", "LeveUp_3"}) AddSound(StandInPrefix::kUnitSound + std::string(s));
+  for (const char* s : {"SummonUnit_1", "SummonUnit_2", "LeveUp_2", "LeveUp_3", "Drum", "3_2_1_cutdown_loud"})
+    AddSound(StandInPrefix::kUnitSound + std::string(s));
   for (const char* s : {"Equipment_item", "obtain_item", "chess_buy_exp", "chess_exp_levelup", "chess_sell", "open_backpack",
                         "Population_upgrade", "spend_5_gold_coins_upgrade", "Switch_scene", "BRPG_Defeat_Stinger",
                         "BRPG_Victory_Stinger", "3_2_1_cutdown_loud", "Drum", "FlySynergy"})
