@@ -87,12 +87,13 @@ TEST_F(QelBattleScreensHud, TheTimerTakesItsColourAndSizeBySecondsLeftAndEachDru
   // Quickly to the last dozen seconds.
   RunUntil([this] {
     return Level()->m_DynamicStruct.m_IdleTime - Level()->m_StaticStruct.m_StateStruct.StateTime().floatValue() < 12;
-  }, 0.25f, 400);
+  }, 0.5f, 200);
+  // In frames of 0.1 s the HUD's update every 10th frame comes once a second.
   std::vector<int> sounded;
   int lastShown = -1;
   bool seenYellow = false, seenRed = false;
   while (LevelState() == eQelAIState::Idle) {
-    Frame(0.05f);
+    Frame(0.1f);
     if (Hud().sfxState > 0 && (sounded.empty() || sounded.back() != Hud().sfxState)) sounded.push_back(Hud().sfxState);
     const plat::Text& timer = *Hud().TxtPhaseTimer;
     if (LevelState() != eQelAIState::Idle || timer.GetText() == std::to_string(lastShown)) continue;
@@ -110,7 +111,7 @@ TEST_F(QelBattleScreensHud, TheTimerTakesItsColourAndSizeBySecondsLeftAndEachDru
   const std::string format = "<size=50>{0}</size>\n";
   std::vector<std::string> texts;
   while (LevelState() == eQelAIState::Standby) {
-    Frame(0.05f);
+    Frame(0.1f);
     const std::string t = Hud().TxtPhaseTimer->GetText();
     if (t.rfind("<size=50>", 0) == 0 && (texts.empty() || texts.back() != t)) texts.push_back(t);
   }

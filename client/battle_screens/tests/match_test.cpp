@@ -23,9 +23,11 @@
 #include "scene/agents/QelAILibVornAgent_Kinds.h"
 #include "scene/bridge/QelVornLibInterface.h"
 #include "simulation/state/QelAILibInterface.h"
+#include "simulation/state/QelBrainData_Level.h"
 #include "simulation/state/QelBrainData_Player.h"
 #include "simulation/kernel/QelConstants.h"
 #include "simulation/state/QelBrainData_Unit.h"
+#include "simulation/state/QelInput.h"
 
 namespace {
 
@@ -154,25 +156,28 @@ class QelBattleScreensMatchPanels : public BattleFixture {
 
 TEST_F(QelBattleScreensMatchPanels, BenchHudAndRankingByTouches) {
   StartMatch();
-  // Three cards of different units on the bench, each bought by a tap.
+  ASSERT_TRUE(RunToShopWith(1));
+  // The one step that is not a touch: gold for all of it, so that it fits in one preparation.
+  Send(std::make_shared<QelInput_Cheat>(*QelVornLibInterface::Instance().ContextObj(), 1));
+  BattleViewDetailInfo& hud = *View()->DetailInfo;
+  // Three cards of different units on the bench, each bought by a tap (the shop refreshed by its
+  // button when it deals too few).
   int bought = 0;
-  for (int round = 0; round < 6 && bought < 3; ++round) {
-    ASSERT_TRUE(RunToShopWith(1));
+  for (int refresh = 0; refresh < 10 && bought < 3; ++refresh) {
     for (int k = 0; k < 5 && bought < 3; ++k) {
       const std::vector<CardInfo> dealt = *Me()->m_DynamicStruct.CardDealt();
       const auto slots = Slots();
       const bool owned = std::any_of(slots.begin(), slots.end(), [&](const auto& s) { return s.m_CardInfo.m_Id == dealt[k].m_Id; });
-      if (dealt[k].m_Id <= 0 || owned || Gold() < Card(k)->cardCost) continue;
+      if (dealt[k].m_Id <= 0 || owned) continue;
       Tap(0, CardPoint(k));
       Settle();
       bought += (*Me()->m_DynamicStruct.CardDealt())[k].m_Id == -1 ? 1 : 0;
     }
-    if (bought < 3) {
-      ASSERT_TRUE(RunUntil([this] { return !InShop(); }, 0.25f, 2000));
-    }
+    if (bought < 3) Press(hud.BtnRefreshCards.Get());
   }
   ASSERT_EQ(bought, 3);
-  ASSERT_TRUE(RunUntil([this] { return InShop(); }, 0.25f, 2000));
+  const QelBrainData_Level* level = QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj());
+  ASSERT_EQ(level->m_StaticStruct.m_InfoStruct.m_StateName, eQelAIState::Idle) << "still the preparation";
   Settle();
   ExpectBenchShown();
   std::vector<int> units;
@@ -208,11 +213,6 @@ TEST_F(QelBattleScreensMatchPanels, BenchHudAndRankingByTouches) {
   EXPECT_EQ(View()->DetailInfo->TextPlayerGold->GetText(), std::to_string(Gold()));
   ExpectBenchShown();
 
-  // A preparation with gold for experience and a refresh.
-  BattleViewDetailInfo& hud = *View()->DetailInfo;
-  ASSERT_TRUE(RunUntil([this] { return !InShop() || Gold() >= 7; }, 0.25f, 2000));
-  ASSERT_TRUE(RunToShopWith(7));
-  Settle();
   // Experience bought.
   const int exp = Me()->m_DynamicStruct.m_Exp, goldBefore = Gold();
   Press(hud.BtnAddExp.Get());
