@@ -5,7 +5,10 @@
 #include <charconv>
 
 #include "client/battle_screens/BattlePanelUtils.h"
+#include "client/battle_screens/BattleTransLoading.h"
 #include "client/battle_screens/BattleView.h"
+#include "client/effects/QelCamera.h"
+#include "client/effects/QelCameraMgr.h"
 #include "client/services/data/CommonManager.h"
 #include "client/services/data/LeagueManager.h"
 #include "client/session/BattleGround.h"
@@ -58,13 +61,22 @@ void SetColor(plat::Graphic* g, plat::Color c) {
   if (g) g->SetColor(c);
 }
 
-// The screen wipe over the camera's jump.
-void PlayWipe() {}
+// The screen wipe over the camera's jump, made by the battle view.
+void PlayWipe() {
+  if (BattleView* view = BattleView::Instance())
+    if (BattleTransLoading* wipe = view->TransLoading.Get()) wipe->Play();
+}
 
-// The battle camera at a board's anchor, looking at its look-at point.
+// The battle camera at a board's anchor, looking at its look-at point: the camera manager's
+// active camera, or the main camera itself in a scene without the manager.
 void MoveCamera(plat::Engine& engine, const plat::Transform* anchor, const plat::Transform* lookAt) {
+  if (!anchor) return;
+  if (QelCameraMgr* cameras = QelCameraMgr::Instance(); cameras && cameras->ActiveCam().m_cam.Get()) {
+    cameras->ActiveCam().Setup(anchor, lookAt);
+    return;
+  }
   plat::Camera* cam = plat::Camera::Main(engine);
-  if (!cam || !anchor) return;
+  if (!cam) return;
   cam->GetTransform().SetPosition(anchor->Position());
   cam->GetTransform().SetRotation(anchor->Rotation());
   if (lookAt) cam->GetTransform().LookAt(lookAt->Position());

@@ -19,6 +19,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
+#include "scene/agents/QelAILibVornAgent_Kinds.h"
 #include "scene/bridge/QelVornLibInterface.h"
 #include "simulation/kernel/QelConstants.h"
 #include "simulation/state/QelBrainData_Level.h"
@@ -91,9 +92,10 @@ TEST_F(QelBattleScreensHud, TheTimerTakesItsColourAndSizeBySecondsLeftAndEachDru
   // In frames of 0.1 s the HUD's update every 10th frame comes once a second.
   std::vector<int> sounded;
   int lastShown = -1;
-  bool seenYellow = false, seenRed = false;
+  bool seenYellow = false, seenRed = false, seenRedArea = false;
   while (LevelState() == eQelAIState::Idle) {
     Frame(0.1f);
+    seenRedArea |= QelAILibVornAgent_Player::Me()->m_RedArea->ActiveSelf();
     if (Hud().sfxState > 0 && (sounded.empty() || sounded.back() != Hud().sfxState)) sounded.push_back(Hud().sfxState);
     const plat::Text& timer = *Hud().TxtPhaseTimer;
     if (LevelState() != eQelAIState::Idle || timer.GetText() == std::to_string(lastShown)) continue;
@@ -107,6 +109,11 @@ TEST_F(QelBattleScreensHud, TheTimerTakesItsColourAndSizeBySecondsLeftAndEachDru
   }
   EXPECT_TRUE(seenYellow && seenRed);
   EXPECT_EQ(sounded, (std::vector<int>{5, 4, 3, 2, 1}));
+  // The empty board's red area of the last seconds is gone from the standby's first frame on,
+  // whenever the player's next update comes.
+  EXPECT_TRUE(seenRedArea);
+  EXPECT_FALSE(View()->IsShowRedAreaByPop);
+  EXPECT_FALSE(QelAILibVornAgent_Player::Me()->m_RedArea->ActiveSelf());
   // The standby's three seconds: ready, settle, go (from the HUD's first update in it).
   const std::string format = "<size=50>{0}</size>\n";
   std::vector<std::string> texts;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "client/battle_screens/BattleTransLoading.h"
 #include "client/battle_screens/BattleView.h"
 #include "client/battle_screens/BattleViewDetailInfo.h"
 #include "client/battle_screens/BattleViewPlayerRank.h"
@@ -270,16 +271,19 @@ TEST_F(QelBattleScreensPictures, ThePreparationWhileWatchingAndTheExperienceOdds
   BattleViewPlayerSlot* other = rank.FindPlayerSlot(3);
   ASSERT_NE(other, nullptr);
   Tap(0, UiPoint(other->BtnClick.Get()));
-  for (int i = 0; i < 4; ++i) Frame(0.1f);
+  // The camera moves 0.3 s after the tap, under the wipe, which is gone after 0.7 s.
+  for (int i = 0; i < 8; ++i) Frame(0.1f);
   ASSERT_EQ(rank.WatchingPlayerId, 3);
+  ASSERT_FALSE(view.TransLoading->GetGameObject().ActiveSelf());
   const auto* watched = dynamic_cast<QelAILibVornAgent_Player*>(QelAILibVornAgent::FromAgentObject(Player(3)->m_ConstData->m_AgentObject));
   ASSERT_NE(watched, nullptr);
   EXPECT_LT((plat::Camera::Main(m_Engine)->GetTransform().Position() - watched->m_CamAnchorPortrait->Position()).Length(), 0.01f);
   EXPECT_TRUE(view.BtnBackToSelf->GetGameObject().ActiveSelf());
   EXPECT_GE(Shot("battle_watching.png"), 12u);
   Tap(0, UiPoint(view.BtnBackToSelf.Get()));
-  for (int i = 0; i < 4; ++i) Frame(0.1f);
+  for (int i = 0; i < 8; ++i) Frame(0.1f);
   EXPECT_EQ(rank.WatchingPlayerId, 1);
+  ASSERT_FALSE(view.TransLoading->GetGameObject().ActiveSelf());
 
   // The odds of the own level, over the own board.
   Tap(0, UiPoint(hud.BtnExp.Get()));

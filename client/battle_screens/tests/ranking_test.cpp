@@ -3,10 +3,13 @@
 // to that player's board 0.3 s later with the own bench there, and back.
 #include <gtest/gtest.h>
 
+#include "client/battle_screens/BattleTransLoading.h"
 #include "client/battle_screens/BattleView.h"
 #include "client/battle_screens/BattleViewPlayerRank.h"
 #include "client/battle_screens/ChessBoardHomeDisplayer.h"
 #include "client/battle_screens/tests/battle_support.h"
+#include "client/effects/QelCamera.h"
+#include "client/effects/QelCameraMgr.h"
 #include "client/session/BattleGround.h"
 #include "client/ui/framework/TextIdx.h"
 #include "client/ui/framework/UIMgr.h"
@@ -142,8 +145,12 @@ TEST_F(QelBattleScreensRanking, NamesFromTheRoomAreShownAsTyped) {
 
 TEST_F(QelBattleScreensRanking, TheWatchedPlayerIsKnownAfterOneAndAHalfSecondsAndAClickMovesTheCameraThereAndBack) {
   ASSERT_EQ(m_Error, "");
+  // As in the client: the camera manager drives the main camera.
+  m_Engine.CreateObject("QelCameraMgr").AddComponent<QelCameraMgr>();
+  if (plat::Camera* cam = plat::Camera::Main(m_Engine)) cam->GetGameObject().AddComponent<QelCamera>();
   const float start = m_Engine.Time().Time();
   StartMatch();
+  ASSERT_NE(QelCameraMgr::Instance()->ActiveCam().m_cam.Get(), nullptr);
   ASSERT_TRUE(RunUntil([&] { return m_Engine.Time().Time() - start > 1.4f; }, 0.05f));
   EXPECT_EQ(Rank().WatchingPlayerId, 0);
   Rank().ClickPlayer(2);
@@ -153,15 +160,20 @@ TEST_F(QelBattleScreensRanking, TheWatchedPlayerIsKnownAfterOneAndAHalfSecondsAn
   EXPECT_FALSE(View()->IsWatchingOtherPlayer());
   ASSERT_TRUE(RunUntil([this] { return Rank().FindPlayerSlot(2) != nullptr; }));
 
-  // A row's click: the watched id at once, the camera, the ground and the bench 0.3 s later.
+  // A row's click: the watched id and the wipe at once, the camera, the ground and the bench
+  // 0.3 s later under the wipe.
+  ASSERT_NE(View()->TransLoading.Get(), nullptr);
+  EXPECT_FALSE(View()->TransLoading->GetGameObject().ActiveSelf());
   Rank().FindPlayerSlot(2)->BtnClick->m_OnClick.Invoke();
   EXPECT_EQ(Rank().WatchingPlayerId, 2);
+  EXPECT_TRUE(View()->TransLoading->GetGameObject().ActiveSelf());
   EXPECT_EQ(QelAILibVornAgent_Level::Instance()->CurWatchingPlayerBrainId(), 2);
   EXPECT_TRUE(View()->IsWatchingOtherPlayer());
   Frame(0.25f);
   EXPECT_TRUE(CameraAt(1));
   Frame(0.1f);
   EXPECT_TRUE(CameraAt(2));
+  EXPECT_TRUE(View()->TransLoading->GetGameObject().ActiveSelf()) << "the wipe lasts 0.7 s";
   for (std::int64_t id = 1; id <= 4; ++id) EXPECT_EQ(BattleGround::Instance()->Get(*AgentOf(id))->ActiveSelf(), id == 2) << id;
   auto* watchedBench = dynamic_cast<ChessBoardHomeDisplayer*>(AgentOf(2)->m_HomeDisplayer.Get());
   ASSERT_NE(watchedBench, nullptr);

@@ -91,6 +91,9 @@ void LevelBrainStateChange(const EventArgs& e) {
   } else if (state == eQelAIState::Standby) {
     battle->BattleReady(level->m_DynamicStruct.m_Round);
     if (BattleViewPlayerRank* rank = Ranking(battle)) rank->UpdateTeamInfo();
+    // The HUD's timer otherwise follows the player's update every 10th frame, which a slow frame
+    // rate can carry past the standby's first second, leaving the preparation's red area shown.
+    if (BattleViewDetailInfo* hud = Hud(battle)) hud->RefreshRoundTime();
   }
 }
 
