@@ -426,6 +426,18 @@ void ChessBoardHomeDisplayer::PlayerCombineEffect(const QelBrainData_Player* pla
   fx->GetTransform().SetLocalEulerAngles(model->GetTransform().LocalEulerAngles() + plat::Vec3{10, 0, 0});
   if (plat::Transform* first = fx->GetTransform().Child(0))
     if (auto* particles = first->GetGameObject().GetComponent<plat::ParticleSystem>()) particles->Play(true);
+  // The effect stays made for the next star-up, but not shown: anything of it that outlasts its
+  // particles (a ring, a glow) would otherwise stand over the slot for the rest of the match.
+  float seconds = 0;
+  for (const plat::ParticleSystem* p : fx->GetComponentsInChildren<plat::ParticleSystem>())
+    if (!p->Main().m_Loop) seconds = std::max(seconds, p->Main().m_Duration + p->Main().m_StartLifetime);
+  StopRoutine("HideCombineEffect");
+  StartRoutine("HideCombineEffect", HideCombineEffectLater(seconds > 0 ? seconds : kCombineEffectTime));
+}
+
+plat::Routine ChessBoardHomeDisplayer::HideCombineEffectLater(float seconds) {
+  co_await plat::WaitSeconds(seconds);
+  if (plat::GameObject* fx = mCombineEffect.Get()) fx->SetActive(false);
 }
 
 void ChessBoardHomeDisplayer::OnDestroy() {

@@ -34,6 +34,7 @@ class ChessBoardHomeDisplayer : public CardDisplayerBase {
   static constexpr float kRayLength = 300;
   static constexpr float kJumpTime = 0.33f;
   static constexpr float kHideTime = 0.5f;  // a slot hidden for a deploy or a swap shows again
+  static constexpr float kCombineEffectTime = 1.5f;
 
   struct JumpInfo {
     float m_Duration = 0;
@@ -65,7 +66,8 @@ class ChessBoardHomeDisplayer : public CardDisplayerBase {
 
   // The unit coming back from the board position src (before the bench's offset) to slot idx.
   void JumpToBench(int idx, plat::Vec3 src);
-  // The star-up effect over slot idx, for a star level of 2 or more.
+  // The star-up effect over slot idx, for a star level of 2 or more; it hides itself once its
+  // particles are through (kCombineEffectTime when it has none).
   void PlayerCombineEffect(const QelBrainData_Player* player, int idx);
   // The tile highlight at a world point, coloured by the placement code; hidden again.
   void ShowGridEffect(plat::Vec3 point, int code);
@@ -126,5 +128,6 @@ class ChessBoardHomeDisplayer : public CardDisplayerBase {
   void EndTouch();
   void UpdateJumps();
   plat::Routine UnhideLater(int idx);
+  plat::Routine HideCombineEffectLater(float seconds);
   bool m_Picked = false;  // the last pick selected its slot
 };

@@ -222,4 +222,34 @@ TEST_F(QelBattleScreensBench, AUnitComingBackHopsToItsSlotInAParabolaOfHeightOne
   EXPECT_EQ(bench.GetCardModel(1)->GetTransform().Position(), target);
 }
 
+TEST_F(QelBattleScreensBench, AStarUpShowsItsEffectOverTheSlotMadeOncePerLevelAndHiddenAfterIt) {
+  Display& bench = *Bench();
+  // A player whose bench slot 1 holds the unit at the star level of a case.
+  auto starred = [this](int level) {
+    auto player = battletest::LoosePlayer(1, 100);
+    player->m_DynamicStruct.m_HomeSlots = Slots();
+    (*player->m_DynamicStruct.m_HomeSlots)[1].m_CardInfo.m_Lv = static_cast<std::int16_t>(level);
+    return player;
+  };
+  bench.PlayerCombineEffect(starred(1).get(), 1);
+  EXPECT_EQ(bench.mCombineEffect.Get(), nullptr) << "one star is no star-up";
+  bench.PlayerCombineEffect(starred(2).get(), 1);
+  plat::GameObject* made = bench.mCombineEffect.Get();
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->ActiveSelf());
+  EXPECT_EQ(made->GetTransform().Position(), bench.GetPos(1));
+  // Gone from the slot once it is through, so nothing of it stands over the bench.
+  for (int i = 0; i < 90; ++i) Frame(kDt);
+  EXPECT_FALSE(made->ActiveSelf());
+  // The same level again: the same effect shown again (its sound went with its making).
+  bench.PlayerCombineEffect(starred(2).get(), 1);
+  EXPECT_EQ(bench.mCombineEffect.Get(), made);
+  EXPECT_TRUE(made->ActiveSelf());
+  // Another level makes its own.
+  bench.PlayerCombineEffect(starred(3).get(), 1);
+  ASSERT_NE(bench.mCombineEffect.Get(), nullptr);
+  EXPECT_NE(bench.mCombineEffect.Get(), made);
+  EXPECT_EQ(bench.mCombineEffectLv, 3);
+}
+
 }  // namespace
