@@ -68,13 +68,22 @@ class EngineWallClock final : public plat::WallClock {
   std::int64_t m_LocalStart;
 };
 
-// Starts the asked-for match once, when the player is logged in and the home view is open.
+// Starts the asked-for match once, when the player is logged in and the home view is open, and
+// says when that match has run and the home view is open again.
 class StartModeOnHome final : public plat::Component {
  public:
   int m_Mode = 0;
 
  protected:
   void Update() override {
+    if (m_Started) {
+      if (BattleFlow::Instance()) m_SawMatch = true;
+      else if (m_SawMatch && ClientScreens::Query(ClientScreens::IsHomeOpen)) {
+        plat::Log::Info("qel: the match is over, home again");
+        m_Started = m_SawMatch = false;
+      }
+      return;
+    }
     if (m_Mode == 0 || CommonManager::Instance().Uid() == 0 || !ClientScreens::Query(ClientScreens::IsHomeOpen)) return;
     if (!RoomnetLogic::Session()) return;
     if (m_Mode == 4) {
@@ -85,7 +94,11 @@ class StartModeOnHome final : public plat::Component {
     }
     plat::Log::Info("qel: started mode " + std::to_string(m_Mode));
     m_Mode = 0;
+    m_Started = true;
   }
+
+ private:
+  bool m_Started = false, m_SawMatch = false;
 };
 }  // namespace
 
@@ -221,3 +234,8 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
 }
 
 void Client::Boot() { m_Engine.LoadScene(GameConstants::BootStrapSceneName); }
+
+bool Client::MatchRunning() {
+  const BattleFlow* flow = BattleFlow::Instance();
+  return flow && flow->GetFsmState() == eBattleState::BattleReady;
+}

@@ -46,6 +46,8 @@ class Client {
   bool Setup(const ClientOptions& options, std::string& error);
   // Loads the boot scene (applied at the end of the next frame).
   void Boot();
+  // A match is being played: its flow steps the simulation.
+  static bool MatchRunning();
 
   plat::SettingsStore& Settings() { return *m_Settings; }
   plat::RoomClient& Room() { return *m_Room; }

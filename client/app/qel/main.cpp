@@ -27,6 +27,7 @@ void Usage(std::FILE* out) {
   std::fputs(
       "usage: qel [--headless] [--frames N] [--shot FILE] [--gateway URL] [--data-dir DIR]\n"
       "           [--game-data DIR] [--size WxH] [--room-service URL] [--start-mode N]\n"
+      "           [--match-frame-time S]\n"
       "  --headless       no window: the frames run offscreen (also without a display)\n"
       "  --frames N       stop after N frames (default: run until the window closes;\n"
       "                   headless runs default to 600)\n"
@@ -41,7 +42,10 @@ void Usage(std::FILE* out) {
       "                   separated by commas; default: the stored setting room_service_url,\n"
       "                   else offline play only)\n"
       "  --start-mode N   once logged in and home, start a match: 1, 2 or 3 a random room\n"
-      "                   of 2, 4 or 8 seats, 4 an offline match against three bots\n",
+      "                   of 2, 4 or 8 seats, 4 an offline match against three bots\n"
+      "  --match-frame-time S  headless: each frame lasts S seconds (at most 3) while a\n"
+      "                   match is played, so that a whole match runs quickly (default\n"
+      "                   1/60, as every other frame)\n",
       out);
 }
 
@@ -60,6 +64,7 @@ int main(int argc, char** argv) {
   int frames = -1;
   std::string shot;
   int width = 540, height = 960;
+  float matchFrameTime = 1.0f / 60;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -93,6 +98,15 @@ int main(int argc, char** argv) {
         return 2;
       }
       options.m_StartMode = mode[0] - '0';
+    } else if (arg == "--match-frame-time" && hasValue) {
+      char* end = nullptr;
+      const float s = std::strtof(argv[++i], &end);
+      // Up to 3 s: the 60 ticks such a frame needs stay within the 64 a frame may run.
+      if (*end != '\0' || !(s > 0 && s <= 3)) {
+        std::fprintf(stderr, "qel: bad match frame time %s (above 0, at most 3)\n", argv[i]);
+        return 2;
+      }
+      matchFrameTime = s;
     } else if (arg == "--size" && hasValue) {
       if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 64 || height < 64 || width > 8192 || height > 8192) {
         std::fprintf(stderr, "qel: bad size %s\n", argv[i]);
@@ -151,8 +165,9 @@ int main(int argc, char** argv) {
     if (sdlOpen && !app.PumpEvents()) break;
     if (headless) {
       if (!shot.empty() && frame == frames - 1) openSdl();
-      // Steady 1/60 s frames; the short pause lets the local server's answers arrive.
-      engine.Step(1.0f / 60);
+      // Steady 1/60 s frames (the asked-for time while a match runs); the short pause lets the
+      // local server's answers arrive.
+      engine.Step(Client::MatchRunning() ? matchFrameTime : 1.0f / 60);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } else {
       const auto now = std::chrono::steady_clock::now();

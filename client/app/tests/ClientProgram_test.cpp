@@ -1,6 +1,7 @@
 // The program itself: `qel --headless --frames 600 --shot home.png` against a qelserver process,
 // for a device whose account has a name, ends logged in on the home view and writes a picture
-// that is not blank.
+// that is not blank; with a start mode it starts the offline match, and with 3 s match frames it
+// plays the whole match and comes home.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <spawn.h>
@@ -148,4 +149,32 @@ TEST(QelClientProgram, HeadlessRunStartsTheOfflineMatchWithoutAnError) {
       green += c[1] > c[0] + 20 && c[1] > c[2] + 20;
     }
   EXPECT_GT(static_cast<double>(green) / static_cast<double>(middle), 0.5);
+}
+
+// The whole offline match as the program plays it: started once home, its frames 3 s long while
+// it runs (the waits before and the home after in 1/60 s frames), to its end and back to the
+// home view, without an error line; the last frame shows the home view again.
+TEST(QelClientProgram, HeadlessRunPlaysAWholeOfflineMatchAndComesHome) {
+  clienttest::TempDir dir;
+  const std::filesystem::path user = NamedDevice(dir, "Whole");
+  ServerProcess server(QELSERVER_PATH, (dir.Path() / "server.db").string());
+  ASSERT_GT(server.Port(), 0) << "qelserver did not start";
+  const std::filesystem::path errors = dir.Path() / "stderr.txt";
+  ASSERT_EQ(RunProgram({QEL_PATH, "--headless", "--frames", "3000", "--start-mode", "4", "--match-frame-time", "3", "--gateway",
+                        server.Url("/gateway.php"), "--data-dir", user.string()},
+                       errors),
+            0);
+  std::ifstream in(errors);
+  bool started = false, home = false;
+  for (std::string line; std::getline(in, line);) {
+    started |= line.find("qel: started mode 4") != std::string::npos;
+    home |= started && line.find("qel: the match is over, home again") != std::string::npos;
+    EXPECT_EQ(line.rfind("[error]", 0), std::string::npos) << line;
+    EXPECT_EQ(line.rfind("[exception]", 0), std::string::npos) << line;
+  }
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(home);
+  // A frame time the program cannot keep to is refused.
+  for (const char* bad : {"0", "3.5", "-1", "x"})
+    EXPECT_EQ(RunProgram({QEL_PATH, "--headless", "--match-frame-time", bad}, dir.Path() / "bad.txt"), 2) << bad;
 }
