@@ -51,6 +51,32 @@ int ClipNear(const ViewVertex in[3], float zNear, ViewVertex out[4]) {
 }
 
 Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+// For each renderer, the pass item whose root it stands under (the nearest one), or -1.
+std::vector<int> BoundItems(const std::vector<const Renderer*>& renderers, const std::vector<PassItem>* items) {
+  std::vector<int> out(renderers.size(), -1);
+  if (!items) return out;
+  std::unordered_map<const Transform*, int> roots;
+  for (std::size_t i = 0; i < items->size(); ++i)
+    if (const Transform* root = (*items)[i].m_Root) roots.emplace(root, static_cast<int>(i));
+  if (roots.empty()) return out;
+  for (std::size_t r = 0; r < renderers.size(); ++r)
+    for (const Transform* t = &renderers[r]->GetTransform(); t; t = t->Parent())
+      if (const auto it = roots.find(t); it != roots.end()) {
+        out[r] = it->second;
+        break;
+      }
+  return out;
+}
+
+// The stretch a batch at that view depth falls in: the pass items at its depth or farther draw
+// before it; a renderer of an item's canvas in front of it draws right after that item.
+int SegmentOf(const std::vector<PassItem>* items, float depth, int bound) {
+  int n = 0;
+  if (items)
+    for (const PassItem& it : *items) n += it.m_Depth >= depth ? 1 : 0;
+  return bound >= 0 ? std::min(n, bound + 1) : n;
+}
 }  // namespace
 
 struct RenderWorld::GeometryCache {
@@ -145,13 +171,7 @@ void RenderWorld::DrawRenderers(DrawList& list, const Camera& camera, const std:
     DrawRenderers3D(list, camera, renderers, info, items);
     return;
   }
-  // The stretch a batch falls in: the pass items at its depth or farther draw before it.
-  auto segmentOf = [items](float depth) {
-    int n = 0;
-    if (items)
-      for (const PassItem& it : *items) n += it.m_Depth >= depth ? 1 : 0;
-    return n;
-  };
+  const std::vector<int> bound = BoundItems(renderers, items);
   const Transform& ct = camera.GetTransform();
   RenderContext ctx;
   ctx.m_Camera = &camera;
@@ -192,7 +212,7 @@ void RenderWorld::DrawRenderers(DrawList& list, const Camera& camera, const std:
     for (const Vec3& p : b.m_Positions) centre += p / static_cast<float>(n);
     const float batchDepth = view.MultiplyPoint3x4(centre).z;
     // Background queues (the board's ground) draw before every pass item, under everything.
-    const int segment = queue < 2000 ? 0 : segmentOf(batchDepth);
+    const int segment = queue < 2000 ? 0 : SegmentOf(items, batchDepth, bound[static_cast<std::size_t>(owners[bi])]);
     // The toon outline: a hull pushed out from the centre by "_Outline", only its back faces,
     // in "_OutlineColor", drawn just before the object itself.
     // Its width as the OpenGL path takes it (the material's, else the global one, in clip units
@@ -411,6 +431,7 @@ void RenderWorld::DrawRenderers3D(DrawList& list, const Camera& camera, const st
     }
     for (const auto& b : *into) candidates.push_back({&b, -1, owner});
   }
+  const std::vector<int> bound = BoundItems(renderers, items);
   std::vector<Entry> order;
   order.reserve(candidates.size());
   static const std::string kNoShader;
@@ -419,9 +440,7 @@ void RenderWorld::DrawRenderers3D(DrawList& list, const Camera& camera, const st
     if (!visible(*b.m_Geometry)) continue;
     const int queue = b.m_Material ? b.m_Material->RenderQueue() : 2000;
     const float depth = view.MultiplyPoint3x4(b.m_Geometry->m_Centre).z;
-    int segment = 0;
-    if (queue >= 2000 && items)
-      for (const PassItem& it : *items) segment += it.m_Depth >= depth ? 1 : 0;
+    const int segment = queue >= 2000 ? SegmentOf(items, depth, bound[static_cast<std::size_t>(c.m_Owner)]) : 0;
     std::shared_ptr<Shader> shader = b.m_Material ? shaders.Find(b.m_Material->Shader()) : nullptr;
     // A batch without a material is drawn unlit and blended by its vertex colours.
     const bool opaque = b.m_Material && shader && (shader->Blend() == ShaderBlend::Opaque || shader->Blend() == ShaderBlend::Cutout) &&
@@ -442,13 +461,16 @@ void RenderWorld::DrawRenderers3D(DrawList& list, const Camera& camera, const st
   });
 
   int drawnItems = 0;
+  // Set once a canvas's own model in front of it has drawn: the items after it cover it.
+  bool coverModels = false;
   auto drawItemsUpTo = [&](int segment) {
     for (; drawnItems < segment && drawnItems < itemCount; ++drawnItems) {
       const PassItem& it = (*items)[static_cast<std::size_t>(drawnItems)];
       if (info && !it.m_Name.empty()) info->m_Drawn.push_back(it.m_Name);
-      // A canvas in the pass stands at its depth: models in front of it stay over it.
+      // A canvas in the pass stands at its depth: models in front of it stay over it, except
+      // the models of a canvas before it, which it covers.
       const float was = list.Depth();
-      list.SetDepth(camera.WindowDepth(it.m_Depth));
+      list.SetDepth(coverModels ? -1.0f : camera.WindowDepth(it.m_Depth));
       if (it.m_Draw) Engine::SafeCall([&] { it.m_Draw(list); });
       list.SetDepth(was);
     }
@@ -458,6 +480,7 @@ void RenderWorld::DrawRenderers3D(DrawList& list, const Camera& camera, const st
   const Rect viewport = camera.PixelRect();
   for (const Entry& e : order) {
     drawItemsUpTo(e.m_Segment);
+    if (bound[static_cast<std::size_t>(e.m_Owner)] >= 0 && e.m_Segment == bound[static_cast<std::size_t>(e.m_Owner)] + 1) coverModels = true;
     const GeometryCache::Batch& b = *e.m_Batch;
     auto d = std::make_shared<MeshDraw>();
     d->m_Geometry = b.m_Geometry;

@@ -50,11 +50,16 @@ using OverlayDraw = std::function<void(DrawList& list, const Camera* camera)>;
 // farther along the view than `m_Depth` draw before it, the others after it (so a model in front
 // of a camera-space canvas shows over it); renderers of the background queues (below 2000, the
 // board's ground) draw before every item. Items at one depth draw in `m_Order`, then as added.
+//
+// Renderers under `m_Root` (the models of a camera-space canvas) belong to the item: those in
+// front of it draw right after it and before the next item, so a canvas drawn later (a screen
+// opened over it at the same distance) covers them as it covers the rest of that canvas.
 struct PassItem {
   float m_Depth = 0;
   int m_Order = 0;
   std::string m_Name;  // listed in the pass's drawn names
   std::function<void(DrawList&)> m_Draw;
+  const Transform* m_Root = nullptr;
 };
 using PassSource = std::function<void(const Camera& camera, std::vector<PassItem>& items)>;
 

@@ -95,6 +95,8 @@ void AttachCanvasesToRenderWorld(Engine& engine, UISystem& ui) {
       item.m_Depth = depth;
       item.m_Order = c->SortingOrder();
       item.m_Name = c->GetGameObject().Name();
+      // The models of a camera-space canvas draw with it (a world-space canvas's stand by depth).
+      if (c->RootCanvas()->GetRenderMode() == Canvas::RenderMode::ScreenSpaceCamera) item.m_Root = &c->GetTransform();
       item.m_Draw = [u, c, cam](DrawList& list) {
         CanvasProjection project;
         if (c->RootCanvas()->GetRenderMode() == Canvas::RenderMode::WorldSpace)

@@ -1,8 +1,9 @@
 // Offscreen pictures of the offline match through the SDL backend, written beside the test:
 // the loading view with a tip, the battle scene at the own board in a 1080 x 2400 window (black
 // letter bars above and below the 16:9 picture) and a 1536 x 2048 one (black pillar bars left
-// and right), the grey fade half-way, and the battle settings over the board. Each must show more
-// than a flat picture, with the bars black and the picture between them not.
+// and right), the grey fade half-way, and the battle settings over the board (its shade over the
+// shop cards' models too). Each must show more than a flat picture, with the bars black and the
+// picture between them not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -223,6 +224,12 @@ TEST(QelBattlePictures, ATallPhoneIsLetterBoxedFromTheLoadingViewToTheSettings) 
   EXPECT_GE(p.Shot("battle_settings_1080x2400.png"), 12u);
   p.Close();
   EXPECT_TRUE(p.BarsBlack());
+  // The settings' shade lies over the whole battle view, its cards' models too: nothing of the
+  // shop strip shows in full light.
+  int brightest = 0;
+  for (int y = 1840; y < 2160; y += 3)
+    for (int x = 0; x < 1080; x += 3) brightest = std::max({brightest, p.At(x, y).r, p.At(x, y).g, p.At(x, y).b});
+  EXPECT_LT(brightest, 128);
 
   // Quit, confirmed: home again, with the notice question (the confirmation's closing leaves it).
   p.m_World.Tap(settings->m_btnQuitGame->GetGameObject());

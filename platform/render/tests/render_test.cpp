@@ -2,6 +2,8 @@
 // culling masks and enabled flags; materials share or copy; meshes combine; effects and overlays.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/render/RenderWorld.h"
 #include "platform/render/Shader.h"
 #include "platform/scene/Engine.h"
@@ -318,6 +320,54 @@ TEST(PlatRenderWorld, PassItemsStandAmongRenderersByViewDepth) {
   cam.SetEnabled(false);
   engine.Step(0.016f);
   EXPECT_EQ(drawnBy.size(), 3u);
+}
+
+// A backend that takes the batches in 3D, as the OpenGL one does.
+class DepthBackend : public HeadlessRenderBackend {
+ public:
+  bool DrawsDepth() const override { return true; }
+};
+
+// The models of a camera-space canvas belong to it: one in front of it draws right after it and
+// before a canvas drawn later at the same distance (a screen opened over it), which covers it
+// (with depth: drawn over everything, not tested against the model); one behind its canvas stays
+// under it.
+TEST(PlatRenderWorld, ACanvassModelsDrawWithItAndALaterCanvasCoversThem) {
+  for (const bool depth : {false, true}) {
+    SCOPED_TRACE(depth ? "with depth" : "projected");
+    Engine engine;
+    RenderWorld& world = engine.Service<RenderWorld>();
+    if (depth) world.SetBackend(std::make_shared<DepthBackend>());
+    world.SetScreenSize({200, 200});
+    engine.CreateObject("cam").AddComponent<Camera>();
+    auto red = MakeMaterial(engine, "red", "Unlit/Color", {1, 0, 0, 1});
+    GameObject& view1 = engine.CreateObject("view1");
+    for (auto [name, z] : {std::pair{"model", 3.0f}, std::pair{"behind", 5.0f}}) {
+      GameObject& o = Cube(engine, name, {}, red);
+      o.GetTransform().SetParent(&view1.GetTransform());
+      o.GetTransform().SetPosition({0, 0, z});
+    }
+    Cube(engine, "near", {0, 0, 2}, red);
+    std::map<std::string, float> drawnAt;
+    world.AddPassSource([&](const Camera&, std::vector<PassItem>& items) {
+      auto item = [&](const char* name, int order, const Transform* root) {
+        PassItem it{4, order, name, [&drawnAt, name](DrawList& l) {
+                      drawnAt[name] = l.Depth();
+                      l.Quad({0, 0, 10, 10}, Color::White());
+                    }};
+        it.m_Root = root;
+        items.push_back(std::move(it));
+      };
+      item("view2", 2, nullptr);
+      item("view1", 1, &view1.GetTransform());
+    });
+    engine.Step(0.016f);
+    EXPECT_EQ(world.Passes()[0].m_Drawn, (std::vector<std::string>{"behind", "view1", "model", "view2", "near"}));
+    if (depth) {
+      EXPECT_GE(drawnAt["view1"], 0);
+      EXPECT_LT(drawnAt["view2"], 0);
+    }
+  }
 }
 
 TEST(PlatRenderWorld, RenderTextureCamerasDrawFirstIntoTheirTarget) {
