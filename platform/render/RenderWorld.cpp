@@ -510,7 +510,8 @@ void RenderWorld::DrawRenderers3D(DrawList& list, const Camera& camera, const st
         d->m_Outline = own > 0 ? own : globalOutline;
         d->m_OutlineColor = globalOutlineColor ? shaders.GetGlobalColor("_OutlineColor") : m->GetColor("_OutlineColor");
         if (!m->HasProperty("_OutlineColor") && !globalOutlineColor) d->m_OutlineColor = {0, 0, 0, 1};
-        d->m_CastsShadow = shadow && b.m_CastsShadow;
+        // A canvas's model has no ground to cast on: its shadow would fall somewhere in the world.
+        d->m_CastsShadow = shadow && b.m_CastsShadow && bound[static_cast<std::size_t>(e.m_Owner)] < 0;
         d->m_ShadowProjector = shadowMatrix;
         d->m_ShadowSink = sink;
       }

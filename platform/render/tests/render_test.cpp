@@ -331,7 +331,7 @@ class DepthBackend : public HeadlessRenderBackend {
 // The models of a camera-space canvas belong to it: one in front of it draws right after it and
 // before a canvas drawn later at the same distance (a screen opened over it), which covers it
 // (with depth: drawn over everything, not tested against the model); one behind its canvas stays
-// under it.
+// under it. A canvas's models cast no planar shadow into the world.
 TEST(PlatRenderWorld, ACanvassModelsDrawWithItAndALaterCanvasCoversThem) {
   for (const bool depth : {false, true}) {
     SCOPED_TRACE(depth ? "with depth" : "projected");
@@ -340,7 +340,8 @@ TEST(PlatRenderWorld, ACanvassModelsDrawWithItAndALaterCanvasCoversThem) {
     if (depth) world.SetBackend(std::make_shared<DepthBackend>());
     world.SetScreenSize({200, 200});
     engine.CreateObject("cam").AddComponent<Camera>();
-    auto red = MakeMaterial(engine, "red", "Unlit/Color", {1, 0, 0, 1});
+    auto red = MakeMaterial(engine, "red", "Custom/Toon", {1, 0, 0, 1});
+    engine.Service<ShaderLibrary>().SetGlobalMatrix("_ShadowProjector", Mat4::Identity());
     GameObject& view1 = engine.CreateObject("view1");
     for (auto [name, z] : {std::pair{"model", 3.0f}, std::pair{"behind", 5.0f}}) {
       GameObject& o = Cube(engine, name, {}, red);
@@ -366,6 +367,10 @@ TEST(PlatRenderWorld, ACanvassModelsDrawWithItAndALaterCanvasCoversThem) {
     if (depth) {
       EXPECT_GE(drawnAt["view1"], 0);
       EXPECT_LT(drawnAt["view2"], 0);
+      std::vector<bool> casts;  // behind, model, near
+      for (const DrawCommand& c : world.LastFrame().Commands())
+        if (c.m_Kind == DrawCommand::Kind::Mesh) casts.push_back(c.m_Mesh->m_CastsShadow);
+      EXPECT_EQ(casts, (std::vector<bool>{false, false, true}));
     }
   }
 }
