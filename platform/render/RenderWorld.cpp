@@ -133,6 +133,7 @@ bool RenderWorld::WasDrawn(const std::string& objectName) const {
 void RenderWorld::Render() {
   const std::vector<std::function<void()>> hooks = m_PreRender;
   for (const auto& h : hooks) Engine::SafeCall(h);
+  if (!m_Drawing) return;
   // Meshes are emitted once a frame for all its cameras, and forgotten with the frame.
   if (!m_Geometry) m_Geometry = std::make_shared<GeometryCache>();
   m_Geometry->m_ByRenderer.clear();

@@ -87,6 +87,10 @@ class RenderWorld {
 
   // Draws the frame now (the render phase does this once per frame).
   void Render();
+  // Off: a frame runs the hooks before drawing (the UI's layout) and draws nothing, for a
+  // headless run that keeps none of its frames; on by default.
+  void SetDrawing(bool drawing) { m_Drawing = drawing; }
+  bool Drawing() const { return m_Drawing; }
   struct PassInfo;
   // Projects these renderers with the camera into `list` now, sorted among themselves, whatever
   // their layer: models a UI shows in its own drawing order (keep them on a layer its cameras
@@ -130,6 +134,7 @@ class RenderWorld {
   std::vector<std::pair<int, PassSource>> m_PassSources;
   std::vector<std::function<void()>> m_PreRender;
   int m_NextOverlay = 1;
+  bool m_Drawing = true;
   DrawList m_Frame;
   std::vector<PassInfo> m_Passes;
   Vec3 m_LightDir = Vec3{0.35f, -1.0f, 0.45f}.Normalized();

@@ -12,6 +12,7 @@
 #include "platform/app/Device.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/render/RenderWorld.h"
 #include "platform/scene/Engine.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/ui/Canvas.h"
@@ -158,13 +159,19 @@ int main(int argc, char** argv) {
   app.SetTextInputHandler([&engine](const std::string& text) { engine.Service<plat::EventSystem>().TypeText(text); });
 
   const plat::Device& device = engine.Service<plat::Device>();
+  // Headless, only the frame a picture keeps is drawn.
+  plat::RenderWorld& render = engine.Service<plat::RenderWorld>();
+  if (headless) render.SetDrawing(false);
 
   client.Boot();
   auto last = std::chrono::steady_clock::now();
   for (int frame = 0; !device.QuitRequested() && (frames < 0 || frame < frames); ++frame) {
     if (sdlOpen && !app.PumpEvents()) break;
     if (headless) {
-      if (!shot.empty() && frame == frames - 1) openSdl();
+      if (!shot.empty() && frame == frames - 1) {
+        openSdl();
+        render.SetDrawing(true);
+      }
       // Steady 1/60 s frames (the asked-for time while a match runs); the short pause lets the
       // local server's answers arrive.
       engine.Step(Client::MatchRunning() ? matchFrameTime : 1.0f / 60);

@@ -20,6 +20,18 @@
 extern char** environ;
 
 namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 struct Picture {
   int m_Width = 0, m_Height = 0;
   std::vector<std::uint8_t> m_Rgba;
@@ -155,6 +167,9 @@ TEST(QelClientProgram, HeadlessRunStartsTheOfflineMatchWithoutAnError) {
 // it runs (the waits before and the home after in 1/60 s frames), to its end and back to the
 // home view, without an error line; the last frame shows the home view again.
 TEST(QelClientProgram, HeadlessRunPlaysAWholeOfflineMatchAndComesHome) {
+  // About twenty times slower under the sanitizers, where the whole match runs in-process
+  // (QelOfflineMatch) and the program's start of it above.
+  if (kSanitized) GTEST_SKIP() << "the whole match of the program runs in the release build";
   clienttest::TempDir dir;
   const std::filesystem::path user = NamedDevice(dir, "Whole");
   ServerProcess server(QELSERVER_PATH, (dir.Path() / "server.db").string());

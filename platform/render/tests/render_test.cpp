@@ -322,6 +322,29 @@ TEST(PlatRenderWorld, PassItemsStandAmongRenderersByViewDepth) {
   EXPECT_EQ(drawnBy.size(), 3u);
 }
 
+// With drawing off a frame still runs the hooks before drawing, but no camera draws and nothing
+// reaches the backend.
+TEST(PlatRenderWorld, AFrameWithDrawingOffRunsItsHooksOnly) {
+  Engine engine;
+  RenderWorld& world = engine.Service<RenderWorld>();
+  auto backend = std::make_shared<HeadlessRenderBackend>();
+  world.SetBackend(backend);
+  world.SetScreenSize({100, 100});
+  engine.CreateObject("cam").AddComponent<Camera>();
+  Cube(engine, "box", {0, 0, 5}, MakeMaterial(engine, "red", "Unlit/Color", {1, 0, 0, 1}));
+  int hooks = 0;
+  world.AddPreRender([&hooks] { ++hooks; });
+  world.SetDrawing(false);
+  engine.Step(0.016f);
+  EXPECT_EQ(hooks, 1);
+  EXPECT_EQ(backend->FrameCount(), 0);
+  EXPECT_FALSE(world.WasDrawn("box"));
+  world.SetDrawing(true);
+  engine.Step(0.016f);
+  EXPECT_EQ(backend->FrameCount(), 1);
+  EXPECT_TRUE(world.WasDrawn("box"));
+}
+
 // A backend that takes the batches in 3D, as the OpenGL one does.
 class DepthBackend : public HeadlessRenderBackend {
  public:
