@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/QelCountingAllocator.h"
+#include "tests/host/QelCountingAllocator.h"
 #include "simulation/state/QelAILibInterface.h"
 #include "simulation/state/QelBrainData_Level.h"
 #include "simulation/state/QelFrameData.h"
+#include "simulation/state/QelFrameManager.h"
 #include "tools/qelsim/QelHeadlessMatch.h"
 
 namespace {
@@ -108,6 +109,56 @@ void BM_SnapshotCopy(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SnapshotCopy)->Unit(benchmark::kMicrosecond);
+
+// The snapshot as the match takes it: every 30 frames from the match's start the current frame is
+// copied into the oldest of the six ring entries of a frame manager, as the match's own frame
+// manager does (so the entry was last written 180 frames earlier). The copies in the battle of
+// round 10 are timed; the counters give their median and slowest, and their allocations.
+void BM_SnapshotInMatch(benchmark::State& state) {
+    constexpr int kRing = 6;
+    for (auto _ : state) {
+        state.PauseTiming();
+        qelsim::LoadGameData("");
+        qelsim::HeadlessMatch match(Bots("bench"), eGameMode::Pvp);
+        // The ring entries of a frame manager of its own, made as the match's are.
+        QelFrameManager manager;
+        auto& entries = const_cast<QelStaticRingBuffer<QelFrameData>&>(manager.RingBuffer());
+        std::vector<QelFrameData*> ring;
+        for (int i = 0; i < kRing; ++i) ring.push_back(&entries.Get(i));
+        std::vector<double> times;
+        uint64_t allocations = 0;
+        int taken = 0;
+        bool battleSeen = false;
+        while (!match.Ended() && match.FrameCount() < kMaxTicks) {
+            const bool timed = match.Round() == kMidRound && InBattle(match);
+            if (battleSeen && !timed) break;
+            battleSeen = battleSeen || timed;
+            if (match.FrameCount() % QelFrameManager::kSnapshotInterval == 0) {
+                QelFrameData& into = *ring[static_cast<std::size_t>(taken % kRing)];
+                ++taken;
+                const uint64_t before = qel_bench::Allocations();
+                const auto start = std::chrono::steady_clock::now();
+                match.Context().CurrentFrame().CopyTo(into);
+                const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+                if (timed) {
+                    allocations += qel_bench::Allocations() - before;
+                    times.push_back(took.count());
+                }
+            }
+            match.Tick();
+        }
+        state.ResumeTiming();
+        if (times.empty()) {
+            state.SkipWithError("no battle to take snapshots in");
+            return;
+        }
+        state.counters["snapshots"] = static_cast<double>(times.size());
+        state.counters["median_us"] = Median(times);
+        state.counters["slowest_us"] = *std::max_element(times.begin(), times.end());
+        state.counters["allocs"] = static_cast<double>(allocations);
+    }
+}
+BENCHMARK(BM_SnapshotInMatch)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Rollback30(benchmark::State& state) {
     auto match = MidGame();

@@ -8,6 +8,7 @@ TableSynergy::TableSynergy() { Load(); }
 void TableSynergy::ParseData() {
   const RawTable& raw = *m_Raw;
   m_dicSynergy.clear();
+  m_BySpec.fill(nullptr);
   for (int r = 0; r < raw.Rows(); ++r) {
     TableSynergyStruct s;
     s.m_Id = static_cast<eUnitSpec>(static_cast<std::uint8_t>(
@@ -32,14 +33,15 @@ void TableSynergy::ParseData() {
       s.m_TierRequiredNum.push_back(count);
       s.m_SynergyParas.push_back(std::move(values));
     }
-    if (!m_dicSynergy.emplace(s.m_Id, std::make_unique<TableSynergyData>(s)).second) {
+    const auto added = m_dicSynergy.emplace(s.m_Id, std::make_unique<TableSynergyData>(s));
+    if (!added.second) {
       raw.Fail(r, DataDefine::Synergy_Synergy_SynergyId,
                "repeated synergy id " + std::to_string(static_cast<int>(s.m_Id)));
     }
+    m_BySpec[static_cast<std::uint8_t>(s.m_Id)] = added.first->second.get();
   }
 }
 
 const TableSynergyData* TableSynergy::GetSynergyData(eUnitSpec synergyId) const {
-  const auto it = m_dicSynergy.find(synergyId);
-  return it == m_dicSynergy.end() ? nullptr : it->second.get();
+  return m_BySpec[static_cast<std::uint8_t>(synergyId)];
 }

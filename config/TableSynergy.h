@@ -1,6 +1,7 @@
 // The synergy table "tSynergy": per race or class, the tier counts, tier numbers and skill.
 #pragma once
 #include <cstdint>
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,4 +39,6 @@ class TableSynergy : public Table {
 
  private:
   std::map<eUnitSpec, std::unique_ptr<TableSynergyData>> m_dicSynergy;
+  // The same rows by the one-byte synergy id, for the lookups of every battle tick.
+  std::array<const TableSynergyData*, 256> m_BySpec{};
 };

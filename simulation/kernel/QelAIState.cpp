@@ -1,4 +1,4 @@
-// Names of the AI states and the time getters of the step-timing record.
+// Names of the AI states.
 #include "simulation/kernel/QelAIState.h"
 
 #include "simulation/kernel/QelConstants.h"
@@ -13,12 +13,4 @@ std::string QelAIStateName(eQelAIState state) {
     auto index = static_cast<std::size_t>(state);
     if (index < sizeof kNames / sizeof kNames[0]) return kNames[index];
     return std::to_string(index);
-}
-
-QelFloat QelStateStruct::StateTime() const {
-    return QelConstants::TICK_TIME_INTERVAL_QELFLOAT * static_cast<float>(m_StateTimeFrameCount);
-}
-
-QelFloat QelStateStruct::AIStepTimer() const {
-    return QelConstants::TICK_TIME_INTERVAL_QELFLOAT * static_cast<float>(m_AIStepTimerFrameCount);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "simulation/kernel/QelConstants.h"
 #include "simulation/kernel/QelFloat.h"
 
 enum class eQelAIState : uint8_t {
@@ -47,8 +48,10 @@ struct QelStateStruct {
     int32_t m_StateTimeFrameCount = 0;    // ticks spent in the current state
 
     // Tick length times the counts, by the fixed-point-times-float rule: 20 ticks give 1.0.
-    QelFloat StateTime() const;
-    QelFloat AIStepTimer() const;
+    QelFloat StateTime() const { return QelConstants::TICK_TIME_INTERVAL_QELFLOAT * static_cast<float>(m_StateTimeFrameCount); }
+    QelFloat AIStepTimer() const {
+        return QelConstants::TICK_TIME_INTERVAL_QELFLOAT * static_cast<float>(m_AIStepTimerFrameCount);
+    }
 
     bool operator==(const QelStateStruct&) const = default;
 };

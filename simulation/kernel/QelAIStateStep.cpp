@@ -200,6 +200,25 @@ QelFloat QelAIStateStepList::GetStepTotalTimes(int index) const {
     return m_StepTotalTimes->at(static_cast<std::size_t>(index));
 }
 
+void QelAIStateStepList::BuildDueTimes() const {
+    const QelFloat one = QelFloat::FromScaledValue(QelFloat::INT_SCALE);
+    std::vector<QelFloat> due;
+    due.reserve(m_List.size());
+    try {
+        for (std::size_t i = 0; i < m_List.size(); ++i) {
+            QelFloat at = m_List[i].Time() * one;
+            if (i > 0) at = at + GetStepTotalTimes(static_cast<int>(i) - 1) * one;
+            due.push_back(at);
+        }
+    } catch (const std::exception&) {
+        // A step without a readable time: the driver reads step by step and meets the error there.
+        m_DueState = DueState::Unavailable;
+        return;
+    }
+    m_DueAtScaleOne = std::move(due);
+    m_DueState = DueState::Built;
+}
+
 // ---- QelAIStateStepConfig ------------------------------------------------------------------
 
 void QelAIStateStepConfig::Add(eQelAIState state, QelAIStateStepList list) {
@@ -230,6 +249,8 @@ QelAIStateStepConfig QelAIStateStepFactory::ParseData(std::string_view data) {
         }
         config.Add(static_cast<eQelAIState>(key), std::move(list));
     }
+    // The due times are worked out now, when the script is read, rather than in a tick.
+    for (const auto& entry : config.Entries()) entry.second.DueTimesAtScaleOne();
     return config;
 }
 

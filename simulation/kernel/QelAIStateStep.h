@@ -149,7 +149,11 @@ public:
     int Count() const { return static_cast<int>(m_List.size()); }
     const QelAIStateStep& Step(int index) const { return m_List.at(static_cast<std::size_t>(index)); }
     const std::vector<QelAIStateStep>& Steps() const { return m_List; }
-    void Append(QelAIStateStep step) { m_List.push_back(std::move(step)); }
+    void Append(QelAIStateStep step) {
+        m_List.push_back(std::move(step));
+        m_StepTotalTimes.reset();
+        m_DueState = DueState::Unknown;
+    }
 
     eQelCmd GetCmd(int index) const { return Step(index).Cmd(); }
     QelFloat GetStepTime(int index) const { return Step(index).Time(); }
@@ -157,11 +161,24 @@ public:
     QelFloat GetAllStepsTime() const;
     // Running sum of the times of steps 0..index; 0 for an index below 0.
     QelFloat GetStepTotalTimes(int index) const;
+    // The due time of every step at the time scale 1.0: step i's own time times 1.0 plus the sum
+    // of the times before it times 1.0, the step driver's formula, worked out once on first use so
+    // that the driver compares instead of summing every tick. Null when a step has no time ("t"):
+    // the driver then works each due time out as it reaches the step, and fails where it did.
+    const QelFloat* DueTimesAtScaleOne() const {
+        if (m_DueState == DueState::Unknown) BuildDueTimes();
+        return m_DueState == DueState::Built ? m_DueAtScaleOne.data() : nullptr;
+    }
 
     bool operator==(const QelAIStateStepList& other) const { return m_List == other.m_List; }
 
 private:
+    enum class DueState : uint8_t { Unknown, Built, Unavailable };
+    void BuildDueTimes() const;
+
     mutable std::optional<std::vector<QelFloat>> m_StepTotalTimes;
+    mutable std::vector<QelFloat> m_DueAtScaleOne;
+    mutable DueState m_DueState = DueState::Unknown;
     std::vector<QelAIStateStep> m_List;
 };
 

@@ -112,11 +112,7 @@ QelAIStateStepCmd::Registry& QelAIStateStepCmd::Tables() {
     static bool built = false;
     if (!built) {
         built = true;
-        auto add = [](std::unique_ptr<QelAIStateStepCmd> cmd) {
-            eQelCmd code = cmd->GetQelCmd();
-            registry.s_QelStepDefaultParamTable.emplace(code, cmd->GetDefaultParamList());
-            registry.s_QelStepTable.emplace(code, std::move(cmd));
-        };
+        auto add = [](std::unique_ptr<QelAIStateStepCmd> cmd) { registry.Add(std::move(cmd)); };
         add(std::make_unique<QelAIStateStepCmd_DoNothing>());
         add(std::make_unique<QelAIStateStepCmd_Loop>());
         add(std::make_unique<QelAIStateStepCmd_UsePrefab>());
@@ -151,12 +147,21 @@ void QelAIStateStepCmd::AddIntoTable(std::unique_ptr<QelAIStateStepCmd> step) {
     if (tables.s_QelStepTable.count(code) != 0) {
         throw std::logic_error("step command " + std::to_string(static_cast<int32_t>(code)) + " registered twice");
     }
-    tables.s_QelStepDefaultParamTable.emplace(code, step->GetDefaultParamList());
-    tables.s_QelStepTable.emplace(code, std::move(step));
+    tables.Add(std::move(step));
+}
+
+void QelAIStateStepCmd::Registry::Add(std::unique_ptr<QelAIStateStepCmd> step) {
+    const eQelCmd code = step->GetQelCmd();
+    s_QelStepDefaultParamTable.emplace(code, step->GetDefaultParamList());
+    const auto [entry, added] = s_QelStepTable.emplace(code, std::move(step));
+    const auto slot = static_cast<uint32_t>(code);
+    if (added && slot < m_ByCode.size()) m_ByCode[slot] = entry->second.get();
 }
 
 const QelAIStateStepCmd& QelAIStateStepCmd::GetStepInstance(eQelCmd cmd) {
     Registry& tables = Tables();
+    const auto slot = static_cast<uint32_t>(cmd);
+    if (slot < tables.m_ByCode.size() && tables.m_ByCode[slot] != nullptr) return *tables.m_ByCode[slot];
     auto found = tables.s_QelStepTable.find(cmd);
     if (found == tables.s_QelStepTable.end()) {
         throw std::out_of_range("no step command for code " + std::to_string(static_cast<int32_t>(cmd)));

@@ -2,6 +2,7 @@
 // each command's default parameters, and the values the host reads from step parameters.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -66,6 +67,10 @@ private:
     struct Registry {
         std::map<eQelCmd, std::unique_ptr<QelAIStateStepCmd>> s_QelStepTable;
         std::map<eQelCmd, QelAIStateStep> s_QelStepDefaultParamTable;
+        // The commands of the small codes by code, so that a fired step finds its command in one
+        // read; null where none is registered.
+        std::array<const QelAIStateStepCmd*, 64> m_ByCode{};
+        void Add(std::unique_ptr<QelAIStateStepCmd> step);
     };
     static Registry& Tables();
 };

@@ -30,6 +30,8 @@ public:
     void Enqueue(std::unique_ptr<T>& d) { m_DataCache.push_back(std::move(d)); }
 
     std::size_t SpareCount() const { return m_DataCache.size(); }
+    // Room for count spares, so that giving them back allocates nothing.
+    void ReserveSpares(std::size_t count) { m_DataCache.reserve(count); }
 
 protected:
     virtual void Reset(T& data) = 0;

@@ -23,6 +23,7 @@ public:
     std::size_t size() const { return m_Entries.size(); }
     bool empty() const { return m_Entries.empty(); }
     void clear() { m_Entries.clear(); }
+    void reserve(std::size_t count) { m_Entries.reserve(count); }
 
     iterator find(const K& key) {
         iterator at = LowerBound(key);
@@ -73,6 +74,7 @@ public:
     std::size_t size() const { return m_Keys.size(); }
     bool empty() const { return m_Keys.empty(); }
     void clear() { m_Keys.clear(); }
+    void reserve(std::size_t count) { m_Keys.reserve(count); }
 
     std::size_t count(const K& key) const { return std::binary_search(m_Keys.begin(), m_Keys.end(), key) ? 1 : 0; }
     // False when the key was there already.

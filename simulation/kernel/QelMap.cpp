@@ -92,7 +92,6 @@ void QelPathFinding::Resize() {
     // Paths hold at most one tile per jump: reserving once keeps every search allocation-free.
     for (Info& info : m_Result) info.m_Path.reserve(QelConstants::PATHFINDING_JUMP_MAX);
     m_JumpLength1List.clear();
-    m_JumpLength1List.reserve(4 * QelConstants::MOVE_MAX_STRAIGHT + 4);
 }
 
 const QelPathFinding::Info& QelPathFinding::GetInfo(int index) const {
@@ -103,21 +102,24 @@ const QelPathFinding::Info& QelPathFinding::GetInfo(int index) const {
 void QelPathFinding::FillLength1(int x, int z) {
     m_JumpLength1List.clear();
     const QelMap& map = *m_Map;
+    const int sizeX = map.SizeX();
+    const int sizeZ = map.SizeZ();
+    auto open = [&](int tx, int tz) { return tx >= 0 && tx < sizeX && tz >= 0 && tz < sizeZ && map.IsFree(tx, tz); };
     static constexpr int kStraight[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     for (const auto& dir : kStraight) {
         for (int step = 1; step <= QelConstants::MOVE_MAX_STRAIGHT; ++step) {
             const int tx = x + dir[0] * step;
             const int tz = z + dir[1] * step;
-            if (!map.InsideMap(tx, tz) || !map.IsFree(tx, tz)) break;
+            if (!open(tx, tz)) break;
             m_JumpLength1List.push_back(map.GridToArrayIndex(tx, tz));
         }
     }
-    if (std::min(map.SizeX(), map.SizeZ()) < 2) return;
+    if (std::min(sizeX, sizeZ) < 2) return;
     static constexpr int kDiagonal[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
     for (const auto& dir : kDiagonal) {
         const int tx = x + dir[0];
         const int tz = z + dir[1];
-        if (!map.InsideMap(tx, tz) || !map.IsFree(tx, tz)) continue;
+        if (!open(tx, tz)) continue;
         if (map.IsFree(x, tz) || map.IsFree(tx, z)) m_JumpLength1List.push_back(map.GridToArrayIndex(tx, tz));
     }
 }
@@ -142,6 +144,7 @@ void QelPathFinding::Stretch(int c, int jumpCount) {
         Info& to = m_Result[static_cast<std::size_t>(t)];
         if (jumpCount < to.m_JumpLength) {
             to.m_JumpLength = jumpCount;
+            m_Reached |= 1u << jumpCount;
             to.m_GridLength = Infinite;
             to.m_Path = from.m_Path;
             to.m_Path.push_back(t);
@@ -169,10 +172,12 @@ void QelPathFinding::CalculatePath(int gridX, int gridZ, int random) {
     }
     m_Result[static_cast<std::size_t>(map.GridToArrayIndex(gridX, gridZ))].m_JumpLength = 0;
     FillLength1(gridX, gridZ);
+    m_Reached = 0;
     for (const int t : m_JumpLength1List) {
         Info& info = m_Result[static_cast<std::size_t>(t)];
         info.m_JumpLength = 1;
         info.m_Path.push_back(t);
+        m_Reached |= 1u << 1;
     }
 
     static constexpr int kSideOrders[4][4] = {{1, 2, 3, 4}, {4, 3, 2, 1}, {1, 3, 2, 4}, {4, 2, 3, 1}};
@@ -181,7 +186,13 @@ void QelPathFinding::CalculatePath(int gridX, int gridZ, int random) {
     const int sizeZ = map.SizeZ();
     const int maxDelta = std::min(sizeX, sizeZ) - 1;
 
+    // A round stretches only from the tiles the round before reached: once a round reaches none,
+    // no later one can reach any.
+    auto stretch = [this](int c, int jumpCount) {
+        if (m_Result[static_cast<std::size_t>(c)].m_JumpLength == jumpCount - 1) Stretch(c, jumpCount);
+    };
     for (int jumpCount = 2; jumpCount < QelConstants::PATHFINDING_JUMP_MAX; ++jumpCount) {
+        if ((m_Reached & (1u << (jumpCount - 1))) == 0) break;
         for (int delta = 1; delta <= maxDelta; ++delta) {
             for (const int side : order) {
                 switch (side) {
@@ -191,7 +202,7 @@ void QelPathFinding::CalculatePath(int gridX, int gridZ, int random) {
                         if (z < 0 || z >= sizeZ) break;
                         const int xEnd = std::min(sizeX - 1, gridX + delta);
                         for (int x = std::max(0, gridX - delta); x <= xEnd; ++x)
-                            Stretch(map.GridToArrayIndex(x, z), jumpCount);
+                            stretch(map.GridToArrayIndex(x, z), jumpCount);
                         break;
                     }
                     default: {
@@ -200,7 +211,7 @@ void QelPathFinding::CalculatePath(int gridX, int gridZ, int random) {
                         if (x < 0 || x >= sizeX) break;
                         const int zEnd = std::min(sizeZ - 1, gridZ + delta);
                         for (int z = std::max(0, gridZ - delta) + 1; z < zEnd; ++z)
-                            Stretch(map.GridToArrayIndex(x, z), jumpCount);
+                            stretch(map.GridToArrayIndex(x, z), jumpCount);
                         break;
                     }
                 }

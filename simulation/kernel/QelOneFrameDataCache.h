@@ -43,13 +43,21 @@ private:
     bool m_HasCur = false;
 };
 
-// Lends lists, always empty when handed out.
+// Lends lists, always empty when handed out. With a room, every list the cache makes holds that
+// many entries before it grows (a match's lists are bounded by its limits).
 template <typename T>
 class QelOneFrameListCache : public QelOneFrameDataCache<std::vector<T>> {
 public:
+    QelOneFrameListCache() = default;
+    explicit QelOneFrameListCache(std::size_t room) : m_Room(room) {}
+
     std::vector<T>& LendMeDataForOneFrame(QelFloat time) override {
         std::vector<T>& list = QelOneFrameDataCache<std::vector<T>>::LendMeDataForOneFrame(time);
         list.clear();
+        if (list.capacity() < m_Room) list.reserve(m_Room);
         return list;
     }
+
+private:
+    std::size_t m_Room = 0;
 };

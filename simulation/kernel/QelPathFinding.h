@@ -3,9 +3,11 @@
 // answers read from the last search.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "simulation/kernel/QelConstants.h"
 #include "simulation/kernel/QelFloat.h"
 
 class QelMap;
@@ -48,5 +50,16 @@ private:
 
     const QelMap* m_Map;
     std::vector<Info> m_Result;
-    std::vector<int> m_JumpLength1List;
+    // The tiles one jump from a tile: at most two straight steps in four directions and four
+    // diagonals.
+    struct Jumps {
+        std::array<int, 4 * QelConstants::MOVE_MAX_STRAIGHT + 4> m_Tiles{};
+        int m_Count = 0;
+        const int* begin() const { return m_Tiles.data(); }
+        const int* end() const { return m_Tiles.data() + m_Count; }
+        void push_back(int tile) { m_Tiles[static_cast<std::size_t>(m_Count++)] = tile; }
+        void clear() { m_Count = 0; }
+    };
+    Jumps m_JumpLength1List;
+    uint32_t m_Reached = 0;  // bit j: the last search reached a tile in j jumps
 };

@@ -85,6 +85,14 @@ public:
         m_Spare = std::move(**this);
         Base::reset();
     }
+    // Room for count entries, present or not: the storage a list that comes back will find.
+    void ReserveStorage(std::size_t count) {
+        if (this->has_value()) {
+            (**this).reserve(count);
+        } else {
+            m_Spare.reserve(count);
+        }
+    }
 
 private:
     void Assign(const Base& src) {

@@ -3,8 +3,6 @@
 
 #include "simulation/kernel/QelDebug.h"
 
-QelFloat QelVector2::sqrMagnitude() const { return x * x + z * z; }
-
 QelFloat QelVector2::magnitude() const { return (x * x + z * z).Sqrt(); }
 
 QelVector2 QelVector2::normalized() const {

@@ -17,7 +17,7 @@ struct QelVector2 {
 
     static QelVector2 zero() { return QelVector2(); }
 
-    QelFloat sqrMagnitude() const;
+    QelFloat sqrMagnitude() const { return x * x + z * z; }
     QelFloat magnitude() const;
     // (x / m, z / m); a zero vector stays (0, 0) and nothing is logged.
     QelVector2 normalized() const;

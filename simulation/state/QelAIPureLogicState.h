@@ -3,6 +3,7 @@
 #pragma once
 
 #include "simulation/kernel/QelAIStateStepCmd.h"
+#include "simulation/state/QelBrainData.h"
 #include "simulation/state/QelPureLogicStateMachine.h"
 
 class QelAIPureLogicState : public QelPureLogicState, public QelAIStateStepOwner {
@@ -10,18 +11,34 @@ public:
     // Zeroes the brain's step state.
     void EnterState(QelBrainData& brain) override;
     // Drives the steps.
-    void UpdateState(QelBrainData& brain) override;
+    void UpdateState(QelBrainData& brain) override { UpdateStep(brain); }
     virtual void OnEndTask(QelBrainData&) {}
     // Called by an UpdateAI step with the number of such steps in the list and the position of
     // the one that fired.
     virtual void UpdateAI(QelBrainData&, int /*updateAICount*/, int /*updateAIIndex*/) {}
 
-    void UpdateStep(QelBrainData& brain);
+    // One tick of the step driver: the timer counts on, and the steps that have come due fire.
+    // Most ticks nothing is due, which the brain's note of its next due time tells at once.
+    void UpdateStep(QelBrainData& brain) {
+        QelStateStruct& ss = brain.m_StaticStruct.m_StateStruct;
+        ss.m_AIStepTimerFrameCount += 1;
+        const QelBrainData::StepDueNote& note = brain.StepDue();
+        const QelAIStateStepConfig* config = brain.StepConfig();
+        const bool noted = config != nullptr && note.m_Config == config &&
+                           note.m_State == brain.m_StaticStruct.m_InfoStruct.m_StateName &&
+                           note.m_Index == ss.m_AIStepIndex && note.m_Scale == ss.m_AIStepTimeScale;
+        if (noted && note.m_Index < note.m_Count && ss.AIStepTimer() < note.m_Due) return;  // nothing due yet
+        UpdateStepFrom(brain, noted);
+    }
     bool LoopCurrentTaskWhenStepFinished(const QelBrainData& brain) const;
     void DoUpdateAI(QelBrainData& brain, int updateAICount, int updateAIIndex) override {
         UpdateAI(brain, updateAICount, updateAIIndex);
     }
     void RestartSteps(QelBrainData& brain) override;
+
+    // The rest of a tick of the step driver, past the timer's count; `noted` when the brain's note
+    // is for where it stands.
+    [[gnu::noinline]] void UpdateStepFrom(QelBrainData& brain, bool noted);
 
     // The due time of step i: its own time and the sum of the times before it, each multiplied by
     // the scale (0 counts as 1.0). The sum is multiplied as one product.

@@ -31,20 +31,32 @@ void QelBrainConstData::ResolveStepConfig() const {
     m_StepConfigResolved = true;
 }
 
-QelBrainLogic* QelBrainData::Logic() const {
+QelBrainLogic* QelBrainData::ResolveLogic() const {
     QelInputStruct& input = m_ConstData->m_InputStruct;
     if (input.m_Logic == nullptr) input.m_Logic = QelBrainLogicRegistry::Resolve(*this);
+    AimHot();
+    m_Hot.m_Logic = input.m_Logic;
     return input.m_Logic;
+}
+
+const QelAIStateStepConfig* QelBrainData::ResolveStepConfig() const {
+    const QelAIStateStepConfig* config = m_ConstData->StepConfig();
+    AimHot();
+    m_Hot.m_StepConfig = config;
+    return config;
 }
 
 void QelBrainData::CopyFrom(const QelBrainData& data) {
     m_StaticStruct = data.m_StaticStruct;
     m_ConstData = data.m_ConstData;
+    m_Hot = data.m_Hot;
+    m_StepDue = data.m_StepDue;
     CopyDynamic(data);
 }
 
 void QelBrainData::Reset() {
     m_ConstData.reset();
+    m_Hot = HotCache{};
     m_StaticStruct = QelStaticStruct{};
     ResetDynamic();
 }

@@ -98,8 +98,13 @@ public:
     // script itself, immutable and shared, so every copy of the record (snapshots, rollback) reads
     // the same one and no rollback can free it. A failed read keeps nothing and is tried again.
     const QelAIStateStepList* StepList(eQelAIState state) const {
+        const QelAIStateStepConfig* config = StepConfig();
+        return config != nullptr ? config->Find(state) : nullptr;
+    }
+    // The whole step configuration (resolved as StepList does); null without one.
+    const QelAIStateStepConfig* StepConfig() const {
         if (!m_StepConfigResolved) ResolveStepConfig();
-        return m_StepConfig ? m_StepConfig->Find(state) : nullptr;
+        return m_StepConfig.get();
     }
 
 private:
@@ -132,15 +137,49 @@ public:
     virtual int32_t HashDynamic(int32_t hash) const = 0;
     // Called when the brain enters its dying state; a unit frees its tiles on its owner's board.
     virtual void ClearFromOwnerBoard() {}
+    // Gives the dynamic part's lists the room a record of the kind needs in a match (kept while a
+    // list is absent), so that copies into the record do not allocate; for snapshot records.
+    virtual void ReserveForCopies() {}
 
     const std::shared_ptr<QelBrainConstData>& ConstData() const { return m_ConstData; }
-    void SetConstData(std::shared_ptr<QelBrainConstData> constData) { m_ConstData = std::move(constData); }
+    void SetConstData(std::shared_ptr<QelBrainConstData> constData) {
+        m_ConstData = std::move(constData);
+        m_Hot = HotCache{};
+    }
     QelStaticStruct StaticStruct() const { return m_StaticStruct; }
     QelContext* Context() const { return m_ConstData ? m_ConstData->m_Context : nullptr; }
     QelContext* ContextObj() const { return Context(); }
     // The brain's logic, resolved on first use through the registered logic choice and cached in
-    // the const data.
-    QelBrainLogic* Logic() const;
+    // the const data (and in this record, so that the tick need not reach into the const data).
+    QelBrainLogic* Logic() const {
+        if (m_Hot.m_Of == m_ConstData.get() && m_Hot.m_Logic != nullptr) return m_Hot.m_Logic;
+        return ResolveLogic();
+    }
+    // The brain's step configuration (the const data's), kept in this record as well; null
+    // without one.
+    const QelAIStateStepConfig* StepConfig() const {
+        if (m_Hot.m_Of == m_ConstData.get() && m_Hot.m_StepConfig != nullptr) return m_Hot.m_StepConfig;
+        return ResolveStepConfig();
+    }
+    // The steps of a state in the brain's step configuration: the const data's StepList.
+    const QelAIStateStepList* StepList(eQelAIState state) const {
+        const QelAIStateStepConfig* config = StepConfig();
+        return config != nullptr ? config->Find(state) : nullptr;
+    }
+
+    // The step driver's note of when the brain's next step falls due, for the step configuration,
+    // state, step index and time scale it was worked out for (those alone decide it), so that a
+    // tick with no step due reads neither the step list nor its times.
+    struct StepDueNote {
+        const QelAIStateStepConfig* m_Config = nullptr;
+        const QelAIStateStepList* m_List = nullptr;
+        QelFloat m_Scale;
+        QelFloat m_Due;  // of step m_Index, when it is below m_Count
+        int32_t m_Count = 0;
+        eQelAIState m_State = eQelAIState::None;
+        uint8_t m_Index = 0;
+    };
+    StepDueNote& StepDue() const { return m_StepDue; }
 
     // Shorthands for the spawn record (the record must have const data).
     eQelAIType TypeAI() const { return m_ConstData->m_SpawnStruct.m_TypeAI; }
@@ -155,11 +194,35 @@ public:
     eQelAIType RecordClass() const { return m_RecordClass; }
 
 protected:
+    // The configuration row of the const data, once a typed read has found one (a row is set
+    // once, when the brain is made, and never changes); null before.
+    const void* KnownConfigRow() const { return m_Hot.m_Of == m_ConstData.get() ? m_Hot.m_ConfigRow : nullptr; }
+    void KeepConfigRow(const void* row) const {
+        AimHot();
+        m_Hot.m_ConfigRow = row;
+    }
+
     // For the five record classes, each of which passes its own kind.
     explicit QelBrainData(eQelAIType recordClass) : m_RecordClass(recordClass) {}
 
 private:
+    // What the tick reads of the const data on every update, kept beside the record's own fields
+    // for the const data it was read from (a record given other const data reads it again).
+    struct HotCache {
+        const QelBrainConstData* m_Of = nullptr;
+        QelBrainLogic* m_Logic = nullptr;
+        const QelAIStateStepConfig* m_StepConfig = nullptr;
+        const void* m_ConfigRow = nullptr;
+    };
+    QelBrainLogic* ResolveLogic() const;
+    const QelAIStateStepConfig* ResolveStepConfig() const;
+    void AimHot() const {
+        if (m_Hot.m_Of != m_ConstData.get()) m_Hot = HotCache{m_ConstData.get(), nullptr, nullptr, nullptr};
+    }
+
     eQelAIType m_RecordClass = eQelAIType::Count_Update;
+    mutable HotCache m_Hot;
+    mutable StepDueNote m_StepDue;
 };
 
 // The record as one of the five record classes, by the class tag every record carries: a pointer
@@ -204,8 +267,11 @@ public:
     template <typename T = TTableConfig>
         requires(!std::is_void_v<T>)
     const T* TableConfig() const {
+        if (const void* row = KnownConfigRow()) return static_cast<const T*>(row);
         if (!m_ConstData || !m_ConstData->m_InputStruct.m_ConfigData.has_value()) return nullptr;
-        return std::any_cast<const T*>(m_ConstData->m_InputStruct.m_ConfigData);
+        const T* row = std::any_cast<const T*>(m_ConstData->m_InputStruct.m_ConfigData);
+        KeepConfigRow(row);
+        return row;
     }
 
     void ResetDynamic() override { m_DynamicStruct = TDynamicStruct{}; }
@@ -258,6 +324,30 @@ protected:
     explicit QelBrainDataOf(eQelAIType recordClass) : QelBrainData(recordClass) {}
 };
 
+// Records of one class side by side in one array, for frames that are copied into again and again
+// (snapshots): each slot of such a frame keeps its own record, and a copy writes the records of
+// its used slots one after the other.
+class QelRecordBlock {
+public:
+    virtual ~QelRecordBlock() = default;
+    virtual QelBrainData& At(std::size_t i) = 0;
+    virtual std::size_t Count() const = 0;
+};
+
+template <typename T>
+class QelRecordBlockOf final : public QelRecordBlock {
+public:
+    explicit QelRecordBlockOf(std::size_t count) : m_Records(std::make_unique<T[]>(count)), m_Count(count) {
+        for (std::size_t i = 0; i < count; ++i) m_Records[i].ReserveForCopies();
+    }
+    QelBrainData& At(std::size_t i) override { return m_Records[i]; }
+    std::size_t Count() const override { return m_Count; }
+
+private:
+    std::unique_ptr<T[]> m_Records;
+    std::size_t m_Count;
+};
+
 // A record pool seen without its record class, so that frames and the context can hand records
 // back and forth by kind.
 class QelBrainDataPool {
@@ -265,6 +355,8 @@ public:
     virtual ~QelBrainDataPool() = default;
     virtual std::unique_ptr<QelBrainData> GenerateBrainData(bool reset) = 0;
     virtual void EnqueueBrainData(std::unique_ptr<QelBrainData>& data) = 0;
+    // A block of count records of the pool's class, their lists given room for copies.
+    virtual std::unique_ptr<QelRecordBlock> MakeBlock(std::size_t count) = 0;
 };
 
 // The pool of one record class: a reset record has no const data, a zero static part and a default
@@ -272,17 +364,26 @@ public:
 template <typename T>
 class QelBrainDataCache : public QelDataCache<T>, public QelBrainDataPool {
 public:
-    std::unique_ptr<QelBrainData> GenerateBrainData(bool reset) override { return this->GenerateData(reset); }
+    // Room for as many spares as a frame has slots.
+    QelBrainDataCache() { this->ReserveSpares(1024); }
+
+    // A record made new gets the room of ReserveForCopies, so that the ticks of its brain's life do
+    // not allocate for its lists.
+    std::unique_ptr<QelBrainData> GenerateBrainData(bool reset) override {
+        const bool fresh = this->SpareCount() == 0;
+        std::unique_ptr<T> record = this->GenerateData(reset);
+        if (fresh) record->ReserveForCopies();
+        return record;
+    }
     void EnqueueBrainData(std::unique_ptr<QelBrainData>& data) override {
         std::unique_ptr<T> typed(&dynamic_cast<T&>(*data));
         data.release();
         this->Enqueue(typed);
     }
+    std::unique_ptr<QelRecordBlock> MakeBlock(std::size_t count) override {
+        return std::make_unique<QelRecordBlockOf<T>>(count);
+    }
 
 protected:
-    void Reset(T& data) override {
-        data.m_ConstData.reset();
-        data.m_StaticStruct = QelStaticStruct{};
-        data.ResetDynamic();
-    }
+    void Reset(T& data) override { data.Reset(); }
 };

@@ -49,6 +49,8 @@ public:
     QelBrainLogic* AmmoLogic() const { return Logic(); }
 
     void Init() override {}
+    // Room for the brains a projectile passes through in a crowded fight.
+    void ReserveForCopies() override { m_DynamicStruct.m_TargetBrainList.ReserveStorage(16); }
     // Target (id, slot and kind as 32-bit integers), target position (small form), duration and
     // timer (small form). The player, the target list and the update count are not part of it.
     void ReadDynamicFromStream(QelReadStream& r) override;

@@ -9,9 +9,7 @@
 
 QelBrainData_Level* QelBrainData_Level::GetLevelBrain(const QelContext* context) {
     if (context == nullptr) return nullptr;
-    QelBrainData* brain =
-        context->CurrentFrame().GetBrainByBrainId(QelConstants::LEVEL_CONTROLLER_BRAIN_ID, eQelAIType::Level);
-    return QelBrainCast<QelBrainData_Level>(brain);
+    return QelBrainCast<QelBrainData_Level>(context->LevelBrain());
 }
 
 void QelBrainData_Level::Init() { m_DynamicStruct.m_DuelDamageFactor = 0; }

@@ -422,10 +422,12 @@ int QelBrainData_Player::GetSpecNum(eUnitSpec synergy) const {
 
 int QelBrainData_Player::GetSynergyTier(eUnitSpec synergy) const {
     const auto& info = m_DynamicStruct.m_SynergyInfo;
-    if (!info || info->find(synergy) == info->end()) return 0;
+    if (!info) return 0;
+    const auto entry = info->find(synergy);
+    if (entry == info->end()) return 0;
     const TableSynergyData* row = ConfigLibInterface::Instance().GetSynergyData(synergy);
     if (row == nullptr) return 0;
-    const int count = GetSpecNum(synergy);
+    const int count = static_cast<int>(entry->second.size());  // GetSpecNum
     int tier = 0;
     for (int32_t required : row->Ref().m_TierRequiredNum) tier += count >= required ? 1 : 0;
     if (synergy != eUnitSpec::Demon || tier <= 0) return tier;

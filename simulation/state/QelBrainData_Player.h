@@ -185,6 +185,11 @@ public:
     QelBrainLogic* PlayerLogic() const { return Logic(); }
 
     void Init() override;
+    // Room for a full board and its mirrored opponent.
+    void ReserveForCopies() override {
+        m_DynamicStruct.m_BoardUnitInfoList.ReserveStorage(32);
+        m_DynamicStruct.m_EnemyUnitInfoList.ReserveStorage(32);
+    }
     int32_t HashDynamic(int32_t hash) const override { return m_DynamicStruct.CombineHash(hash); }
     // The player has no stream form: both throw std::logic_error.
     void ReadDynamicFromStream(QelReadStream& r) override;

@@ -46,6 +46,8 @@ public:
 
     // A new empty target list.
     void Init() override;
+    // Room for the brains an aura affects over a long fight (up to 80 seen in a match).
+    void ReserveForCopies() override { m_DynamicStruct.m_TargetBrainList.ReserveStorage(128); }
     // Target, player, each target-list entry (none when the list is null), target position,
     // direction and duration.
     int32_t HashDynamic(int32_t hash) const override;

@@ -631,6 +631,13 @@ void QelBrainData_Unit::Init() {
     d.m_BuffList->reserve(kReservedBuffs);
 }
 
+void QelBrainData_Unit::ReserveForCopies() {
+    QelDynamicBrainStruct_Unit& d = m_DynamicStruct;
+    d.m_Path.ReserveStorage(static_cast<std::size_t>(QelConstants::CHESSBOARD_SIZE_X * QelConstants::CHESSBOARD_SIZE_Z));
+    d.m_BuffList.ReserveStorage(2 * kReservedBuffs);
+    d.m_ItemList.ReserveStorage(2);
+}
+
 int32_t QelBrainData_Unit::HashDynamic(int32_t hash) const {
     const QelDynamicBrainStruct_Unit& d = m_DynamicStruct;
     hash = d.m_PlayerBrain.CombineHash(hash);

@@ -150,6 +150,8 @@ public:
     void WriteDynamicToStream(QelWriteStream& w) const override;
     // Frees the unit's tiles on its player's board.
     void ClearFromOwnerBoard() override;
+    // A path over every cell of the board, the buffs of a crowded fight, two items.
+    void ReserveForCopies() override;
 
 private:
     template <typename Answer>

@@ -39,8 +39,6 @@ void QelBrainLogic::TryAddState(QelPureLogicAIStateMachine& machine, eQelAIState
     if (!machine.Contains(name)) machine.AddState(name, state);
 }
 
-void QelBrainLogic::Update(QelBrainData& brain) { brain.Logic()->DoUpdate(brain); }
-
 bool QelBrainLogic::StartWaitingTask(QelBrainData& brain) {
     QelInfoStruct& info = brain.m_StaticStruct.m_InfoStruct;
     QelTaskStruct& waiting = brain.m_StaticStruct.m_WaitingTaskStruct;
@@ -73,6 +71,17 @@ void QelBrainLogic::CallHandleTask(QelBrainData& brain) {
 
 void QelBrainLogic::DoUpdate(QelBrainData& brain) {
     QelStaticStruct& st = brain.m_StaticStruct;
+    // Most ticks a brain goes on in its state with nothing waiting: the task choice is skipped.
+    const bool choose = st.m_InfoStruct.m_StateName == eQelAIState::None ||
+                        st.m_WaitingTaskStruct.m_TaskName != eQelAIState::None || st.m_InfoStruct.m_EndTaskFlag;
+    if (choose) ChooseTask(brain);
+    st.m_StateStruct.m_StateTimeFrameCount += 1;
+    // A brain still without a state has nothing to update.
+    if (st.m_InfoStruct.m_StateName != eQelAIState::None && m_FSM) m_FSM->Update(brain, st.m_InfoStruct.m_StateName);
+}
+
+void QelBrainLogic::ChooseTask(QelBrainData& brain) {
+    QelStaticStruct& st = brain.m_StaticStruct;
     if (st.m_InfoStruct.m_StateName == eQelAIState::None) {
         QelTaskStruct first;
         GetFirstTask(first);
@@ -96,9 +105,6 @@ void QelBrainLogic::DoUpdate(QelBrainData& brain) {
         if (StartWaitingTask(brain)) CallHandleTask(brain);
         if (st.m_InfoStruct.m_StateName == eQelAIState::None) QelDebug::LogError("No task");
     }
-    st.m_StateStruct.m_StateTimeFrameCount += 1;
-    // A brain still without a state has nothing to update.
-    if (st.m_InfoStruct.m_StateName != eQelAIState::None && m_FSM) m_FSM->Update(brain);
 }
 
 QelAIPureLogicTask& QelAITaskFactoryGetPureLogic(const QelBrainData&) {

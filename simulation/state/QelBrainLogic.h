@@ -37,7 +37,7 @@ public:
     static void _EndTaskAndPushNew(QelBrainData& brain, eQelAIState name, uint8_t priority);
     // Registers unless the name has a state already (the first registration wins).
     static void TryAddState(QelPureLogicAIStateMachine& machine, eQelAIState name, QelPureLogicState* state);
-    static void Update(QelBrainData& brain);
+    static void Update(QelBrainData& brain) { brain.Logic()->DoUpdate(brain); }
 
     // The machine of this logic class; null until the first task start.
     QelPureLogicAIStateMachine* FSM() const { return m_FSM.get(); }
@@ -63,6 +63,9 @@ public:
 
 protected:
     bool StartWaitingTask(QelBrainData& brain);
+    // The task choice of DoUpdate: the first task, the waiting task's start, or a task picked
+    // when the current one ended.
+    [[gnu::noinline]] void ChooseTask(QelBrainData& brain);
     void CallHandleTask(QelBrainData& brain);
 
     std::unique_ptr<QelPureLogicAIStateMachine> m_FSM;

@@ -77,6 +77,9 @@ public:
     // A record of a kind: units, skills and projectiles from their pool (reset when asked), players
     // and the level always new. Another kind fails the assertion "Unknow Brain Type".
     std::unique_ptr<QelBrainData> GenerateBrainData(eQelAIType type, bool reset);
+    // A block of count records of the kind's class for a snapshot frame; null for a kind without
+    // a registered class.
+    std::unique_ptr<QelRecordBlock> MakeRecordBlock(eQelAIType type, std::size_t count);
     // Gives a record back by its kind: pooled kinds return to their pool, players and the level
     // are dropped. The caller's pointer is left empty.
     void EnqueueBrainData(std::unique_ptr<QelBrainData>& data);
@@ -91,7 +94,21 @@ public:
     // Hands a fired step to the host, when a step handler is installed.
     void HandOverStep(const QelAIStateStep& step, QelBrainData& brain);
 
+    // The current frame's level brain (id 255 of kind Level, settled or being added), or null. A
+    // settled one is kept for as long as the frame's settled level brains stay the same.
+    QelBrainData* LevelBrain() const {
+        const QelFrameData& frame = CurrentFrame();
+        if (m_LevelVersion != 0 && m_LevelVersion == frame.SettledVersion(eQelAIType::Level)) return m_Level;
+        return FindLevelBrain();
+    }
+
 private:
+    QelBrainData* FindLevelBrain() const;
+
+    // The settled level brain found last and the settled version of the frame it was found in
+    // (versions are unique over every frame of the process; 0: nothing kept).
+    mutable QelBrainData* m_Level = nullptr;
+    mutable uint64_t m_LevelVersion = 0;
     std::unique_ptr<LEManager> m_LEManager;
     // Per kind; the pools of players and the level only make new records.
     std::array<std::unique_ptr<QelBrainDataPool>, kQelAITypeCount> m_BrainPools;

@@ -2,6 +2,7 @@
 #include "simulation/state/QelFrameData.h"
 
 #include <atomic>
+#include <bit>
 #include <string>
 #include <typeinfo>
 
@@ -11,10 +12,39 @@
 #include "simulation/state/QelBrainLogic.h"
 #include "simulation/state/QelContext.h"
 
-QelFrameData::~QelFrameData() = default;
+QelFrameData::~QelFrameData() { ReleaseBlockRecords(); }
 
-QelFloat QelFrameData::Time() const {
-    return QelConstants::TICK_TIME_INTERVAL_QELFLOAT * static_cast<float>(m_FrameCount);
+QelFrameData::QelFrameData(QelFrameData&& other) noexcept { *this = std::move(other); }
+
+QelFrameData& QelFrameData::operator=(QelFrameData&& other) noexcept {
+    if (this == &other) return *this;
+    ReleaseBlockRecords();
+    m_FrameCount = other.m_FrameCount;
+    m_IndexList = std::move(other.m_IndexList);
+    m_BrainList = std::move(other.m_BrainList);
+    m_DelList = std::move(other.m_DelList);
+    m_AddList = std::move(other.m_AddList);
+    m_Settled = std::move(other.m_Settled);
+    m_SettledVersion = other.m_SettledVersion;
+    m_SnapshotStorage = other.m_SnapshotStorage;
+    m_Blocks = std::move(other.m_Blocks);
+    m_InBlock = other.m_InBlock;
+    other.m_InBlock = {};
+    for (BrainDataList& list : other.m_BrainList) list = BrainDataList{};
+    return *this;
+}
+
+void QelFrameData::ReleaseBlockRecords() {
+    for (std::size_t k = 0; k < kQelAITypeCount; ++k) {
+        auto& list = m_BrainList[k].m_List;
+        for (std::size_t w = 0; w < m_InBlock[k].size(); ++w) {
+            for (uint64_t bits = m_InBlock[k][w]; bits != 0; bits &= bits - 1) {
+                const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                if (i < list.size()) (void)list[i].release();
+            }
+            m_InBlock[k][w] = 0;
+        }
+    }
 }
 
 int32_t QelFrameData::BrainListSize(eQelAIType kind) const {
@@ -68,6 +98,7 @@ int64_t QelFrameData::GetBrainIdSuggestion(eQelAIType kind) const {
 }
 
 int32_t QelFrameData::AddBrain(std::unique_ptr<QelBrainData> brain) {
+    QelDebug::Assert(!m_SnapshotStorage, "AddBrain on a frame with snapshot storage");
     eQelAIType kind = brain->TypeAI();
     if (!ValidKind(kind)) return -1;
     int64_t id = brain->BrainId();
@@ -78,7 +109,9 @@ int32_t QelFrameData::AddBrain(std::unique_ptr<QelBrainData> brain) {
     ++slots.m_Index;
     if (s >= static_cast<int32_t>(slots.m_List.size())) {
         s = static_cast<int32_t>(slots.m_List.size());
+        if (slots.m_List.capacity() == 0) Reserve(K(kind));
         slots.m_List.push_back(std::move(brain));
+        slots.m_Ids.push_back(id);
     } else {
         // Walk forward from the counter to the next empty slot; every probe advances the counter.
         int32_t probes = 1;
@@ -90,7 +123,9 @@ int32_t QelFrameData::AddBrain(std::unique_ptr<QelBrainData> brain) {
             ++probes;
         }
         slots.m_List[static_cast<std::size_t>(s)] = std::move(brain);
+        slots.m_Ids[static_cast<std::size_t>(s)] = id;
     }
+    slots.MarkOccupied(s, true);
     m_AddList[K(kind)][id] = s;
     return s;
 }
@@ -115,18 +150,12 @@ QelBrainData* QelFrameData::GetBrainByBrainId(int64_t brainId, eQelAIType kind) 
     return GetBrain(found->second, brainId, kind);
 }
 
-QelBrainData* QelFrameData::GetBrain(int32_t slot, int64_t brainId, eQelAIType kind) const {
-    if (!ValidKind(kind) || slot < 0) return nullptr;
-    const auto& list = m_BrainList[K(kind)].m_List;
-    if (slot >= static_cast<int32_t>(list.size())) return nullptr;
-    QelBrainData* data = list[static_cast<std::size_t>(slot)].get();
-    if (data == nullptr) return nullptr;
-    if (data->BrainId() == brainId) return data;
+void QelFrameData::LogSlotMismatch(eQelAIType kind) {
     QelDebug::LogError("data.ConstData.SpawnStruct.m_BrainId != id " + QelAITypeName(kind));
-    return nullptr;
 }
 
 void QelFrameData::UpdateFrame(QelContext& context) {
+    QelDebug::Assert(!m_SnapshotStorage, "UpdateFrame on a frame with snapshot storage");
     ++m_FrameCount;
     for (std::size_t k = 0; k < kQelAITypeCount; ++k) {
         IndexMap& index = m_IndexList[k];
@@ -155,6 +184,7 @@ void QelFrameData::UpdateFrame(QelContext& context) {
             QelDebug::Assert(record && record->BrainId() == id, "");
             context.EnqueueBrainData(record);
             record.reset();
+            m_BrainList[k].MarkOccupied(slot, false);
         }
         if (changed) {
             for (const auto& [id, slot] : added) index[id] = slot;
@@ -170,7 +200,16 @@ void QelFrameData::UpdateAllBrain(QelContext& context) {
                                             eQelAIType::Player, eQelAIType::Level};
     for (eQelAIType kind : kOrder) {
         const std::size_t k = K(kind);
-        for (QelBrainData* brain : m_Settled[k]) QelBrainLogic::Update(*brain);
+        // The brains' records lie apart on the heap: the next one is fetched while this one runs.
+        const std::vector<QelBrainData*>& settled = m_Settled[k];
+        for (std::size_t i = 0; i < settled.size(); ++i) {
+            if (i + 1 < settled.size()) {
+                const char* next = reinterpret_cast<const char*>(settled[i + 1]);
+                __builtin_prefetch(next);
+                __builtin_prefetch(next + 64);
+            }
+            QelBrainLogic::Update(*settled[i]);
+        }
         // The scratch list starts at 64 entries and grows when a frame adds more.
         auto& scratch = context.m_AddListCache;
         scratch.clear();
@@ -191,7 +230,47 @@ void GiveBack(std::unique_ptr<QelBrainData>& record) {
     record.reset();
 }
 
+bool SameClass(const QelBrainData& a, const QelBrainData& b) {
+    // The five record classes are final and tagged; any other class is told by its type.
+    if (a.RecordClass() != eQelAIType::Count_Update || b.RecordClass() != eQelAIType::Count_Update) {
+        return a.RecordClass() == b.RecordClass();
+    }
+    return typeid(a) == typeid(b);
+}
+
 }  // namespace
+
+void QelFrameData::Release(std::size_t k, std::size_t slot, std::unique_ptr<QelBrainData>& record) {
+    if (!record) return;
+    uint64_t& word = m_InBlock[k][slot / 64];
+    const uint64_t bit = uint64_t{1} << (slot % 64);
+    if ((word & bit) != 0) {
+        (void)record.release();  // it stays in its block for the slot's next copy
+        word &= ~bit;
+    } else {
+        GiveBack(record);
+    }
+}
+
+std::unique_ptr<QelBrainData> QelFrameData::Acquire(std::size_t k, std::size_t slot, const QelBrainData& like) {
+    QelContext* context = like.Context();
+    if (m_SnapshotStorage) {
+        // The kind's blocks are made all at once, at the first copy that holds a brain of it, so
+        // that no later copy (no steady tick) makes any.
+        if (!m_Blocks[k][slot / kBlockSlots]) {
+            for (auto& block : m_Blocks[k]) {
+                if (!block) block = context->MakeRecordBlock(like.TypeAI(), kBlockSlots);
+            }
+        }
+        const std::unique_ptr<QelRecordBlock>& block = m_Blocks[k][slot / kBlockSlots];
+        QelBrainData* record = block ? &block->At(slot % kBlockSlots) : nullptr;
+        if (record != nullptr && SameClass(*record, like)) {
+            m_InBlock[k][slot / 64] |= uint64_t{1} << (slot % 64);
+            return std::unique_ptr<QelBrainData>(record);
+        }
+    }
+    return context->GenerateBrainData(like.TypeAI(), false);
+}
 
 void QelFrameData::CopyTo(QelFrameData& destination) const {
     destination.m_FrameCount = m_FrameCount;
@@ -199,32 +278,59 @@ void QelFrameData::CopyTo(QelFrameData& destination) const {
         destination.m_DelList[k] = m_DelList[k];
         destination.m_AddList[k] = m_AddList[k];
         destination.m_IndexList[k] = m_IndexList[k];
-        destination.m_BrainList[k].m_Index = m_BrainList[k].m_Index;
-        const auto& srcList = m_BrainList[k].m_List;
-        auto& dstList = destination.m_BrainList[k].m_List;
-        for (std::size_t i = srcList.size(); i < dstList.size(); ++i) GiveBack(dstList[i]);
-        dstList.resize(srcList.size());
-        // A destination record of the same class is overwritten where it stands: CopyFrom replaces
+        const BrainDataList& src = m_BrainList[k];
+        BrainDataList& dst = destination.m_BrainList[k];
+        if (dst.m_List.capacity() < src.m_List.capacity()) destination.Reserve(k);
+        dst.m_Index = src.m_Index;
+        dst.m_Ids = src.m_Ids;
+        for (std::size_t i = src.m_List.size(); i < dst.m_List.size(); ++i) destination.Release(k, i, dst.m_List[i]);
+        dst.m_List.resize(src.m_List.size());
+        // Only the slots used on either side need a visit: a slot empty on both stays empty. A
+        // destination record of the same class is overwritten where it stands: CopyFrom replaces
         // its static part, const data and dynamic part, and the dynamic part's containers keep
-        // their storage, so a snapshot allocates only where the frame has grown. The result is the
+        // their storage, so a copy allocates only where the frame has grown. The result is the
         // same as giving every record back and copying into fresh ones.
-        for (std::size_t i = 0; i < srcList.size(); ++i) {
-            const std::unique_ptr<QelBrainData>& record = srcList[i];
-            std::unique_ptr<QelBrainData>& copy = dstList[i];
-            if (!record) {
-                GiveBack(copy);
-                continue;
+        const std::size_t size = src.m_List.size();
+        for (std::size_t w = 0; w < (size + 63) / 64; ++w) {
+            uint64_t visit = src.m_Occupied[w] | dst.m_Occupied[w];
+            while (visit != 0) {
+                const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(visit));
+                visit &= visit - 1;
+                if (i >= size) break;  // slots past the source's were released above
+                if (visit != 0) {
+                    // The next record to copy is fetched while this one is copied.
+                    const std::size_t next = w * 64 + static_cast<std::size_t>(std::countr_zero(visit));
+                    if (next < size && src.m_List[next]) {
+                        const char* at = reinterpret_cast<const char*>(src.m_List[next].get());
+                        for (int line = 0; line < 8; ++line) __builtin_prefetch(at + 64 * line);
+                    }
+                }
+                const std::unique_ptr<QelBrainData>& record = src.m_List[i];
+                std::unique_ptr<QelBrainData>& copy = dst.m_List[i];
+                if (!record) {
+                    destination.Release(k, i, copy);
+                    continue;
+                }
+                if (copy && !SameClass(*copy, *record)) destination.Release(k, i, copy);
+                if (!copy) copy = destination.Acquire(k, i, *record);
+                copy->CopyFrom(*record);
             }
-            if (copy) {
-                const QelBrainData& kept = *copy;
-                const QelBrainData& source = *record;
-                if (typeid(kept) != typeid(source)) GiveBack(copy);
-            }
-            if (!copy) copy = record->Context()->GenerateBrainData(record->TypeAI(), false);
-            copy->CopyFrom(*record);
         }
+        dst.m_Occupied = src.m_Occupied;
         destination.RebuildSettled(k);
     }
+}
+
+void QelFrameData::Reserve(std::size_t k) {
+    // A kind's lists hold at most one entry per slot; taking the whole room at once keeps every
+    // later step and copy of the frame from allocating.
+    constexpr auto kSlots = static_cast<std::size_t>(kMaxSlots);
+    m_BrainList[k].m_List.reserve(kSlots);
+    m_BrainList[k].m_Ids.reserve(kSlots);
+    m_Settled[k].reserve(kSlots);
+    m_IndexList[k].reserve(kSlots);
+    m_AddList[k].reserve(kSlots);
+    m_DelList[k].reserve(kSlots);
 }
 
 int32_t QelFrameData::Hash() const {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "simulation/kernel/QelConstants.h"
 #include "simulation/kernel/QelFlatMap.h"
 #include "simulation/kernel/QelFloat.h"
 #include "simulation/state/QelBrainData.h"
@@ -24,6 +25,17 @@ public:
     struct BrainDataList {
         std::vector<std::unique_ptr<QelBrainData>> m_List;  // an empty slot holds null
         int32_t m_Index = 0;                                 // running slot counter, only grows
+        // The brain id of each slot's record (meaningless for an empty slot), beside the slots so
+        // that a lookup by reference compares ids without reaching into the record.
+        std::vector<int64_t> m_Ids;
+        // Bit s set when slot s holds a record, so that a copy visits only the used slots.
+        std::array<uint64_t, kMaxSlots / 64> m_Occupied{};
+
+        void MarkOccupied(int32_t slot, bool occupied) {
+            const uint64_t bit = uint64_t{1} << (static_cast<uint32_t>(slot) % 64);
+            uint64_t& word = m_Occupied[static_cast<std::size_t>(slot) / 64];
+            word = occupied ? (word | bit) : (word & ~bit);
+        }
     };
 
     enum class eBrainHandlerReturnValue { Continue = 0, Break = 1 };
@@ -35,12 +47,12 @@ public:
     QelFrameData() = default;
     QelFrameData(const QelFrameData&) = delete;
     QelFrameData& operator=(const QelFrameData&) = delete;
-    QelFrameData(QelFrameData&&) = default;
-    QelFrameData& operator=(QelFrameData&&) = default;
+    QelFrameData(QelFrameData&& other) noexcept;
+    QelFrameData& operator=(QelFrameData&& other) noexcept;
     ~QelFrameData();
 
     // Frame count times the tick, by the fixed-point-times-float rule.
-    QelFloat Time() const;
+    QelFloat Time() const { return QelConstants::TICK_TIME_INTERVAL_QELFLOAT * static_cast<float>(m_FrameCount); }
     int32_t FrameCount() const { return m_FrameCount; }
     void SetTime(int32_t frameCount) { m_FrameCount = frameCount; }
 
@@ -67,7 +79,16 @@ public:
     QelBrainData* GetBrainByBrainId(int64_t brainId, eQelAIType kind) const;
     // The record in the slot when it carries the id; a slot holding another brain logs the
     // mismatch and gives null.
-    QelBrainData* GetBrain(int32_t slot, int64_t brainId, eQelAIType kind) const;
+    QelBrainData* GetBrain(int32_t slot, int64_t brainId, eQelAIType kind) const {
+        if (!ValidKind(kind) || slot < 0) return nullptr;
+        const BrainDataList& slots = m_BrainList[K(kind)];
+        if (slot >= static_cast<int32_t>(slots.m_List.size())) return nullptr;
+        QelBrainData* data = slots.m_List[static_cast<std::size_t>(slot)].get();
+        if (data == nullptr) return nullptr;
+        if (slots.m_Ids[static_cast<std::size_t>(slot)] == brainId) return data;
+        LogSlotMismatch(kind);
+        return nullptr;
+    }
     // Every settled brain of the kind in ascending id, until the handler answers Break. The
     // handler is any callable taking a brain record and answering Continue or Break.
     template <typename Handler>
@@ -95,6 +116,12 @@ public:
     void UpdateAllBrain(QelContext& context);
     // Deep copy into another frame; the destination shares no record with this frame.
     void CopyTo(QelFrameData& destination) const;
+    // Snapshot storage, for a frame that copies are made into again and again and that nothing
+    // else changes (a ring entry): each slot has a record of its own in blocks of 64 records side
+    // by side, made when a slot of the block is first used and kept for every later copy, so that
+    // a copy writes its records one after the other into records (and lists) that are at hand.
+    // Off for a new frame; set it before the frame holds brains.
+    void SetSnapshotStorage(bool on) { m_SnapshotStorage = on; }
 
     int32_t Hash() const;
     std::vector<int32_t> UpdateHashes() const;
@@ -104,6 +131,9 @@ private:
     static std::size_t K(eQelAIType kind) { return static_cast<std::size_t>(kind); }
     // Refills the kind's settled list from its index and slots.
     void RebuildSettled(std::size_t k);
+    static void LogSlotMismatch(eQelAIType kind);
+    // Room for every slot in the kind's lists.
+    void Reserve(std::size_t k);
 
     int32_t m_FrameCount = 0;
     std::array<IndexMap, kQelAITypeCount> m_IndexList;
@@ -114,6 +144,22 @@ private:
     // settled records in ascending id, so that the per-tick loops walk a flat list.
     std::array<std::vector<QelBrainData*>, kQelAITypeCount> m_Settled;
     std::array<uint64_t, kQelAITypeCount> m_SettledVersion{};
+    // Snapshot storage: per kind the record blocks of 64 slots each, and the slots whose record is
+    // a block's (the slot list holds it without owning it).
+    static constexpr std::size_t kBlockSlots = 64;
+    using Bits = std::array<uint64_t, kMaxSlots / 64>;
+    bool m_SnapshotStorage = false;
+    std::array<std::array<std::unique_ptr<QelRecordBlock>, kMaxSlots / kBlockSlots>, kQelAITypeCount> m_Blocks;
+    std::array<Bits, kQelAITypeCount> m_InBlock{};
+
+    // A destination slot's record leaving it in a copy: a block's stays in its block, any other
+    // goes back to its pool.
+    void Release(std::size_t k, std::size_t slot, std::unique_ptr<QelBrainData>& record);
+    // A record of the source's class for a destination slot: the slot's block record, or one of
+    // the pool's.
+    std::unique_ptr<QelBrainData> Acquire(std::size_t k, std::size_t slot, const QelBrainData& like);
+    // Lets go of the block records the slot lists hold, before the lists go.
+    void ReleaseBlockRecords();
 };
 
 // A range over a frame's settled brains of one kind that yields those of the record class, cast.

@@ -5,7 +5,9 @@
 #include "simulation/kernel/QelDebug.h"
 #include "simulation/state/QelContext.h"
 
-QelFrameManager::QelFrameManager() : m_FrameDataRingBuffer(QelConstants::FRAME_DATA_SIZE) {}
+QelFrameManager::QelFrameManager() : m_FrameDataRingBuffer(QelConstants::FRAME_DATA_SIZE) {
+    for (int32_t i = 0; i < m_FrameDataRingBuffer.Count(); ++i) m_FrameDataRingBuffer.At(i).SetSnapshotStorage(true);
+}
 
 void QelFrameManager::Update(QelContext& context) {
     if (context.m_RollbackEnabled && m_CurrentFrame.FrameCount() % kSnapshotInterval == 0) {

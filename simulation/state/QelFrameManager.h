@@ -21,6 +21,7 @@ public:
     const T& Current() const { return m_List[static_cast<std::size_t>(m_Index)]; }
     // The entry step places before the current one.
     T& Get(int32_t step) { return m_List[static_cast<std::size_t>(Back(step))]; }
+    T& At(int32_t position) { return m_List[static_cast<std::size_t>(position)]; }
     const T& Get(int32_t step) const { return m_List[static_cast<std::size_t>(Back(step))]; }
     void BottomToTop(int32_t step) { m_Index = (m_Index + step) % Count(); }
     void TopToBottom(int32_t step) { m_Index = Back(step); }

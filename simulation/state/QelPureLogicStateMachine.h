@@ -66,8 +66,9 @@ public:
 
     // The current state's update; a name without a registered state fails the same assertion as
     // a change to it.
-    void Update(QelBrainData& brain) {
-        TState current = GetStateNameFromData(brain);
+    void Update(QelBrainData& brain) { Update(brain, GetStateNameFromData(brain)); }
+    // The same with the current state as the machine reads it from the record, read already.
+    void Update(QelBrainData& brain, TState current) {
         QelPureLogicState* state = (*this)[current];
         QelDebug::Assert(state != nullptr, [&] { return "state should exist: " + QelStateEnumName(current); });
         state->UpdateState(brain);
@@ -84,8 +85,9 @@ private:
 // StateChange with the requested and the previous state.
 class QelPureLogicAIStateMachine : public QelPureLogicStateMachine<eQelAIState> {
 public:
-    eQelAIState GetStateNameFromData(const QelBrainData& brain) const override;
-    void SetStateNameToData(QelBrainData& brain, eQelAIState name) const override;
+    // The record's m_InfoStruct.m_StateName.
+    eQelAIState GetStateNameFromData(const QelBrainData& brain) const final;
+    void SetStateNameToData(QelBrainData& brain, eQelAIState name) const final;
     void ChangeState(eQelAIState name, QelBrainData& brain) override;
 };
 

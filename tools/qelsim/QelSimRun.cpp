@@ -524,16 +524,6 @@ int Replay(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int64_t QelSimNumber(const std::string& text, const std::string& what, int64_t min, int64_t max) {
-    int64_t v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || v < min || v > max) {
-        throw QelSimBadArgs{what + ": " + QelSimShown(text) + " is not a number in " + std::to_string(min) + ".." +
-                            std::to_string(max)};
-    }
-    return v;
-}
-
 int QelSimRun(const std::vector<std::string>& args) {
     try {
         return Run(ParseRun(args));

@@ -1,6 +1,6 @@
 // qelsim: command-line tool of the battle simulation. Encodes and decodes player input records,
 // reads replay texts and plays headless matches, printing one line per fact so that scripts can
-// compare runs; shows a bot match through the scene layer (watch).
+// compare runs. Watching a match through the scene layer is the program qelwatch.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -19,9 +19,6 @@
 #include "simulation/state/QelInputManager.h"
 #include "simulation/state/QelInputReplayText.h"
 #include "tools/qelsim/QelSimRun.h"
-#ifdef QELSIM_WATCH
-#include "tools/qelsim/QelSimWatch.h"
-#endif
 
 namespace {
 
@@ -70,6 +67,11 @@ replay text, script line or recorded fact; the message names what and where);
 2 bad arguments or unreadable input (unknown verb, command or field; a missing or
 unreadable file, a folder given as a file, a file over its size cap).
 Echoed input is cut after 40 characters.
+)";
+
+const char* const kWatchNote = R"(
+Watching a bot match through the scene layer, in a window or offscreen, is the program qelwatch
+(qelwatch --help), built beside qelsim.
 )";
 
 // A wrong field value, record or text: exit status 1.
@@ -459,14 +461,6 @@ int ReplayText(const std::vector<std::string>& args) {
 
 }  // namespace
 
-std::string QelSimShown(std::string_view text) {
-    constexpr std::size_t kShown = 40;
-    std::string shown(text.substr(0, kShown));
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return "\"" + shown + (text.size() > kShown ? "...\"" : "\"");
-}
-
 std::unique_ptr<QelInput> QelSimBuildInput(const std::vector<std::string>& args, std::string& error) {
     try {
         return BuildInput(args);
@@ -488,10 +482,7 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     try {
         if (verb == "--help" || verb == "-h" || verb == "help") {
-            std::cout << kHelp << kRunHelp;
-#ifdef QELSIM_WATCH
-            std::cout << kWatchHelp;
-#endif
+            std::cout << kHelp << kRunHelp << kWatchNote;
             return kOk;
         }
         if (verb == "encode") return Encode(args);
@@ -499,13 +490,7 @@ int main(int argc, char** argv) {
         if (verb == "replay-text") return ReplayText(args);
         if (verb == "run") return QelSimRun(args);
         if (verb == "replay") return QelSimReplay(args);
-        if (verb == "watch") {
-#ifdef QELSIM_WATCH
-            return QelSimWatch(args);
-#else
-            throw BadArguments{"watch: this qelsim was built without the SDL backend (tools/install-deps.sh installs it)"};
-#endif
-        }
+        if (verb == "watch") throw BadArguments{"watch: watching a match is the program qelwatch (see qelwatch --help)"};
         throw BadArguments{"unknown verb " + QelSimShown(verb) + " (see qelsim --help)"};
     } catch (const BadArguments& e) {
         std::cerr << "qelsim: " << e.m_What << '\n';

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # qelsim's command line: outputs and exit statuses of encode, decode and replay-text, and the
-# refusals of run and replay (unreadable, over-large, hostile or malformed input), and watch's
-# refusals and pictures.
+# refusals of run and replay (unreadable, over-large, hostile or malformed input); the watch verb
+# points to qelwatch.
 # Usage: qelsim_cli_test.sh QELSIM WORKDIR
 set -u
 qelsim=$1
@@ -174,26 +174,9 @@ if grep -q 'differs' "$work/late.out" || ! grep -q 'did not end within 260 ticks
     failures=$((failures + 1))
 fi
 
-# watch: refusals, then a short offscreen watch cut by the tick limit (exit 1) that still
-# writes its pictures every N ticks.
-if "$qelsim" --help | grep -q 'qelsim watch'; then
-    expect 2 - watch
-    mentions "--seats"
-    expect 2 - watch --seats a b --every 10
-    mentions "--shots"
-    expect 2 - watch --seats a b --max-ticks 0
-    expect 2 - watch --seats 1 2 3 4 5 6 7 8 9
-    mentions "at most 8"
-    expect 2 - watch --seats a --frobnicate
-    rm -rf "$work/shots"
-    expect 1 - watch --seats w1 w2 --offscreen --shots "$work/shots" --every 60 --max-ticks 130
-    mentions "tick limit"
-    shots=$(find "$work/shots" -name 'tick_*.png' -size +1k | wc -l)
-    if [[ $shots -ne 2 ]]; then
-        echo "FAIL: watch wrote $shots pictures in 130 ticks, every 60, expected 2"
-        failures=$((failures + 1))
-    fi
-fi
+# Watching is the program qelwatch.
+expect 2 - watch --seats a b
+mentions "qelwatch"
 
 if [[ $failures -ne 0 ]]; then
     echo "$failures failure(s)"

@@ -1,7 +1,6 @@
-// qelsim watch: a bot match played through the scene layer in the battle scene, shown in a
-// window (or drawn offscreen by SDL's software renderer), with a PNG picture every N ticks.
-#include "tools/qelsim/QelSimWatch.h"
-
+// qelwatch: a bot match played through the scene layer in the battle scene, shown in a window (or
+// drawn offscreen by SDL's software renderer), with a PNG picture every N ticks. A program of its
+// own, so that the headless tools need not load the scene layer, the client's widgets and SDL.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,11 +20,13 @@
 #include "scene/battle/QelBattleWatch.h"
 #include "scene/bridge/QelVornLibInterface.h"
 #include "tools/qelsim/QelHeadlessMatch.h"
-#include "tools/qelsim/QelSimRun.h"
+#include "tools/qelsim/QelSimArgs.h"
 
-const char* const kWatchHelp = R"(
-  qelsim watch --seats ID... [--seed TEXT] [--offscreen] [--shots DIR [--every N]]
-               [--max-ticks N]
+const char* const kHelp = R"(qelwatch: a bot match shown through the scene layer
+
+Usage:
+  qelwatch --seats ID... [--seed TEXT] [--offscreen] [--shots DIR [--every N]]
+           [--max-ticks N]
       Plays a bot match (offline, every seat a bot) through the scene layer in the battle
       scene and shows it: one pane per seat, each board with its units (a blue disc under
       the player's own units, red under the enemies they fight; over each the client's
@@ -43,6 +44,8 @@ const char* const kWatchHelp = R"(
       (default 400000) ends the watch early.
       Exit status: 0 the match ended; 1 it did not (tick limit, window closed) or SDL or the
       pictures failed; 2 bad arguments or unreadable game data.
+  qelwatch --help
+      This text.
 )";
 
 namespace {
@@ -81,13 +84,13 @@ WatchOptions Parse(const std::vector<std::string>& args) {
         } else if (a == "--max-ticks") {
             o.m_MaxTicks = QelSimNumber(value(i), "--max-ticks", 1, INT32_MAX / 2);
         } else {
-            throw BadArgs{"watch: unknown argument " + QelSimShown(a)};
+            throw BadArgs{"unknown argument " + QelSimShown(a) + " (see qelwatch --help)"};
         }
     }
-    if (o.m_Seats.empty()) throw BadArgs{"watch needs --seats ID..."};
-    if (o.m_Seats.size() > static_cast<std::size_t>(kQelBattleGrounds)) throw BadArgs{"watch takes at most 8 seats"};
+    if (o.m_Seats.empty()) throw BadArgs{"--seats ID... is needed (see qelwatch --help)"};
+    if (o.m_Seats.size() > static_cast<std::size_t>(kQelBattleGrounds)) throw BadArgs{"at most 8 seats"};
     for (const std::string& seat : o.m_Seats) {
-        if (seat.empty()) throw BadArgs{"watch: an empty seat id"};
+        if (seat.empty()) throw BadArgs{"an empty seat id"};
     }
     if (every && o.m_Shots.empty()) throw BadArgs{"--every needs --shots DIR"};
     return o;
@@ -128,9 +131,9 @@ int Watch(const WatchOptions& o) {
     sdl.m_Height = 720;
     sdl.m_Offscreen = offscreen;
     sdl.m_Audio = !offscreen;
-    sdl.m_Title = "qelsim watch";
+    sdl.m_Title = "qelwatch";
     if (!app.Open(engine, sdl)) {
-        std::cerr << "qelsim: watch: " << app.Error() << '\n';
+        std::cerr << "qelwatch: " << app.Error() << '\n';
         return kFailed;
     }
 
@@ -212,25 +215,33 @@ int Watch(const WatchOptions& o) {
     QelExtensions::HandleEvent = nullptr;
     UIView::s_GameCamera = nullptr;
     if (failedShots > 0) {
-        std::cerr << "qelsim: watch: " << failedShots << " picture(s) could not be written into " << shots.string() << '\n';
+        std::cerr << "qelwatch: " << failedShots << " picture(s) could not be written into " << shots.string() << '\n';
         return kFailed;
     }
     if (ended) {
         std::cout << "watch: the match ended at tick " << ticks << '\n';
         return kOk;
     }
-    std::cerr << "qelsim: watch: " << (closed ? "the window was closed" : "the tick limit was reached") << " at tick "
+    std::cerr << "qelwatch: " << (closed ? "the window was closed" : "the tick limit was reached") << " at tick "
               << ticks << ", before the match ended\n";
     return kFailed;
 }
 
 }  // namespace
 
-int QelSimWatch(const std::vector<std::string>& args) {
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+        std::cout << kHelp;
+        return kOk;
+    }
     try {
         return Watch(Parse(args));
     } catch (const BadArgs& e) {
-        std::cerr << "qelsim: " << e.m_What << '\n';
+        std::cerr << "qelwatch: " << e.m_What << '\n';
         return kBadArguments;
+    } catch (const std::exception& e) {
+        std::cerr << "qelwatch: " << e.what() << '\n';
+        return kFailed;
     }
 }

@@ -1,6 +1,6 @@
-// A counting allocator for the benchmarks: the program's global operator new and delete are
-// replaced by ones that count every allocation, so a benchmark can report heap allocations per
-// tick. Include it in exactly one file of a program.
+// A counting allocator for the benchmarks and the allocation tests: the program's global operator
+// new and delete are replaced by ones that count every allocation, so a benchmark can report heap
+// allocations per tick and a test can require none. Include it in exactly one file of a program.
 #pragma once
 
 #include <atomic>
@@ -12,11 +12,22 @@ namespace qel_bench {
 
 inline std::atomic<uint64_t> g_Allocations{0};
 
+// While above 0, allocations are not counted (a test's own bookkeeping, a host's hooks).
+inline std::atomic<int> g_Uncounted{0};
+
 // Allocations made by the program so far (every form of operator new).
 inline uint64_t Allocations() { return g_Allocations.load(std::memory_order_relaxed); }
 
+// Allocations made while it lives are not counted.
+struct Uncounted {
+    Uncounted() { g_Uncounted.fetch_add(1, std::memory_order_relaxed); }
+    ~Uncounted() { g_Uncounted.fetch_sub(1, std::memory_order_relaxed); }
+    Uncounted(const Uncounted&) = delete;
+    Uncounted& operator=(const Uncounted&) = delete;
+};
+
 inline void* CountedAlloc(std::size_t size, std::size_t alignment) {
-    g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    if (g_Uncounted.load(std::memory_order_relaxed) == 0) g_Allocations.fetch_add(1, std::memory_order_relaxed);
     if (size == 0) size = 1;
     void* p = alignment <= alignof(std::max_align_t)
                   ? std::malloc(size)
