@@ -28,6 +28,7 @@ QelFrameData& QelFrameData::operator=(QelFrameData&& other) noexcept {
     m_SettledVersion = other.m_SettledVersion;
     m_SnapshotStorage = other.m_SnapshotStorage;
     m_Blocks = std::move(other.m_Blocks);
+    m_FreeRecords = std::move(other.m_FreeRecords);
     m_InBlock = other.m_InBlock;
     other.m_InBlock = {};
     for (BrainDataList& list : other.m_BrainList) list = BrainDataList{};
@@ -245,26 +246,49 @@ void QelFrameData::Release(std::size_t k, std::size_t slot, std::unique_ptr<QelB
     uint64_t& word = m_InBlock[k][slot / 64];
     const uint64_t bit = uint64_t{1} << (slot % 64);
     if ((word & bit) != 0) {
-        (void)record.release();  // it stays in its block for the slot's next copy
+        m_FreeRecords[k].push_back(record.release());  // back among the frame's own records
         word &= ~bit;
     } else {
         GiveBack(record);
     }
 }
 
+namespace {
+
+// The blocks a snapshot frame makes of a kind at its first copy: room for the brains of a full
+// eight-player match (at most 160 units, 213 skills and a few dozen projectiles seen at once).
+std::size_t FirstBlocks(eQelAIType kind) {
+    switch (kind) {
+        case eQelAIType::Unit: return 3;
+        case eQelAIType::Skill: return 4;
+        case eQelAIType::Ammo: return 2;
+        default: return 1;
+    }
+}
+
+}  // namespace
+
+void QelFrameData::AddBlock(std::size_t k, QelContext& context, eQelAIType kind) {
+    std::unique_ptr<QelRecordBlock> block = context.MakeRecordBlock(kind, kBlockRecords);
+    if (!block) return;
+    auto& free = m_FreeRecords[k];
+    free.reserve(free.size() + block->Count());
+    // Handed out from the block's start.
+    for (std::size_t i = block->Count(); i-- > 0;) free.push_back(&block->At(i));
+    m_Blocks[k].push_back(std::move(block));
+}
+
 std::unique_ptr<QelBrainData> QelFrameData::Acquire(std::size_t k, std::size_t slot, const QelBrainData& like) {
     QelContext* context = like.Context();
     if (m_SnapshotStorage) {
-        // The kind's blocks are made all at once, at the first copy that holds a brain of it, so
-        // that no later copy (no steady tick) makes any.
-        if (!m_Blocks[k][slot / kBlockSlots]) {
-            for (auto& block : m_Blocks[k]) {
-                if (!block) block = context->MakeRecordBlock(like.TypeAI(), kBlockSlots);
-            }
+        if (m_Blocks[k].empty()) {
+            for (std::size_t b = FirstBlocks(like.TypeAI()); b > 0; --b) AddBlock(k, *context, like.TypeAI());
         }
-        const std::unique_ptr<QelRecordBlock>& block = m_Blocks[k][slot / kBlockSlots];
-        QelBrainData* record = block ? &block->At(slot % kBlockSlots) : nullptr;
-        if (record != nullptr && SameClass(*record, like)) {
+        if (m_FreeRecords[k].empty()) AddBlock(k, *context, like.TypeAI());
+        auto& free = m_FreeRecords[k];
+        if (!free.empty() && SameClass(*free.back(), like)) {
+            QelBrainData* record = free.back();
+            free.pop_back();
             m_InBlock[k][slot / 64] |= uint64_t{1} << (slot % 64);
             return std::unique_ptr<QelBrainData>(record);
         }

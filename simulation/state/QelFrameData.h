@@ -117,10 +117,13 @@ public:
     // Deep copy into another frame; the destination shares no record with this frame.
     void CopyTo(QelFrameData& destination) const;
     // Snapshot storage, for a frame that copies are made into again and again and that nothing
-    // else changes (a ring entry): each slot has a record of its own in blocks of 64 records side
-    // by side, made when a slot of the block is first used and kept for every later copy, so that
-    // a copy writes its records one after the other into records (and lists) that are at hand.
-    // Off for a new frame; set it before the frame holds brains.
+    // else changes (a ring entry): the frame keeps records of its own, made in blocks of 64
+    // records side by side (enough for a full eight-player match at the first copy of a kind) and
+    // their lists given room for what a match holds. A slot keeps its record from copy to copy
+    // while it stays in use (so a long-lived brain is copied over itself), a slot that empties
+    // hands its record to the frame's free ones, and a copy allocates nothing once the frame has
+    // held the most brains of a kind it will. Off for a new frame; set it before the frame holds
+    // brains.
     void SetSnapshotStorage(bool on) { m_SnapshotStorage = on; }
 
     int32_t Hash() const;
@@ -144,13 +147,16 @@ private:
     // settled records in ascending id, so that the per-tick loops walk a flat list.
     std::array<std::vector<QelBrainData*>, kQelAITypeCount> m_Settled;
     std::array<uint64_t, kQelAITypeCount> m_SettledVersion{};
-    // Snapshot storage: per kind the record blocks of 64 slots each, and the slots whose record is
-    // a block's (the slot list holds it without owning it).
-    static constexpr std::size_t kBlockSlots = 64;
+    // Snapshot storage: per kind the record blocks, the block records no slot holds, and the slots
+    // whose record is a block's (the slot list holds it without owning it).
+    static constexpr std::size_t kBlockRecords = 64;
     using Bits = std::array<uint64_t, kMaxSlots / 64>;
     bool m_SnapshotStorage = false;
-    std::array<std::array<std::unique_ptr<QelRecordBlock>, kMaxSlots / kBlockSlots>, kQelAITypeCount> m_Blocks;
+    std::array<std::vector<std::unique_ptr<QelRecordBlock>>, kQelAITypeCount> m_Blocks;
+    std::array<std::vector<QelBrainData*>, kQelAITypeCount> m_FreeRecords;
     std::array<Bits, kQelAITypeCount> m_InBlock{};
+    // One more block of the kind's class, its records free.
+    void AddBlock(std::size_t k, QelContext& context, eQelAIType kind);
 
     // A destination slot's record leaving it in a copy: a block's stays in its block, any other
     // goes back to its pool.

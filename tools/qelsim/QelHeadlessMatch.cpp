@@ -344,7 +344,6 @@ bool HeadlessMatch::SyncTestTick(int32_t frames) {
     if (m_SyncWindow.size() != ring) {
         m_SyncWindow.clear();
         m_SyncWindow.resize(ring);
-        for (SyncSlot& slot : m_SyncWindow) slot.m_Before.SetSnapshotStorage(true);
     }
     auto slotOf = [&](int32_t frame) -> SyncSlot& { return m_SyncWindow[static_cast<std::size_t>(frame) % ring]; };
 

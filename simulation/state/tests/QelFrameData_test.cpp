@@ -205,47 +205,64 @@ TEST_F(FrameTest, CopyToMakesAnEqualIndependentFrame) {
 
 // Snapshots overwrite the records of the frame they copy into: copying over an older copy, whose
 // slots hold other brains, longer lists and records of brains since removed, must give the same
-// frame as a copy into an empty one, and so must the rollback that copies the old one back.
+// frame as a copy into an empty one, and so must the rollback that copies the old one back. The
+// same holds for frames with snapshot storage (records of their own, kept from copy to copy), also
+// when an older frame with fewer slots is copied over a newer one.
 TEST_F(FrameTest, CopyOverAnOlderCopyEqualsAFreshCopy) {
-    ScriptedIdle::s_Scripted = true;
-    for (int64_t id = 1; id <= 4; ++id) Spawn(context, eQelAIType::Unit, id);
-    Spawn(context, eQelAIType::Player, 1);
-    frame.UpdateFrame(context);
-    for (QelBrainData* brain : frame.SettledBrains(eQelAIType::Unit)) {
-        static_cast<TestBrain&>(*brain).m_DynamicStruct.m_Values = std::vector<int32_t>(40, 7);
-    }
-    QelFrameData old;
-    frame.CopyTo(old);
-    QelFrameData kept;
-    frame.CopyTo(kept);
-
-    frame.DelBrain(eQelAIType::Unit, 2);
-    frame.DelBrain(eQelAIType::Unit, 4);
-    frame.UpdateFrame(context);
-    Spawn(context, eQelAIType::Unit, 9);
-    Spawn(context, eQelAIType::Ammo, 5);
-    static_cast<TestBrain&>(*frame.GetBrainByBrainId(3, eQelAIType::Unit)).m_DynamicStruct.m_Values.reset();
-    for (int i = 0; i < 3; ++i) {
+    for (const bool snapshotStorage : {false, true}) {
+        SCOPED_TRACE(snapshotStorage ? "snapshot storage" : "plain frames");
+        QelContext context;
+        QelFrameData& frame = context.CurrentFrame();
+        ScriptedIdle::s_Scripted = true;
+        for (int64_t id = 1; id <= 4; ++id) Spawn(context, eQelAIType::Unit, id);
+        Spawn(context, eQelAIType::Player, 1);
         frame.UpdateFrame(context);
-        frame.UpdateAllBrain(context);
+        for (QelBrainData* brain : frame.SettledBrains(eQelAIType::Unit)) {
+            static_cast<TestBrain&>(*brain).m_DynamicStruct.m_Values = std::vector<int32_t>(40, 7);
+        }
+        QelFrameData old;
+        old.SetSnapshotStorage(snapshotStorage);
+        frame.CopyTo(old);
+        QelFrameData kept;
+        kept.SetSnapshotStorage(snapshotStorage);
+        frame.CopyTo(kept);
+
+        frame.DelBrain(eQelAIType::Unit, 2);
+        frame.DelBrain(eQelAIType::Unit, 4);
+        frame.UpdateFrame(context);
+        Spawn(context, eQelAIType::Unit, 9);
+        Spawn(context, eQelAIType::Ammo, 5);
+        static_cast<TestBrain&>(*frame.GetBrainByBrainId(3, eQelAIType::Unit)).m_DynamicStruct.m_Values.reset();
+        for (int i = 0; i < 3; ++i) {
+            frame.UpdateFrame(context);
+            frame.UpdateAllBrain(context);
+        }
+
+        frame.CopyTo(kept);
+        QelFrameData fresh;
+        frame.CopyTo(fresh);
+        EXPECT_EQ(DumpFrame(kept), DumpFrame(fresh));
+        EXPECT_EQ(kept.Hash(), fresh.Hash());
+        ASSERT_EQ(kept.SettledBrains(eQelAIType::Unit).size(), 3u);
+        EXPECT_EQ(kept.SettledBrains(eQelAIType::Unit)[2]->BrainId(), 9);
+        EXPECT_EQ(kept.SettledBrains(eQelAIType::Ammo).size(), 1u);
+
+        // The older frame, with fewer slots, over the newer copy, and back into the match.
+        const std::string before = DumpFrame(old);
+        old.CopyTo(kept);
+        EXPECT_EQ(DumpFrame(kept), before);
+        EXPECT_EQ(kept.GetBrainList(eQelAIType::Unit)->m_List.size(), 4u);
+        EXPECT_EQ(kept.GetBrainByBrainId(9, eQelAIType::Unit), nullptr);
+        old.CopyTo(frame);
+        EXPECT_EQ(DumpFrame(frame), before);
+        EXPECT_EQ(frame.Hash(), old.Hash());
+        EXPECT_EQ(frame.SettledBrains(eQelAIType::Unit).size(), 4u);
+        EXPECT_EQ(frame.SettledBrains(eQelAIType::Ammo).size(), 0u);
+        // And forward again: the snapshot's records of brains since gone are reused.
+        fresh.CopyTo(kept);
+        EXPECT_EQ(DumpFrame(kept), DumpFrame(fresh));
+        ScriptedIdle::s_Scripted = false;
     }
-
-    frame.CopyTo(kept);
-    QelFrameData fresh;
-    frame.CopyTo(fresh);
-    EXPECT_EQ(DumpFrame(kept), DumpFrame(fresh));
-    EXPECT_EQ(kept.Hash(), fresh.Hash());
-    ASSERT_EQ(kept.SettledBrains(eQelAIType::Unit).size(), 3u);
-    EXPECT_EQ(kept.SettledBrains(eQelAIType::Unit)[2]->BrainId(), 9);
-    EXPECT_EQ(kept.SettledBrains(eQelAIType::Ammo).size(), 1u);
-
-    const std::string before = DumpFrame(old);
-    old.CopyTo(frame);
-    EXPECT_EQ(DumpFrame(frame), before);
-    EXPECT_EQ(frame.Hash(), old.Hash());
-    EXPECT_EQ(frame.SettledBrains(eQelAIType::Unit).size(), 4u);
-    EXPECT_EQ(frame.SettledBrains(eQelAIType::Ammo).size(), 0u);
-    ScriptedIdle::s_Scripted = false;
 }
 
 }  // namespace
