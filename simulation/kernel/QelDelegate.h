@@ -37,7 +37,7 @@ public:
 
     void CallDelegate(T... v) const {
         try {
-            m_Handler(v...);
+            m_Handler(std::forward<T>(v)...);  // by-value arguments move on, references stay
         } catch (...) {
             OutputException(std::current_exception());
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <any>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -113,11 +114,21 @@ public:
     CreateVornAgentHandler m_QelAICreateVornAgentHandler;
     std::shared_ptr<StateStepDelegate> m_QelAIStateStepHandler;
     std::shared_ptr<EventDelegate> m_QelEventCallback;
+    // The events the callback is handed: every one unless the host says otherwise (a host that
+    // reads a few of them spares the simulation the others).
+    std::bitset<kEventCount> m_QelEventsHeard = std::bitset<kEventCount>().set();
 
-    // Raising: hands the event to the callback when one is installed; otherwise nothing.
+    // True when an event raised now reaches the host (a raiser may skip working out what it
+    // would carry otherwise).
+    bool Hears(Event event) const {
+        const auto e = static_cast<std::size_t>(event);
+        return m_QelEventCallback && (e >= kEventCount || m_QelEventsHeard.test(e));
+    }
+    // Raising: hands the event to the callback when one is installed and hears it; otherwise
+    // nothing.
     void RaiseEvent(QelBrainData* brain, Event event, std::any object = {}, int64_t a = 0, int64_t b = 0,
                     int64_t c = 0) const {
-        if (m_QelEventCallback) m_QelEventCallback->CallDelegate(brain, event, std::move(object), a, b, c);
+        if (Hears(event)) m_QelEventCallback->CallDelegate(brain, event, std::move(object), a, b, c);
     }
     // Hands a fired step to the host when a handler is installed.
     void HandleStateStep(QelAIStateStep* step, QelBrainData* brain) const {

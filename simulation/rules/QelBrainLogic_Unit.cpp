@@ -199,11 +199,16 @@ void QelBrainLogic_Unit::DoUpdate(QelBrainData& brain) {
     auto& unit = QelBrainCast<QelBrainData_Unit>(brain);
     QelContext* context = unit.Context();
     if (context == nullptr || context->CurrentFrame().FrameCount() % 3 != 0 || unit.Hp() <= QelFloat()) return;
-    const QelFloat rec = (unit.GetBuffHpRec() + unit.GetAllItemsValByEffect(eItemEffect::HpRec)) *
+    // The buffs' healing and stun in one walk: healing changes only the unit's hit points, which
+    // no buff's stun answer reads.
+    QelFloat buffHpRec;
+    bool stunned = false;
+    unit.GetBuffHpRecAndStun(buffHpRec, stunned);
+    const QelFloat rec = (buffHpRec + unit.GetAllItemsValByEffect(eItemEffect::HpRec)) *
                          QelConstants::TICK_TIME_INTERVAL_QELFLOAT * 3.0f;
     if (rec > QelFloat()) unit.SetHp(QelFloat::Min(unit.Hp() + rec, unit.GetMaxHp()), unit.m_ConstData.get());
     const eQelAIState state = StateOf(unit);
-    if (unit.Hp() > QelFloat() && state != eQelAIState::Disappear && unit.GetBuffStun() && BaseCanBeTargeted(unit) &&
+    if (unit.Hp() > QelFloat() && state != eQelAIState::Disappear && stunned && BaseCanBeTargeted(unit) &&
         state != eQelAIState::Stun) {
         QelBrainLogicExtension::EndTaskAndPushNew(unit, eQelAIState::Stun, QelAITaskPriority::Stun);
         QelDynamicBrainStruct_Unit& d = unit.m_DynamicStruct;

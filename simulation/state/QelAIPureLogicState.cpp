@@ -13,20 +13,6 @@ void QelAIPureLogicState::RestartSteps(QelBrainData& brain) {
     brain.m_StaticStruct.m_StateStruct.m_AIStepTimerFrameCount = 0;
 }
 
-bool QelAIPureLogicState::LoopCurrentTaskWhenStepFinished(const QelBrainData& brain) const {
-    switch (brain.m_StaticStruct.m_InfoStruct.m_StateName) {
-        case eQelAIState::Idle:
-        case eQelAIState::Run:
-        case eQelAIState::Die:
-        case eQelAIState::Disappear:
-        case eQelAIState::RunEnd:
-        case eQelAIState::ChooseItem:
-            return true;
-        default:
-            return false;
-    }
-}
-
 QelFloat QelAIPureLogicState::StepDueTime(const QelAIStateStepList& list, int index, QelFloat timeScale) {
     QelFloat s = timeScale == QelFloat() ? QelFloat::FromScaledValue(10000) : timeScale;
     QelFloat due = list.GetStepTime(index) * s;

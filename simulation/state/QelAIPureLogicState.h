@@ -24,13 +24,36 @@ public:
         ss.m_AIStepTimerFrameCount += 1;
         const QelBrainData::StepDueNote& note = brain.StepDue();
         const QelAIStateStepConfig* config = brain.StepConfig();
-        const bool noted = config != nullptr && note.m_Config == config &&
+        if (config == nullptr) {  // no steps at all: the list is done
+            if (!LoopCurrentTaskWhenStepFinished(brain)) brain.m_StaticStruct.m_InfoStruct.m_EndTaskFlag = true;
+            return;
+        }
+        const bool noted = note.m_Config == config &&
                            note.m_State == brain.m_StaticStruct.m_InfoStruct.m_StateName &&
                            note.m_Index == ss.m_AIStepIndex && note.m_Scale == ss.m_AIStepTimeScale;
-        if (noted && note.m_Index < note.m_Count && ss.AIStepTimer() < note.m_Due) return;  // nothing due yet
+        if (noted) {
+            if (note.m_Index >= note.m_Count) {
+                // The list is done: a looping state goes on, any other ends its task.
+                if (!LoopCurrentTaskWhenStepFinished(brain)) brain.m_StaticStruct.m_InfoStruct.m_EndTaskFlag = true;
+                return;
+            }
+            if (ss.AIStepTimer() < note.m_Due) return;  // nothing due yet
+        }
         UpdateStepFrom(brain, noted);
     }
-    bool LoopCurrentTaskWhenStepFinished(const QelBrainData& brain) const;
+    bool LoopCurrentTaskWhenStepFinished(const QelBrainData& brain) const {
+        switch (brain.m_StaticStruct.m_InfoStruct.m_StateName) {
+            case eQelAIState::Idle:
+            case eQelAIState::Run:
+            case eQelAIState::Die:
+            case eQelAIState::Disappear:
+            case eQelAIState::RunEnd:
+            case eQelAIState::ChooseItem:
+                return true;
+            default:
+                return false;
+        }
+    }
     void DoUpdateAI(QelBrainData& brain, int updateAICount, int updateAIIndex) override {
         UpdateAI(brain, updateAICount, updateAIIndex);
     }

@@ -196,7 +196,7 @@ void QelBrainData_Unit::SetHp(QelFloat value, const QelBrainConstData* changer) 
     }
     const QelFloat old = d.m_Hp;
     d.m_Hp = value;
-    if (context && context->m_QelDelegateCenter.m_QelEventCallback) {
+    if (context && context->m_QelDelegateCenter.Hears(Event::HpChange)) {
         const QelFloat shown = QelFloat::Max(QelFloat(), value);
         std::any object;
         if (changer != nullptr) object = changer;
@@ -485,6 +485,15 @@ QelFloat QelBrainData_Unit::GetBuffHpRec() {
     QelFloat sum;
     ForEachLiveBuff([&](QelBrainData_Skill& s, QelSkillBuffLogic& l) { sum = sum + l.GetBuffHpRec(s, *this); });
     return sum;
+}
+
+void QelBrainData_Unit::GetBuffHpRecAndStun(QelFloat& hpRec, bool& stun) {
+    hpRec = QelFloat();
+    stun = false;
+    ForEachLiveBuff([&](QelBrainData_Skill& s, QelSkillBuffLogic& l) {
+        hpRec = hpRec + l.GetBuffHpRec(s, *this);
+        stun = l.GetBuffStun(s) || stun;
+    });
 }
 
 QelFloat QelBrainData_Unit::GetBuffCleave() {

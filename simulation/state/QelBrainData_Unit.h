@@ -117,6 +117,8 @@ public:
     QelFloat GetBuffEvasionRate();
     QelFloat GetBuffMissRate();
     QelFloat GetBuffHpRec();
+    // GetBuffHpRec and GetBuffStun in one walk (their answers read only the buffs' own state).
+    void GetBuffHpRecAndStun(QelFloat& hpRec, bool& stun);
     QelFloat GetBuffCleave();
 
     // Items. The sum of an item column over the equipped rows (rows counted are appended to the

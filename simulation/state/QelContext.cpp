@@ -81,15 +81,6 @@ void QelContext::EnqueueBrainData(std::unique_ptr<QelBrainData>& data) {
     }
 }
 
-void QelContext::RaiseEvent(QelBrainData& brain, QelDelegateCenter::Event event, int64_t a, int64_t b, int64_t c) {
-    RaiseEvent(brain, event, std::any(), a, b, c);
-}
-
-void QelContext::RaiseEvent(QelBrainData& brain, QelDelegateCenter::Event event, std::any object, int64_t a,
-                            int64_t b, int64_t c) {
-    m_QelDelegateCenter.RaiseEvent(&brain, event, std::move(object), a, b, c);
-}
-
 void QelContext::HandOverStep(const QelAIStateStep& step, QelBrainData& brain) {
     // The host reads the step only; the hook's form takes it as a plain pointer.
     m_QelDelegateCenter.HandleStateStep(const_cast<QelAIStateStep*>(&step), &brain);

@@ -87,10 +87,14 @@ public:
     QelFrameData& CurrentFrame() { return m_QelFrameManager.CurrentFrame(); }
     const QelFrameData& CurrentFrame() const { return m_QelFrameManager.CurrentFrame(); }
 
-    // Raises an event through the hub's callback, when one is installed.
-    void RaiseEvent(QelBrainData& brain, QelDelegateCenter::Event event, int64_t a = 0, int64_t b = 0, int64_t c = 0);
+    // Raises an event through the hub's callback, when one is installed and hears the event.
+    void RaiseEvent(QelBrainData& brain, QelDelegateCenter::Event event, int64_t a = 0, int64_t b = 0, int64_t c = 0) {
+        if (m_QelDelegateCenter.Hears(event)) RaiseEvent(brain, event, std::any(), a, b, c);
+    }
     void RaiseEvent(QelBrainData& brain, QelDelegateCenter::Event event, std::any object, int64_t a, int64_t b,
-                    int64_t c);
+                    int64_t c) {
+        if (m_QelDelegateCenter.Hears(event)) m_QelDelegateCenter.RaiseEvent(&brain, event, std::move(object), a, b, c);
+    }
     // Hands a fired step to the host, when a step handler is installed.
     void HandOverStep(const QelAIStateStep& step, QelBrainData& brain);
 

@@ -241,19 +241,24 @@ void EchoErrors(bool on) { Data().m_Echo = on; }
 
 HeadlessMatch::HeadlessMatch(const std::vector<std::string>& uids, eGameMode mode)
     : m_Context(QelAILibInterface::CreateContext()) {
-    m_Context->m_QelDelegateCenter.m_QelEventCallback = std::make_shared<QelDelegateCenter::EventDelegate>(
-        [this](QelBrainData* brain, Event e, std::any object, int64_t a, int64_t b, int64_t) {
-            OnEvent(brain, static_cast<int>(e), object, a, b);
-        });
+    Listen();
     AddScripted({0, std::make_shared<QelInput_StartGame>(*m_Context, uids, mode)});
 }
 
 HeadlessMatch::HeadlessMatch(std::vector<ScriptedInput> inputs) : m_Context(QelAILibInterface::CreateContext()) {
-    m_Context->m_QelDelegateCenter.m_QelEventCallback = std::make_shared<QelDelegateCenter::EventDelegate>(
+    Listen();
+    for (ScriptedInput& input : inputs) AddScripted(std::move(input));
+}
+
+void HeadlessMatch::Listen() {
+    QelDelegateCenter& hub = m_Context->m_QelDelegateCenter;
+    hub.m_QelEventCallback = std::make_shared<QelDelegateCenter::EventDelegate>(
         [this](QelBrainData* brain, Event e, std::any object, int64_t a, int64_t b, int64_t) {
             OnEvent(brain, static_cast<int>(e), object, a, b);
         });
-    for (ScriptedInput& input : inputs) AddScripted(std::move(input));
+    // The match's records need only these three.
+    hub.m_QelEventsHeard.reset();
+    for (Event e : {Event::BattleEnd, Event::GameEnd, Event::Hash}) hub.m_QelEventsHeard.set(static_cast<std::size_t>(e));
 }
 
 HeadlessMatch::~HeadlessMatch() = default;

@@ -98,6 +98,8 @@ public:
     int32_t m_SyncFailFrame = -1;
 
 private:
+    // Installs the event handler, for the events the match's records need.
+    void Listen();
     void OnEvent(QelBrainData* brain, int event, const std::any& object, int64_t a, int64_t b);
     void StepFrame();
     void Deliver();
