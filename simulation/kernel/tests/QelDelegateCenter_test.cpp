@@ -142,6 +142,24 @@ TEST(QelDelegateCenter, RaisingWithoutAndWithACallback) {
     EXPECT_EQ(hooks.lines.size(), 2u);  // one error line per raise
 }
 
+// A host that names the events it hears gets only those (events outside the numbering still
+// reach it); without a callback nothing is heard.
+TEST(QelDelegateCenter, AHostHearsOnlyTheEventsItNames) {
+    QelDelegateCenter center;
+    auto* brain = reinterpret_cast<QelBrainData*>(&center);  // only passed through, never read
+    EXPECT_FALSE(center.Hears(Event::Hash));
+    std::vector<Event> seen;
+    center.m_QelEventCallback = std::make_shared<QelDelegateCenter::EventDelegate>(
+        [&](QelBrainData*, Event e, std::any, int64_t, int64_t, int64_t) { seen.push_back(e); });
+    EXPECT_TRUE(center.Hears(Event::HpChange));  // every event by default
+    center.m_QelEventsHeard.reset();
+    center.m_QelEventsHeard.set(static_cast<std::size_t>(Event::Hash));
+    for (Event e : {Event::HpChange, Event::Hash, Event::GameStart, static_cast<Event>(79), static_cast<Event>(-1)}) {
+        center.RaiseEvent(brain, e);
+    }
+    EXPECT_EQ(seen, (std::vector<Event>{Event::Hash, static_cast<Event>(79), static_cast<Event>(-1)}));
+}
+
 TEST(QelDelegateCenter, EventNumbering) {
     struct Case { Event event; int32_t value; const char* name; };
     const Case cases[] = {
