@@ -32,8 +32,9 @@ done
 mb=$(printf '%s\n' "${b[@]}" | median)
 ma=$(printf '%s\n' "${a[@]}" | median)
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf 'before: %.2f ms, %s KB peak, %s shared libraries\n' "$(echo "$mb / 1000" | bc -l)" "$(peak_kb "$before")" \
-    "$(ldd "$before" | wc -l)"
-printf 'after:  %.2f ms, %s KB peak, %s shared libraries\n' "$(echo "$ma / 1000" | bc -l)" "$(peak_kb "$after")" \
-    "$(ldd "$after" | wc -l)"
-printf 'ratio:  %.1fx faster start\n' "$(echo "$mb / $ma" | bc -l)"
+awk -v b="$mb" -v a="$ma" -v pb="$(peak_kb "$before")" -v pa="$(peak_kb "$after")" \
+    -v lb="$(ldd "$before" | wc -l)" -v la="$(ldd "$after" | wc -l)" 'BEGIN {
+    printf "before: %.2f ms, %s KB peak, %s shared libraries\n", b / 1000, pb, lb
+    printf "after:  %.2f ms, %s KB peak, %s shared libraries\n", a / 1000, pa, la
+    printf "ratio:  %.1fx faster start\n", b / a
+}'
