@@ -96,6 +96,15 @@ bool RoomClient::Ready(const char* operation) const {
     return false;
 }
 
+bool RoomClient::MaySend(const std::string& what) {
+    std::string why;
+    if (m_OfflineHub || OnlineMaySend(why)) return true;
+    const std::string text = "room service: " + what + " not sent: " + why;
+    Log::Error(text);
+    m_Queue.push_back(Queued{EncodeRoomEvent(RoomEvServiceFault{RoomServiceFault::QueueFull, text}), false});
+    return false;
+}
+
 void RoomClient::SendOp(const RoomOp& op) {
     std::vector<std::uint8_t> bytes = EncodeRoomOp(op);
     if (m_OfflineHub) m_OfflineHub->Receive(m_OfflineConnection, bytes);
@@ -189,6 +198,7 @@ bool RoomClient::SetCurrentRoomVisible(bool visible) {
         Log::Warning("room service: only the master changes the room's visibility");
         return false;
     }
+    if (!MaySend("a visibility change")) return false;
     m_IsVisible = visible;
     SendOp(RoomOpSetVisible{visible});
     return true;
@@ -199,6 +209,7 @@ bool RoomClient::SetCurrentRoomProperty(const std::string& key, const std::strin
         Log::Warning("room service: only the master sets room properties (\"" + key + "\")");
         return false;
     }
+    if (!MaySend("the property \"" + key + "\"")) return false;
     m_Properties[key] = value;
     SendOp(RoomOpSetProperty{key, value});
     return true;
@@ -222,6 +233,7 @@ bool RoomClient::InstantiateRoomObject(const std::string& templateName) {
         Log::Warning("room service: only the master in a room creates room objects (\"" + templateName + "\")");
         return false;
     }
+    if (!MaySend("the room object \"" + templateName + "\"")) return false;
     SendOp(RoomOpInstantiate{templateName});
     if (m_OfflineHub) Drain(true);
     return true;
@@ -272,6 +284,7 @@ bool RoomClient::Rpc(int viewId, const std::string& method, RoomRpcTarget target
                    " do not match its signature");
         return false;
     }
+    if (!MaySend("\"" + method + "\"")) return false;
     std::vector<std::uint8_t> encoded;
     std::vector<std::uint8_t> local;
     try {
@@ -405,6 +418,8 @@ void RoomClient::Apply(const RoomEvent& event, bool fromOffline) {
                 Notify([](RoomCallbacks& cb) { cb.OnJoinedRoom(); });
             } else if constexpr (std::is_same_v<T, RoomEvLeftRoom>) {
                 if (m_Room == RoomState::Joined || m_Room == RoomState::Leaving) EndRoom();
+            } else if constexpr (std::is_same_v<T, RoomEvServiceFault>) {
+                Notify([&](RoomCallbacks& cb) { cb.OnServiceFault(e.m_Fault, e.m_What); });
             } else {
                 // Everything else belongs to the room the client is in.
                 if (!joined) return;

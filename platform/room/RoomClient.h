@@ -88,6 +88,8 @@ protected:
     virtual void OnlinePoll() {}
     // The service's clock in milliseconds while connected.
     virtual std::optional<std::uint32_t> OnlineServerTimeMs() const = 0;
+    // Whether one more operation inside the room may be handed over now; `why` says why not.
+    virtual bool OnlineMaySend(std::string& /*why*/) const { return true; }
 
     // --- Called by the transport: queued for the next Pump.
     void ReceiveFromService(std::vector<std::uint8_t> event);
@@ -111,6 +113,8 @@ private:
     class OfflineLink;
 
     bool Ready(const char* operation) const;
+    // The online link has room for one more operation inside the room ("what" names it).
+    bool MaySend(const std::string& what);
     void SendOp(const RoomOp& op);
     void Drain(bool wholeQueue);
     void Process(const Queued& item);

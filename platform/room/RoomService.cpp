@@ -39,4 +39,14 @@ const char* RoomDisconnectCauseName(RoomDisconnectCause cause) {
     return "unknown";
 }
 
+const char* RoomServiceFaultName(RoomServiceFault fault) {
+    switch (fault) {
+        case RoomServiceFault::CallNotStored: return "CallNotStored";
+        case RoomServiceFault::QueueFull: return "QueueFull";
+        case RoomServiceFault::CredentialsExpiring: return "CredentialsExpiring";
+        case RoomServiceFault::CredentialsExpired: return "CredentialsExpired";
+    }
+    return "unknown";
+}
+
 }  // namespace plat

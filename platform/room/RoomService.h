@@ -52,6 +52,16 @@ enum class RoomDisconnectCause : std::uint8_t {
 };
 const char* RoomDisconnectCauseName(RoomDisconnectCause cause);
 
+// Something the service could not do for the client, told as it happens (the networked service
+// only; the operation's own result or callback says the rest).
+enum class RoomServiceFault : std::uint8_t {
+    CallNotStored,        // a call or write was refused or could not be stored; the text says which and why
+    QueueFull,            // too many calls wait for the service: this one was not sent
+    CredentialsExpiring,  // they could not be renewed: hand new ones (from a login) before they expire
+    CredentialsExpired,   // they expired: the connection ends
+};
+const char* RoomServiceFaultName(RoomServiceFault fault);
+
 // The options of a room the client creates.
 struct RoomOptions {
     int m_MaxPlayers = 0;  // 0: no limit
@@ -121,6 +131,7 @@ public:
     // The place to build the object's local copy and register its remote methods.
     virtual void OnRoomObjectCreated(const RoomObject&) {}
     virtual void OnRoomObjectDestroyed(int /*viewId*/) {}
+    virtual void OnServiceFault(RoomServiceFault, const std::string& /*what*/) {}
 };
 
 using RoomRpcHandler = std::function<void(const RoomRpcCall&)>;

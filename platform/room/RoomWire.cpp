@@ -421,6 +421,17 @@ void Read(RoomByteReader& r, RoomEvCall& e) {
     e.m_Sender = ReadSender(r);
 }
 
+void Write(RoomByteWriter& w, const RoomEvServiceFault& e) {
+    w.U8(static_cast<std::uint8_t>(e.m_Fault));
+    w.String(e.m_What);
+}
+void Read(RoomByteReader& r, RoomEvServiceFault& e) {
+    const std::uint8_t f = r.U8();
+    if (f > static_cast<std::uint8_t>(RoomServiceFault::CredentialsExpired)) throw RoomWireError("unknown service fault");
+    e.m_Fault = static_cast<RoomServiceFault>(f);
+    e.m_What = r.String();
+}
+
 template <typename Variant>
 std::vector<std::uint8_t> EncodeVariant(const Variant& v) {
     RoomByteWriter w;

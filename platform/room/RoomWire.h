@@ -164,10 +164,14 @@ struct RoomEvCall {
     std::vector<std::uint8_t> m_Args;
     RoomSender m_Sender;
 };
+struct RoomEvServiceFault {
+    RoomServiceFault m_Fault = RoomServiceFault::CallNotStored;
+    std::string m_What;
+};
 using RoomEvent = std::variant<RoomEvConnected, RoomEvConnectedToMaster, RoomEvDisconnected, RoomEvJoinedLobby,
                                RoomEvLeftLobby, RoomEvCreatedRoom, RoomEvOpFailed, RoomEvJoinedRoom, RoomEvLeftRoom,
                                RoomEvPlayerJoined, RoomEvPlayerLeft, RoomEvPropertyChanged,
-                               RoomEvVisibilityChanged, RoomEvObjectCreated, RoomEvCall>;
+                               RoomEvVisibilityChanged, RoomEvObjectCreated, RoomEvCall, RoomEvServiceFault>;
 
 std::vector<std::uint8_t> EncodeRoomOp(const RoomOp& op);
 RoomOp DecodeRoomOp(std::span<const std::uint8_t> bytes);

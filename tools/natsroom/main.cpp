@@ -1,6 +1,5 @@
 // qel-nats-room: the deployment of the room service on nats-server in operator mode.
-//   init DIR [--host H] [--port P]  new operator, accounts and signer; DIR/nats-server.conf
-//   setup DIR URL                   connects once and makes the room buckets
+//   init DIR [--host H] [--port P]  new operator, accounts and signers; DIR/nats-server.conf
 //   user DIR USERID [--hours N]     credentials of one user (a JWT line, then its seed line)
 #include <chrono>
 #include <cstdio>
@@ -10,18 +9,17 @@
 #include <string>
 
 #include "platform/room/auth/NatsDeployment.h"
-#include "platform/room/nats/NatsRoomSetup.h"
 
 namespace {
 void Usage(std::FILE* out) {
     std::fputs(
         "usage: qel-nats-room init DIR [--host H] [--port P]\n"
-        "       qel-nats-room setup DIR URL\n"
         "       qel-nats-room user DIR USERID [--hours N]\n"
         "init   writes a new deployment into DIR: operator.jwt, nats-server.conf (operator mode,\n"
-        "       JetStream storing in DIR/jetstream), account.pub and account-signer.seed (owner-only;\n"
-        "       the game server signs its users' credentials with it: qelserver --room-deployment DIR)\n"
-        "setup  connects to the running server at URL and makes the room service's buckets\n"
+        "       JetStream storing in DIR/jetstream), account.pub, system.pub and three owner-only\n"
+        "       signer seeds: account-signer.seed (the game server signs its players' credentials\n"
+        "       with it: qelserver --room-deployment DIR), authority-signer.seed and\n"
+        "       system-signer.seed (the room authority's: qel-room-authority DIR URL)\n"
         "user   prints credentials for one user id: the JWT on one line, the seed on the next\n",
         out);
 }
@@ -77,18 +75,6 @@ int Init(int argc, char** argv) {
     return 0;
 }
 
-int Setup(int argc, char** argv) {
-    if (argc != 4) return Usage(stderr), 2;
-    const std::optional<plat::NatsUserSigner> signer = Signer(argv[2]);
-    if (!signer) return 1;
-    std::string error;
-    if (!plat::SetUpNatsRoomService(argv[3], *signer->Issue("qel-setup", NowUnix(), 300), error)) {
-        std::fprintf(stderr, "qel-nats-room: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
-}
-
 int User(int argc, char** argv) {
     if (argc != 4 && !(argc == 6 && std::string(argv[4]) == "--hours")) return Usage(stderr), 2;
     const std::optional<plat::NatsUserSigner> signer = Signer(argv[2]);
@@ -104,7 +90,6 @@ int User(int argc, char** argv) {
 int main(int argc, char** argv) {
     const std::string verb = argc > 1 ? argv[1] : "";
     if (verb == "init") return Init(argc, argv);
-    if (verb == "setup") return Setup(argc, argv);
     if (verb == "user") return User(argc, argv);
     if (verb == "--help" || verb == "-h") return Usage(stdout), 0;
     Usage(stderr);

@@ -46,7 +46,9 @@ std::optional<nlohmann::json> VerifyNatsJwt(std::string_view jwt) {
     if (!header || !claimsBytes || !sig || sig->size() != 64) return std::nullopt;
     const nlohmann::json h = nlohmann::json::parse(Text(*header), nullptr, false);
     nlohmann::json claims = nlohmann::json::parse(Text(*claimsBytes), nullptr, false);
-    if (!h.is_object() || h.value("alg", "") != "ed25519-nkey" || !claims.is_object()) return std::nullopt;
+    if (!h.is_object() || !claims.is_object()) return std::nullopt;
+    const auto alg = h.find("alg");
+    if (alg == h.end() || !alg->is_string() || alg->get<std::string>() != "ed25519-nkey") return std::nullopt;
     const auto iss = claims.find("iss");
     if (iss == claims.end() || !iss->is_string()) return std::nullopt;
     Ed25519Signature s{};
@@ -65,15 +67,15 @@ std::string NatsOperatorJwt(const NKey& op, const std::string& name, const std::
 }
 
 std::string NatsAccountJwt(const NKey& op, const std::string& accountPublicKey, const std::string& name,
-                           const std::vector<std::string>& signingKeys, std::int64_t jetStreamMemoryBytes,
-                           std::int64_t jetStreamDiskBytes, std::int64_t nowUnix) {
-    nlohmann::json limits = {{"subs", -1},    {"data", -1},      {"payload", -1}, {"imports", -1},
-                             {"exports", -1}, {"wildcards", true}, {"conn", -1},   {"leaf", -1}};
-    if (jetStreamDiskBytes != 0 || jetStreamMemoryBytes != 0) {
-        limits["mem_storage"] = jetStreamMemoryBytes;
-        limits["disk_storage"] = jetStreamDiskBytes;
-        limits["streams"] = -1;
-        limits["consumer"] = -1;
+                           const std::vector<std::string>& signingKeys, const NatsAccountLimits* js,
+                           std::int64_t nowUnix) {
+    nlohmann::json limits = {{"subs", -1},    {"data", -1},      {"payload", js ? js->m_MaxPayload : -1},
+                             {"imports", -1}, {"exports", -1},   {"wildcards", true}, {"conn", -1}, {"leaf", -1}};
+    if (js) {
+        limits["mem_storage"] = js->m_MemoryBytes;
+        limits["disk_storage"] = js->m_DiskBytes;
+        limits["streams"] = js->m_Streams;
+        limits["consumer"] = js->m_Consumers;
     }
     nlohmann::json c;
     c["name"] = name;
@@ -88,15 +90,19 @@ std::string NatsUserJwt(const NKey& signer, const std::string& accountPublicKey,
                         std::int64_t expiresUnix) {
     nlohmann::json pub = {{"allow", permissions.m_PubAllow}};
     if (!permissions.m_PubDeny.empty()) pub["deny"] = permissions.m_PubDeny;
-    nlohmann::json nats = {{"type", "user"},  {"version", 2}, {"pub", pub},
+    nlohmann::json nats = {{"type", "user"},
+                           {"version", 2},
+                           {"pub", pub},
                            {"sub", {{"allow", permissions.m_SubAllow}}},
-                           {"subs", -1},      {"data", -1},   {"payload", -1}};
+                           {"subs", permissions.m_MaxSubscriptions},
+                           {"data", -1},
+                           {"payload", permissions.m_MaxPayload}};
     if (permissions.m_MaxResponses > 0) nats["resp"] = {{"max", permissions.m_MaxResponses}, {"ttl", 0}};
     if (signer.PublicKey() != accountPublicKey) nats["issuer_account"] = accountPublicKey;
     nlohmann::json c;
     c["name"] = name;
     c["sub"] = userPublicKey;
-    c["exp"] = expiresUnix;
+    if (expiresUnix != 0) c["exp"] = expiresUnix;
     c["nats"] = std::move(nats);
     return SignNatsJwt(std::move(c), signer, nowUnix);
 }

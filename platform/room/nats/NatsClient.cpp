@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 namespace plat::natsio {
@@ -31,6 +30,8 @@ Message ToMessage(natsMsg* m) {
     if (natsMsgHeader_Keys(m, &keys, &count) == NATS_OK) {
         out.m_HasHeaders = count > 0;
         free(static_cast<void*>(keys));
+        const char* op = nullptr;
+        if (natsMsgHeader_Get(m, "KV-Operation", &op) == NATS_OK && op) out.m_KvOperation = op;
     }
     if (out.m_Reply.rfind("$JS.ACK.", 0) == 0) {
         jsMsgMetaData* meta = nullptr;
@@ -57,13 +58,13 @@ void OnRequest(natsConnection* nc, natsSubscription*, natsMsg* msg, void*) {
 void OnSubscriptionDone(void* closure) { delete static_cast<MessageHandler*>(closure); }
 
 natsStatus OnUserJwt(char** jwt, char** /*errorText*/, void* closure) {
-    *jwt = strdup(static_cast<NatsUserCredentials*>(closure)->m_Jwt.c_str());
+    *jwt = strdup(static_cast<CredentialSource*>(closure)->Get().m_Jwt.c_str());
     return *jwt ? NATS_OK : NATS_NO_MEMORY;
 }
 
 natsStatus OnSignNonce(char** errorText, unsigned char** signature, int* length, const char* nonce, void* closure) {
     try {
-        const NKey key = NKey::FromSeed(static_cast<NatsUserCredentials*>(closure)->m_Seed);
+        const NKey key = NKey::FromSeed(static_cast<CredentialSource*>(closure)->Get().m_Seed);
         const Ed25519Signature sig = key.Sign(std::string_view(nonce));
         *signature = static_cast<unsigned char*>(malloc(sig.size()));
         if (!*signature) return NATS_NO_MEMORY;
@@ -77,29 +78,68 @@ natsStatus OnSignNonce(char** errorText, unsigned char** signature, int* length,
 }
 }  // namespace
 
-namespace {
-struct Closure {
-    std::function<void()> m_OnClosed;
+struct Connection::Callbacks {
+    std::function<void()> m_OnClosed, m_OnDisconnected, m_OnReconnected;
     std::function<void(const std::string&)> m_OnError;
+    PublishAckHandler m_OnPublishAck;
+    int m_ReconnectMinMs = 100, m_ReconnectMaxMs = 4000;
+    std::shared_ptr<CredentialSource> m_Source;  // kept while the client may still sign in
 };
+
+namespace {
+using Callbacks = Connection::Callbacks;
 
 // The last callback of a connection: the closure goes with it.
 void OnClosed(natsConnection*, void* closure) {
-    auto* c = static_cast<Closure*>(closure);
+    auto* c = static_cast<Callbacks*>(closure);
     if (c->m_OnClosed) c->m_OnClosed();
     delete c;
 }
 
+void OnDisconnected(natsConnection*, void* closure) {
+    auto* c = static_cast<Callbacks*>(closure);
+    if (c->m_OnDisconnected) c->m_OnDisconnected();
+}
+
+void OnReconnected(natsConnection*, void* closure) {
+    auto* c = static_cast<Callbacks*>(closure);
+    if (c->m_OnReconnected) c->m_OnReconnected();
+}
+
 void OnAsyncError(natsConnection* nc, natsSubscription*, natsStatus status, void* closure) {
-    auto* c = static_cast<Closure*>(closure);
+    auto* c = static_cast<Callbacks*>(closure);
     if (!c->m_OnError) return;
     const char* text = nullptr;
     natsConnection_GetLastError(nc, &text);
     c->m_OnError(std::string(natsStatus_GetText(status)) + (text ? std::string(": ") + text : std::string()));
 }
-}  // namespace
 
-namespace {
+// Attempts after a loss wait twice as long each time, up to the most, with a little jitter.
+int64_t OnReconnectDelay(natsConnection*, int attempts, void* closure) {
+    auto* c = static_cast<Callbacks*>(closure);
+    std::int64_t wait = c->m_ReconnectMinMs;
+    for (int i = 1; i < attempts && wait < c->m_ReconnectMaxMs; ++i) wait *= 2;
+    wait = std::min<std::int64_t>(wait, c->m_ReconnectMaxMs);
+    if (attempts <= 1) return 0;  // the first attempt at once: most losses are a restart or a renewal
+    return wait + (std::rand() % (1 + wait / 4));
+}
+
+void OnPublishAck(jsCtx*, natsMsg* msg, jsPubAck* pa, jsPubAckErr* pae, void* closure) {
+    auto* c = static_cast<Callbacks*>(closure);
+    if (c->m_OnPublishAck) {
+        PublishAck ack;
+        if (const char* s = natsMsg_GetSubject(msg)) ack.m_Subject = s;
+        ack.m_Ok = pa != nullptr;
+        if (pa) ack.m_Sequence = pa->Sequence;
+        if (pae) {
+            ack.m_Error = pae->ErrText ? pae->ErrText : natsStatus_GetText(pae->Err);
+            ack.m_WrongLastSequence = pae->ErrCode == JSStreamWrongLastSequenceErr;
+        }
+        c->m_OnPublishAck(std::move(ack));
+    }
+    natsMsg_Destroy(msg);
+}
+
 // Messages of every subscription in the process are handed over by a small pool of the
 // client's threads (one per subscription would be thousands in a process with many clients).
 void SizeDeliveryPool() {
@@ -108,6 +148,21 @@ void SizeDeliveryPool() {
         const unsigned cores = std::thread::hardware_concurrency();
         nats_SetMessageDeliveryPoolSize(static_cast<int>(std::clamp(cores, 2u, 16u)));
     });
+}
+
+std::vector<std::string> SplitUrls(const std::string& urls) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= urls.size()) {
+        const std::size_t comma = urls.find(',', start);
+        std::string u = urls.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        u.erase(0, u.find_first_not_of(' '));
+        u.erase(u.find_last_not_of(' ') + 1);
+        if (!u.empty()) out.push_back(u);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return out;
 }
 }  // namespace
 
@@ -128,7 +183,7 @@ Subscription::~Subscription() {
 std::unique_ptr<Connection> Connection::Open(const Options& options, ConnectOutcome& outcome, std::string& error) {
     SizeDeliveryPool();
     std::unique_ptr<Connection> c(new Connection());
-    c->m_Credentials = std::make_unique<NatsUserCredentials>(options.m_Credentials);
+    c->m_Source = options.m_Source ? options.m_Source : std::make_shared<CredentialSource>(options.m_Credentials);
     c->m_RequestTimeoutMs = options.m_RequestTimeoutMs;
     natsOptions* o = nullptr;
     if (natsOptions_Create(&o) != NATS_OK) {
@@ -136,26 +191,29 @@ std::unique_ptr<Connection> Connection::Open(const Options& options, ConnectOutc
         error = LastError();
         return nullptr;
     }
-    auto* closure = new Closure{options.m_OnClosed, options.m_OnError};
-    // One address, or several of one cluster separated by commas (the C client takes a list
-    // only as an array).
-    std::vector<std::string> urls;
-    for (std::size_t start = 0;;) {
-        const std::size_t comma = options.m_Url.find(',', start);
-        urls.push_back(options.m_Url.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
+    auto* callbacks = new Callbacks{options.m_OnClosed, options.m_OnDisconnected, options.m_OnReconnected,
+                                    options.m_OnError,  options.m_OnPublishAck,   options.m_ReconnectMinMs,
+                                    options.m_ReconnectMaxMs, c->m_Source};
+    const std::vector<std::string> urls = SplitUrls(options.m_Url);
     std::vector<const char*> servers;
-    for (const std::string& url : urls) servers.push_back(url.c_str());
-    if (servers.size() == 1) natsOptions_SetURL(o, servers[0]);
-    else natsOptions_SetServers(o, servers.data(), static_cast<int>(servers.size()));
+    for (const std::string& u : urls) servers.push_back(u.c_str());
+    if (servers.size() > 1) natsOptions_SetServers(o, servers.data(), static_cast<int>(servers.size()));
+    else natsOptions_SetURL(o, options.m_Url.c_str());
+    if (!options.m_Name.empty()) natsOptions_SetName(o, options.m_Name.c_str());
     natsOptions_SetTimeout(o, options.m_TimeoutMs);
-    natsOptions_SetAllowReconnect(o, false);
+    natsOptions_SetAllowReconnect(o, options.m_Reconnect);
+    if (options.m_Reconnect) {
+        natsOptions_SetMaxReconnect(o, -1);
+        natsOptions_SetCustomReconnectDelay(o, OnReconnectDelay, callbacks);
+        natsOptions_SetReconnectBufSize(o, 8 << 20);
+        natsOptions_SetNoRandomize(o, servers.size() <= 1);
+    }
     natsOptions_UseGlobalMessageDelivery(o, true);
-    natsOptions_SetUserCredentialsCallbacks(o, OnUserJwt, c->m_Credentials.get(), OnSignNonce, c->m_Credentials.get());
-    natsOptions_SetClosedCB(o, OnClosed, closure);
-    natsOptions_SetErrorHandler(o, OnAsyncError, closure);
+    natsOptions_SetUserCredentialsCallbacks(o, OnUserJwt, c->m_Source.get(), OnSignNonce, c->m_Source.get());
+    natsOptions_SetClosedCB(o, OnClosed, callbacks);
+    natsOptions_SetDisconnectedCB(o, OnDisconnected, callbacks);
+    natsOptions_SetReconnectedCB(o, OnReconnected, callbacks);
+    natsOptions_SetErrorHandler(o, OnAsyncError, callbacks);
     // The C client sends no signature at all when its first byte is zero (1 in 256 nonces), and
     // the server refuses the sign-in: a refused sign-in is tried again with a fresh nonce.
     natsConnection* nc = nullptr;
@@ -172,13 +230,17 @@ std::unique_ptr<Connection> Connection::Open(const Options& options, ConnectOutc
     }
     natsOptions_Destroy(o);
     if (s != NATS_OK) {
-        delete closure;  // no connection, so nobody calls it
+        delete callbacks;  // no connection, so nobody calls it
         return nullptr;
     }
     c->m_Nc = nc;
+    c->m_Callbacks = callbacks;
     jsOptions jo;
     jsOptions_Init(&jo);
     jo.Wait = options.m_RequestTimeoutMs;
+    jo.PublishAsync.AckHandler = OnPublishAck;
+    jo.PublishAsync.AckHandlerClosure = callbacks;
+    jo.PublishAsync.MaxPending = options.m_MaxPendingPublishes;
     jsCtx* js = nullptr;
     if (natsConnection_JetStream(&js, nc, &jo) != NATS_OK) {
         outcome = ConnectOutcome::Failed;
@@ -216,15 +278,28 @@ std::unique_ptr<Subscription> Finish(natsStatus s, natsSubscription* sub, Messag
         natsSubscription_Destroy(sub);
         return nullptr;
     }
+    // Deliveries in the client's queue are not capped by number or bytes: the worker bounds
+    // what it keeps itself (a capped queue here would drop messages without a word).
+    natsSubscription_SetPendingLimits(sub, -1, -1);
     return make(sub);
 }
+
+std::unique_ptr<Subscription> Make(natsSubscription* p) { return std::unique_ptr<Subscription>(new Subscription(p)); }
 }  // namespace
 
 std::unique_ptr<Subscription> Connection::Subscribe(const std::string& subject, MessageHandler handler) {
     auto* closure = new MessageHandler(std::move(handler));
     natsSubscription* sub = nullptr;
     const natsStatus s = natsConnection_Subscribe(&sub, Nc(m_Nc), subject.c_str(), OnMessage, closure);
-    return Finish(s, sub, closure, [](natsSubscription* p) { return std::unique_ptr<Subscription>(new Subscription(p)); });
+    return Finish(s, sub, closure, Make);
+}
+
+std::unique_ptr<Subscription> Connection::QueueSubscribe(const std::string& subject, const std::string& queue,
+                                                         MessageHandler handler) {
+    auto* closure = new MessageHandler(std::move(handler));
+    natsSubscription* sub = nullptr;
+    const natsStatus s = natsConnection_QueueSubscribe(&sub, Nc(m_Nc), subject.c_str(), queue.c_str(), OnMessage, closure);
+    return Finish(s, sub, closure, Make);
 }
 
 std::unique_ptr<Subscription> Connection::Answer(const std::string& subject) {
@@ -234,16 +309,33 @@ std::unique_ptr<Subscription> Connection::Answer(const std::string& subject) {
 }
 
 std::unique_ptr<Subscription> Connection::SubscribeOrdered(const std::string& stream, const std::string& subject,
-                                                           MessageHandler handler) {
+                                                           MessageHandler handler, bool lastPerSubject) {
     auto* closure = new MessageHandler(std::move(handler));
     jsSubOptions so;
     jsSubOptions_Init(&so);
     so.Stream = stream.c_str();
     so.Ordered = true;
+    if (lastPerSubject) so.Config.DeliverPolicy = js_DeliverLastPerSubject;
     jsErrCode err = static_cast<jsErrCode>(0);
     natsSubscription* sub = nullptr;
     const natsStatus s = js_Subscribe(&sub, Js(m_Js), subject.c_str(), OnMessage, closure, nullptr, &so, &err);
-    return Finish(s, sub, closure, [](natsSubscription* p) { return std::unique_ptr<Subscription>(new Subscription(p)); });
+    return Finish(s, sub, closure, Make);
+}
+
+std::optional<Message> Connection::Request(const std::string& subject, std::span<const std::uint8_t> data, int timeoutMs) {
+    natsMsg* reply = nullptr;
+    const natsStatus s = natsConnection_Request(&reply, Nc(m_Nc), subject.c_str(), data.data(),
+                                                static_cast<int>(data.size()), timeoutMs);
+    if (s == NATS_NO_RESPONDERS) {
+        Message m;
+        m.m_NoResponders = true;
+        if (reply) natsMsg_Destroy(reply);
+        return m;
+    }
+    if (s != NATS_OK || !reply) return std::nullopt;
+    Message m = ToMessage(reply);
+    natsMsg_Destroy(reply);
+    return m;
 }
 
 std::string Connection::NewInbox() {
@@ -255,6 +347,18 @@ std::string Connection::NewInbox() {
 }
 
 bool Connection::Flush(int timeoutMs) { return natsConnection_FlushTimeout(Nc(m_Nc), timeoutMs) == NATS_OK; }
+
+std::uint64_t Connection::ClientId() const {
+    std::uint64_t cid = 0;
+    return natsConnection_GetClientID(Nc(m_Nc), &cid) == NATS_OK ? cid : 0;
+}
+
+std::string Connection::ServerId() const {
+    char id[256] = {0};
+    return natsConnection_GetConnectedServerId(Nc(m_Nc), id, sizeof id) == NATS_OK ? std::string(id) : std::string();
+}
+
+bool Connection::IsConnected() const { return natsConnection_Status(Nc(m_Nc)) == NATS_CONN_STATUS_CONNECTED; }
 
 Connection::PublishResult Connection::JsPublish(const std::string& subject, std::span<const std::uint8_t> data,
                                                 std::uint64_t* sequence) {
@@ -271,6 +375,25 @@ Connection::PublishResult Connection::JsPublish(const std::string& subject, std:
     }
     if (ack) jsPubAck_Destroy(ack);
     return s == NATS_NO_RESPONDERS ? PublishResult::NoStream : PublishResult::Failed;
+}
+
+bool Connection::PublishAsync(const std::string& subject, std::span<const std::uint8_t> data,
+                              std::optional<std::uint64_t> expectLastSequence) {
+    jsPubOptions po;
+    jsPubOptions_Init(&po);
+    if (expectLastSequence) {
+        if (*expectLastSequence == 0) po.ExpectNoMessage = false;
+        po.ExpectLastSeq = *expectLastSequence;
+    }
+    natsMsg* msg = nullptr;
+    if (natsMsg_Create(&msg, subject.c_str(), nullptr, reinterpret_cast<const char*>(data.data()),
+                       static_cast<int>(data.size())) != NATS_OK)
+        return false;
+    // A stream's first record cannot name a last sequence of 0 by this option: it is the
+    // creation, published alone and awaited (JsPublish).
+    const natsStatus s = js_PublishMsgAsync(Js(m_Js), &msg, &po);
+    if (msg) natsMsg_Destroy(msg);
+    return s == NATS_OK;
 }
 
 bool Connection::AddStream(const StreamSpec& spec, std::string& error) {
@@ -298,6 +421,76 @@ bool Connection::AddStream(const StreamSpec& spec, std::string& error) {
 bool Connection::DeleteStream(const std::string& name) {
     jsErrCode err = static_cast<jsErrCode>(0);
     return js_DeleteStream(Js(m_Js), name.c_str(), nullptr, &err) == NATS_OK;
+}
+
+std::optional<StreamState> Connection::GetStreamState(const std::string& name) {
+    jsStreamInfo* si = nullptr;
+    jsErrCode err = static_cast<jsErrCode>(0);
+    if (js_GetStreamInfo(&si, Js(m_Js), name.c_str(), nullptr, &err) != NATS_OK || !si) return std::nullopt;
+    StreamState st{si->State.LastSeq, si->State.Msgs, si->State.Bytes};
+    jsStreamInfo_Destroy(si);
+    return st;
+}
+
+bool Connection::ReadStream(const std::string& stream, std::uint64_t from, std::vector<Message>& out, int timeoutMs) {
+    const std::optional<StreamState> state = GetStreamState(stream);
+    if (!state) return false;
+    if (state->m_LastSequence < from) return true;
+    jsSubOptions so;
+    jsSubOptions_Init(&so);
+    so.Stream = stream.c_str();
+    so.Ordered = true;
+    so.Config.DeliverPolicy = js_DeliverByStartSequence;
+    so.Config.OptStartSeq = from;
+    jsErrCode err = static_cast<jsErrCode>(0);
+    natsSubscription* sub = nullptr;
+    if (js_SubscribeSync(&sub, Js(m_Js), ">", nullptr, &so, &err) != NATS_OK || !sub) return false;
+    natsSubscription_SetPendingLimits(sub, -1, -1);
+    bool ok = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ok = false;
+            break;
+        }
+        natsMsg* m = nullptr;
+        if (natsSubscription_NextMsg(&m, sub, left.count()) != NATS_OK || !m) {
+            ok = false;
+            break;
+        }
+        Message msg = ToMessage(m);
+        natsMsg_Destroy(m);
+        const std::uint64_t seq = msg.m_StreamSequence;
+        if (seq >= from) out.push_back(std::move(msg));
+        if (seq >= state->m_LastSequence) break;
+    }
+    natsSubscription_Unsubscribe(sub);
+    natsSubscription_Destroy(sub);
+    return ok;
+}
+
+bool Connection::AddConsumer(const ConsumerSpec& spec, std::string& error) {
+    jsConsumerConfig c;
+    jsConsumerConfig_Init(&c);
+    c.Name = spec.m_Name.c_str();
+    c.DeliverSubject = spec.m_DeliverSubject.c_str();
+    c.AckPolicy = js_AckNone;
+    c.DeliverPolicy = spec.m_StartSequence <= 1 ? js_DeliverAll : js_DeliverByStartSequence;
+    c.OptStartSeq = spec.m_StartSequence <= 1 ? 0 : spec.m_StartSequence;
+    c.InactiveThreshold = spec.m_InactiveNs;
+    c.MemoryStorage = true;  // its position matters only while it delivers
+    jsConsumerInfo* ci = nullptr;
+    jsErrCode err = static_cast<jsErrCode>(0);
+    const natsStatus s = js_AddConsumer(&ci, Js(m_Js), spec.m_Stream.c_str(), &c, nullptr, &err);
+    if (ci) jsConsumerInfo_Destroy(ci);
+    if (s != NATS_OK) error = LastError();
+    return s == NATS_OK;
+}
+
+bool Connection::DeleteConsumer(const std::string& stream, const std::string& name) {
+    jsErrCode err = static_cast<jsErrCode>(0);
+    return js_DeleteConsumer(Js(m_Js), stream.c_str(), name.c_str(), nullptr, &err) == NATS_OK;
 }
 
 std::unique_ptr<Bucket> Connection::OpenBucket(const std::string& name, std::int64_t maxAgeNs, std::string& error) {

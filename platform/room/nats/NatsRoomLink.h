@@ -1,7 +1,7 @@
-// The networked side of one NatsRoomService: a worker thread that owns the NATS connection,
-// carries out the client's operations in order on the buckets and streams, rebuilds the current
-// room from its stream, keeps the master lease and the members' liveness, samples the server's
-// clock, and hands back encoded events and log lines for the client's next Pump.
+// The networked side of one NatsRoomService: a worker thread that owns the NATS connection (which
+// reconnects by itself), runs the link's logic (RoomLinkCore) on the operations of the client and
+// on what arrives, and hands back encoded events and log lines for the client's next Pump.
+// Everything it queues is bounded: what arrives beyond its limits is dropped and asked for again.
 #pragma once
 
 #include <atomic>
@@ -18,16 +18,9 @@
 
 #include "platform/core/Log.h"
 #include "platform/room/auth/NatsDeployment.h"
+#include "platform/room/nats/RoomLinkCore.h"
 
 namespace plat {
-
-struct NatsRoomTimings {
-    int m_ConnectTimeoutMs = 5000;
-    int m_RequestTimeoutMs = 5000;
-    int m_PingIntervalMs = 1000;   // liveness questions between members, and lease renewal
-    int m_MissedPingsForGone = 3;  // unanswered questions after which a member counts as gone
-    int m_ClockSampleIntervalMs = 10000;
-};
 
 class NatsRoomLink {
 public:
@@ -47,20 +40,20 @@ public:
     // One encoded operation of the client, carried out after those before it.
     void Send(std::vector<std::uint8_t> op);
     std::vector<Output> Take();
+    // New credentials (a fresh login): used from the next sign-in on, and their expiry watched.
+    void SetCredentials(NatsUserCredentials credentials);
     // The server's Unix time minus the process's monotonic clock, in ms, once sampled.
     std::optional<std::int64_t> ServerOffsetMs() const;
-    // How far the client's clock is ahead of the process's monotonic clock (ms): the room clock
-    // the worker writes runs on the client's clock.
-    void SetClockSkewMs(std::int64_t skew) { m_SkewMs.store(skew); }
-    // Nothing queued or under way, no own record on its way back from the room's stream, and
-    // nothing waiting to be taken.
+    // Operations handed over and not yet done with (sent and unconfirmed, or queued).
+    std::size_t Unsettled() const { return m_Unsettled->load(); }
+    // Nothing queued or under way, no operation unconfirmed, nothing waiting to be taken.
     bool Idle() const;
 
     class Worker;
 
 private:
     std::shared_ptr<struct NatsRoomMailbox> m_Mailbox;
-    std::atomic<std::int64_t> m_SkewMs{0};
+    std::shared_ptr<std::atomic<std::size_t>> m_Unsettled;
     std::unique_ptr<Worker> m_Worker;
     std::thread m_Thread;
 };

@@ -15,6 +15,11 @@ std::int64_t NatsRoomService::LocalMs() const {
     return clock.MonotonicTicks() / kTicksPerMillisecond;
 }
 
+void NatsRoomService::SetCredentials(NatsUserCredentials credentials) {
+    if (m_Link) m_Link->SetCredentials(credentials);
+    m_Credentials = std::move(credentials);
+}
+
 bool NatsRoomService::OnlineOpen() {
     if (m_Settings.m_Url.empty()) {
         Log::Warning("room service: no room service address is set");
@@ -25,7 +30,6 @@ bool NatsRoomService::OnlineOpen() {
         return false;
     }
     m_Link = std::make_unique<NatsRoomLink>(m_Settings.m_Url, *m_Credentials, m_Settings.m_Timings);
-    m_Link->SetClockSkewMs(LocalMs() - SystemClock().MonotonicTicks() / kTicksPerMillisecond);
     return true;
 }
 
@@ -37,7 +41,6 @@ void NatsRoomService::OnlineClose() { m_Link.reset(); }
 
 void NatsRoomService::OnlinePoll() {
     if (!m_Link) return;
-    m_Link->SetClockSkewMs(LocalMs() - SystemClock().MonotonicTicks() / kTicksPerMillisecond);
     for (NatsRoomLink::Output& out : m_Link->Take()) {
         if (auto* line = std::get_if<NatsRoomLink::LogLine>(&out)) Log::Write(line->m_Level, line->m_Text);
         else ReceiveFromService(std::move(std::get<std::vector<std::uint8_t>>(out)));
@@ -48,7 +51,14 @@ std::optional<std::uint32_t> NatsRoomService::OnlineServerTimeMs() const {
     if (!m_Link) return std::nullopt;
     const std::optional<std::int64_t> offset = m_Link->ServerOffsetMs();
     if (!offset) return std::nullopt;
+    // The offset was taken against the process's clock; the room clock runs on the client's.
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(LocalMs() + *offset));
+}
+
+bool NatsRoomService::OnlineMaySend(std::string& why) const {
+    if (!m_Link || m_Link->Unsettled() < m_Settings.m_Timings.m_MaxPendingOps) return true;
+    why = std::to_string(m_Link->Unsettled()) + " calls are still waiting for the room service";
+    return false;
 }
 
 }  // namespace plat

@@ -1,6 +1,7 @@
-// The room service on NATS with JetStream: players on different machines meet in rooms kept in
-// the server's buckets and streams, each connection signed in with the user's own credentials,
-// so every delivery's sender is the server's word. Offline mode works as in every room service.
+// The room service on NATS: players on different machines meet in rooms kept by the room
+// authority (docs/ARCHITECTURE.md, "Room service on NATS"), each connection signed in with the
+// user's own credentials, so every delivery's sender is the server's and the authority's word.
+// Offline mode works as in every room service.
 #pragma once
 
 #include <memory>
@@ -14,7 +15,7 @@
 namespace plat {
 
 struct NatsRoomSettings {
-    std::string m_Url;  // "nats://host:port"; empty: there is no online side
+    std::string m_Url;  // "nats://host:port", or several separated by commas; empty: no online side
     // The offline room's clock, and the local clock the room clock runs on (the process clock
     // when null).
     RoomClientSettings m_Client;
@@ -27,8 +28,11 @@ public:
     // Ends like a process that vanishes: the connection closes without leaving the room.
     ~NatsRoomService() override;
 
-    // The user's credentials, from the game server's login answer; needed before Connect.
-    void SetCredentials(NatsUserCredentials credentials) { m_Credentials = std::move(credentials); }
+    // The user's credentials as the game server's login answer gives them ("roomJwt",
+    // "roomSeed", "roomExpires"): needed before Connect, and handed over again after any later
+    // login. While connected the service renews them itself a while before they expire (with the
+    // owner of its room) and says so with OnServiceFault when it cannot.
+    void SetCredentials(NatsUserCredentials credentials);
     // Nothing is queued or under way on the link and nothing waits for the next Pump (for tests).
     bool LinkIdle() const { return !m_Link || m_Link->Idle(); }
 
@@ -38,6 +42,7 @@ private:
     void OnlineClose() override;
     void OnlinePoll() override;
     std::optional<std::uint32_t> OnlineServerTimeMs() const override;
+    bool OnlineMaySend(std::string& why) const override;
     std::int64_t LocalMs() const;
 
     NatsRoomSettings m_Settings;

@@ -30,10 +30,12 @@ std::vector<std::uint8_t> EncodeRoomRecord(const RoomRecord& record) {
         w.String(c->m_NickName);
         w.U32(static_cast<std::uint32_t>(c->m_JoinToken));
         w.U32(static_cast<std::uint32_t>(c->m_JoinToken >> 32));
+        w.String(c->m_LinkToken);
     } else if (auto* j = std::get_if<RoomRecJoin>(&record)) {
         w.String(j->m_NickName);
         w.U32(static_cast<std::uint32_t>(j->m_JoinToken));
         w.U32(static_cast<std::uint32_t>(j->m_JoinToken >> 32));
+        w.String(j->m_LinkToken);
     } else if (std::holds_alternative<RoomRecLeave>(record)) {
     } else if (auto* g = std::get_if<RoomRecGone>(&record)) {
         if (g->m_Actors.size() > kMaxGone) throw RoomWireError("too many members in one record");
@@ -61,6 +63,7 @@ RoomRecord DecodeRoomRecord(std::span<const std::uint8_t> bytes) {
             c.m_Options = Expect<RoomOpCreateRoom>(DecodeRoomOp(r.Bytes())).m_Options;
             c.m_NickName = r.String();
             c.m_JoinToken = token();
+            c.m_LinkToken = r.String();
             out = std::move(c);
             break;
         }
@@ -68,6 +71,7 @@ RoomRecord DecodeRoomRecord(std::span<const std::uint8_t> bytes) {
             RoomRecJoin j;
             j.m_NickName = r.String();
             j.m_JoinToken = token();
+            j.m_LinkToken = r.String();
             out = std::move(j);
             break;
         }
@@ -87,6 +91,22 @@ RoomRecord DecodeRoomRecord(std::span<const std::uint8_t> bytes) {
         default: throw RoomWireError("unknown record kind " + std::to_string(kind));
     }
     r.ExpectEnd();
+    return out;
+}
+
+std::vector<std::uint8_t> EncodeStoredRecord(std::uint32_t seq, const RoomRecord& record) {
+    RoomByteWriter w;
+    w.VarU32(seq);
+    const std::vector<std::uint8_t> body = EncodeRoomRecord(record);
+    w.Data().insert(w.Data().end(), body.begin(), body.end());
+    return std::move(w.Data());
+}
+
+StoredRoomRecord DecodeStoredRecord(std::span<const std::uint8_t> bytes) {
+    RoomByteReader r(bytes);
+    StoredRoomRecord out;
+    out.m_Seq = r.VarU32();
+    out.m_Record = DecodeRoomRecord(bytes.subspan(bytes.size() - r.Remaining()));
     return out;
 }
 

@@ -1,4 +1,4 @@
-// Starting and stopping a private nats-server.
+// Starting and stopping a private nats-server and its room authorities.
 #include "platform/room/nats/testkit/NatsTestServer.h"
 
 #include <signal.h>
@@ -14,8 +14,6 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-
-#include "platform/room/nats/NatsRoomSetup.h"
 
 namespace plat {
 
@@ -55,15 +53,19 @@ std::string Slurp(const std::filesystem::path& file) {
 }
 }  // namespace
 
-NatsTestServer::NatsTestServer() : m_Folder(NewFolder()), m_Deployment(NatsDeployment::Generate(NowUnix())) {
+NatsTestServer::NatsTestServer(NatsTestServerOptions options)
+    : m_TestOptions(options), m_Folder(NewFolder()), m_Deployment(NatsDeployment::Generate(NowUnix(), 400ll << 20)) {
     m_Options.m_Port = -1;
+    m_Options.m_MaxFileBytes = 512ll << 20;
     try {
         WriteNatsDeployment(m_Folder, m_Deployment, m_Options);
         Launch();
         // From now on the same port, so that a restart comes back where the clients look.
         WriteNatsDeployment(m_Folder, m_Deployment, m_Options);
+        for (int i = 0; i < options.m_Authorities; ++i) AddAuthority();
     } catch (...) {
-        Stop();
+        m_Authorities.clear();
+        End(SIGTERM);
         std::error_code ec;
         std::filesystem::remove_all(m_Folder, ec);
         throw;
@@ -71,7 +73,8 @@ NatsTestServer::NatsTestServer() : m_Folder(NewFolder()), m_Deployment(NatsDeplo
 }
 
 NatsTestServer::~NatsTestServer() {
-    Stop();
+    m_Authorities.clear();
+    End(SIGTERM);
     std::error_code ec;
     if (!std::getenv("QEL_NATS_KEEP")) std::filesystem::remove_all(m_Folder, ec);
 }
@@ -81,6 +84,19 @@ NatsUserCredentials NatsTestServer::Credentials(const std::string& userId, std::
     std::optional<NatsUserCredentials> c = signer.Issue(userId, NowUnix(), lifetimeSeconds);
     if (!c) throw std::runtime_error("nats test server: no credentials for user \"" + userId + "\"");
     return *c;
+}
+
+RoomAuthority& NatsTestServer::AddAuthority() {
+    std::string error;
+    std::optional<RoomAuthoritySettings> s = RoomAuthorityFromDeployment(m_Folder, m_Url, error);
+    if (!s) throw std::runtime_error("nats test server: " + error);
+    s->m_Timings = m_TestOptions.m_Timings;
+    s->m_Clock = m_TestOptions.m_Clock;
+    s->m_Instance = "t" + std::to_string(getpid() % 100000) + "-" + std::to_string(m_Authorities.size());
+    auto a = std::make_unique<RoomAuthority>(*s);
+    if (!a->Start(error)) throw std::runtime_error("nats test server: the room authority did not start: " + error);
+    m_Authorities.push_back(std::move(a));
+    return *m_Authorities.back();
 }
 
 void NatsTestServer::Launch() {
@@ -109,9 +125,6 @@ void NatsTestServer::Launch() {
             if (j.is_object() && j.contains("nats") && j["nats"].is_array() && !j["nats"].empty()) {
                 m_Url = j["nats"][0].get<std::string>();
                 m_Options.m_Port = std::stoi(m_Url.substr(m_Url.rfind(':') + 1));
-                std::string error;
-                if (!SetUpNatsRoomService(m_Url, Credentials("qel-setup"), error))
-                    throw std::runtime_error("nats test server: " + error + "\n" + Slurp(log));
                 return;
             }
         }
@@ -120,9 +133,9 @@ void NatsTestServer::Launch() {
     throw std::runtime_error("nats test server: no ports file after 10 s:\n" + Slurp(log));
 }
 
-void NatsTestServer::Stop() {
+void NatsTestServer::End(int signal) {
     if (m_Pid <= 0) return;
-    kill(m_Pid, SIGTERM);
+    kill(m_Pid, signal);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     int status = 0;
     while (waitpid(m_Pid, &status, WNOHANG) == 0) {
@@ -138,6 +151,9 @@ void NatsTestServer::Stop() {
     for (const auto& f : std::filesystem::directory_iterator(m_Folder, ec))
         if (f.path().extension() == ".ports") std::filesystem::remove(f.path(), ec);
 }
+
+void NatsTestServer::Stop() { End(SIGTERM); }
+void NatsTestServer::Kill() { End(SIGKILL); }
 
 void NatsTestServer::Start() {
     if (m_Pid > 0) return;

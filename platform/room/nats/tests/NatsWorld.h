@@ -1,6 +1,6 @@
-// The scenario world of the NATS room service: clients of one private nats-server, on a clock
-// that runs with real time and can be moved ahead in jumps (so that a room's 60 s of emptiness
-// take no real minute), pumped until their links are quiet.
+// The scenario world of the NATS room service: clients of one private nats-server and its room
+// authority, on a clock that runs with real time and can be moved ahead in jumps (so that a
+// room's 60 s of emptiness take no real minute), pumped until their links are quiet.
 #pragma once
 
 #include <atomic>
@@ -28,25 +28,38 @@ private:
     std::atomic<std::int64_t> m_Jump{0};
 };
 
-// Timings of the tests: liveness questions three times a second, five misses to be gone.
+// Timings of the tests' clients: answers awaited and operations sent again a little sooner.
 inline NatsRoomTimings TestTimings() {
     NatsRoomTimings t;
-    t.m_PingIntervalMs = 300;
-    t.m_MissedPingsForGone = 5;
+    t.m_ResendMs = 500;
+    return t;
+}
+
+// Timings of the tests' authorities: a member whose connection closed goes after 1.5 s, an
+// instance silent for 1.5 s has its rooms taken over.
+inline RoomAuthorityTimings TestAuthorityTimings() {
+    RoomAuthorityTimings t;
+    t.m_GraceMs = 1500;
+    t.m_LeaseMs = 250;
+    t.m_StaleMs = 1500;
+    t.m_AuditMs = 2000;
     return t;
 }
 
 class NatsWorld final : public RoomTestWorld {
 public:
-    NatsWorld() = default;
+    explicit NatsWorld(int authorities = 1) : m_Server(Options(authorities, m_Clock)) {}
 
     RoomService& NewClient(const std::string& userId, const RoomLinkFaults& = {}) override {
+        return NewService(userId, m_Server.Credentials(userId));
+    }
+    NatsRoomService& NewService(const std::string& userId, NatsUserCredentials credentials) {
         NatsRoomSettings settings;
         settings.m_Url = m_Server.Url();
         settings.m_Client.m_Clock = &m_Clock;
         settings.m_Timings = TestTimings();
         auto client = std::make_unique<NatsRoomService>(settings);
-        client->SetCredentials(m_Server.Credentials(userId));
+        client->SetCredentials(std::move(credentials));
         Introduce(*client, userId);
         m_Clients.push_back(std::move(client));
         return *m_Clients.back();
@@ -90,6 +103,13 @@ public:
     NatsRoomService& Client(std::size_t i) { return *m_Clients.at(i); }
 
 private:
+    static NatsTestServerOptions Options(int authorities, const JumpClock& clock) {
+        NatsTestServerOptions o;
+        o.m_Authorities = authorities;
+        o.m_Timings = TestAuthorityTimings();
+        o.m_Clock = &clock;
+        return o;
+    }
     static std::chrono::seconds seconds_cap() { return std::chrono::seconds(10); }
     bool AllIdle() const {
         for (const auto& c : m_Clients)
@@ -97,8 +117,8 @@ private:
         return true;
     }
 
+    JumpClock m_Clock;  // before the server: its authorities read it
     NatsTestServer m_Server;
-    JumpClock m_Clock;
     std::vector<std::unique_ptr<NatsRoomService>> m_Clients;
 };
 
