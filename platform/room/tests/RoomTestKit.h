@@ -29,7 +29,7 @@ inline const RoomArgTypes kMixSignature{RoomArgType::Double, RoomArgType::String
 //   "connected", "master-server", "disconnected Cause", "lobby+", "lobby-", "created", "joined NAME",
 //   "left", "create-failed CODE", "join-failed CODE", "random-failed CODE", "player+ ACTOR", "player- ACTOR",
 //   "master ACTOR", "prop KEY=VALUE by ACTOR", "object VIEW TEMPLATE by ACTOR", "object- VIEW",
-//   "note TEXT from ACTOR USERID [master]"
+//   "note TEXT from ACTOR USERID [master]", "fault KIND"
 class RoomProbe : public RoomCallbacks {
 public:
     explicit RoomProbe(RoomService& service) : m_Service(service) { service.SetCallbacks(this); }
@@ -95,6 +95,9 @@ public:
         m_Service.RegisterRpc(o.m_ViewId, "Mix", kMixSignature, [this](const RoomRpcCall& c) { m_Calls.push_back(c); });
     }
     void OnRoomObjectDestroyed(int viewId) override { Add("object- " + std::to_string(viewId)); }
+    void OnServiceFault(RoomServiceFault fault, const std::string&) override {
+        Add(std::string("fault ") + RoomServiceFaultName(fault));
+    }
 
 private:
     void Add(std::string line) { m_Lines.push_back(std::move(line)); }

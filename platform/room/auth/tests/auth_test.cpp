@@ -115,6 +115,11 @@ TEST(PlatRoomAuth, JwtsVerifyOnlyWhenWholeAndSignedByTheirIssuer) {
                                    jwt + ".x", std::string("a.b.c"), std::string(), jwt.substr(0, b + 1) + "AAAA"})
         EXPECT_FALSE(VerifyNatsJwt(bad)) << bad;
     EXPECT_TRUE(VerifyNatsJwt(reissued)) << "signed by the key it names";
+    // A header whose "alg" is no text, unsigned: refused, not thrown.
+    for (const char* header : {R"({"alg":0})", R"({"alg":null})", R"({"alg":["ed25519-nkey"]})", R"([])"}) {
+        const std::string odd = Base64UrlEncode(Bytes(header)) + jwt.substr(a);
+        EXPECT_NO_THROW(EXPECT_FALSE(VerifyNatsJwt(odd))) << header;
+    }
     EXPECT_FALSE(Base64UrlDecode("ab+c"));
     EXPECT_FALSE(Base64UrlDecode("abc="));
     EXPECT_EQ(Base64UrlDecode(Base64UrlEncode(Bytes("\xff\xfe\x01"))), Bytes("\xff\xfe\x01"));
@@ -135,20 +140,53 @@ TEST(PlatRoomAuth, TheSignerIssuesAShortLivedUserBoundToItsOwnSubjects) {
     const nlohmann::json& nats = (*claims)["nats"];
     EXPECT_EQ(nats["type"], "user");
     EXPECT_EQ(nats["issuer_account"], d.m_Account.PublicKey());
-    for (const auto& subject : nats["pub"]["allow"]) {
-        const std::string s = subject.get<std::string>();
-        if (s.rfind("qel.", 0) == 0 || s.rfind("$KV.QELCLOCK.", 0) == 0) {
-            EXPECT_NE(s.find("101"), std::string::npos) << s << ": every room subject a user may publish on names it";
-        }
-    }
-    EXPECT_EQ(nats["sub"]["allow"], (nlohmann::json{"qel.*.direct.*", "qel.*.ping.*.101", "_INBOX.>"}));
+    // Only its own requests to the authority and its own event subjects: no stream, consumer or
+    // bucket rights, no replies, small messages, few subscriptions.
+    EXPECT_EQ(nats["pub"]["allow"], (nlohmann::json{"qel.lobby.101", "qel.in.*.101"}));
+    EXPECT_FALSE(nats["pub"].contains("deny"));
+    EXPECT_EQ(nats["sub"]["allow"], (nlohmann::json{"qel.ev.101.>"}));
+    EXPECT_FALSE(nats.contains("resp"));
+    EXPECT_EQ(nats["payload"], 8192);
+    EXPECT_EQ(nats["subs"], 16);
 
-    // The account trusts the signer, and the operator signed the account.
+    // A renewal: a new JWT for the key the user holds, no seed.
+    const std::string key = NKey::FromSeed(c->m_Seed).PublicKey();
+    const std::optional<NatsUserCredentials> renewed = signer.Renew("101", key, 1700005000, 7200);
+    ASSERT_TRUE(renewed);
+    EXPECT_TRUE(renewed->m_Seed.empty());
+    EXPECT_EQ((*VerifyNatsJwt(renewed->m_Jwt))["sub"], key);
+    EXPECT_EQ(renewed->m_ExpiresUnix, 1700012200);
+    EXPECT_FALSE(signer.Renew("101", d.m_Account.PublicKey(), 1700005000, 7200)) << "not a user key";
+
+    // The account trusts both signers and holds the service to its limits; the operator signed it.
     const std::optional<nlohmann::json> account = VerifyNatsJwt(d.m_AccountJwt);
     ASSERT_TRUE(account);
     EXPECT_EQ((*account)["iss"], d.m_Operator.PublicKey());
-    EXPECT_EQ((*account)["nats"]["signing_keys"], nlohmann::json{d.m_AccountSigner.PublicKey()});
+    EXPECT_EQ((*account)["nats"]["signing_keys"],
+              (nlohmann::json{d.m_AccountSigner.PublicKey(), d.m_AuthoritySigner.PublicKey()}));
+    const nlohmann::json& limits = (*account)["nats"]["limits"];
+    EXPECT_EQ(limits["disk_storage"], 900ll << 20);
+    EXPECT_EQ(limits["mem_storage"], 0);
+    EXPECT_GT(limits["streams"].get<std::int64_t>(), 0);
+    EXPECT_GT(limits["consumer"].get<std::int64_t>(), 0);
+    EXPECT_EQ(limits["payload"], 65536);
     EXPECT_EQ((*VerifyNatsJwt(d.m_OperatorJwt))["nats"]["system_account"], d.m_SystemAccount.PublicKey());
+    EXPECT_EQ((*VerifyNatsJwt(d.m_SystemAccountJwt))["nats"]["signing_keys"], nlohmann::json{d.m_SystemSigner.PublicKey()});
+
+    // The authority's own users: everything in the game account, and in the system account only
+    // the game account's connection events and the servers' connection lists; no expiry.
+    const NatsUserCredentials own = IssueAuthorityUser(d.m_AuthoritySigner.Seed(), d.m_Account.PublicKey(), "a", 1700000000);
+    const nlohmann::json ownClaims = *VerifyNatsJwt(own.m_Jwt);
+    EXPECT_EQ(ownClaims["iss"], d.m_AuthoritySigner.PublicKey());
+    EXPECT_FALSE(ownClaims.contains("exp"));
+    const NatsUserCredentials sys = IssueAuthoritySystemUser(d.m_SystemSigner.Seed(), d.m_SystemAccount.PublicKey(),
+                                                             d.m_Account.PublicKey(), "a", 1700000000);
+    const nlohmann::json sysClaims = *VerifyNatsJwt(sys.m_Jwt);
+    EXPECT_EQ(sysClaims["nats"]["issuer_account"], d.m_SystemAccount.PublicKey());
+    EXPECT_EQ(sysClaims["nats"]["sub"]["allow"],
+              (nlohmann::json{"$SYS.ACCOUNT." + d.m_Account.PublicKey() + ".CONNECT",
+                              "$SYS.ACCOUNT." + d.m_Account.PublicKey() + ".DISCONNECT", "_INBOX.>"}));
+    EXPECT_THROW(IssueAuthorityUser(d.m_Operator.Seed(), d.m_Account.PublicKey(), "a", 0), NKeyError);
 
     for (const std::string& bad : {std::string(), std::string("a.b"), std::string("10 1"), std::string("*"),
                                   std::string(">"), std::string(65, '1')})
@@ -158,7 +196,7 @@ TEST(PlatRoomAuth, TheSignerIssuesAShortLivedUserBoundToItsOwnSubjects) {
     EXPECT_THROW(NatsUserSigner(d.m_AccountSigner.Seed(), d.m_Operator.PublicKey()), NKeyError);
 }
 
-TEST(PlatRoomAuth, ADeploymentWritesItsConfigurationAndKeepsTheSignerSeedPrivate) {
+TEST(PlatRoomAuth, ADeploymentWritesItsConfigurationAndKeepsTheSignerSeedsPrivate) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("qel-auth-test-" + std::to_string(::getpid()));
     const NatsDeployment d = NatsDeployment::Generate(1700000000);
@@ -172,10 +210,18 @@ TEST(PlatRoomAuth, ADeploymentWritesItsConfigurationAndKeepsTheSignerSeedPrivate
     EXPECT_NE(text.find(d.m_Account.PublicKey() + ": \"" + d.m_AccountJwt + "\""), std::string::npos);
     EXPECT_NE(text.find("system_account: " + d.m_SystemAccount.PublicKey()), std::string::npos);
     EXPECT_EQ(o.m_StoreDir, dir / "jetstream");
-    EXPECT_EQ(text.find(d.m_AccountSigner.Seed()), std::string::npos) << "the server never sees a seed";
-    struct stat st {};
-    ASSERT_EQ(stat((dir / "account-signer.seed").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(text.find("ping_interval: \"10s\""), std::string::npos);
+    for (const NKey* k : {&d.m_AccountSigner, &d.m_AuthoritySigner, &d.m_SystemSigner})
+        EXPECT_EQ(text.find(k->Seed()), std::string::npos) << "the server never sees a seed";
+    for (const char* seed : {"account-signer.seed", "authority-signer.seed", "system-signer.seed"}) {
+        struct stat st {};
+        ASSERT_EQ(stat((dir / seed).c_str(), &st), 0) << seed;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << seed;
+    }
+    std::ifstream sys(dir / "system.pub");
+    std::string line;
+    std::getline(sys, line);
+    EXPECT_EQ(line, d.m_SystemAccount.PublicKey());
     std::filesystem::remove_all(dir);
 }
 

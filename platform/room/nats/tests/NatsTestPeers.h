@@ -1,5 +1,6 @@
-// Helpers of the NATS room tests: a world of peers on a private server, and a raw connection
-// that speaks to the server directly with some user's credentials (the way a modified client would).
+// Helpers of the NATS room tests: a world of peers on a private server and its authority, a raw
+// connection that speaks to the server directly with some user's credentials as a login gives
+// them (the way a modified client would), and the authority's own view of the buckets.
 #pragma once
 
 #include <chrono>
@@ -42,13 +43,19 @@ private:
     std::vector<std::string> m_Lines;
 };
 
+inline std::int64_t NowUnix() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 class NatsPeers : public testing::Test {
 protected:
+    explicit NatsPeers(int authorities = 1) : m_World(authorities) {}
+
     void Settle() { m_World.Advance(0.5); }
     bool Until(const std::function<bool()>& done, double seconds = 15) {
-        for (double t = 0; t < seconds; t += 0.1) {
+        for (double t = 0; t < seconds; t += 0.05) {
             if (done()) return true;
-            m_World.Wait(0.1);
+            m_World.Wait(0.05);
         }
         return done();
     }
@@ -87,12 +94,15 @@ protected:
         m_World.Kill(*p.m_Service);
         p.m_Service = nullptr;
     }
-    // A connection of the user's own, outside any room service.
-    // `refusals` must outlive the connection.
+    // A connection of the user's own with the credentials a login gives, outside any room
+    // service. `refusals` must outlive the connection.
     std::unique_ptr<natsio::Connection> Raw(const std::string& userId, RefusalLog* refusals = nullptr) {
+        return Open(m_World.Server().Credentials(userId), refusals);
+    }
+    std::unique_ptr<natsio::Connection> Open(const NatsUserCredentials& credentials, RefusalLog* refusals = nullptr) {
         natsio::Connection::Options o;
         o.m_Url = m_World.Server().Url();
-        o.m_Credentials = m_World.Server().Credentials(userId);
+        o.m_Credentials = credentials;
         o.m_RequestTimeoutMs = 500;
         if (refusals) o.m_OnError = [refusals](const std::string& e) { refusals->Add(e); };
         natsio::ConnectOutcome outcome;
@@ -101,13 +111,28 @@ protected:
         EXPECT_TRUE(c) << error;
         return c;
     }
-    // The room's current incarnation, read from the directory as anyone may.
-    std::string Incarnation(natsio::Connection& c, const std::string& room) {
+    // The authority's view of the buckets (a user of its own, as privileged as it is).
+    std::unique_ptr<natsio::Connection> Privileged() {
+        const NatsDeployment& d = m_World.Server().Deployment();
+        return Open(IssueAuthorityUser(d.m_AuthoritySigner.Seed(), d.m_Account.PublicKey(), "test-view", NowUnix()));
+    }
+    // The room's directory entry as the authority wrote it ("" when there is none).
+    std::string EntryOf(const std::string& room) {
+        auto c = Privileged();
         std::string error;
-        auto dir = c.OpenBucket(roomnats::kDirectoryBucket, 0, error);
+        auto dir = c->OpenBucket(roomnats::kDirectoryBucket, 0, error);
         natsio::Bucket::Entry e;
         if (!dir || dir->Get(roomnats::DirectoryKey("0.0.17", room), e) != natsio::Bucket::Status::Ok) return {};
-        return nlohmann::json::parse(e.m_Value).value("inc", "");
+        return e.m_Value;
+    }
+    std::string Incarnation(const std::string& room) {
+        const std::string entry = EntryOf(room);
+        return entry.empty() ? std::string() : nlohmann::json::parse(entry).value("inc", "");
+    }
+    static std::vector<int> Actors(RoomService& s) {
+        std::vector<int> out;
+        for (const RoomPlayer& p : s.CurrentRoomPlayers()) out.push_back(p.m_ActorNumber);
+        return out;
     }
 
     NatsWorld m_World;
