@@ -96,9 +96,15 @@ bool RoomClient::Ready(const char* operation) const {
     return false;
 }
 
-bool RoomClient::MaySend(const std::string& what) {
+bool RoomClient::MaySend(const std::string& what, std::size_t bytes) {
+    if (m_OfflineHub) return true;
+    if (bytes > OnlineMaxOpBytes()) {
+        Log::Error("room service: " + what + " not sent: " + std::to_string(bytes) + " bytes, the room service carries " +
+                   std::to_string(OnlineMaxOpBytes()));
+        return false;
+    }
     std::string why;
-    if (m_OfflineHub || OnlineMaySend(why)) return true;
+    if (OnlineMaySend(why)) return true;
     const std::string text = "room service: " + what + " not sent: " + why;
     Log::Error(text);
     m_Queue.push_back(Queued{EncodeRoomEvent(RoomEvServiceFault{RoomServiceFault::QueueFull, text}), false});
@@ -198,7 +204,7 @@ bool RoomClient::SetCurrentRoomVisible(bool visible) {
         Log::Warning("room service: only the master changes the room's visibility");
         return false;
     }
-    if (!MaySend("a visibility change")) return false;
+    if (!MaySend("a visibility change", 2)) return false;
     m_IsVisible = visible;
     SendOp(RoomOpSetVisible{visible});
     return true;
@@ -209,7 +215,7 @@ bool RoomClient::SetCurrentRoomProperty(const std::string& key, const std::strin
         Log::Warning("room service: only the master sets room properties (\"" + key + "\")");
         return false;
     }
-    if (!MaySend("the property \"" + key + "\"")) return false;
+    if (!MaySend("the property \"" + key + "\"", key.size() + value.size() + 11)) return false;
     m_Properties[key] = value;
     SendOp(RoomOpSetProperty{key, value});
     return true;
@@ -233,7 +239,7 @@ bool RoomClient::InstantiateRoomObject(const std::string& templateName) {
         Log::Warning("room service: only the master in a room creates room objects (\"" + templateName + "\")");
         return false;
     }
-    if (!MaySend("the room object \"" + templateName + "\"")) return false;
+    if (!MaySend("the room object \"" + templateName + "\"", templateName.size() + 6)) return false;
     SendOp(RoomOpInstantiate{templateName});
     if (m_OfflineHub) Drain(true);
     return true;
@@ -284,11 +290,12 @@ bool RoomClient::Rpc(int viewId, const std::string& method, RoomRpcTarget target
                    " do not match its signature");
         return false;
     }
-    if (!MaySend("\"" + method + "\"")) return false;
     std::vector<std::uint8_t> encoded;
     std::vector<std::uint8_t> local;
     try {
         encoded = EncodeRoomArgs(args);
+        // The operation's own bytes: kind, view, target, the method's length and text, the arguments' length.
+        if (!MaySend("\"" + method + "\"", 1 + 4 + 1 + 5 + method.size() + 4 + encoded.size())) return false;
         if (target == RoomRpcTarget::AllDirect)
             local = EncodeRoomEvent(RoomEvCall{viewId, target, method, encoded, LocalSender()});
         SendOp(RoomOpRpc{viewId, target, method, encoded});

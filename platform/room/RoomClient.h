@@ -90,6 +90,8 @@ protected:
     virtual std::optional<std::uint32_t> OnlineServerTimeMs() const = 0;
     // Whether one more operation inside the room may be handed over now; `why` says why not.
     virtual bool OnlineMaySend(std::string& /*why*/) const { return true; }
+    // The largest encoded operation inside a room the online side carries.
+    virtual std::size_t OnlineMaxOpBytes() const { return kRoomMaxMessageBytes; }
 
     // --- Called by the transport: queued for the next Pump.
     void ReceiveFromService(std::vector<std::uint8_t> event);
@@ -114,7 +116,7 @@ private:
 
     bool Ready(const char* operation) const;
     // The online link has room for one more operation inside the room ("what" names it).
-    bool MaySend(const std::string& what);
+    bool MaySend(const std::string& what, std::size_t bytes);
     void SendOp(const RoomOp& op);
     void Drain(bool wholeQueue);
     void Process(const Queued& item);

@@ -2,6 +2,8 @@
 #include "platform/room/nats/NatsRoomService.h"
 
 #include "platform/core/Log.h"
+#include "platform/room/auth/RoomSubjects.h"
+#include "platform/room/nats/RoomProtocol.h"
 
 namespace plat {
 
@@ -60,5 +62,8 @@ bool NatsRoomService::OnlineMaySend(std::string& why) const {
     why = std::to_string(m_Link->Unsettled()) + " calls are still waiting for the room service";
     return false;
 }
+
+// What the player's credentials let one message carry, less the room message around the operation.
+std::size_t NatsRoomService::OnlineMaxOpBytes() const { return roomnats::kPlayerMaxPayload - kRoomMessageOverheadBytes; }
 
 }  // namespace plat

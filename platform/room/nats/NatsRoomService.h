@@ -43,6 +43,7 @@ private:
     void OnlinePoll() override;
     std::optional<std::uint32_t> OnlineServerTimeMs() const override;
     bool OnlineMaySend(std::string& why) const override;
+    std::size_t OnlineMaxOpBytes() const override;
     std::int64_t LocalMs() const;
 
     NatsRoomSettings m_Settings;

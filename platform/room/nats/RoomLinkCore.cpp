@@ -301,7 +301,20 @@ void RoomLinkCore::Handle(const RoomOp& op, std::int64_t nowMs, std::int64_t cli
                     return Settle(1);
                 }
                 Session& s = *m_Session;
-                s.m_Pending.push_back(Session::Pending{s.m_NextSeq++, RoomOp{o}, IsStoredOp(RoomOp{o}), 0});
+                const RoomOp op{o};
+                std::size_t bytes = SIZE_MAX;
+                try {
+                    bytes = EncodeRoomOp(op).size() + kRoomMessageOverheadBytes;
+                } catch (const RoomWireError&) {
+                }
+                if (bytes > static_cast<std::size_t>(kPlayerMaxPayload)) {
+                    const std::string text = "room service: " + WhatOf(op) + " was not sent: " + std::to_string(bytes) +
+                                             " bytes are more than the room service carries";
+                    m_Io.Write(LogLevel::Error, text);
+                    Emit(RoomEvServiceFault{RoomServiceFault::CallNotStored, text});
+                    return Settle(1);
+                }
+                s.m_Pending.push_back(Session::Pending{s.m_NextSeq++, op, IsStoredOp(op), 0});
                 if (!m_Down) SendPending(s, s.m_Pending.size() - 1, nowMs);
             }
         },

@@ -76,6 +76,8 @@ struct RoomMessage {
     RoomBody m_Body;
 };
 std::vector<std::uint8_t> EncodeRoomMessage(const RoomMessage& message);
+// The most a RoomSend adds to its operation's bytes.
+constexpr std::size_t kRoomMessageOverheadBytes = 1 + 8 + 1 + 32 + 4 + 4 + 4;
 RoomMessage DecodeRoomMessage(std::span<const std::uint8_t> bytes);
 
 // --- Answers, authority to player, on qel.ev.<uid>.<link>.a.

@@ -84,6 +84,7 @@ TEST(PlatRoomWire, EveryOperationAndEventRoundTripsAndEveryPrefixIsRefused) {
         RoomEvObjectCreated{RoomObject{1, "Network/NetworkView", sender}},
         RoomEvCall{1, RoomRpcTarget::AllBufferedViaServer, "RPC_GameInput",
                    EncodeRoomArgs({RoomArg{std::vector<std::uint8_t>{2, 1, 0, 0, 0, 0}}}), sender},
+        RoomEvServiceFault{RoomServiceFault::CallNotStored, "room service: \"RPC_GameInput\" was not stored"},
     };
     ASSERT_EQ(ops.size(), std::variant_size_v<RoomOp>);
     ASSERT_EQ(events.size(), std::variant_size_v<RoomEvent>);
