@@ -18,6 +18,8 @@ mkdir -p "$corpus"
 seed() { printf '%b' "$2" >"$corpus/seed-$1"; }
 run_fuzz() {
     cd "$build"
+    # Targets of binary messages write seeds of their own there as they start.
+    export QEL_FUZZ_SEED_DIR="$corpus"
     ASAN_OPTIONS=detect_leaks=1 "$build/tools/fuzz/$TARGET" -max_total_time="$1" -timeout=10 \
         -max_len="${MAX_LEN:-4096}" -rss_limit_mb=1024 -print_final_stats=1 \
         -artifact_prefix="$build/$TARGET-" "$corpus"

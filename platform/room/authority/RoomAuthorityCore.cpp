@@ -300,7 +300,8 @@ void RoomAuthorityCore::InRoom(const std::string& subject, std::span<const std::
                                std::int64_t unixS) {
     const auto parsed = ParseRoomInSubject(subject);
     if (!parsed) return;
-    const auto& [inc, uid] = *parsed;
+    const std::string& inc = parsed->first;
+    const std::string& uid = parsed->second;
     auto it = m_Rooms.find(inc);
     if (it == m_Rooms.end() || !Allow(uid, false, bytes.size(), nowMs)) return;
     Room& room = *it->second;

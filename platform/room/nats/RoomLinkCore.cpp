@@ -630,8 +630,9 @@ void RoomLinkCore::Tick(std::int64_t nowMs, std::int64_t clientMs, std::int64_t 
         Request& r = it->second;
         if (nowMs - r.m_FirstSentMs > m_Timings.m_RequestTimeoutMs) {
             const std::uint32_t id = it->first;
+            const bool ignored = r.m_Kind == Request::Kind::Clock || r.m_Abandoned;
             it = m_Requests.erase(it);
-            if (r.m_Kind == Request::Kind::Clock || r.m_Abandoned) continue;
+            if (ignored) continue;
             if (m_Session && m_Session->m_RequestId == id) {
                 const RoomFailedOp op = m_Session->m_Op;
                 EndSession(false);

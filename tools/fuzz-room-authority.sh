@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Fuzzes the room authority fed lobby requests, room messages, closed connections and
+# acknowledgements for a bounded time: tools/fuzz-room-authority.sh [SECONDS] (default 60). The
+# target writes its own seeds (binary messages made by the encoders) into the corpus as it starts.
+TARGET=qel_fuzz_room_authority
+MAX_LEN=8192
+source "$(dirname "$0")/fuzz/run.sh"
+run_fuzz "${1:-60}"
