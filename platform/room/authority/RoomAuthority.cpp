@@ -135,7 +135,7 @@ public:
     }
     bool ReadRoom(const std::string& inc, std::vector<StoredMessage>& out) override {
         std::vector<natsio::Message> messages;
-        if (!m_Conn->ReadStream(StreamName(inc), 1, messages, 10000)) return false;
+        if (!m_Conn->ReadStream(StreamName(inc), 1, messages, 3000)) return false;
         for (natsio::Message& m : messages) out.push_back(StoredMessage{m.m_Subject, std::move(m.m_Data), m.m_StreamSequence});
         return true;
     }
@@ -238,6 +238,8 @@ bool RoomAuthority::Worker::Start(std::string& error) {
     o.m_Url = m_Settings.m_Url;
     o.m_Credentials = m_Settings.m_Credentials;
     o.m_Name = "qel-authority-" + m_Settings.m_Instance;
+    // Its calls are awaited on the one thread that serves every room: none waits long.
+    o.m_RequestTimeoutMs = 2000;
     o.m_Reconnect = true;
     o.m_ReconnectMinMs = 50;
     o.m_ReconnectMaxMs = 2000;

@@ -79,6 +79,7 @@ struct RoomAuthorityCore::Room {
     std::deque<InFlight> m_InFlight;
     std::size_t m_StaleAcks = 0;  // acknowledgements still to come for records given up by a rereading
     bool m_Broken = false;
+    std::int64_t m_ServedSinceMs = 0;  // when it was last read (again): a member's grace runs from then at the earliest
 
     RoomAuthorityMember* Member(const std::string& uid, std::uint64_t token) {
         for (auto& [a, m] : m_Members)
@@ -620,6 +621,7 @@ bool RoomAuthorityCore::Rebuild(Room& room, std::int64_t nowMs) {
     room.m_StaleAcks = room.m_InFlight.size();
     room.m_InFlight.clear();
     room.m_Broken = false;
+    room.m_ServedSinceMs = nowMs;
     std::map<int, RoomAuthorityMember> members;
     for (const RoomReplica::Member& rm : room.m_Replica->Members()) {
         RoomAuthorityMember m;
@@ -772,9 +774,11 @@ void RoomAuthorityCore::Tick(std::int64_t nowMs) {
             if (!m_Rooms.count(inc)) continue;
         }
         if (room.m_EntryDirty && !WriteEntry(room, nowMs)) continue;
+        // Members whose connections ended and who did not come back within the grace (which runs
+        // only while the room can take them back).
         std::vector<int> gone;
         for (const auto& [actor, m] : room.m_Members)
-            if (m.m_Lost && nowMs - m.m_LostSinceMs >= t.m_GraceMs) gone.push_back(actor);
+            if (m.m_Lost && nowMs - std::max(m.m_LostSinceMs, room.m_ServedSinceMs) >= t.m_GraceMs) gone.push_back(actor);
         Gone(room, gone, nowMs);
         if (!m_Rooms.count(inc)) continue;
         const RoomEntry& e = room.m_Entry;

@@ -766,6 +766,7 @@ std::int64_t RoomLinkCore::NextDueMs() const {
 }
 
 bool RoomLinkCore::Quiet() const {
+    if (m_Open && !m_Ready) return false;  // the authority's first answer is awaited
     for (const auto& [id, r] : m_Requests)
         if (r.m_Kind != Request::Kind::Clock) return false;
     if (!m_Zombies.empty()) return false;

@@ -234,33 +234,12 @@ TEST_F(PlatRoomAuthorityOutsider, FloodsLeaveAnotherRoomsLatencyWithinTwiceItsQu
     Peer& x = Connect("201");
     Peer& y = Connect("202");
     Meet(x, y, "p9");
-    // The latency of one call from x to y, through the room's order; `meanwhile` runs between
-    // the pumps (on this thread, like every use of a room service).
-    std::function<void()> meanwhile = [] {};
-    auto sample = [&](int n) {
-        std::vector<double> ms;
-        for (int i = 0; i < n; ++i) {
-            const std::size_t before = y.P().Notes().size();
-            const auto t0 = std::chrono::steady_clock::now();
-            Note(x.S(), "t", RoomRpcTarget::AllViaServer);
-            while (y.P().Notes().size() == before) {
-                meanwhile();
-                m_World.Advance(0.0005);
-                if (std::chrono::steady_clock::now() - t0 > std::chrono::seconds(5)) break;
-            }
-            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        }
-        std::sort(ms.begin(), ms.end());
-        return ms[ms.size() / 2];
-    };
-    sample(10);  // warm
-    const double quiet = sample(60);
 
-    // Floods from outsiders and from a member of a room of its own, at a few hundred messages a
-    // second each and beyond, while the samples are taken.
-    LiveRoom();
-    std::atomic<bool> stop{false};
-    const std::string inc = Incarnation("p1");
+    // The floods of the review, each on a thread of its own with clients of its own, on while
+    // `flooding` is: outsiders at a few hundred tiny messages a second each on every subject they
+    // may publish on, and a room of four whose members send a few hundred calls a second in all
+    // and try 1 MB calls.
+    std::atomic<bool> flooding{false}, stop{false}, ready{false};
     std::vector<std::thread> floods;
     for (const char* uid : {"666", "667", "668"}) {
         floods.emplace_back([&, uid = std::string(uid)] {
@@ -269,33 +248,85 @@ TEST_F(PlatRoomAuthorityOutsider, FloodsLeaveAnotherRoomsLatencyWithinTwiceItsQu
             const std::vector<std::uint8_t> tiny = EncodeRoomMessage(
                 RoomMessage{1, "mal", RoomSend{1, 1, RoomOpRpc{1, RoomRpcTarget::AllBufferedViaServer, "Note", {}}}});
             const std::vector<std::uint8_t> lobby = EncodeLobbyRequest(LobbyRequest{1, "mal", "0.0.17", LobbyFindRandom{}});
+            const std::string in = RoomInSubject("i0123456789abcdef", uid);
             while (!stop.load()) {
-                for (int i = 0; i < 20; ++i) {
-                    c->Publish(RoomInSubject(inc, uid), tiny);
-                    c->Publish(LobbySubject(uid), lobby);
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));  // about 1,000 a second each
+                if (flooding.load())
+                    for (int i = 0; i < 3; ++i) {
+                        c->Publish(in, tiny);
+                        c->Publish(LobbySubject(uid), lobby);
+                    }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         });
     }
-    // The four members of p1 send as fast as the pump goes (several hundred calls a second).
-    int sent = 0;
-    meanwhile = [&] {
-        for (Peer* p : m_Room) {
-            std::string text = "f";
-            text += std::to_string(sent++);
-            Note(p->S(), text, RoomRpcTarget::AllViaServer);
+    floods.emplace_back([&] {
+        std::vector<std::unique_ptr<NatsRoomService>> room;
+        std::vector<std::unique_ptr<RoomProbe>> probes;
+        for (const char* uid : {"301", "302", "303", "304"}) {
+            NatsRoomSettings settings;
+            settings.m_Url = m_World.Server().Url();
+            auto s = std::make_unique<NatsRoomService>(settings);
+            s->SetCredentials(m_World.Server().Credentials(uid));
+            Introduce(*s, uid);
+            probes.push_back(std::make_unique<RoomProbe>(*s));
+            s->Connect();
+            room.push_back(std::move(s));
         }
+        auto pump = [&](double seconds) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+            while (std::chrono::steady_clock::now() < end) {
+                for (auto& s : room) s->Pump();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
+        pump(0.5);
+        room[0]->CreateRoom("p2", Seats(4));
+        pump(0.5);
+        room[0]->InstantiateRoomObject("Network/NetworkView");
+        for (std::size_t i = 1; i < room.size(); ++i) room[i]->JoinRoom("p2");
+        pump(0.5);
+        ready = true;
+        int sent = 0;
+        while (!stop.load()) {
+            if (flooding.load()) {
+                for (auto& s : room) {
+                    std::string text = "f";
+                    text += std::to_string(sent++);
+                    Note(*s, text, RoomRpcTarget::AllViaServer);
+                }
+                if (sent % 40 == 0) Note(*room[0], std::string(1 << 20, 'x'), RoomRpcTarget::Others);
+            }
+            pump(0.01);
+        }
+    });
+    ASSERT_TRUE(Until([&] { return ready.load(); }, 10));
+
+    // The latency of one call from x to y through the room's order, in alternating quiet and
+    // flooded spells, so that the machine's own load weighs on both alike.
+    std::vector<double> quiet, flooded;
+    auto one = [&] {
+        const std::size_t before = y.P().Notes().size();
+        const auto t0 = std::chrono::steady_clock::now();
+        Note(x.S(), "t", RoomRpcTarget::AllViaServer);
+        while (y.P().Notes().size() == before && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(5))
+            m_World.Advance(0.0005);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     };
-    const double flooded = sample(60);
-    meanwhile = [] {};
+    for (int i = 0; i < 5; ++i) one();  // warm
+    for (int spell = 0; spell < 8; ++spell) {
+        flooding = spell % 2 == 1;
+        m_World.Wait(0.1);
+        for (int i = 0; i < 15; ++i) (flooding ? flooded : quiet).push_back(one());
+    }
     stop = true;
     for (auto& t : floods) t.join();
-    RecordProperty("quiet_median_ms", std::to_string(quiet));
-    RecordProperty("flooded_median_ms", std::to_string(flooded));
-    // The figures are a millisecond or two on this machine: the comparison allows one clock tick
-    // of the pump on top.
-    EXPECT_LE(flooded, 2 * quiet + 0.5) << "quiet " << quiet << " ms, flooded " << flooded << " ms";
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    RecordProperty("quiet_median_ms", std::to_string(median(quiet)));
+    RecordProperty("flooded_median_ms", std::to_string(median(flooded)));
+    EXPECT_LE(median(flooded), 2 * median(quiet)) << "quiet " << median(quiet) << " ms, flooded " << median(flooded) << " ms";
 }
 
 }  // namespace
