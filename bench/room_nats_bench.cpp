@@ -1,10 +1,12 @@
-// qel_bench_room_nats: the load figure of the room service on NATS. 100 rooms of 8 clients each
-// (800 NatsRoomService clients in this process, on one private nats-server on this machine; and
-// 10 rooms for comparison),
-// every client sending 20 inputs a second through the room's order; reports the median and
-// 99th-percentile delivery latency (send call to the handler's run, at every member; clients are
-// pumped every 2 ms) and the messages per second.
+// qel_bench_room_nats: the load figure of the room service on NATS through the room authority.
+// 100 rooms of 8 clients each (800 NatsRoomService clients in this process, one private
+// nats-server on this machine, one or two authority instances in the process; and 10 rooms for
+// comparison), every client sending 20 inputs a second through the room's order; reports the
+// median and 99th-percentile delivery latency (send call to the handler's run, at every member;
+// clients are pumped every 2 ms), the messages per second and the machine's load average.
 #include <benchmark/benchmark.h>
+
+#include <stdlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -72,12 +74,14 @@ bool PumpUntil(std::vector<std::unique_ptr<Client>>& all, Done done, double seco
     return false;
 }
 
-// The argument is the number of rooms (100 for the figure; 10 shows the latency with the machine
-// far from its limits).
+// The arguments are the number of rooms (100 for the figure; 10 shows the latency with the
+// machine far from its limits) and of authority instances.
 void BM_RoomNatsLoad(benchmark::State& state) {
     const int rooms = static_cast<int>(state.range(0));
     Log::SetEchoToStderr(false);
-    NatsTestServer server;
+    NatsTestServerOptions serverOptions;
+    serverOptions.m_Authorities = static_cast<int>(state.range(1));
+    NatsTestServer server(serverOptions);
     std::atomic<bool> measuring{false};
     std::vector<std::vector<double>> latencies(kPumpThreads);
     std::vector<std::unique_ptr<Client>> clients;
@@ -157,10 +161,18 @@ void BM_RoomNatsLoad(benchmark::State& state) {
     state.counters["p99_ms"] = at(0.99);
     state.counters["inputs_per_s"] = static_cast<double>(sent.load()) / kMeasureSeconds;
     state.counters["deliveries_per_s"] = static_cast<double>(all.size()) / kMeasureSeconds;
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load_1min"] = load[0];
     clients.clear();
     Log::SetEchoToStderr(true);
 }
-BENCHMARK(BM_RoomNatsLoad)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RoomNatsLoad)
+    ->Args({10, 1})
+    ->Args({100, 1})
+    ->Args({100, 2})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();

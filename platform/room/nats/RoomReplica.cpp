@@ -212,6 +212,7 @@ void RoomReplica::Apply(const std::string& sender, const StoredRoomRecord& store
     const bool buffered = rpc.m_Target == RoomRpcTarget::AllBufferedViaServer;
     if (buffered && !m_StartSeats && rpc.m_Method == kRoomStartCall && self.m_Actor == MasterActor())
         m_StartSeats = StartSeatsOf(rpc.m_Args);
+    if (!live && !(buffered && m_KeepLog)) return;  // the authority's replica keeps no calls
     RoomEvCall call{rpc.m_ViewId, rpc.m_Target, rpc.m_Method, rpc.m_Args, SenderOf(self)};
     if (buffered && m_KeepLog) m_Log.push_back(Logged{call, self.m_Actor, false});
     if (live) out.push_back(Shown(call));
