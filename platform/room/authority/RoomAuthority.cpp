@@ -143,7 +143,7 @@ public:
                       bool replace) override {
         natsio::ConsumerSpec spec;
         spec.m_Stream = StreamName(inc);
-        spec.m_Name = "m" + std::to_string(actor);
+        spec.m_Name = std::string("m") + std::to_string(actor);
         spec.m_DeliverSubject = subject;
         spec.m_StartSequence = from;
         spec.m_InactiveNs = 60ll * 1000000000;
@@ -157,7 +157,7 @@ public:
         return false;
     }
     void CloseDelivery(const std::string& inc, int actor) override {
-        m_Conn->DeleteConsumer(StreamName(inc), "m" + std::to_string(actor));
+        m_Conn->DeleteConsumer(StreamName(inc), std::string("m") + std::to_string(actor));
     }
     Put CreateEntry(const std::string& key, const std::string& value, std::uint64_t& revision) override {
         const auto s = m_Directory->Create(key, value, &revision);

@@ -92,7 +92,7 @@ RoomAuthority& NatsTestServer::AddAuthority() {
     if (!s) throw std::runtime_error("nats test server: " + error);
     s->m_Timings = m_TestOptions.m_Timings;
     s->m_Clock = m_TestOptions.m_Clock;
-    s->m_Instance = "t" + std::to_string(getpid() % 100000) + "-" + std::to_string(m_Authorities.size());
+    s->m_Instance = std::string("t") + std::to_string(getpid() % 100000) + "-" + std::to_string(m_Authorities.size());
     auto a = std::make_unique<RoomAuthority>(*s);
     if (!a->Start(error)) throw std::runtime_error("nats test server: the room authority did not start: " + error);
     m_Authorities.push_back(std::move(a));

@@ -76,8 +76,8 @@ TEST_F(PlatRoomNatsLink, CredentialsExpiringMidMatchAreRenewedWithoutACut) {
     int sent = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
     while (std::chrono::steady_clock::now() < end) {
-        ASSERT_TRUE(Note(a.S(), "a" + std::to_string(sent), RoomRpcTarget::AllBufferedViaServer));
-        ASSERT_TRUE(Note(b.S(), "b" + std::to_string(sent), RoomRpcTarget::AllBufferedViaServer));
+        ASSERT_TRUE(Note(a.S(), std::string("a") + std::to_string(sent), RoomRpcTarget::AllBufferedViaServer));
+        ASSERT_TRUE(Note(b.S(), std::string("b") + std::to_string(sent), RoomRpcTarget::AllBufferedViaServer));
         ++sent;
         m_World.Wait(0.1);
     }

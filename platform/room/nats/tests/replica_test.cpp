@@ -90,12 +90,12 @@ struct Replica {
 
 TEST(PlatRoomNatsReplica, AnEntrantGetsTheRoomAsItStandsThenTheBufferedLogThenEveryChange) {
     Replica r;
-    r.Add("101", RoomRecJoin{"early", 1});  // before the room exists: dropped
-    r.Add("101", RoomRecCreate{Options(), "n101", 1})
+    r.Add("101", RoomRecJoin{"early", 1, ""});  // before the room exists: dropped
+    r.Add("101", RoomRecCreate{Options(), "n101", 1, ""})
         .Add("101", RoomOpInstantiate{"Network/NetworkView"})
         .Add("101", Call("Buffered"))
         .Add("101", Call("Unbuffered", RoomRpcTarget::AllViaServer))
-        .Add("102", RoomRecJoin{"n102", 2})
+        .Add("102", RoomRecJoin{"n102", 2, ""})
         .Add("101", RoomOpSetProperty{"b0", "-7$x"})
         .Add("101", RoomOpSetVisible{false})
         .Add("102", Call("FromTwo"))
@@ -103,15 +103,15 @@ TEST(PlatRoomNatsReplica, AnEntrantGetsTheRoomAsItStandsThenTheBufferedLogThenEv
     EXPECT_TRUE(r.Lines().empty()) << "nothing before the own entry";
     EXPECT_EQ(r.m_Replica.MasterActor(), 2);
 
-    r.Add("103", RoomRecJoin{"n103", 99});  // the same user's other session, not this one
+    r.Add("103", RoomRecJoin{"n103", 99, ""});  // the same user's other session, not this one
     EXPECT_TRUE(r.Lines().empty());
-    r.Add("103", RoomRecJoin{"n103", 7});
+    r.Add("103", RoomRecJoin{"n103", 7, ""});
     EXPECT_EQ(r.Lines(), (std::vector<std::string>{"joined A4 M2 [2:102 4:103] {b=5;b0=-7$x;} hidden",
                                                    "object 1 Network/NetworkView by 1:101*", "call 1 Buffered by 1:101*",
                                                    "call 1 FromTwo by 2:102"}))
         << "the earlier session (actor 3) was replaced; the unbuffered call is not replayed";
 
-    r.Add("104", RoomRecJoin{"n104", 5})
+    r.Add("104", RoomRecJoin{"n104", 5, ""})
         .Add("102", RoomOpSetProperty{"b1", "-9$y"})
         .Add("102", RoomOpSetVisible{true})
         .Add("102", Call("Live", RoomRpcTarget::AllViaServer))
@@ -125,10 +125,10 @@ TEST(PlatRoomNatsReplica, RecordsThatBreakTheRoomsRulesAreDroppedWithALogLine) {
     LogCapture log;
     Log::SetEchoToStderr(false);
     Replica r;
-    r.Add("101", RoomRecCreate{Options(), "n101", 1})
+    r.Add("101", RoomRecCreate{Options(), "n101", 1, ""})
         .Add("101", RoomOpInstantiate{"Network/NetworkView"})
-        .Add("102", RoomRecJoin{"n102", 2})
-        .Add("103", RoomRecJoin{"n103", 7});
+        .Add("102", RoomRecJoin{"n102", 2, ""})
+        .Add("103", RoomRecJoin{"n103", 7, ""});
     r.Lines();
     struct Case {
         const char* m_Name;
@@ -142,7 +142,7 @@ TEST(PlatRoomNatsReplica, RecordsThatBreakTheRoomsRulesAreDroppedWithALogLine) {
         {"a call from a non-member", "666", Call("Forged")},
         {"a call for an unknown object", "102", Call("Lost", RoomRpcTarget::AllViaServer, 9)},
         {"a direct call in the stream", "102", Call("Direct", RoomRpcTarget::AllDirect)},
-        {"a second creation", "101", RoomRecCreate{Options(), "again", 3}},
+        {"a second creation", "101", RoomRecCreate{Options(), "again", 3, ""}},
         {"a leave of a non-member", "666", RoomRecLeave{}},
         {"a member recording another gone", "101", RoomRecGone{{2}}},
         {"the service writing a call", "", Call("Forged")},
@@ -177,14 +177,14 @@ TEST(PlatRoomNatsReplica, RecordsThatBreakTheRoomsRulesAreDroppedWithALogLine) {
 
 TEST(PlatRoomNatsReplica, GoneMembersLeaveInTheRecordsOrderAndTheirBufferedCallsGoWhenTheRoomSaysSo) {
     Replica r;
-    r.Add("101", RoomRecCreate{Options(true, true), "n101", 1})
+    r.Add("101", RoomRecCreate{Options(true, true), "n101", 1, ""})
         .Add("101", RoomOpInstantiate{"Network/NetworkView"})
-        .Add("102", RoomRecJoin{"n102", 2})
+        .Add("102", RoomRecJoin{"n102", 2, ""})
         .Add("101", Call("OfOne"))
         .Add("102", Call("OfTwo"))
         .Add("102", RoomRecGone{{1}})        // a member records nobody gone
         .Add("", RoomRecGone{{1, 77}});
-    r.Add("103", RoomRecJoin{"n103", 7});
+    r.Add("103", RoomRecJoin{"n103", 7, ""});
     EXPECT_EQ(r.Lines(), (std::vector<std::string>{"joined A3 M2 [2:102 3:103] {b=5;}", "object 1 Network/NetworkView by 1:101*",
                                                    "call 1 OfTwo by 2:102"}))
         << "the calls of a member who went are dropped in a room that removes them";
@@ -199,10 +199,10 @@ TEST(PlatRoomNatsReplica, GoneMembersLeaveInTheRecordsOrderAndTheirBufferedCalls
 
 TEST(PlatRoomNatsReplica, UserIdsOfOthersAreHiddenInARoomThatDoesNotPublishThem) {
     Replica r;
-    r.Add("101", RoomRecCreate{Options(false), "n101", 1})
+    r.Add("101", RoomRecCreate{Options(false), "n101", 1, ""})
         .Add("101", RoomOpInstantiate{"Network/NetworkView"})
         .Add("101", Call("Hidden"))
-        .Add("103", RoomRecJoin{"n103", 7});
+        .Add("103", RoomRecJoin{"n103", 7, ""});
     EXPECT_EQ(r.Lines(), (std::vector<std::string>{"joined A2 M1 [1: 2:103] {b=5;}", "object 1 Network/NetworkView by 1*",
                                                    "call 1 Hidden by 1*"}));
 }
@@ -238,7 +238,7 @@ TEST(PlatRoomNatsReplica, EntriesNeedAnOpenRoomWithSpaceAndOnceStartedASeat) {
     RoomOptions o = Options();
     o.m_MaxPlayers = 3;
     Replica r("104", 4);
-    r.Add("101", RoomRecCreate{o, "n101", 1}).Add("101", RoomOpInstantiate{"Network/NetworkView"}).Add("102", RoomRecJoin{"n102", 2});
+    r.Add("101", RoomRecCreate{o, "n101", 1, ""}).Add("101", RoomOpInstantiate{"Network/NetworkView"}).Add("102", RoomRecJoin{"n102", 2, ""});
     EXPECT_FALSE(r.m_Replica.StartSeats());
     // The master's start fixes the seats: 101, 102 and a bot; an earlier start by another is no start.
     r.Add("102", RoomOpRpc{1, RoomRpcTarget::AllBufferedViaServer, kRoomStartCall,
@@ -249,20 +249,20 @@ TEST(PlatRoomNatsReplica, EntriesNeedAnOpenRoomWithSpaceAndOnceStartedASeat) {
                                            RoomArg{std::vector<std::string>{"a", "b", "c", "d"}}})});
     ASSERT_TRUE(r.m_Replica.StartSeats());
     EXPECT_EQ(r.m_Replica.StartSeats()->size(), 4u);
-    r.Add("103", RoomRecJoin{"n103", 3});
+    r.Add("103", RoomRecJoin{"n103", 3, ""});
     EXPECT_EQ(r.m_Replica.Members().size(), 2u) << "103 has no seat of the started match";
     EXPECT_TRUE(Warned(log, "the match has started without this user"));
-    r.Add("104", RoomRecJoin{"n104", 4});
+    r.Add("104", RoomRecJoin{"n104", 4, ""});
     EXPECT_EQ(r.m_Replica.Members().size(), 3u);
     EXPECT_EQ(r.m_Replica.LocalActor(), 3);
-    r.Add("102", RoomRecJoin{"again", 9});
+    r.Add("102", RoomRecJoin{"again", 9, ""});
     EXPECT_EQ(r.m_Replica.Members().size(), 3u) << "a member's new session replaces its old one in a full room";
     r.Lines();
 
     Replica closed;
     RoomOptions shut = Options();
     shut.m_IsOpen = false;
-    closed.Add("101", RoomRecCreate{shut, "n101", 1}).Add("103", RoomRecJoin{"n103", 7});
+    closed.Add("101", RoomRecCreate{shut, "n101", 1, ""}).Add("103", RoomRecJoin{"n103", 7, ""});
     EXPECT_EQ(closed.m_Replica.Members().size(), 1u);
     EXPECT_TRUE(Warned(log, "the room is closed"));
     Log::SetEchoToStderr(true);
@@ -272,15 +272,15 @@ TEST(PlatRoomNatsReplica, ARoomHoldsBoundedPropertiesObjectsAndHistorySoEveryJoi
     LogCapture log;
     Log::SetEchoToStderr(false);
     Replica r;
-    r.Add("101", RoomRecCreate{Options(), "n101", 1}).Add("101", RoomOpInstantiate{"Network/NetworkView"});
+    r.Add("101", RoomRecCreate{Options(), "n101", 1, ""}).Add("101", RoomOpInstantiate{"Network/NetworkView"});
     // Two values of 600,000 bytes would make a joined-room event beyond any message.
     r.Add("101", RoomOpSetProperty{"big", std::string(600000, 'x')});
     EXPECT_TRUE(Warned(log, "the room's properties are full"));
-    for (std::size_t i = 0; i < RoomLimits::kMaxProperties + 5; ++i) r.Add("101", RoomOpSetProperty{"k" + std::to_string(i), "v"});
+    for (std::size_t i = 0; i < RoomLimits::kMaxProperties + 5; ++i) r.Add("101", RoomOpSetProperty{std::string("k") + std::to_string(i), "v"});
     EXPECT_EQ(r.m_Replica.Options().m_CustomProperties.size(), RoomLimits::kMaxProperties);
     for (std::size_t i = 0; i < RoomLimits::kMaxObjects + 5; ++i) r.Add("101", RoomOpInstantiate{"Network/NetworkView"});
     EXPECT_EQ(r.m_Replica.ViewIds().size(), RoomLimits::kMaxObjects);
-    r.Add("103", RoomRecJoin{"n103", 7});
+    r.Add("103", RoomRecJoin{"n103", 7, ""});
     std::vector<std::string> lines = r.Lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("joined A2", 0), 0u);
@@ -288,13 +288,13 @@ TEST(PlatRoomNatsReplica, ARoomHoldsBoundedPropertiesObjectsAndHistorySoEveryJoi
 
     // The history: calls stop when its bytes are used up; entries and leaves still count.
     Replica h;
-    h.Add("101", RoomRecCreate{Options(), "n101", 1}).Add("101", RoomOpInstantiate{"Network/NetworkView"});
+    h.Add("101", RoomRecCreate{Options(), "n101", 1, ""}).Add("101", RoomOpInstantiate{"Network/NetworkView"});
     const RoomOpRpc big{1, RoomRpcTarget::AllBufferedViaServer, "Note", EncodeRoomArgs({RoomArg{std::string(7000, 'x')}})};
     const std::int64_t fits = RoomLimits::kMaxStoredBytes / static_cast<std::int64_t>(EncodeStoredRecord(1, big).size());
     for (std::int64_t i = 0; i < fits + 10; ++i) h.Add("101", big, static_cast<std::uint32_t>(i + 1));
     EXPECT_LE(h.m_Replica.StoredBytes(), RoomLimits::kMaxStoredBytes);
     EXPECT_TRUE(Warned(log, "the room's history is full"));
-    h.Add("102", RoomRecJoin{"n102", 2});
+    h.Add("102", RoomRecJoin{"n102", 2, ""});
     EXPECT_EQ(h.m_Replica.Members().size(), 2u);
     EXPECT_LT(h.m_Replica.Members()[0].m_LastSeq, static_cast<std::uint32_t>(fits + 10));
     Log::SetEchoToStderr(true);
