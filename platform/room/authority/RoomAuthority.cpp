@@ -80,13 +80,21 @@ struct AuthorityMailbox {
         natsio::Message m_Message;
         natsio::PublishAck m_Ack;
     };
+    // Players' messages beyond what the worker holds are dropped (an honest client sends again);
+    // the server's and the streams' never are.
     void Push(Item item) {
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
+            if ((item.m_Kind == Kind::Lobby || item.m_Kind == Kind::Room) && m_Items.size() >= kMaxItems) {
+                ++m_Dropped;
+                return;
+            }
             m_Items.push_back(std::move(item));
         }
         m_Wake.notify_one();
     }
+    static constexpr std::size_t kMaxItems = 200000;
+    std::size_t m_Dropped = 0;
     std::mutex m_Mutex;
     std::condition_variable m_Wake;
     std::deque<Item> m_Items;
@@ -304,7 +312,8 @@ bool RoomAuthority::Worker::Start(std::string& error) {
 void RoomAuthority::Worker::Run() {
     const std::string directoryPrefix = std::string("$KV.") + kDirectoryBucket + ".";
     const std::string leasePrefix = std::string("$KV.") + kLeaseBucket + ".";
-    std::int64_t nextTick = 0, nextLease = 0;
+    std::int64_t nextTick = 0, nextLease = 0, nextDropReport = 0;
+    std::size_t dropped = 0;
     for (;;) {
         std::deque<AuthorityMailbox::Item> items;
         {
@@ -313,6 +322,12 @@ void RoomAuthority::Worker::Run() {
                                        [&] { return m_Mailbox->m_Stop || !m_Mailbox->m_Items.empty(); });
             if (m_Mailbox->m_Stop) break;
             items.swap(m_Mailbox->m_Items);
+            dropped += std::exchange(m_Mailbox->m_Dropped, 0);
+        }
+        if (dropped > 0 && RoomNowMs() >= nextDropReport) {
+            Write(LogLevel::Warning, "room authority: " + std::to_string(dropped) + " players' messages dropped: the instance is behind");
+            dropped = 0;
+            nextDropReport = RoomNowMs() + 10000;
         }
         const std::int64_t now = RoomNowMs();
         for (AuthorityMailbox::Item& item : items) {

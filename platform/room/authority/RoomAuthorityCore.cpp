@@ -46,7 +46,7 @@ std::int16_t CodeOf(const std::string& why) {
 }  // namespace
 
 struct RoomAuthorityCore::UserRate {
-    double m_Ops = 0, m_Bytes = 0, m_Lobby = 0;
+    double m_Ops = 0, m_Bytes = 0, m_Lobby = 0, m_Creates = 0;
     std::int64_t m_LastMs = 0;
     std::int64_t m_WarnedMs = -1000000;
 };
@@ -111,6 +111,7 @@ bool RoomAuthorityCore::Allow(const std::string& uid, bool lobby, std::size_t by
         r.m_Ops = t.m_OpBurst;
         r.m_Bytes = t.m_OpByteBurst;
         r.m_Lobby = t.m_LobbyBurst;
+        r.m_Creates = t.m_CreateBurst;
         r.m_LastMs = nowMs;
     }
     const double dt = std::max<std::int64_t>(0, nowMs - r.m_LastMs) / 1000.0;
@@ -118,6 +119,7 @@ bool RoomAuthorityCore::Allow(const std::string& uid, bool lobby, std::size_t by
     r.m_Ops = std::min(t.m_OpBurst, r.m_Ops + dt * t.m_OpsPerSecond);
     r.m_Bytes = std::min(t.m_OpByteBurst, r.m_Bytes + dt * t.m_OpBytesPerSecond);
     r.m_Lobby = std::min(t.m_LobbyBurst, r.m_Lobby + dt * t.m_LobbyPerSecond);
+    r.m_Creates = std::min(t.m_CreateBurst, r.m_Creates + dt * t.m_CreatesPerSecond);
     const bool ok = lobby ? r.m_Lobby >= 1 : r.m_Ops >= 1 && r.m_Bytes >= static_cast<double>(bytes);
     if (ok) {
         if (lobby) r.m_Lobby -= 1;
@@ -184,12 +186,18 @@ void RoomAuthorityCore::Create(const std::string& uid, const LobbyRequest& q, co
             return Fail(uid, link, q.m_RequestId, RoomErrorCode::InvalidRequest, *why);
     }
     const std::string key = DirectoryKey(q.m_GameVersion, c.m_Name);
+    if (auto it = m_Directory.find(key); it != m_Directory.end() && it->second.m_Entry.m_Creator == uid &&
+                                         it->second.m_Entry.m_CreatorToken == c.m_JoinToken && !it->second.m_Entry.Over(nowMs))
+        return Answer(uid, link, AnswerAdmitted{q.m_RequestId, it->second.m_Entry.m_Incarnation});  // asked again
+    {
+        UserRate& rate = m_Rates[uid];
+        if (rate.m_Creates < 1)
+            return Fail(uid, link, q.m_RequestId, RoomErrorCode::InvalidRequest, "too many rooms made of late");
+        rate.m_Creates -= 1;
+    }
     std::optional<Entry> old;
     if (auto it = m_Directory.find(key); it != m_Directory.end()) {
         const RoomEntry& e = it->second.m_Entry;
-        // The same creation asked for again (its answer was lost): answered again.
-        if (e.m_Creator == uid && e.m_CreatorToken == c.m_JoinToken && !e.Over(nowMs))
-            return Answer(uid, link, AnswerAdmitted{q.m_RequestId, e.m_Incarnation});
         if (!e.Over(nowMs)) return Fail(uid, link, q.m_RequestId, RoomErrorCode::RoomNameTaken, "a room of that name exists");
         old = it->second;
     }
@@ -451,8 +459,11 @@ void RoomAuthorityCore::Send(Room& room, const std::string& uid, const RoomMessa
     if (!StoreRecord(room, uid, s.m_Seq, record)) return;  // not done: the member sends it again
     if (RoomAuthorityMember* still = room.Member(uid, token)) still->m_LastSeq = s.m_Seq;
     if (std::holds_alternative<RoomRecLeave>(record)) {
-        ack({});  // the leaver hears no records any more
+        // The leaver hears no records any more: it hears that the leave is done once the room
+        // has followed it (which may close the room).
+        const std::string inc = room.m_Inc;
         AfterMembership(room, nowMs);
+        Answer(uid, link, AnswerAcked{inc, token, s.m_Seq, {}});
         return;
     }
     const bool visibility = std::holds_alternative<RoomOpSetVisible>(record);

@@ -40,6 +40,7 @@ struct RoomAuthorityTimings {
     double m_OpsPerSecond = 200, m_OpBurst = 1000;
     double m_OpBytesPerSecond = 256 << 10, m_OpByteBurst = 1 << 20;
     double m_LobbyPerSecond = 5, m_LobbyBurst = 20;
+    double m_CreatesPerSecond = 0.2, m_CreateBurst = 3;  // rooms made (each holds a stream for its time to live)
 };
 
 // What the core asks of the servers. Calls other than Store are awaited.

@@ -236,6 +236,14 @@ TEST_F(PlatRoomAuthorityCore, AFloodingUserIsHeldToItsRateAndOthersAreNot) {
     // Lobby requests have a budget of their own: clock answers stop after the burst.
     for (int i = 0; i < 100; ++i) Lobby(b, LobbyClock{});
     EXPECT_EQ(m_Backend.AnswersTo("102").size(), 20u);
+    // So have rooms made (each holds a stream for its time to live).
+    m_Now += 60000;
+    Player& c = Connect("103");
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(Create(c, "r" + std::to_string(i)).empty()) << i;
+    Lobby(c, LobbyCreate{"r3", Options(), "n", 99, c.m_Connection});
+    const RoomAnswer refused = Last(c);
+    ASSERT_TRUE(std::holds_alternative<AnswerFailed>(refused));
+    EXPECT_EQ(std::get<AnswerFailed>(refused).m_Message, "too many rooms made of late");
 }
 
 TEST_F(PlatRoomAuthorityCore, AMemberWhoseConnectionEndsGoesAfterTheGraceUnlessItComesBack) {

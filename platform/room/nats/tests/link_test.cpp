@@ -160,7 +160,7 @@ TEST_F(PlatRoomNatsLink, ARoomWithoutTimeToLiveClosesWithItsLastMember) {
     ASSERT_TRUE(Note(a.S(), "gone", RoomRpcTarget::AllBufferedViaServer));
     ASSERT_TRUE(a.S().LeaveRoom(false));
     Settle();
-    EXPECT_EQ(EntryOf("f7"), "") << "its directory entry goes with its stream";
+    EXPECT_TRUE(Until([&] { return EntryOf("f7").empty(); }, 5)) << "its directory entry goes with its stream";
     ASSERT_TRUE(b.S().JoinRoom("f7"));
     Settle();
     EXPECT_EQ(b.P().Lines("join-failed"), std::vector<std::string>{"join-failed " + std::to_string(RoomErrorCode::RoomNotFound)});
