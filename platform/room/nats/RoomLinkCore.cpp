@@ -658,6 +658,16 @@ void RoomLinkCore::Tick(std::int64_t nowMs, std::int64_t clientMs, std::int64_t 
         }
         ++z;
     }
+    // Credentials near their end that only a room's owner could renew: the client is told to
+    // hand in new ones (a fresh login).
+    if (unixS > 0 && m_Id.m_ExpiresUnix > 0 && !m_ExpiringReported && !(m_Session && m_Session->Admitted())) {
+        const std::int64_t life = m_Id.m_IssuedUnix > 0 ? m_Id.m_ExpiresUnix - m_Id.m_IssuedUnix : 3600;
+        if (unixS >= m_Id.m_ExpiresUnix - std::clamp<std::int64_t>(life / 3, 1, 600)) {
+            m_ExpiringReported = true;
+            Emit(RoomEvServiceFault{RoomServiceFault::CredentialsExpiring,
+                                    "room service: the credentials expire soon and are renewed only inside a room"});
+        }
+    }
     if (!m_Session) return;
     Session& s = *m_Session;
     const std::string inSubject = s.m_Incarnation.empty() ? std::string() : RoomInSubject(s.m_Incarnation, m_Id.m_UserId);

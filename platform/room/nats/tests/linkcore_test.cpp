@@ -195,5 +195,24 @@ TEST_F(PlatRoomLinkCore, ARoomMadeAfterTheClientGaveUpOnItIsLeftAtOnce) {
     EXPECT_TRUE(m_Core.Quiet());
 }
 
+TEST(PlatRoomLinkCredentials, CredentialsNearTheirEndAreRenewedInARoomAndOutsideOneTheClientIsTold) {
+    Io io;
+    RoomLinkCore core(io, {"102", "b", "0.0.17", "l2", "UKEY", 1700000000, 1700000060}, NatsRoomTimings{}, 5);
+    core.Opened({"NSERVER", 9}, 1000, 1000);
+    core.Answer(EncodeRoomAnswer(AnswerClock{1, 1700000000000}), 1000, 1000);
+    io.Kinds();
+    core.Tick(1100, 1100, 1700000030);  // two thirds of the life left
+    EXPECT_TRUE(io.Kinds().empty());
+    core.Tick(1200, 1200, 1700000045);
+    ASSERT_EQ(io.m_Events.size(), 1u);
+    EXPECT_EQ(std::get<RoomEvServiceFault>(io.m_Events[0]).m_Fault, RoomServiceFault::CredentialsExpiring);
+    io.m_Events.clear();
+    core.Tick(1300, 1300, 1700000046);
+    EXPECT_TRUE(io.m_Events.empty()) << "told once";
+    core.NewCredentials("UKEY2", 1700000046, 1700007246);  // a fresh login
+    core.Tick(1400, 1400, 1700000047);
+    EXPECT_TRUE(io.m_Events.empty());
+}
+
 }  // namespace
 }  // namespace plat
