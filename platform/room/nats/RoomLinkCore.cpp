@@ -343,7 +343,9 @@ void RoomLinkCore::Answer(std::span<const std::uint8_t> bytes, std::int64_t nowM
                 if (it == m_Requests.end() || it->second.m_Kind != Request::Kind::Clock) return;
                 const std::int64_t sent = it->second.m_ClientSentMs;
                 m_Requests.erase(it);
-                if (clientMs >= sent) {
+                // A reading of no clock there is (beyond year 287,000) is no sample.
+                constexpr std::int64_t kLatestMs = std::int64_t(1) << 53;
+                if (clientMs >= sent && a.m_UnixMs >= 0 && a.m_UnixMs <= kLatestMs && clientMs <= kLatestMs) {
                     m_ClockSamples.emplace_back(clientMs - sent, a.m_UnixMs - (sent + clientMs) / 2);
                     if (m_ClockSamples.size() > kClockSamples) m_ClockSamples.erase(m_ClockSamples.begin());
                     m_ClockOffset = std::min_element(m_ClockSamples.begin(), m_ClockSamples.end())->second;
@@ -513,6 +515,10 @@ void RoomLinkCore::Answer(std::span<const std::uint8_t> bytes, std::int64_t nowM
                     m_Io.Write(LogLevel::Error, "room service: renewed credentials that are not this user's were ignored");
                     return;
                 }
+                if (a.m_ExpiresUnix <= 0 || !claims->contains("exp") || (*claims)["exp"] != a.m_ExpiresUnix) {
+                    m_Io.Write(LogLevel::Error, "room service: renewed credentials without their expiry were ignored");
+                    return;
+                }
                 m_Id.m_IssuedUnix = claims->contains("iat") && (*claims)["iat"].is_number_integer()
                                         ? (*claims)["iat"].template get<std::int64_t>()
                                         : 0;
@@ -661,8 +667,7 @@ void RoomLinkCore::Tick(std::int64_t nowMs, std::int64_t clientMs, std::int64_t 
     // Credentials near their end that only a room's owner could renew: the client is told to
     // hand in new ones (a fresh login).
     if (unixS > 0 && m_Id.m_ExpiresUnix > 0 && !m_ExpiringReported && !(m_Session && m_Session->Admitted())) {
-        const std::int64_t life = m_Id.m_IssuedUnix > 0 ? m_Id.m_ExpiresUnix - m_Id.m_IssuedUnix : 3600;
-        if (unixS >= m_Id.m_ExpiresUnix - std::clamp<std::int64_t>(life / 3, 1, 600)) {
+        if (unixS >= RenewFromUnix()) {
             m_ExpiringReported = true;
             Emit(RoomEvServiceFault{RoomServiceFault::CredentialsExpiring,
                                     "room service: the credentials expire soon and are renewed only inside a room"});
@@ -734,9 +739,7 @@ void RoomLinkCore::Tick(std::int64_t nowMs, std::int64_t clientMs, std::int64_t 
         if (s.m_Pending[i].m_SentMs == 0 || resendAll) SendPending(s, i, nowMs);
     // Credentials: renewed by the room's owner a while before they expire.
     if (unixS > 0 && m_Id.m_ExpiresUnix > 0) {
-        const std::int64_t life = m_Id.m_IssuedUnix > 0 ? m_Id.m_ExpiresUnix - m_Id.m_IssuedUnix : 3600;
-        const std::int64_t margin = std::clamp<std::int64_t>(life / 3, 1, 600);
-        if (unixS >= m_Id.m_ExpiresUnix - margin && s.m_RenewRequest == 0 && nowMs >= m_NextRenewMs) {
+        if (unixS >= RenewFromUnix() && s.m_RenewRequest == 0 && nowMs >= m_NextRenewMs) {
             s.m_RenewRequest = m_NextRequest++;
             s.m_RenewSentMs = nowMs;
             m_NextRenewMs = nowMs + m_Timings.m_ResendMs;
@@ -761,6 +764,15 @@ void RoomLinkCore::SendPending(Session& s, std::size_t index, std::int64_t nowMs
 
 // An operation is sent again after the usual time of its record's coming, several times over.
 std::int64_t RoomLinkCore::ResendMs() const { return std::max<std::int64_t>(m_Timings.m_ResendMs, 4 * m_EchoMs); }
+
+// When the credentials are renewed: a third of their life before they expire, at most ten minutes.
+std::int64_t RoomLinkCore::RenewFromUnix() const {
+    constexpr std::int64_t kFar = std::int64_t(1) << 40;
+    const std::int64_t expires = std::min(m_Id.m_ExpiresUnix, kFar);
+    std::int64_t issued = m_Id.m_IssuedUnix;
+    if (issued <= 0 || issued > expires) issued = expires - 3600;
+    return expires - std::clamp<std::int64_t>((expires - issued) / 3, 1, 600);
+}
 
 void RoomLinkCore::NewCredentials(const std::string& publicKey, std::int64_t issuedUnix, std::int64_t expiresUnix) {
     m_Id.m_PublicKey = publicKey;

@@ -123,6 +123,7 @@ private:
     void Settle(std::size_t n) { m_Io.Settled(n); }
     void SendPending(Session& s, std::size_t index, std::int64_t nowMs);
     std::int64_t ResendMs() const;
+    std::int64_t RenewFromUnix() const;
 
     RoomLinkIo& m_Io;
     Identity m_Id;
