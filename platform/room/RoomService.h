@@ -62,6 +62,11 @@ enum class RoomServiceFault : std::uint8_t {
 };
 const char* RoomServiceFaultName(RoomServiceFault fault);
 
+// The buffered call whose arguments fix the seats of a started match: its first string array
+// holds the user ids of every seat. Once the master sent it, only those users may enter the room
+// (a rejoin keeps working); the networked service enforces it.
+inline constexpr const char* kRoomStartCall = "RPC_StartGame";
+
 // The options of a room the client creates.
 struct RoomOptions {
     int m_MaxPlayers = 0;  // 0: no limit

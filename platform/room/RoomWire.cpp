@@ -182,6 +182,15 @@ RoomArgs DecodeRoomArgs(std::span<const std::uint8_t> bytes) {
     return args;
 }
 
+std::optional<std::vector<std::string>> StartSeatsOf(std::span<const std::uint8_t> args) {
+    try {
+        for (const RoomArg& a : DecodeRoomArgs(args))
+            if (const auto* seats = std::get_if<std::vector<std::string>>(&a)) return *seats;
+    } catch (const RoomWireError&) {
+    }
+    return std::nullopt;
+}
+
 // --- Shared parts of operations and events
 
 namespace {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -65,6 +66,9 @@ private:
 // Remote-call arguments: a u8 count, then per value a u8 tag (the RoomArgType plus one) and the value.
 std::vector<std::uint8_t> EncodeRoomArgs(const RoomArgs& args);
 RoomArgs DecodeRoomArgs(std::span<const std::uint8_t> bytes);
+// The seats a start call (kRoomStartCall) names: its first string array, when `args` decode and
+// hold one.
+std::optional<std::vector<std::string>> StartSeatsOf(std::span<const std::uint8_t> args);
 
 // --- Operations, client to service. The alternatives' order is the wire's kind byte.
 struct RoomOpConnect {

@@ -13,15 +13,6 @@ std::size_t RoomPropertyBytes(const std::map<std::string, std::string>& properti
     return n;
 }
 
-std::optional<std::vector<std::string>> StartSeatsOf(std::span<const std::uint8_t> args) {
-    try {
-        for (const RoomArg& a : DecodeRoomArgs(args))
-            if (const auto* seats = std::get_if<std::vector<std::string>>(&a)) return *seats;
-    } catch (const RoomWireError&) {
-    }
-    return std::nullopt;
-}
-
 RoomReplica::RoomReplica(std::string roomName, std::string localUserId, std::uint64_t joinToken, WarningSink warn)
     : m_RoomName(std::move(roomName)),
       m_LocalUserId(std::move(localUserId)),

@@ -37,10 +37,6 @@ constexpr std::int64_t kMembershipReserve = 20000;
 constexpr std::int64_t kMaxStoredBytes = 32ll << 20;
 }  // namespace RoomLimits
 
-// The buffered call whose arguments fix the seats of a started match: its first string array
-// holds the user ids of every seat. Once the master sent it, only those users may enter.
-inline constexpr const char* kRoomStartCall = "RPC_StartGame";
-
 class RoomReplica {
 public:
     enum class Stage { Entering, Joined, Left };
@@ -125,7 +121,5 @@ private:
 
 // The size the properties take against RoomLimits::kMaxPropertyBytes.
 std::size_t RoomPropertyBytes(const std::map<std::string, std::string>& properties);
-// The seats a start call names (its first string array), when `args` decode and hold one.
-std::optional<std::vector<std::string>> StartSeatsOf(std::span<const std::uint8_t> args);
 
 }  // namespace plat
