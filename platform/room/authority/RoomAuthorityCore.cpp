@@ -321,6 +321,9 @@ void RoomAuthorityCore::InRoom(const std::string& subject, std::span<const std::
         return;
     }
     if (!IsValidLinkToken(m.m_LinkToken)) return;
+    // Entries, resumes and renewals ask the server about a connection or sign: they come out of
+    // the user's lobby budget too.
+    if (!std::holds_alternative<RoomSend>(m.m_Body) && !Allow(uid, true, 0, nowMs)) return;
     std::visit(
         [&](const auto& b) {
             using T = std::decay_t<decltype(b)>;

@@ -233,9 +233,9 @@ TEST_F(PlatRoomAuthorityCore, AFloodingUserIsHeldToItsRateAndOthersAreNot) {
     Send(b, inc, Note("b"));
     Flush();
     EXPECT_EQ(Notes(inc).back(), "102:b");
-    // Lobby requests have a budget of their own: clock answers stop after the burst.
+    // Lobby requests have a budget of their own (its entry took one): clock answers stop after the burst.
     for (int i = 0; i < 100; ++i) Lobby(b, LobbyClock{});
-    EXPECT_EQ(m_Backend.AnswersTo("102").size(), 20u);
+    EXPECT_EQ(m_Backend.AnswersTo("102").size(), 19u);
     // So have rooms made (each holds a stream for its time to live).
     m_Now += 60000;
     Player& c = Connect("103");
