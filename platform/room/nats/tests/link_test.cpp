@@ -31,33 +31,48 @@ TEST_F(PlatRoomNatsLink, AServerKilledMidMatchIsRiddenOutByEveryMemberWithNothin
     Peer& c = Connect("103");
     Meet(a, b, "p1");
     Join(c, "p1");
-    ASSERT_TRUE(Note(a.S(), "1", RoomRpcTarget::AllBufferedViaServer));
-    ASSERT_TRUE(Note(b.S(), "2", RoomRpcTarget::AllViaServer));
-    Settle();
     for (Peer* p : {&a, &b, &c}) p->P().Clear();
 
+    // Two members send a hundred calls a second each, before, during and after the server is
+    // killed (SIGKILL) and started again; what they send while it is away is kept and sent again.
+    int sent = 0;
+    auto send = [&](double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            const std::string n = std::to_string(sent++);
+            ASSERT_TRUE(Note(a.S(), std::string("a") + n, RoomRpcTarget::AllBufferedViaServer));
+            ASSERT_TRUE(Note(b.S(), std::string("b") + n, RoomRpcTarget::AllViaServer));
+            m_World.Wait(0.01);
+        }
+    };
+    send(0.5);
     m_World.Server().Kill();
-    // Sent while there is no server: kept, and sent again once it is back.
-    ASSERT_TRUE(Note(a.S(), "during", RoomRpcTarget::AllBufferedViaServer));
-    ASSERT_TRUE(Note(c.S(), "during too", RoomRpcTarget::AllViaServer));
-    m_World.Wait(0.5);
+    send(0.5);
     m_World.Server().Start();
-    ASSERT_TRUE(Until([&] { return a.P().Notes().size() == 2 && b.P().Notes().size() == 2 && c.P().Notes().size() == 2; }, 20))
-        << a.P().Notes().size() << " " << b.P().Notes().size() << " " << c.P().Notes().size();
-    ASSERT_TRUE(Note(b.S(), "after", RoomRpcTarget::AllBufferedViaServer));
-    ASSERT_TRUE(Until([&] { return c.P().Notes().size() == 3; }, 10));
+    send(1.0);
+    const std::size_t total = 2u * sent;
+    ASSERT_TRUE(Until([&] { return a.P().Notes().size() == total && b.P().Notes().size() == total && c.P().Notes().size() == total; }, 20))
+        << a.P().Notes().size() << " " << b.P().Notes().size() << " " << c.P().Notes().size() << " of " << total;
     Settle();
     for (Peer* p : {&a, &b, &c}) {
-        EXPECT_EQ(p->P().Notes(), a.P().Notes());
+        EXPECT_EQ(p->P().Notes(), a.P().Notes()) << "one order at every member";
         EXPECT_TRUE(Unexpected(p->P()).empty()) << "the session went on: " << testing::PrintToString(Unexpected(p->P()));
         EXPECT_TRUE(p->S().InRoom());
+    }
+    // Every call of each sender, once, in its own order.
+    for (const char* who : {"a", "b"}) {
+        std::vector<std::string> mine;
+        for (const std::string& n : a.P().Notes())
+            if (n[0] == who[0]) mine.push_back(n.substr(1));
+        ASSERT_EQ(mine.size(), static_cast<std::size_t>(sent)) << who;
+        for (int i = 0; i < sent; ++i) EXPECT_EQ(mine[i], std::to_string(i)) << who;
     }
     EXPECT_EQ(Actors(a.S()), (std::vector<int>{1, 2, 3}));
 
     // A newcomer gets the whole buffered log, the calls sent during the outage included.
     Peer& d = Connect("104");
     Join(d, "p1");
-    EXPECT_EQ(d.P().Notes(), (std::vector<std::string>{"1", "during", "after"}));
+    EXPECT_EQ(d.P().Notes().size(), static_cast<std::size_t>(sent));
 }
 
 TEST_F(PlatRoomNatsLink, CredentialsExpiringMidMatchAreRenewedWithoutACut) {
