@@ -60,7 +60,6 @@ std::optional<RoomAuthoritySettings> RoomAuthorityFromDeployment(const std::file
         s.m_AccountPublicKey = FirstLine(dir / "account.pub");
         const std::string systemAccount = FirstLine(dir / "system.pub");
         const std::string authoritySeed = FirstLine(dir / "authority-signer.seed");
-        const std::string now = std::to_string(UnixMs() / 1000);
         const std::int64_t nowS = UnixMs() / 1000;
         s.m_Credentials = IssueAuthorityUser(authoritySeed, s.m_AccountPublicKey, "qel-authority", nowS);
         s.m_SystemCredentials = IssueAuthoritySystemUser(FirstLine(dir / "system-signer.seed"), systemAccount,

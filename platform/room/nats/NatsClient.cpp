@@ -381,10 +381,7 @@ bool Connection::PublishAsync(const std::string& subject, std::span<const std::u
                               std::optional<std::uint64_t> expectLastSequence) {
     jsPubOptions po;
     jsPubOptions_Init(&po);
-    if (expectLastSequence) {
-        if (*expectLastSequence == 0) po.ExpectNoMessage = false;
-        po.ExpectLastSeq = *expectLastSequence;
-    }
+    if (expectLastSequence) po.ExpectLastSeq = *expectLastSequence;
     natsMsg* msg = nullptr;
     if (natsMsg_Create(&msg, subject.c_str(), nullptr, reinterpret_cast<const char*>(data.data()),
                        static_cast<int>(data.size())) != NATS_OK)
