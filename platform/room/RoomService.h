@@ -64,7 +64,8 @@ const char* RoomServiceFaultName(RoomServiceFault fault);
 
 // The buffered call whose arguments fix the seats of a started match: its first string array
 // holds the user ids of every seat. Once the master sent it, only those users may enter the room
-// (a rejoin keeps working); the networked service enforces it.
+// (a rejoin keeps working), until the master names the seats itself (SetCurrentRoomSeats); the
+// networked service enforces both.
 inline constexpr const char* kRoomStartCall = "RPC_StartGame";
 
 // The options of a room the client creates.

@@ -454,6 +454,7 @@ void RoomAuthorityCore::Send(Room& room, const std::string& uid, const RoomMessa
     else if (const auto* p = std::get_if<RoomOpSetProperty>(&op)) record = *p;
     else if (const auto* v = std::get_if<RoomOpSetVisible>(&op)) record = *v;
     else if (const auto* o = std::get_if<RoomOpInstantiate>(&op)) record = *o;
+    else if (const auto* o = std::get_if<RoomOpSetSeats>(&op)) record = *o;
     else record = std::get<RoomOpRpc>(op);
     if (const std::optional<std::string> why = room.m_Replica->Refusal(uid, record, bytes)) {
         member->m_LastSeq = s.m_Seq;

@@ -33,6 +33,7 @@ std::string WhatOf(const RoomOp& op) {
     if (const auto* p = std::get_if<RoomOpSetProperty>(&op)) return "the property \"" + p->m_Key + "\"";
     if (std::holds_alternative<RoomOpSetVisible>(op)) return "a visibility change";
     if (const auto* o = std::get_if<RoomOpInstantiate>(&op)) return "the room object \"" + o->m_TemplateName + "\"";
+    if (std::holds_alternative<RoomOpSetSeats>(op)) return "the room's seats";
     return "the leave";
 }
 

@@ -158,7 +158,7 @@ RoomMessage DecodeRoomMessage(std::span<const std::uint8_t> bytes) {
             const RoomOp& op = b.m_Op;
             if (!std::holds_alternative<RoomOpLeaveRoom>(op) && !std::holds_alternative<RoomOpSetProperty>(op) &&
                 !std::holds_alternative<RoomOpSetVisible>(op) && !std::holds_alternative<RoomOpInstantiate>(op) &&
-                !std::holds_alternative<RoomOpRpc>(op))
+                !std::holds_alternative<RoomOpRpc>(op) && !std::holds_alternative<RoomOpSetSeats>(op))
                 throw RoomWireError("not an operation inside a room");
             if (b.m_Seq == 0 || b.m_Floor > b.m_Seq) throw RoomWireError("bad operation number");
         } else {

@@ -11,6 +11,7 @@ RoomOp OpOf(const RoomRecord& record) {
     if (auto* p = std::get_if<RoomOpSetProperty>(&record)) return *p;
     if (auto* p = std::get_if<RoomOpSetVisible>(&record)) return *p;
     if (auto* p = std::get_if<RoomOpInstantiate>(&record)) return *p;
+    if (auto* p = std::get_if<RoomOpSetSeats>(&record)) return *p;
     return std::get<RoomOpRpc>(record);
 }
 
@@ -88,6 +89,7 @@ RoomRecord DecodeRoomRecord(std::span<const std::uint8_t> bytes) {
         case 5: out = Expect<RoomOpSetVisible>(DecodeRoomOp(r.Bytes())); break;
         case 6: out = Expect<RoomOpInstantiate>(DecodeRoomOp(r.Bytes())); break;
         case 7: out = Expect<RoomOpRpc>(DecodeRoomOp(r.Bytes())); break;
+        case 8: out = Expect<RoomOpSetSeats>(DecodeRoomOp(r.Bytes())); break;
         default: throw RoomWireError("unknown record kind " + std::to_string(kind));
     }
     r.ExpectEnd();

@@ -32,8 +32,9 @@ struct RoomRecLeave {};
 struct RoomRecGone {
     std::vector<std::int32_t> m_Actors;
 };
+// The master's seats of a started match (RoomOpSetSeats): from then on only they enter.
 using RoomRecord = std::variant<RoomRecCreate, RoomRecJoin, RoomRecLeave, RoomRecGone, RoomOpSetProperty,
-                                RoomOpSetVisible, RoomOpInstantiate, RoomOpRpc>;
+                                RoomOpSetVisible, RoomOpInstantiate, RoomOpRpc, RoomOpSetSeats>;
 
 std::vector<std::uint8_t> EncodeRoomRecord(const RoomRecord& record);
 // Throws RoomWireError on anything malformed.

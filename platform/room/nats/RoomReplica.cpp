@@ -137,6 +137,11 @@ std::optional<std::string> RoomReplica::Refusal(const std::string& sender, const
         if (m_ViewIds.size() >= kMaxObjects) return "the room holds its most room objects";
         return std::nullopt;
     }
+    if (const auto* seats = std::get_if<RoomOpSetSeats>(&record)) {
+        if (!master) return "only the master limits the room to its seats";
+        if (seats->m_UserIds.size() > kRoomMaxSeats) return "too many seats";
+        return std::nullopt;
+    }
     const auto& rpc = std::get<RoomOpRpc>(record);
     if (rpc.m_Target != RoomRpcTarget::AllBufferedViaServer && rpc.m_Target != RoomRpcTarget::AllViaServer)
         return "a direct call in the room's order";
@@ -197,6 +202,10 @@ void RoomReplica::Apply(const std::string& sender, const StoredRoomRecord& store
         m_ViewIds.insert(created.m_Object.m_ViewId);
         if (m_KeepLog) m_Log.push_back(Logged{created, self.m_Actor, true});
         if (live) out.push_back(Shown(created));
+        return;
+    }
+    if (const auto* seats = std::get_if<RoomOpSetSeats>(&record)) {
+        m_StartSeats = seats->m_UserIds;
         return;
     }
     const auto& rpc = std::get<RoomOpRpc>(record);

@@ -76,7 +76,8 @@ public:
     const std::vector<Member>& Members() const { return m_Members; }
     const Member* MemberOfUser(const std::string& userId) const;
     const Member* MemberOfActor(int actor) const;
-    // The seats of the started match, once the master sent its start.
+    // The seats of the started match, once the master sent its start or named them (the later
+    // naming holds).
     const std::optional<std::vector<std::string>>& StartSeats() const { return m_StartSeats; }
     std::int64_t Records() const { return m_Records; }
     std::int64_t StoredBytes() const { return m_StoredBytes; }

@@ -352,4 +352,35 @@ TEST_P(RoomScenario, FourClientsUnderJitterAndDropsSeeOneOrderOfThroughServerCal
     for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(seen[i], seen[0]) << "client " << i;
 }
 
+TEST_P(RoomScenario, ARoomLimitedToItsSeatsAdmitsOnlyThemAndASeatThatLeftSeesTheBufferedLogAgain) {
+    Peer& a = Connect("301");
+    Peer& b = Connect("302");
+    Peer& outsider = Connect("303");
+    Host(a, "s1", Options(4));
+    Join(b, "s1");
+    ASSERT_TRUE(Note(a.S(), "start", RoomRpcTarget::AllBufferedViaServer));
+    // Only the master limits the room; a guest's try changes nothing.
+    EXPECT_FALSE(b.S().SetCurrentRoomSeats({"302"}));
+    ASSERT_TRUE(a.S().SetCurrentRoomSeats({"301", "302"}));
+    Settle();
+
+    // Anyone else is refused by name and never finds it at random; the room stays open.
+    ASSERT_TRUE(outsider.S().JoinRoom("s1"));
+    Settle();
+    EXPECT_TRUE(outsider.P().Has("join-failed " + std::to_string(RoomErrorCode::RoomClosed)));
+    ASSERT_TRUE(outsider.S().JoinRandomRoom());
+    Settle();
+    EXPECT_TRUE(outsider.P().Has("random-failed " + std::to_string(RoomErrorCode::NoRandomMatchFound)));
+    EXPECT_TRUE(a.S().CurrentRoomIsOpen());
+
+    // A seat that left comes back and gets the object and the buffered call again.
+    ASSERT_TRUE(b.S().LeaveRoom(false));
+    Settle();
+    b.P().Clear();
+    Join(b, "s1");
+    EXPECT_EQ(b.P().Lines("object").size(), 1u);
+    EXPECT_EQ(b.P().Notes(), std::vector<std::string>{"start"});
+    EXPECT_EQ(a.S().CurrentRoomPlayerCount(), 2);
+}
+
 }  // namespace roomtest

@@ -217,7 +217,8 @@ TEST(PlatRoomNatsReplica, EveryRecordKindRoundTripsAndCutShortBytesAreRefused) {
                                           RoomOpSetProperty{"b0", "x"},
                                           RoomOpSetVisible{false},
                                           RoomOpInstantiate{"Network/NetworkView"},
-                                          Call("Note", RoomRpcTarget::AllViaServer, 3)};
+                                          Call("Note", RoomRpcTarget::AllViaServer, 3),
+                                          RoomOpSetSeats{{"101", "102"}}};
     for (const RoomRecord& rec : records) {
         const std::vector<std::uint8_t> bytes = EncodeRoomRecord(rec);
         const RoomRecord back = DecodeRoomRecord(bytes);
@@ -258,6 +259,18 @@ TEST(PlatRoomNatsReplica, EntriesNeedAnOpenRoomWithSpaceAndOnceStartedASeat) {
     r.Add("102", RoomRecJoin{"again", 9, ""});
     EXPECT_EQ(r.m_Replica.Members().size(), 3u) << "a member's new session replaces its old one in a full room";
     r.Lines();
+
+    // The master may name the seats itself (the humans of its start); a guest may not, and the
+    // later naming holds.
+    Replica named("102", 2);
+    named.Add("101", RoomRecCreate{Options(), "n101", 1, ""}).Add("102", RoomRecJoin{"n102", 2, ""});
+    named.Add("102", RoomOpSetSeats{{"102"}});
+    EXPECT_FALSE(named.m_Replica.StartSeats());
+    EXPECT_TRUE(Warned(log, "only the master limits the room to its seats"));
+    named.Add("101", RoomOpSetSeats{{"101", "102", "103"}}).Add("101", RoomOpSetSeats{{"101", "102"}});
+    named.Add("103", RoomRecJoin{"n103", 3, ""});
+    EXPECT_EQ(named.m_Replica.Members().size(), 2u);
+    EXPECT_EQ(named.m_Replica.StartSeats(), (std::vector<std::string>{"101", "102"}));
 
     Replica closed;
     RoomOptions shut = Options();
