@@ -197,13 +197,25 @@ TEST_F(PlatRoomNatsLink, TheSettingsChooseTheRoomServiceAndOfflinePlayNeedsNone)
     offline->Pump();
     EXPECT_TRUE(offline->InRoom());
 
-    settings.SetString(kRoomServiceUrlSetting, m_World.Server().Url());
+    // An unusable setting leaves offline play, and says why.
+    for (const char* bad : {"http://127.0.0.1:4222", "nats://", "nats://a:1,,nats://b:2", "nats://a b:1"}) {
+        settings.SetString(kRoomServiceUrlSetting, bad);
+        log.Clear();
+        EXPECT_EQ(dynamic_cast<NatsRoomService*>(MakeRoomService(settings).get()), nullptr) << bad;
+        EXPECT_EQ(log.Count(LogLevel::Error), 1) << bad;
+    }
+    std::string error;
+    EXPECT_EQ(RoomServiceUrls(" nats://a:1 , tls://b:2", error), "nats://a:1,tls://b:2");
+    EXPECT_FALSE(SetRoomServiceCredentials(*offline, m_World.Server().Credentials("101")));
+
+    // Several addresses of which the first answers nobody: the client finds the one that does.
+    settings.SetString(kRoomServiceUrlSetting, "nats://127.0.0.1:1, " + m_World.Server().Url());
     std::unique_ptr<RoomClient> online = MakeRoomService(settings);
     auto* nats = dynamic_cast<NatsRoomService*>(online.get());
     ASSERT_NE(nats, nullptr);
     online->SetAuthUserId("101");
     EXPECT_FALSE(online->Connect()) << "no credentials yet";
-    nats->SetCredentials(m_World.Server().Credentials("101"));
+    EXPECT_TRUE(SetRoomServiceCredentials(*online, m_World.Server().Credentials("101")));
     ASSERT_TRUE(online->Connect());
     EXPECT_TRUE(Until([&] {
         online->Pump();
