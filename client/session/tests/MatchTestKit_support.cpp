@@ -1,7 +1,6 @@
 // The match test world: cores, simulations and scripted players on session clients.
 #include "client/session/tests/MatchTestKit.h"
 
-#include <cstdlib>
 
 #include "simulation/state/QelAILibInterface.h"
 #include "simulation/state/QelBrainData_Level.h"
@@ -46,6 +45,9 @@ std::optional<NetworkRPC::OwnPlayer> MatchPlayer::Me() const {
 
 MatchWorld::MatchWorld(WorldKind kind, std::uint64_t seed, plat::RoomLinkFaults faults, std::uint32_t clockStartMs)
     : m_Sessions(kind, seed, std::move(faults), clockStartMs) {
+  // A match runs for minutes of engine time: on NATS it may run well ahead of real time (its
+  // lockstep waits for the inputs whatever the clock says).
+  m_Sessions.SetTimeScale(40);
   LoadMatchData();
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <list>
 #include <functional>
 #include <memory>
@@ -84,6 +85,9 @@ class SessionWorld {
   bool RunUntil(const std::function<bool()>& done, double maxSeconds);
 
   WorldKind Kind() const { return m_Kind; }
+  // On NATS: how many times faster than real time the engine's clock may run (the links and the
+  // server work in real time).
+  void SetTimeScale(double scale) { m_TimeScale = scale; }
   plat::Engine& Engine() { return m_Engine; }
   plat::HeadlessDriver& Driver() { return m_Driver; }
   plat::RoomHubScheduler* Network() { return m_Network.get(); }
@@ -112,6 +116,8 @@ class SessionWorld {
   std::vector<PendingRoom> m_PendingRooms;
   int m_Frame = 0;
   int m_NextRoomId = 100;
+  double m_TimeScale = 4;
+  std::chrono::steady_clock::time_point m_RealStart = std::chrono::steady_clock::now();
 };
 
 // The display names the tests give the bots.

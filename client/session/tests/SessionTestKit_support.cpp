@@ -37,7 +37,10 @@ SessionWorld::SessionWorld(WorldKind kind, std::uint64_t seed, plat::RoomLinkFau
   if (kind == WorldKind::Hub) {
     m_Network = std::make_unique<plat::RoomHubScheduler>(plat::RoomHubSettings{&m_Driver.Clock(), clockStartMs, true}, seed);
   } else {
-    m_Server = std::make_unique<plat::NatsTestServer>();
+    // The room authority records a killed client gone 1.5 s after its connection closed.
+    plat::NatsTestServerOptions options;
+    options.m_Timings.m_GraceMs = 1500;
+    m_Server = std::make_unique<plat::NatsTestServer>(options);
   }
 }
 
@@ -104,8 +107,6 @@ SessionClient& SessionWorld::AddClient(const std::string& uid, bool credentials)
     plat::NatsRoomSettings settings;
     settings.m_Url = m_Server->Url();
     settings.m_Client.m_Clock = &m_Driver.Clock();
-    settings.m_Timings.m_PingIntervalMs = 300;
-    settings.m_Timings.m_MissedPingsForGone = 5;
     auto nats = std::make_unique<plat::NatsRoomService>(settings);
     if (credentials) nats->SetCredentials(m_Server->Credentials(uid));
     c.m_Room = std::move(nats);
@@ -141,8 +142,20 @@ void SessionWorld::Settle() {
       auto* nats = dynamic_cast<plat::NatsRoomService*>(c.m_Room.get());
       if (nats && !nats->LinkIdle()) idle = false;
     }
-    if (idle || steady_clock::now() > end) return;
+    if (idle || steady_clock::now() > end) break;
     std::this_thread::sleep_for(milliseconds(1));
+    for (SessionClient& c : m_Clients)
+      if (c.m_Room) c.m_Room->Pump();
+  }
+  // A link that is idle may still have records on their way to it (another member's calls, which
+  // the server delivers after the sender's confirmation). The engine's clock, on which the
+  // session's timers and the scenarios' deadlines run, may run ahead of real time only by the
+  // world's time scale, so that a loaded machine's slower deliveries do not look like a silent
+  // room.
+  const double engineSeconds = m_Frame * static_cast<double>(kFrameSeconds);
+  const auto due = m_RealStart + duration_cast<steady_clock::duration>(duration<double>(engineSeconds / m_TimeScale));
+  while (steady_clock::now() < due) {
+    std::this_thread::sleep_for(std::min<steady_clock::duration>(milliseconds(1), due - steady_clock::now()));
     for (SessionClient& c : m_Clients)
       if (c.m_Room) c.m_Room->Pump();
   }

@@ -2,6 +2,7 @@
 #include "platform/room/nats/testkit/NatsTestServer.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,9 +105,13 @@ void NatsTestServer::Launch() {
     const std::string conf = (m_Folder / "nats-server.conf").string();
     const std::string log = (m_Folder / "nats-server.log").string();
     const std::string folder = m_Folder.string();
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("nats test server: fork failed");
     if (pid == 0) {
+        // The server ends with the test process, even when the test crashes.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
         execl(program.c_str(), program.c_str(), "-c", conf.c_str(), "--ports_file_dir", folder.c_str(), "-l",
               log.c_str(), static_cast<char*>(nullptr));
         _exit(127);
