@@ -230,6 +230,9 @@ bool RoomClient::SetCurrentRoomSeats(const std::vector<std::string>& userIds) {
         Log::Warning("room service: too many seats to limit the room to");
         return false;
     }
+    std::size_t bytes = 1 + 2;
+    for (const std::string& id : userIds) bytes += 4 + id.size();
+    if (!MaySend("the room's seats", bytes)) return false;
     SendOp(RoomOpSetSeats{userIds});
     return true;
 }

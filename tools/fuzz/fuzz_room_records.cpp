@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         .Add(1, EncodeStoredRecord(2, Call(kRoomStartCall, RoomRpcTarget::AllBufferedViaServer,
                                            {RoomArg{7.0}, RoomArg{std::vector<std::string>{"101", "102", "103", "-9"}}})))
         .Add(1, EncodeStoredRecord(3, RoomOpSetProperty{"b0", "-9$x"}))
+        .Add(1, EncodeStoredRecord(4, RoomOpSetSeats{{"101", "102", "103"}}))
         .Add(2, EncodeStoredRecord(1, Call("RPC_GameInput", RoomRpcTarget::AllBufferedViaServer, {RoomArg{std::vector<std::uint8_t>{2, 1}}})))
         .Add(8, EncodeRoomRecord(Call("RPC_HashVote", RoomRpcTarget::AllDirect, {RoomArg{std::string("102")}})))
         .Add(0, EncodeStoredRecord(0, RoomRecGone{{2}}))
