@@ -180,15 +180,17 @@ NAMED = [
     'BattleResult_3', 'BattleResult_4', 'BattleResult_5', 'BattleResult_6', 'BattleResult_7',  # 700
     'BattleResult_8', 'Error_MSG_AccountNotExist', 'Push_Title', 'Push_GemReset_Desc', 'Push_SeasonReset_Desc',  # 705
     'Reputation_title', 'Reputation_pls', 'Reputation_no', 'Reputation_yes', 'Pvp_twoplayer',  # 710
-    None, 'Allow_push', 'Allow_open', 'Allow_close', 'Push_details',  # 715
+    'Gauntlet_Nomoney_Desc', 'Allow_push', 'Allow_open', 'Allow_close', 'Push_details',  # 715
     'Push_allow', 'Push_Donnot', 'MainUI_State', 'Play_draw_unlock', None,  # 720
     None, None, 'ChangeName_Name', 'News_JoinDiscord', 'News_Discord_Title',  # 725
     'MainUI_UnlockSkin', 'Gauntlet_upgrade', 'Language_RU', 'Language_JP', 'Rank_reset',  # 730
     'UI_reportbug', 'Tutorial_Previous', 'pushBTN_Yes', 'MsgBox_NewVersion_SDesc',
 ]
 
-# Keys the client reads by name only (the login's error title).
-BY_NAME = ["Error_Title"]
+# Keys the client reads by name only (the login's error title, the home view's note that a random
+# room falls back to practice, the settings' names of the languages the named ids lack).
+BY_NAME = ["Error_Title", "MsgBox_NoRoomService", "Language_FR", "Language_IT", "Language_GM", "Language_CN",
+           "Language_TCN"]
 
 
 def table_rows(name):

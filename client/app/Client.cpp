@@ -27,6 +27,8 @@
 #include "client/session/RoomnetLogic.h"
 #include "client/session/SessionSlots.h"
 #include "client/session/events/QelEditorEventHandler.h"
+#include "client/ui/framework/MsgBox.h"
+#include "client/ui/framework/TextIdx.h"
 #include "client/ui/framework/TextManager.h"
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/framework/ViewTypes.h"
@@ -49,6 +51,21 @@
 #include "scene/bridge/QelExtensions.h"
 #include "scene/bridge/QelGameDataAssets.h"
 #include "scene/bridge/QelVornLibInterface.h"
+
+namespace {
+// The home view's start buttons on the battle session. Without a room service the random rooms
+// fall back to the offline match, and the player is told so.
+void InstallHomeRooms() {
+  HomeView::s_Rooms.m_JoinOffline = [](int) {
+    if (plat::Engine* engine = plat::Engine::Current()) BattleFlow::StartOfflineWatch(*engine);
+  };
+  HomeView::s_Rooms.m_JoinRandom = [](int) {
+    MsgBox::Instance().OpenMsgBox(MessageBoxViewType::OK, TextManager::Instance().GetText(TextIdx::MsgBox_Title),
+                                  TextManager::Instance().GetText("MsgBox_NoRoomService"));
+    HomeView::s_Rooms.m_JoinOffline(4);
+  };
+}
+}  // namespace
 
 Client::Client(plat::Engine& engine) : m_Engine(engine) {}
 
@@ -113,6 +130,7 @@ Client::~Client() {
   UninstallBattleScreens();
   NetworkHooks::Clear();
   QelExtensions::HandleEvent = nullptr;
+  UninstallHome();
   QelVornLibInterface::Instance().Reset(nullptr);
   QelVornLibInterface::Instance().SetHost({});
   AnalyticsManager::instance().SetSink(nullptr);
@@ -181,11 +199,11 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
   if (!types.Has("Canvas")) plat::RegisterUITypes(types);
   if (!types.Has("UILTxt")) RegisterViewTypes(types);
   if (!types.Has("SplashView")) RegisterLoginViewTypes(types);
+  if (!types.Has("FloatingView")) RegisterWidgetTypes(types);
   if (!types.Has("HomeView")) RegisterHomeViewTypes(types);
   if (!types.Has("TutorialView")) RegisterMailViewTypes(types);
-  if (!types.Has("FloatingView")) RegisterWidgetTypes(types);
   if (!types.Has("BattleView")) RegisterBattleScreenTypes(types);
-  for (const char* folder : {"ui", "ui/login", "ui/mail", "ui/standins", "ui/widgets", "ui/battle"}) {
+  for (const char* folder : {"ui", "ui/login", "ui/mail", "ui/widgets", "ui/battle", "ui/home"}) {
     if (!LoadViewTemplates(m_Engine, options.m_GameData / folder)) {
       error = "the view templates of " + (options.m_GameData / folder).string() + " did not load";
       return false;
@@ -218,7 +236,9 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
 
   InstallLoginScreens();
   InstallMailScreens(resources);
-  InstallHomeStandIn();
+  RegisterWidgetStandIns(resources);
+  InstallHome(resources);
+  InstallHomeRooms();
   InstallBattleStandIns();
   InstallBattleScreens();
   ClientScreens::InstallEventHandler = &QelEditorEventHandler::Install;

@@ -551,7 +551,7 @@ void StandIns::AddFixedNames() {
                          "fx_ManaBreak", "fx_ItemDaggerJump", "fx_ItemCleave", "fx_ItemRefresh", "fx_ItemOrbAura",
                          "fx_OnEquipItem_1", "fx_OnEquipItem_2", "fx_OnEquipItem_3", "fx_OnEquipItem_4",
                          "fx_BenchUnit_1", "fx_BenchUnit_2", "fx_BenchUnit_3", "fx_BenchUnit_4", "fx_BenchUnit_5",
-                         "fx_BornOnBench", "fx_BornOnBoard", "fx_GachaWinner", "fx_Winner", "fx_StarLevelUp_2",
+                         "fx_BornOnBench", "fx_BornOnBoard", "fx_GachaWinner", "fx_Winner", "fx_StarLevelUp_1", "fx_StarLevelUp_2",
                          "fx_StarLevelUp_3", "SelectedEffect", "MoveEffect", "BuildingAoeEffect", "BuildingPathEffect"})
     AddEffect(fx);
   Engine& engine = m_Resources->GetEngine();

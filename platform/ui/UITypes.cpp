@@ -109,6 +109,7 @@ Padding Pad(const Json& p) {
 void GraphicProps(Graphic& g, const Json& p) {
   g.SetColor(Col(p, "color", g.GetColor()));
   g.SetRaycastTarget(p.value("raycastTarget", g.RaycastTarget()));
+  if (p.contains("enabled")) g.SetEnabled(p.at("enabled").get<bool>());
 }
 
 template <class T>

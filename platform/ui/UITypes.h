@@ -18,6 +18,7 @@
 //           childControlWidth, childControlHeight, childForceExpandWidth, childForceExpandHeight
 //   "GridLayoutGroup": padding, cellSize, spacing, constraint, constraintCount, childAlignment
 //   "LayoutElement": ignoreLayout, preferredWidth, preferredHeight
+// Every graphic (Image, RawImage, Text) also takes enabled (false: made switched off).
 // Colours are [r, g, b(, a)] in 0..1 or "#RRGGBB(AA)". References to other objects are paths
 // from the object ("Label", "../Group", "." for itself), resolved once the tree is built.
 #pragma once

@@ -71,19 +71,25 @@ TEST(QelClientFlow, AFreshInstallSignsUpAndTheNextStartLogsStraightIn) {
     EXPECT_EQ(world.View<SigninView>(), nullptr);
     const HomeView* home = world.View<HomeView>();
     EXPECT_EQ(home->TxtCandy->GetText(), "100");
-    EXPECT_EQ(home->TxtGems->GetText(), "10");
+    EXPECT_EQ(home->TxtGem->GetText(), "100");  // the one currency shown is the candy
     EXPECT_EQ(home->TxtTrophy->GetText(), "0");
 
     // Half a minute more on the home screen.
     world.RunUntil([] { return false; }, 31);
     EXPECT_EQ(Batches(world.Posts(), true), (Cmds{{9999}}));
     // After the friend list the applications (the home view is open); then every heartbeat
-    // that finds the player in no room polls for an invitation.
+    // that finds the player in no room polls for an invitation, and the home view asks for the
+    // mail notice once (it does every minute, from 5 s on).
     const Cmds logic = Batches(world.Posts(), false);
     const Cmds start{{11001}, {12002, 18001}, {12001}, {12002}, {12003, 12006, 10004, 14004}, {14006}};
     ASSERT_GT(logic.size(), start.size());
     EXPECT_EQ(Cmds(logic.begin(), logic.begin() + static_cast<long>(start.size())), start);
-    for (std::size_t i = start.size(); i < logic.size(); ++i) EXPECT_EQ(logic[i], std::vector<int>{10002}) << i;
+    int notices = 0;
+    for (std::size_t i = start.size(); i < logic.size(); ++i) {
+      if (logic[i] == std::vector<int>{17007}) ++notices;
+      else EXPECT_EQ(logic[i], std::vector<int>{10002}) << i;
+    }
+    EXPECT_EQ(notices, 1);
     const std::vector<float> beats = HeartbeatTimes(world.Posts());
     ASSERT_GE(beats.size(), 3u) << testing::PrintToString(beats) << " at " << world.Now();
     for (std::size_t i = 1; i < beats.size(); ++i) {

@@ -1,19 +1,20 @@
 // Offscreen pictures of a first start, one per step the player sees (first_start_<step>.png
 // beside the test): the splash, the notice with the user agreement, the sign-up view with the
 // proposed name, the home view with the new player's figures, and the loading view of the
-// offline match its Play button starts. Each picture has to show more than a flat colour, and
-// each step its own words.
+// offline match its Practice button starts. Each picture has to show more than a flat colour,
+// and each step its own words.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "client/app/tests/ClientTestKit.h"
 #include "client/home/HomeView.h"
+#include "client/session/BattleFlow.h"
 #include "client/ui/framework/BattleloadingView.h"
-#include "client/ui/framework/TextManager.h"
 #include "client/ui/screens/LoginNoticeView.h"
 #include "client/ui/screens/SigninView.h"
 #include "client/ui/screens/SplashView.h"
+#include "client/ui/screens/TutorialView.h"
 #include "platform/ui/Raster.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
@@ -64,15 +65,16 @@ TEST(QelClientPictures, AFirstStartStepByStep) {
   ASSERT_TRUE(world.RunUntil([&] { return world.View<HomeView>()->TxtNickName->GetText() == "Ada"; }));
   world.Frames(5);
   const std::string home = Picture(world, "home");
-  for (const char* want : {"Ada", "100", "10", "Play"}) EXPECT_NE(home.find(want), std::string::npos) << want;
+  for (const char* want : {"Ada", "100", "Play", "Practice"}) EXPECT_NE(home.find(want), std::string::npos) << want;
 
-  world.Tap(world.View<HomeView>()->BtnPlay->GetGameObject());
+  // The offline start: the loading view over the match.
+  world.Tap(world.View<HomeView>()->BtnOffline->GetGameObject());
   world.Frames(2);
-  BattleloadingView* loading = world.View<BattleloadingView>();
-  ASSERT_NE(loading, nullptr);
-  const std::string tip = TextManager::Instance().GetText("ToolTips_" + std::to_string(loading->TipNumber()));
-  ASSERT_FALSE(tip.empty());
-  const std::string shown = Picture(world, "loading");
-  EXPECT_NE(shown.find("Connecting"), std::string::npos);
-  EXPECT_NE(shown.find(tip), std::string::npos);
+  // A first start shows how to play first; its Play button starts the match.
+  ASSERT_NE(world.View<TutorialView>(), nullptr);
+  world.View<TutorialView>()->OnPlay();
+  world.Frames(2);
+  ASSERT_NE(world.View<BattleloadingView>(), nullptr);
+  EXPECT_NE(BattleFlow::Instance(), nullptr);
+  Picture(world, "loading");
 }

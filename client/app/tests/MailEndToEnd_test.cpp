@@ -2,8 +2,8 @@
 // detail view reads it once and collects it (the candy grows by 30 in the client and in the
 // server's database, and a second collection changes nothing); a collection whose answer is lost on the way is resent and adds
 // its candy once, and the user's data agrees afterwards; the leaderboard panel shows the own row
-// and the season's countdown; a gauntlet entry with too little candy opens the offer box,
-// and with enough it takes the cost once and names the winner.
+// and the season's countdown; a gauntlet entry with too little candy opens the not-enough box,
+// and with enough it takes the cost once and starts the fight with the server's winner.
 #include <gtest/gtest.h>
 
 #include "client/app/tests/ClientTestKit.h"
@@ -140,26 +140,26 @@ TEST(QelClientMail, MailCandyLeaderboardAndGauntletAgainstTheServer) {
   EXPECT_EQ(board->mTxtCd->GetText(), LeaderBoardView::CountdownText(board->mCd));
   ASSERT_EQ(board->ItemList.size(), 1u);
 
-  // The gauntlet: too little candy for the season's cost opens the offer box; with enough the
-  // cost is taken once, in the client and on the server, and the fight has a champion.
-  GachaFlow flow;
+  // The gauntlet: too little candy for the season's cost opens the not-enough box; with enough
+  // the cost is taken once, in the client and on the server, and the fight has a champion.
+  GachaFlow* flow = GachaFlow::Instance();
+  ASSERT_NE(flow, nullptr) << "the home view makes the gauntlet's flow";
   SetServerSetting(db, "season_cost", std::to_string(start + 61));
   NetworkRequests::GetMasteryInfo();
-  ASSERT_TRUE(world.RunUntil([&] { return flow.m_Refreshes == 1; }));
+  ASSERT_TRUE(world.RunUntil([&] { return common.GachaCost() == start + 61; }));
   NetworkRequests::EnterGauntlet();
-  ASSERT_TRUE(world.RunUntil([&] { return flow.m_OfferedShop; }));
-  EXPECT_EQ(world.BoxText(), TextManager::Instance().GetText(TextIdx::Gauntlet_Nomoney));
-  world.TapBoxOk();
+  ASSERT_TRUE(world.RunUntil([&] { return world.BoxTitle() == TextManager::Instance().GetText(TextIdx::Gauntlet_Nomoney); }));
+  world.TapBoxYes();
+  EXPECT_FALSE(flow->FightRunning());
   EXPECT_EQ(ServerCandy(db, me), start + 60);
 
   SetServerSetting(db, "season_cost", "50");
   NetworkRequests::GetMasteryInfo();
-  ASSERT_TRUE(world.RunUntil([&] { return flow.m_Refreshes == 2; }));
-  ASSERT_EQ(common.GachaCost(), 50);
+  ASSERT_TRUE(world.RunUntil([&] { return common.GachaCost() == 50; }));
   NetworkRequests::EnterGauntlet();
-  ASSERT_TRUE(world.RunUntil([&] { return flow.m_FightsStarted == 1; }));
+  ASSERT_TRUE(world.RunUntil([&] { return flow->FightRunning(); }));
   EXPECT_EQ(common.Candy(), start + 10);
   EXPECT_EQ(ServerCandy(db, me), start + 10);
   const auto& champions = common.m_GachaSeasonUnitId;
-  EXPECT_NE(std::find(champions.begin(), champions.end(), flow.m_Winner), champions.end()) << flow.m_Winner;
+  EXPECT_NE(std::find(champions.begin(), champions.end(), flow->m_WinnerId), champions.end()) << flow->m_WinnerId;
 }

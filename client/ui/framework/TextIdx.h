@@ -711,6 +711,7 @@
   X(Reputation_no, 712) \
   X(Reputation_yes, 713) \
   X(Pvp_twoplayer, 714) \
+  X(Gauntlet_Nomoney_Desc, 715) \
   X(Allow_push, 716) \
   X(Allow_open, 717) \
   X(Allow_close, 718) \

@@ -32,7 +32,9 @@ void RegisterMailViewTypes(plat::ComponentTypes& types) {
     Field(v, p, "remove", &BubbleMenuView::BtnRemove);
   });
   Kind<NewAndEmailView>(types, "NewAndEmailView", [](NewAndEmailView& v, const Json& p) {
-    Fields(v, p, "tabs", &HomeTabPage::TabBtn);
+    Fields(v, p, "tabs", &HomeTabPage::TabBtnList);
+    Fields(v, p, "tabImages", &HomeTabPage::TabImgList);
+    Fields(v, p, "tabTexts", &HomeTabPage::TabTxtList);
     Field(v, p, "register", &NewAndEmailView::BtnRegister);
     Object(v, p, "email", &NewAndEmailView::GoEmail);
     Object(v, p, "news", &NewAndEmailView::GoNews);

@@ -4,8 +4,9 @@
 // component's object):
 //   "TutorialView": check, close, next, prev, play, content, lights (array)
 //   "BubbleMenuView": bg, view, view1, remove
-//   "NewAndEmailView": tabs (array), register, email, news, updates, content, item, deleteRead,
-//                      collectAll, updateContent, update
+//   "NewAndEmailView": tabs, tabImages, tabTexts (arrays: buttons, selection images, labels),
+//                      register, email, news, updates, content, item, deleteRead, collectAll,
+//                      updateContent, update
 //   "ListItem_New": title, content, bg
 //   "ListItem_Email": icon, title, delivery, expiration, self, new, newText, icons (five sprite
 //                     names: no reward unread and read, reward unread, read, collected)

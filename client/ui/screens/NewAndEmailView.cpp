@@ -55,21 +55,6 @@ std::string MailDeliveryText(const MailData& mail) {
   return UIUtils::GetText(TextIdx::MailUI_Date_Of_Delivery, date.Year(), date.Month(), date.Day());
 }
 
-// --- the tab strip stand-in ---
-
-void HomeTabPage::ConnectTabs() {
-  for (std::size_t i = 0; i < TabBtn.size(); ++i) {
-    const plat::Ref<HomeTabPage> self(this);
-    if (plat::Button* b = TabBtn[i].Get()) b->m_OnClick.AddListener([self, i] {
-        if (self) self->OnClickTab(i);
-      });
-  }
-}
-
-void HomeTabPage::OnClickTab(std::size_t i) {
-  if (i < TabBtnOnClick.size() && TabBtnOnClick[i]) TabBtnOnClick[i]();
-}
-
 // --- update-note rows ---
 
 void ListItem_New::OnCopied(const plat::CopyMap& map) {
@@ -143,7 +128,6 @@ void ListItem_Email::OnClickSelf() {
 void NewAndEmailView::OnStart() {
   s_Current = this;
   TabBtnOnClick = {[this] { OnShowGameUpdateRecord(); }, [this] { OnShowNews(); }, [this] { OnShowEmail(); }};
-  ConnectTabs();
   OnClick(BtnRegister, this, &NewAndEmailView::onRegister);
   if (plat::Button* b = BtnRegister.Get())
     if (plat::Transform* bar = b->GetTransform().Parent()) bar->GetGameObject().SetActive(true);

@@ -67,6 +67,40 @@ std::shared_ptr<plat::PixelTexture> DrawStandInPicture(const std::string& name, 
         if (std::hypot(du, v - 0.62f) < 0.17f || (v < 0.40f && std::hypot(du, v - 0.12f) < 0.30f)) c = light;
       } else if (Has(name, "league") || Has(name, "rank")) {
         if (std::fabs(du) + std::fabs(dv) < 0.34f) c = light;
+      } else if (Has(name, "star")) {
+        // A five-pointed star.
+        const float a = std::atan2(dv, du) + 1.5707963f;
+        const float k = std::fmod(std::fabs(a) + 6.2831853f, 1.2566371f) / 1.2566371f;
+        if (r < 0.18f + 0.22f * std::fabs(1 - 2 * k)) c = light;
+      } else if (Has(name, "candy")) {
+        // A wrapped sweet: a round middle and two twists.
+        if (r < 0.18f || (std::fabs(dv) < (std::fabs(du) - 0.16f) * 0.9f && std::fabs(du) < 0.40f)) c = light;
+      } else if (Has(name, "trophy")) {
+        // A cup on a foot.
+        if ((v > 0.45f && v < 0.82f && std::fabs(du) < 0.10f + (v - 0.45f) * 0.55f) || (v > 0.25f && v <= 0.45f && std::fabs(du) < 0.05f) ||
+            (v > 0.16f && v <= 0.25f && std::fabs(du) < 0.20f))
+          c = light;
+      } else if (Has(name, "gear")) {
+        const float a = std::atan2(dv, du);
+        if ((r < 0.34f && r > 0.12f) || (r < 0.42f && std::fmod(std::fabs(a) + 6.2831853f, 0.7853982f) < 0.33f && r > 0.12f)) c = light;
+      } else if (Has(name, "swords")) {
+        if (std::fabs(du - dv) < 0.05f && r < 0.38f) c = light;
+        if (std::fabs(du + dv) < 0.05f && r < 0.38f) c = light;
+      } else if (Has(name, "cards")) {
+        if ((std::fabs(du + 0.07f) < 0.20f && std::fabs(dv - 0.05f) < 0.28f) || (std::fabs(du - 0.09f) < 0.20f && std::fabs(dv + 0.05f) < 0.28f)) c = light;
+        if (std::fabs(du - 0.09f) < 0.17f && std::fabs(dv + 0.05f) < 0.25f && std::fabs(du + 0.07f) >= 0.20f) c = base;
+      } else if (Has(name, "people")) {
+        if (std::hypot(du + 0.14f, v - 0.62f) < 0.12f || std::hypot(du - 0.14f, v - 0.66f) < 0.12f ||
+            (v < 0.45f && (std::hypot(du + 0.14f, v - 0.20f) < 0.22f || std::hypot(du - 0.14f, v - 0.24f) < 0.22f)))
+          c = light;
+      } else if (Has(name, "check")) {
+        if ((std::fabs(dv + du + 0.10f) < 0.06f && du < -0.05f && du > -0.30f) || (std::fabs(dv - du * 1.3f + 0.22f) < 0.06f && du >= -0.08f && du < 0.32f)) c = light;
+      } else if (Has(name, "cross")) {
+        if ((std::fabs(du - dv) < 0.07f || std::fabs(du + dv) < 0.07f) && r < 0.34f) c = light;
+      } else if (Has(name, "lock")) {
+        if ((std::fabs(du) < 0.24f && v > 0.20f && v < 0.55f) || (v >= 0.55f && std::hypot(du, v - 0.55f) < 0.18f && std::hypot(du, v - 0.55f) > 0.10f)) c = light;
+      } else if (Has(name, "moon")) {
+        if (r < 0.30f && std::hypot(du - 0.12f, dv - 0.08f) > 0.24f) c = light;
       } else if (Has(name, "up")) {
         if (v > 0.25f && v < 0.75f && std::fabs(du) < (0.75f - v) * 0.7f) c = light;
       } else if (Has(name, "down")) {

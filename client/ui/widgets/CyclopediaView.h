@@ -14,9 +14,16 @@ class CyclopediaViewEmptyCard {
 
 class CyclopediaView : public plat::Component {
  public:
+  // The information window a touch outside closes (none in the stand-in).
+  plat::Ref<plat::GameObject> ObjInfoWindow;
   static CyclopediaView* Instance() { return s_Instance.Get(); }
   void ShowAll3dModels(bool show) { m_ModelsShown = show; }
   bool ModelsShown() const { return m_ModelsShown; }
+  // What the home view's tab switch tells the page; the stand-in only keeps the item state.
+  void SetItemsShow(bool show) { m_ItemsShown = show; }
+  bool ItemsShown() const { return m_ItemsShown; }
+  void OnPageDisplay() {}
+  void SetSpawnFx() {}
   // The previous or next unit's level-1 row (the holder then shows it); none at either end.
   const TableUnit::TableUnitData* GetNeabyUnit(CyclopediaViewEmptyCard*& holder, const TableUnit::TableUnitData& row, bool next) const;
 
@@ -26,4 +33,5 @@ class CyclopediaView : public plat::Component {
  private:
   static inline plat::Ref<CyclopediaView> s_Instance;
   bool m_ModelsShown = true;
+  bool m_ItemsShown = true;
 };

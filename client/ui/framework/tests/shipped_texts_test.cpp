@@ -38,7 +38,7 @@ TEST(QelUiShippedTexts, TextIdxNamesTheHeaderKeysAndEveryLanguageIsComplete) {
   }
   QEL_TEXT_IDX_LIST(QEL_CHECK_TEXT_IDX)
 #undef QEL_CHECK_TEXT_IDX
-  EXPECT_EQ(named, 727);
+  EXPECT_EQ(named, 728);
   EXPECT_EQ(TextIdx::MsgBox_NewVersion_SDesc, 738);
   EXPECT_EQ(tm.GetText(TextIdx::CommonBTN_Yes), "Yes");
   EXPECT_FALSE(tm.GetText("Error_Title").empty());

@@ -1,0 +1,472 @@
+// The home screens' template kinds, the home view's animators, and the slots the home screens
+// fill in the client services.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "client/home/GauntletView.h"
+#include "client/home/HomePopups.h"
+#include "client/home/HomeSettingView.h"
+#include "client/home/HomeView.h"
+#include "client/home/SocialView.h"
+#include "client/services/boot/ClientScreens.h"
+#include "client/services/data/PlayerPrefsManager.h"
+#include "client/services/network/NetworkHooks.h"
+#include "client/ui/framework/UIMgr.h"
+#include "client/ui/framework/UIUtils.h"
+#include "client/ui/screens/NewAndEmailView.h"
+#include "client/ui/screens/StandInPictures.h"
+#include "client/ui/screens/ViewFields.h"
+#include "client/ui/widgets/CardDetailView.h"
+#include "client/ui/widgets/CyclopediaView.h"
+#include "client/effects/RenderSetting.h"
+#include "platform/anim/Animation.h"
+#include "platform/app/Device.h"
+#include "platform/assets/AssetData.h"
+#include "platform/assets/Resources.h"
+#include "platform/render/DrawList.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Shader.h"
+#include "platform/scene/Engine.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Widgets.h"
+
+using namespace viewfields;
+
+namespace {
+
+// Paths into a list of objects; an empty path leaves its entry empty.
+template <class View, class Owner>
+void OptionalObjects(View& view, const Json& p, const char* key, std::vector<plat::Ref<plat::GameObject>> Owner::*field) {
+  if (!p.contains(key)) return;
+  const Json& list = p.at(key);
+  if (!list.is_array()) throw std::runtime_error(std::string("\"") + key + "\" must be an array of paths");
+  (view.*field).resize(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!list[i].is_string()) throw std::runtime_error(std::string("\"") + key + "\" must be an array of paths");
+    const std::string path = list[i].get<std::string>();
+    if (path.empty()) continue;
+    view.BindChild(path, [&view, field, i](plat::GameObject& o) {
+      (view.*field)[i] = &o;
+      return true;
+    });
+  }
+}
+
+std::vector<float> Numbers(const Json& p, const char* key) {
+  std::vector<float> out;
+  if (!p.contains(key)) return out;
+  if (!p.at(key).is_array()) throw std::runtime_error(std::string("\"") + key + "\" must be an array of numbers");
+  for (const Json& n : p.at(key)) {
+    if (!n.is_number()) throw std::runtime_error(std::string("\"") + key + "\" must be an array of numbers");
+    out.push_back(n.get<float>());
+  }
+  return out;
+}
+
+// The animator's target at the path below its object ("." or none: its own object).
+void TargetAt(plat::Animator& a, const Json& p, TemplateFields* fields) {
+  if (!p.contains("target") || !fields) return;
+  plat::Animator* self = &a;
+  fields->BindChild(PathOf(p, "target"), [self](plat::GameObject& o) {
+    self->SetTarget(&o.GetTransform());
+    return true;
+  });
+}
+
+plat::Pose Raised(float rise, float scale) {
+  plat::Pose pose;
+  pose.m_Position = {0, rise, 0};
+  pose.m_Scale = {scale, scale, 1};
+  return pose;
+}
+
+plat::Pose AtX(float x) {
+  plat::Pose pose;
+  pose.m_Position = {x, 0, 0};
+  return pose;
+}
+
+// A component only for binding an animator's target path: animators are no template fields.
+class AnimatorTarget : public plat::Component, public TemplateFields {
+ protected:
+  void OnCreate() override { ResolveFields(GetGameObject()); }
+};
+
+// The countdown's big line: empty while the drums beat, then 3, 2, 1 and the start's word.
+class CountDownDigits : public plat::Component {
+ public:
+  plat::Ref<plat::Text> m_Text;
+  float m_Time = 0;
+  std::unique_ptr<plat::Component> Clone() const override { return std::make_unique<CountDownDigits>(*this); }
+
+ protected:
+  void OnEnable() override {
+    m_Time = 0;
+    Show();
+  }
+  void Update() override {
+    m_Time += GetEngine().Time().DeltaTime();
+    Show();
+  }
+
+ private:
+  void Show() {
+    plat::Text* t = m_Text.Get();
+    if (!t) return;
+    std::string line;
+    if (m_Time >= 7.5f) line = UIUtils::GetText("Battle_GO");
+    else if (m_Time >= 6.5f) line = "1";
+    else if (m_Time >= 5.5f) line = "2";
+    else if (m_Time >= 4.5f) line = "3";
+    t->SetText(line);
+  }
+};
+
+}  // namespace
+
+void RegisterHomeViewTypes(plat::ComponentTypes& types) {
+  Kind<HomeView>(types, "HomeView", [](HomeView& v, const Json& p) {
+    Objects(v, p, "pages", &HomeView::ViewRects);
+    Objects(v, p, "backgrounds", &HomeView::HomeBgs);
+    v.HomeBgTimes = Numbers(p, "backgroundTimes");
+    v.HomeBgCurves = Names(p, "backgroundCurves");
+    OptionalObjects(v, p, "pageBackgrounds", &HomeView::ImgBg);
+    v.SpHintRedOrGreed = Names(p, "friendBadgeSprites");
+    v.PageTemplates = Names(p, "pageTemplates");
+    Field(v, p, "start", &HomeView::BtnStart);
+    Field(v, p, "startFour", &HomeView::BtnStartWithFour);
+    Field(v, p, "startEight", &HomeView::BtnStartWithEight);
+    Field(v, p, "offline", &HomeView::BtnOffline);
+    Field(v, p, "shop", &HomeView::BtnShop);
+    Field(v, p, "units", &HomeView::BtnUnits);
+    Field(v, p, "battle", &HomeView::BtnBattle);
+    Field(v, p, "social", &HomeView::BtnSocial);
+    Field(v, p, "events", &HomeView::BtnEvents);
+    Field(v, p, "friends", &HomeView::BtnFriends);
+    Field(v, p, "playerInfo", &HomeView::BtnPlayerInfo);
+    Field(v, p, "addCandy", &HomeView::BtnAddCandy);
+    Field(v, p, "showModelDetail", &HomeView::BtnShowModelDetail);
+    Field(v, p, "arenaInfo", &HomeView::BtnArenaInfo);
+    Field(v, p, "settings", &HomeView::BtnSettings);
+    Field(v, p, "nickName", &HomeView::TxtNickName);
+    Field(v, p, "trophy", &HomeView::TxtTrophy);
+    Field(v, p, "gem", &HomeView::TxtGem);
+    Field(v, p, "candy", &HomeView::TxtCandy);
+    Field(v, p, "league", &HomeView::TxtLeague);
+    Field(v, p, "leagueExp", &HomeView::TxtLeagueExp);
+    Field(v, p, "leagueCon", &HomeView::TxtLeagueCon);
+    Field(v, p, "candyLeft", &HomeView::TxtCandyLeft);
+    Field(v, p, "playerLv", &HomeView::TxtPlayerLv);
+    Field(v, p, "playerExp", &HomeView::TxtPlayerExp);
+    Field(v, p, "scrapeTimes", &HomeView::ScrapeTimes);
+    Field(v, p, "version", &HomeView::TxtVersion);
+    Field(v, p, "leagueBar", &HomeView::SdLeagueExp);
+    Field(v, p, "playerBar", &HomeView::SldPlayerExp);
+    Field(v, p, "avatar", &HomeView::RwAvatar);
+    Field(v, p, "leagueIcon", &HomeView::RWLeagueIcon);
+    Field(v, p, "friendBadge", &HomeView::ImgHintBg);
+    Object(v, p, "scrapeDot", &HomeView::ScrapeRedDot);
+    Object(v, p, "tabMarker", &HomeView::ImgTop);
+    Object(v, p, "top", &HomeView::HomePageTop);
+    Object(v, p, "bottom", &HomeView::HomePageBottom);
+    Object(v, p, "fx", &HomeView::HomePageFx);
+    Object(v, p, "modelRoot", &HomeView::GoRoot);
+  });
+
+  Kind<GauntletView>(types, "GauntletView", [](GauntletView& v, const Json& p) {
+    Object(v, p, "bottom", &GauntletView::m_BottomUI);
+    Field(v, p, "timeSpeed", &GauntletView::m_BtnTimeSpeed);
+    Field(v, p, "candy", &GauntletView::m_Candy);
+    Field(v, p, "questionMark", &GauntletView::m_BtnQuestionMark);
+    Field(v, p, "timeLeft", &GauntletView::m_TimeLeft);
+    Field(v, p, "enter", &GauntletView::m_BtnEnterGauntlet);
+    Field(v, p, "enterPrice", &GauntletView::m_TxtEnterGauntletPrice);
+    Field(v, p, "fixFight", &GauntletView::m_BtnFixFight);
+    Field(v, p, "hint", &GauntletView::m_Hint);
+    Field(v, p, "countDown", &GauntletView::AnimCountDown);
+    Field(v, p, "lvUp", &GauntletView::StarLvUp);
+    Field(v, p, "lvUpText", &GauntletView::TextStarLvUp);
+    const std::vector<std::string> sprites = Names(p, "markSprites");  // chosen, not chosen, two stars, three stars
+    if (sprites.size() >= 4) {
+      v.m_Choosen = sprites[0];
+      v.m_NotChoosen = sprites[1];
+      v.m_TwoStar = sprites[2];
+      v.m_ThreeStar = sprites[3];
+    }
+    v.SpStar = Names(p, "starSprites");
+    const std::vector<std::string> slots = Names(p, "champions");
+    for (std::size_t i = 0; i < slots.size() && i < GauntletView::kSlots; ++i) {
+      GauntletView* view = &v;
+      v.BindChild(slots[i], [view, i](plat::GameObject& o) {
+        GauntletView::ChampionInfo& c = view->m_ChampionInfo[i];
+        const auto at = [&o](const char* path) -> plat::GameObject* {
+          plat::Transform* t = o.GetTransform().Find(path);
+          return t ? &t->GetGameObject() : nullptr;
+        };
+        const auto image = [&at](const char* path) -> plat::Image* {
+          plat::GameObject* g = at(path);
+          return g ? g->GetComponent<plat::Image>() : nullptr;
+        };
+        c.m_Button = o.GetComponent<plat::Button>();
+        for (int k = 0; k < 3; ++k) c.m_Star[static_cast<std::size_t>(k)] = image(("Stars/Star" + std::to_string(k + 1)).c_str());
+        if (plat::GameObject* bar = at("Bar")) c.m_Slider = bar->GetComponent<plat::Slider>();
+        if (plat::GameObject* num = at("Bar/Num")) c.m_Num = num->GetComponent<plat::Text>();
+        c.m_BarStar = image("Bar/BarStar");
+        c.m_Choosen = image("Chosen");
+        c.m_Lock = image("Lock");
+        c.m_ZZZ = image("ZZZ");
+        return c.m_Button.Get() != nullptr;
+      });
+    }
+  });
+  Kind<GauntletInfoView>(types, "GauntletInfoView", [](GauntletInfoView& v, const Json& p) { Field(v, p, "close", &GauntletInfoView::m_BtnClose); });
+
+  Kind<HomeSettingView>(types, "HomeSettingView", [](HomeSettingView& v, const Json& p) {
+    Field(v, p, "close", &HomeSettingView::m_btnClose);
+    Field(v, p, "service", &HomeSettingView::m_btnService);
+    Field(v, p, "privacy", &HomeSettingView::m_btnPrivacy);
+    Field(v, p, "language", &HomeSettingView::m_btnLanguage);
+    Field(v, p, "languageText", &HomeSettingView::m_txtLanguage);
+    Field(v, p, "sfx", &HomeSettingView::m_sldSfx);
+    Field(v, p, "bgm", &HomeSettingView::m_sldBgm);
+    Field(v, p, "googlePlay", &HomeSettingView::m_togGooglePlayLogin);
+    Field(v, p, "googlePlayText", &HomeSettingView::m_txtGooglePlayLogin);
+    Object(v, p, "googlePlayPad", &HomeSettingView::m_goGooglePlayLoginPad);
+    Field(v, p, "facebook", &HomeSettingView::m_togFacebookLogin);
+    Field(v, p, "facebookText", &HomeSettingView::m_txtFacebookLogin);
+    Object(v, p, "facebookPad", &HomeSettingView::m_goFacebookLoginPad);
+    Field(v, p, "uid", &HomeSettingView::m_txtPlayerUid);
+    Object(v, p, "languagePanel", &HomeSettingView::m_goLanguageRoot);
+    Fields(v, p, "languages", &HomeSettingView::m_aryLanguageTogs);
+    Field(v, p, "allowPush", &HomeSettingView::m_togAllowPush);
+    Object(v, p, "allowPushLight", &HomeSettingView::m_AllowPushLight);
+    Field(v, p, "allowPushText", &HomeSettingView::m_AllowPushText);
+    Field(v, p, "reportBug", &HomeSettingView::m_btnReportBug);
+  });
+
+  Kind<GradeScoreView>(types, "GradeScoreView", [](GradeScoreView& v, const Json& p) {
+    Field(v, p, "yes", &GradeScoreView::Btn_Yes);
+    Field(v, p, "no", &GradeScoreView::Btn_NO);
+  });
+  Kind<GainRewardView>(types, "GainRewardView", [](GainRewardView& v, const Json& p) {
+    Field(v, p, "ok", &GainRewardView::BtnOk);
+    Fields(v, p, "bonusIcons", &GainRewardView::ImgBouns);
+    Fields(v, p, "bonusTexts", &GainRewardView::TxtBouns);
+  });
+  Kind<ArenaInfoView>(types, "ArenaInfoView", [](ArenaInfoView& v, const Json& p) {
+    Field(v, p, "close", &ArenaInfoView::m_btnClose);
+    Objects(v, p, "slots", &ArenaInfoView::m_InfoSlots);
+  });
+  Kind<RankInfoView>(types, "RankInfoView", [](RankInfoView& v, const Json& p) {
+    Field(v, p, "close", &RankInfoView::m_btnClose);
+    Object(v, p, "row", &RankInfoView::m_goRankInfoListItem);
+    Object(v, p, "content", &RankInfoView::m_tranInfoItemRoot);
+  });
+  Kind<SocialView>(types, "SocialView", [](SocialView& v, const Json& p) {
+    Fields(v, p, "tabs", &HomeTabPage::TabBtnList);
+    Fields(v, p, "tabImages", &HomeTabPage::TabImgList);
+    Fields(v, p, "tabTexts", &HomeTabPage::TabTxtList);
+    Object(v, p, "friends", &SocialView::GOListView);
+    Object(v, p, "search", &SocialView::GOListSearch);
+    Object(v, p, "rank", &SocialView::GOListRank);
+    Object(v, p, "noFriends", &SocialView::GoNotFriendInfo);
+    Field(v, p, "requestHint", &SocialView::TxtRequestHint);
+    if (p.contains("leaderboard")) v.LeaderBoardTemplate = PathOf(p, "leaderboard");
+  });
+
+  // The tab buttons' animators: "homebtn_in" lifts the target and grows it a little, "homebtn_out"
+  // sets it down again.
+  types.Register("HomeTabAnimator", [](plat::GameObject& o, const Json& p) -> plat::Component* {
+    auto& a = o.AddComponent<plat::Animator>();
+    const float rise = p.value("rise", 18.0f), scale = p.value("scale", 1.1f), length = p.value("length", 0.2f);
+    auto controller = std::make_shared<plat::AnimatorController>(o.Name() + "Tab");
+    controller->AddState({"homebtn_in", plat::AnimationClip::Keyed("homebtn_in", false, {{0, plat::Pose{}}, {length, Raised(rise, scale)}}), 1});
+    controller->AddState({"homebtn_out", plat::AnimationClip::Keyed("homebtn_out", false, {{0, Raised(rise, scale)}, {length, plat::Pose{}}}), 1});
+    a.SetController(controller);
+    a.Play("homebtn_in", -1, 0);
+    auto& target = o.AddComponent<AnimatorTarget>();
+    TargetAt(a, p, &target);
+    return &a;
+  });
+  // The tab marker's animator: one state per pair of tabs, "home_tap_btn_<from>-<to>", sliding the
+  // target from the first tab's place to the second's.
+  types.Register("HomeTopAnimator", [](plat::GameObject& o, const Json& p) -> plat::Component* {
+    auto& a = o.AddComponent<plat::Animator>();
+    const std::vector<float> x = Numbers(p, "positions");
+    if (x.size() != 5) throw std::runtime_error("\"positions\" must hold the five tabs' places");
+    const float length = p.value("length", HomeView::TapMoveTime);
+    static constexpr const char* kWords[] = {"shop", "units", "battle", "social", "ranking"};
+    auto controller = std::make_shared<plat::AnimatorController>(o.Name() + "Top");
+    for (int from = 0; from < 5; ++from)
+      for (int to = 0; to < 5; ++to) {
+        if (from == to) continue;
+        const std::string name = std::string("home_tap_btn_") + kWords[from] + "-" + kWords[to];
+        controller->AddState({name, plat::AnimationClip::Keyed(name, false, {{0, AtX(x[from])}, {length, AtX(x[to])}}), 1});
+      }
+    a.SetController(controller);
+    a.Play("home_tap_btn_shop-battle", -1, 1);
+    auto& target = o.AddComponent<AnimatorTarget>();
+    TargetAt(a, p, &target);
+    return &a;
+  });
+  // A slow bob of the target (the current tab's own animator).
+  types.Register("HomeIdleAnimator", [](plat::GameObject& o, const Json& p) -> plat::Component* {
+    auto& a = o.AddComponent<plat::Animator>();
+    const float amplitude = p.value("amplitude", 6.0f), period = p.value("period", 1.6f);
+    auto controller = std::make_shared<plat::AnimatorController>(o.Name() + "Idle");
+    controller->AddState({"idle", std::make_shared<plat::AnimationClip>("idle", period, true, [amplitude, period](float t) {
+                            plat::Pose pose;
+                            pose.m_Position = {0, amplitude * std::sin(t / period * 6.2831853f), 0};
+                            return pose;
+                          }),
+                          1});
+    a.SetController(controller);
+    auto& target = o.AddComponent<AnimatorTarget>();
+    TargetAt(a, p, &target);
+    return &a;
+  });
+  types.Register("CountDownDigits", [](plat::GameObject& o, const Json& p) -> plat::Component* {
+    auto& c = o.AddComponent<CountDownDigits>();
+    auto& fields = o.AddComponent<AnimatorTarget>();
+    if (p.contains("text")) {
+      CountDownDigits* self = &c;
+      fields.BindChild(PathOf(p, "text"), [self](plat::GameObject& g) {
+        self->m_Text = g.GetComponent<plat::Text>();
+        return self->m_Text.Get() != nullptr;
+      });
+    }
+    return &c;
+  });
+}
+
+namespace {
+constexpr const char* kHomeSprites[] = {
+    "UI/Home/Tab_Gauntlet_swords", "UI/Home/Tab_Units_cards", "UI/Home/Tab_Battle_star", "UI/Home/Tab_Social_people",
+    "UI/Home/Tab_Events_mail", "UI/Home/Trophy_trophy", "UI/Home/Candy_candy", "UI/Home/Settings_gear",
+    "UI/Home/FriendBadge_none", "UI/Home/FriendBadge_online_people", "UI/Gauntlet/Star_1_star", "UI/Gauntlet/Star_2_star",
+    "UI/Gauntlet/Star_3_star", "UI/Gauntlet/BarStar_two_star", "UI/Gauntlet/BarStar_three_star", "UI/Gauntlet/Chosen_check",
+    "UI/Gauntlet/NotChosen_cross", "UI/Gauntlet/Lock_lock", "UI/Gauntlet/Resting_moon"};
+
+plat::GameObject& Part(plat::GameObject& parent, const char* name, std::shared_ptr<plat::Mesh> mesh, plat::Color colour, plat::Vec3 at) {
+  plat::Engine& engine = parent.GetEngine();
+  plat::GameObject& o = engine.CreateObject(name);
+  o.GetTransform().SetParent(&parent.GetTransform(), false);
+  o.GetTransform().SetLocalPosition(at);
+  o.AddComponent<plat::MeshFilter>(std::move(mesh));
+  auto material = plat::MakeMaterial(engine, std::string("Gacha") + name, "Custom/Toon", colour);
+  o.AddComponent<plat::MeshRenderer>().SetSharedMaterial(material);
+  return o;
+}
+}  // namespace
+
+void RegisterHomeStandInPictures(plat::Resources& resources) {
+  for (const char* name : kHomeSprites) StandInSprite(resources, name);
+  // The gauntlet's arena around the board of the fight (the board's cells are 0 to 6 by 0 to 8).
+  if (!resources.Contains(GauntletView::kGroundTemplate))
+    resources.Add(GauntletView::kGroundTemplate, std::make_shared<plat::Template>("Ground", [](plat::GameObject& root) {
+                    Part(root, "Floor", plat::Primitives::Cylinder(6.2f, 0.04f, 32), {0.2f, 0.24f, 0.3f, 1}, {3, -0.06f, 4});
+                    Part(root, "Rim", plat::Primitives::Ring(6.2f, 6.7f, 40), {0.79f, 0.64f, 0.29f, 1}, {3, -0.01f, 4});
+                    const plat::Vec3 corners[] = {{-1.2f, 0, -0.6f}, {7.2f, 0, -0.6f}, {-1.2f, 0, 8.6f}, {7.2f, 0, 8.6f}};
+                    for (const plat::Vec3& c : corners) Part(root, "Pillar", plat::Primitives::Cylinder(0.35f, 1.6f, 12), {0.45f, 0.4f, 0.5f, 1}, c);
+                  }));
+  if (!resources.Contains("Gacha/GroundNormal"))
+    resources.Add("Gacha/GroundNormal", std::make_shared<plat::PixelTexture>("GroundNormal", 4, 4, plat::Color{0.24f, 0.31f, 0.27f, 1}));
+}
+
+void UninstallHome() {
+  HomeView::s_Rooms = {};
+  HomeView::s_SetHomeCamera = {};
+  HomeView::s_OpenOwnProfile = {};
+  GachaFlow::s_SceneCamera = {};
+  CardDetailView::s_Home = {};
+  NewAndEmailView::s_ChatGroupUrl.clear();
+  NewAndEmailView::s_OpenUrl = {};
+}
+
+namespace {
+HomeView* OpenHome() {
+  UIMgr* mgr = UIMgr::Instance();
+  return mgr ? mgr->GetUIViewInstance<HomeView>() : nullptr;
+}
+
+template <class F>
+void OnHome(F f) {
+  if (HomeView* home = OpenHome()) f(*home);
+}
+}  // namespace
+
+void InstallHome(plat::Resources& resources) {
+  RegisterHomeStandInPictures(resources);
+  GachaFlow::s_SceneCamera = []() -> plat::Camera* {
+    const std::optional<UIView::GameCamera> game = UIView::s_GameCamera ? UIView::s_GameCamera() : std::nullopt;
+    return game ? game->m_Cam.Get() : nullptr;
+  };
+  ClientScreens::OpenHome = [] {
+    if (UIMgr* mgr = UIMgr::Instance()) mgr->CreateUIViewInstance<HomeView>();
+  };
+  ClientScreens::IsHomeOpen = [] { return OpenHome() != nullptr; };
+  ClientScreens::HomeShowPlayInfo = [] { OnHome([](HomeView& h) { h.ShowPlayInfo(); }); };
+  ClientScreens::HomeRefreshExp = [] { OnHome([](HomeView& h) { h.RefreshExp(); }); };
+  ClientScreens::HomeFriendOnlineHint = [](std::int32_t num) { OnHome([num](HomeView& h) { h.FriendOnlineHint(num); }); };
+  ClientScreens::HomeSetEventHint = [](std::int32_t num) { OnHome([num](HomeView& h) { h.SetEventHint(num); }); };
+  ClientScreens::HomeSetNickNameAndGem = [](const std::string& name, const std::string& gem) {
+    OnHome([&](HomeView& h) {
+      h.SetNickName(name);
+      if (plat::Text* t = h.TxtGem.Get()) t->SetText(gem);
+      if (plat::Text* t = h.TxtCandy.Get()) t->SetText(gem);
+    });
+  };
+  ClientScreens::HomeStartMode = [](int mode) {
+    OnHome([mode](HomeView& h) {
+      switch (mode) {
+        case 1: h.onClickStart(); break;
+        case 2: h.onClickStartFour(); break;
+        case 3: h.onClickStartEight(); break;
+        case 4: h.onClickOffline(); break;
+        case 5: h.OnClickFriendAttack(); break;
+        default: break;
+      }
+    });
+  };
+  ClientScreens::OpenGainReward = [](std::int32_t candy) {
+    UIMgr* mgr = UIMgr::Instance();
+    if (GainRewardView* view = mgr ? mgr->CreateUIViewInstance<GainRewardView>() : nullptr) view->SetData(candy);
+  };
+  ClientScreens::RefreshSettingsLoginState = [] {
+    UIMgr* mgr = UIMgr::Instance();
+    if (HomeSettingView* view = mgr ? mgr->GetUIViewInstance<HomeSettingView>() : nullptr) view->RefreshLoginState();
+  };
+  ClientScreens::SocialHideNoFriendTips = [] {
+    if (SocialView* social = SocialView::Current()) social->HideNoFriendInfo();
+  };
+  NetworkHooks::SetSocialHint = [](std::int32_t num) { OnHome([num](HomeView& h) { h.SetSocialHint(num); }); };
+
+  // The news page's community button opens the same page as the settings' one.
+  NewAndEmailView::s_ChatGroupUrl = PlayerPrefsManager::Instance().GetString(HomeSettingView::kCommunityUrlKey);
+  NewAndEmailView::s_OpenUrl = [](const std::string& url) {
+    if (plat::Engine* engine = plat::Engine::Current()) engine->Service<plat::Device>().OpenUrl(url);
+  };
+
+  // What the unit detail window does to the home screen.
+  CardDetailView::HomeHooks& hooks = CardDetailView::s_Home;
+  hooks.m_HomeExists = [] { return OpenHome() != nullptr; };
+  hooks.m_ReenableModelDetail = [] {
+    OnHome([](HomeView& h) {
+      if (plat::Button* b = h.BtnShowModelDetail.Get()) b->SetEnabled(true);
+    });
+  };
+  hooks.m_SwitchHomeView = [](bool show) { OnHome([show](HomeView& h) { h.SwitchHomeView(show, true); }); };
+  hooks.m_SwitchCyclopediaView = [](bool show) { OnHome([show](HomeView& h) { h.SwitchCyclopediaView(show); }); };
+  hooks.m_ShowHomeViewShadow = [](float height) { RenderSetting::ShowHomeViewShadow(height); };
+  hooks.m_HomeEscape = [] {
+    HomeView* home = OpenHome();
+    return home && home->HandleEscape();
+  };
+  hooks.m_Hardcore = [] { return GachaFlow::GetBattleMode() == GachaFlow::eBattleMode::Hardcore; };
+}
