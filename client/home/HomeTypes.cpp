@@ -27,6 +27,7 @@
 #include "platform/app/Device.h"
 #include "platform/assets/AssetData.h"
 #include "platform/assets/Resources.h"
+#include "platform/core/Log.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Renderer.h"
@@ -69,14 +70,41 @@ std::vector<float> Numbers(const Json& p, const char* key) {
   return out;
 }
 
-// The animator's target at the path below its object ("." or none: its own object).
-void TargetAt(plat::Animator& a, const Json& p, TemplateFields* fields) {
-  if (!p.contains("target") || !fields) return;
-  plat::Animator* self = &a;
-  fields->BindChild(PathOf(p, "target"), [self](plat::GameObject& o) {
-    self->SetTarget(&o.GetTransform());
-    return true;
-  });
+// A transform at a slash path from an object: ".." steps to the parent, "." stays.
+plat::Transform* Resolve(plat::Transform& from, const std::string& path) {
+  plat::Transform* t = &from;
+  std::size_t i = 0;
+  while (t && i <= path.size()) {
+    const std::size_t slash = std::min(path.find('/', i), path.size());
+    const std::string step = path.substr(i, slash - i);
+    if (step == "..") t = t->Parent();
+    else if (!step.empty() && step != ".") t = t->Find(step);
+    i = slash + 1;
+  }
+  return t;
+}
+
+// Points animators at their targets once the object's tree is built (animators are no template
+// fields of their own); a path that finds nothing is logged.
+class AnimatorTarget : public plat::Component, public TemplateFields {
+ public:
+  std::vector<std::pair<plat::Animator*, std::string>> m_Targets;
+
+ protected:
+  void OnCreate() override {
+    ResolveFields(GetGameObject());
+    for (const auto& [animator, path] : m_Targets) {
+      if (plat::Transform* t = Resolve(GetTransform(), path)) animator->SetTarget(t);
+      else plat::Log::Error("\"" + GetGameObject().Name() + "\": the animator has no target at \"" + path + "\"");
+    }
+  }
+};
+
+void TargetAt(plat::Animator& a, const Json& p, plat::GameObject& o) {
+  if (!p.contains("target")) return;
+  AnimatorTarget* targets = o.GetComponent<AnimatorTarget>();
+  if (!targets) targets = &o.AddComponent<AnimatorTarget>();
+  targets->m_Targets.emplace_back(&a, PathOf(p, "target"));
 }
 
 plat::Pose Raised(float rise, float scale) {
@@ -91,12 +119,6 @@ plat::Pose AtX(float x) {
   pose.m_Position = {x, 0, 0};
   return pose;
 }
-
-// A component only for binding an animator's target path: animators are no template fields.
-class AnimatorTarget : public plat::Component, public TemplateFields {
- protected:
-  void OnCreate() override { ResolveFields(GetGameObject()); }
-};
 
 // The countdown's big line: empty while the drums beat, then 3, 2, 1 and the start's word.
 class CountDownDigits : public plat::Component {
@@ -290,8 +312,7 @@ void RegisterHomeViewTypes(plat::ComponentTypes& types) {
     controller->AddState({"homebtn_out", plat::AnimationClip::Keyed("homebtn_out", false, {{0, Raised(rise, scale)}, {length, plat::Pose{}}}), 1});
     a.SetController(controller);
     a.Play("homebtn_in", -1, 0);
-    auto& target = o.AddComponent<AnimatorTarget>();
-    TargetAt(a, p, &target);
+    TargetAt(a, p, o);
     return &a;
   });
   // The tab marker's animator: one state per pair of tabs, "home_tap_btn_<from>-<to>", sliding the
@@ -311,8 +332,7 @@ void RegisterHomeViewTypes(plat::ComponentTypes& types) {
       }
     a.SetController(controller);
     a.Play("home_tap_btn_shop-battle", -1, 1);
-    auto& target = o.AddComponent<AnimatorTarget>();
-    TargetAt(a, p, &target);
+    TargetAt(a, p, o);
     return &a;
   });
   // A slow bob of the target (the current tab's own animator).
@@ -327,13 +347,13 @@ void RegisterHomeViewTypes(plat::ComponentTypes& types) {
                           }),
                           1});
     a.SetController(controller);
-    auto& target = o.AddComponent<AnimatorTarget>();
-    TargetAt(a, p, &target);
+    TargetAt(a, p, o);
     return &a;
   });
   types.Register("CountDownDigits", [](plat::GameObject& o, const Json& p) -> plat::Component* {
     auto& c = o.AddComponent<CountDownDigits>();
-    auto& fields = o.AddComponent<AnimatorTarget>();
+    AnimatorTarget* found = o.GetComponent<AnimatorTarget>();
+    auto& fields = found ? *found : o.AddComponent<AnimatorTarget>();
     if (p.contains("text")) {
       CountDownDigits* self = &c;
       fields.BindChild(PathOf(p, "text"), [self](plat::GameObject& g) {

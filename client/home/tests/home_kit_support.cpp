@@ -102,6 +102,9 @@ void HomeTest::TearDown() {
 HomeView* HomeTest::OpenHome() {
   HomeView* home = m_Mgr->CreateUIViewInstance<HomeView>();
   Frames(2);
+  // Every field the templates name is there.
+  for (const plat::LogEntry& e : m_Driver.Log().Entries())
+    EXPECT_EQ(e.m_Text.find("the template has nothing fit"), std::string::npos) << e.m_Text;
   return home;
 }
 

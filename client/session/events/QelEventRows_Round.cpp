@@ -2,9 +2,9 @@
 // the game's start sets the battle outlines and shadow, the music and the battle type; what
 // reaches the battle view's HUD, ranking and feed (the level's standby and fight, a fight's end,
 // HP, experience and gold, the preparation's handshake, the idle shop refresh, a unit's star-up
-// and the ranking at the match's end); a failed tick is logged; the game's end pauses the match,
-// keeps the online result rows and, standing in for the end screens, brings the player home 3 s
-// later. The hash vote, the end screens and the defeat steps of a lost life are still to come.
+// and the ranking at the match's end); a failed tick is logged; the game's end pauses the match
+// and, in the gauntlet, hands the winning unit to the gauntlet flow; otherwise it keeps the online
+// result rows and, standing in for the end screens, brings the player home 3 s later. The hash vote, the end screens and the defeat steps of a lost life are still to come.
 #include <optional>
 #include <string>
 
@@ -16,6 +16,7 @@
 #include "client/services/diagnostics/AnalyticsManager.h"
 #include "client/session/BattleFlow.h"
 #include "client/session/BattleResultManager.h"
+#include "client/session/GachaFlow.h"
 #include "client/session/events/QelEditorEventHandler.h"
 #include "client/session/events/QelEventRows.h"
 #include "platform/core/Log.h"
@@ -127,7 +128,14 @@ void BattleEnd(const EventArgs& e) {
   }
 }
 
-void GameEnd() {
+void GameEnd(const EventArgs& e) {
+  QelVornLibInterface& bridge = QelVornLibInterface::Instance();
+  const QelContext* context = bridge.ContextObj();
+  if (context && QelAILibInterface::GetGameMode(*context) == eGameMode::Gacha) {
+    if (QelPlatform* mode = bridge.Platform()) mode->SetPause(true);
+    if (GachaFlow* flow = GachaFlow::Instance()) flow->BattleResult(UnitOf(e.m_Obj2));
+    return;
+  }
   if (BattleView* battle = QelEditorEventHandler::GetBattleView()) {
     if (BattleViewPlayerRank* rank = Ranking(battle)) rank->Refresh(true, true, true, false, false);
     battle->GameEnd();
@@ -204,7 +212,7 @@ std::int64_t OnRoundEvent(const EventArgs& e) {
     case Event::GameStart: GameStart(); break;
     case Event::LevelBrainStateChange: LevelBrainStateChange(e); break;
     case Event::BattleEnd: BattleEnd(e); break;
-    case Event::GameEnd: GameEnd(); break;
+    case Event::GameEnd: GameEnd(e); break;
     case Event::UnitLvUp: UnitLvUp(e); break;
     case Event::PlayerLoseHp: PlayerLoseHp(e); break;
     case Event::PlayerExpChange: PlayerExpChange(e); break;
