@@ -121,7 +121,11 @@ void GauntletView::EnterGauntlet() {
   m_UpdateTimeInterval = 0;
   Show(m_BtnTimeSpeed, false);
   UpdateTime();
-  if (GachaFlow* flow = GachaFlow::Instance()) flow->Refresh();
+  if (GachaFlow* flow = GachaFlow::Instance()) {
+    flow->Refresh();
+    // The champion camera draws over the views: only this page shows it.
+    if (plat::Camera* champion = flow->m_ChampionCamera.Get()) champion->SetEnabled(true);
+  }
   if (plat::GameObject* panel = m_BottomUI.Get()) {
     plat::RectTransform& r = plat::RectTransform::Of(*panel);
     r.SetAnchoredPosition({r.AnchoredPosition().x, m_OriginalAnchoredPosY - kPanelDrop});
@@ -136,6 +140,8 @@ void GauntletView::LeaveGauntlet() {
   if (UIMgr* mgr = UIMgr::Instance()) mgr->CloseUIViewInstance<GauntletInfoView>();
   ShowLvUp = false;
   if (GachaHomeDisplayer* row = Displayer()) row->RemoveLvUpFx();
+  if (GachaFlow* flow = GachaFlow::Instance())
+    if (plat::Camera* champion = flow->m_ChampionCamera.Get()) champion->SetEnabled(false);
   GetEngine().Time().SetTimeScale(1);
   if (plat::GameObject* panel = m_BottomUI.Get()) {
     plat::RectTransform& r = plat::RectTransform::Of(*panel);
@@ -437,7 +443,8 @@ void GauntletInfoView::onAwake() {
 
 void GauntletInfoView::OnDisable() {
   GauntletView* page = GauntletView::Instance();
-  if (!page) return;
+  // (left with the page, the view goes and the camera stays off)
+  if (!page || page->m_UpdateTimeInterval == GauntletView::kIdleInterval) return;
   page->GetGameObject().SetActive(true);
   if (GachaFlow* flow = GachaFlow::Instance())
     if (plat::Camera* champion = flow->m_ChampionCamera.Get()) champion->SetEnabled(true);

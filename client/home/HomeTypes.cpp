@@ -176,6 +176,7 @@ void RegisterHomeViewTypes(plat::ComponentTypes& types) {
     Field(v, p, "showModelDetail", &HomeView::BtnShowModelDetail);
     Field(v, p, "arenaInfo", &HomeView::BtnArenaInfo);
     Field(v, p, "settings", &HomeView::BtnSettings);
+    Field(v, p, "unitsBack", &HomeView::BtnUnitsBack);
     Field(v, p, "nickName", &HomeView::TxtNickName);
     Field(v, p, "trophy", &HomeView::TxtTrophy);
     Field(v, p, "gem", &HomeView::TxtGem);
@@ -371,7 +372,7 @@ constexpr const char* kHomeSprites[] = {
     "UI/Home/Tab_Events_mail", "UI/Home/Trophy_trophy", "UI/Home/Candy_candy", "UI/Home/Settings_gear",
     "UI/Home/FriendBadge_none", "UI/Home/FriendBadge_online_people", "UI/Gauntlet/Star_1_star", "UI/Gauntlet/Star_2_star",
     "UI/Gauntlet/Star_3_star", "UI/Gauntlet/BarStar_two_star", "UI/Gauntlet/BarStar_three_star", "UI/Gauntlet/Chosen_check",
-    "UI/Gauntlet/NotChosen_cross", "UI/Gauntlet/Lock_lock", "UI/Gauntlet/Resting_moon"};
+    "UI/Gauntlet/NotChosen_cross", "UI/Gauntlet/Lock_lock", "UI/Gauntlet/Resting_moon", "UI/Home/ShowcaseFx_frame"};
 
 plat::GameObject& Part(plat::GameObject& parent, const char* name, std::shared_ptr<plat::Mesh> mesh, plat::Color colour, plat::Vec3 at) {
   plat::Engine& engine = parent.GetEngine();

@@ -52,6 +52,7 @@ namespace {
 plat::Ref<HomeView> s_Home;
 
 constexpr float kPageSlide = 0.5f;
+constexpr float kHomeFxSeconds = 0.8f;
 constexpr float kBarsTween = 0.4f;
 constexpr float kTopShownY = 0, kTopHiddenY = 350, kBottomShownY = 370, kBottomHiddenY = -100;
 constexpr float kUnitsPageAbove = 2000, kUnitsPageAway = 3000;
@@ -154,7 +155,9 @@ void HomeView::BuildPages() {
     if (PageTemplates[i].empty() || !ViewRects[i]) continue;
     auto tmpl = res.Load<plat::Template>(PageTemplates[i]);
     if (!tmpl) continue;
-    plat::GameObject& page = plat::Instantiate(GetEngine(), *tmpl, &ViewRects[i]->GetTransform());
+    // A page's child "Content", when it has one, is where the page goes.
+    plat::Transform* content = ViewRects[i]->GetTransform().Find("Content");
+    plat::GameObject& page = plat::Instantiate(GetEngine(), *tmpl, content ? content : &ViewRects[i]->GetTransform());
     plat::RectTransform& r = plat::RectTransform::Of(page);
     r.SetAnchors({0, 0}, {1, 1});
     r.SetSizeDelta({0, 0});
@@ -235,6 +238,7 @@ void HomeView::WireButtons() {
   OnClick(BtnShowModelDetail, this, [](HomeView& v) { v.OnClickShowModel(); });
   OnClick(BtnArenaInfo, this, [](HomeView& v) { v.OnClickArenaInfo(); });
   OnClick(BtnSettings, this, [](HomeView& v) { v.OnClickSettings(); });
+  OnClick(BtnUnitsBack, this, [](HomeView& v) { v.OnClickBattle(); });
 }
 
 void HomeView::OnStart() {
@@ -550,6 +554,11 @@ void HomeView::PlayHomeFx() {
   for (plat::ParticleSystem* p : fx->GetComponentsInChildren<plat::ParticleSystem>()) p->Play();
   if (plat::Animator* a = fx->GetComponent<plat::Animator>(); a && a->Controller() && !a->Controller()->States().empty())
     a->Play(a->Controller()->States().front().m_Name, -1, 0);
+  const plat::Ref<plat::GameObject> shown(fx);
+  CancelInvoke("HideHomeFx");
+  Invoke("HideHomeFx", kHomeFxSeconds, [shown] {
+    if (plat::GameObject* o = shown.Get()) o->SetActive(false);
+  });
 }
 
 void HomeView::SetShadow() {

@@ -75,12 +75,15 @@ class HomeView : public UIView, public IInputListener {
   std::vector<std::string> HomeBgCurves;  // ease names: "Linear", "OutQuad", "OutCubic", "InOutSine"
   std::vector<plat::Ref<plat::GameObject>> ImgBg;  // page backgrounds; entry 4 the news and mail page
   std::vector<std::string> SpHintRedOrGreed;       // the friend badge's sprites: none online, some
-  // The page templates put into the pages when the view is made ("" for a page of the view's own).
+  // The page templates put into the pages when the view is made ("" for a page of the view's own),
+  // into the page's child "Content" when it has one.
   std::vector<std::string> PageTemplates;
 
   plat::Ref<plat::Button> BtnStart, BtnStartWithFour, BtnStartWithEight, BtnOffline;
   plat::Ref<plat::Button> BtnShop, BtnUnits, BtnBattle, BtnSocial, BtnEvents;
   plat::Ref<plat::Button> BtnFriends, BtnPlayerInfo, BtnAddCandy, BtnShowModelDetail, BtnArenaInfo, BtnSettings;
+  // The units page hides the bars: its own way back to the battle page.
+  plat::Ref<plat::Button> BtnUnitsBack;
   plat::Ref<plat::Text> TxtNickName, TxtTrophy, TxtGem, TxtCandy, TxtLeague, TxtLeagueExp, TxtLeagueCon, TxtCandyLeft;
   plat::Ref<plat::Text> TxtPlayerLv, TxtPlayerExp, ScrapeTimes, TxtVersion;
   plat::Ref<plat::Slider> SdLeagueExp, SldPlayerExp;

@@ -126,7 +126,9 @@ GachaFlow& GachaFlow::CreateScene(plat::Engine& engine) {
   root.SetActive(false);
   plat::GameObject& pos = engine.CreateObject("CameraPos");
   pos.GetTransform().SetParent(&root.GetTransform(), false);
-  pos.GetTransform().SetLocalPosition({3, 9.5f, -7.5f});
+  // Far enough in front of the champions' cards for their row to fill the page's four slots, the
+  // board of the fight under them.
+  pos.GetTransform().SetLocalPosition({3, 5.8f, -15.5f});
   plat::GameObject& ground = engine.CreateObject("Ground");
   ground.GetTransform().SetParent(&root.GetTransform(), false);
   ground.GetTransform().SetLocalPosition({3, 0, 3.5f});
@@ -137,7 +139,7 @@ GachaFlow& GachaFlow::CreateScene(plat::Engine& engine) {
   plat::GameObject& cam = engine.CreateObject("Camera");
   cam.GetTransform().SetParent(&root.GetTransform(), false);
   plat::Camera& camera = cam.AddComponent<plat::Camera>();
-  camera.SetFieldOfView(40);
+  camera.SetFieldOfView(50);
   camera.SetDepth(-1);
   camera.SetClearFlags(plat::CameraClearFlags::SolidColor);
   camera.SetBackgroundColor({0.1f, 0.12f, 0.18f, 1});
@@ -173,6 +175,8 @@ void GachaFlow::OnCreate() {
   if (plat::Camera* champion = clone.GetComponent<plat::Camera>()) {
     champion->SetDepth(kChampionCameraDepth);
     champion->SetClearFlags(plat::CameraClearFlags::Nothing);
+    // On while the gauntlet page is shown (the page switches it).
+    champion->SetEnabled(false);
     m_ChampionCamera = champion;
   }
   if (plat::AudioListener* ear = clone.GetComponent<plat::AudioListener>()) ear->SetEnabled(false);

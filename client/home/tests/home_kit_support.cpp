@@ -40,6 +40,9 @@ void HomeTest::SetUp() {
   PlayerPrefsManager::SetStore(&m_Settings);
   DeviceClock::Set(&m_Clock);
   ASSERT_TRUE(QelBattleWatch::PrepareEngine(m_Engine, dir, m_Settings, m_Error)) << m_Error;
+  // The home screens stand in no battle scene: its boards and camera go.
+  for (const char* name : {"BattleGround", "BattleCamera"})
+    if (plat::GameObject* o = m_Engine.Find(name)) o->SetActive(false);
   QelVornLibInterface::Instance().Reset(std::make_shared<QelPlatform_SingleGamePlay>());
   TextManager::Instance().Clear();
   m_Mgr = InstallWidgetViews(m_Engine, dir, m_Error);

@@ -114,8 +114,13 @@ std::shared_ptr<plat::PixelTexture> DrawStandInPicture(const std::string& name, 
 }
 
 std::shared_ptr<plat::Sprite> StandInSprite(plat::Resources& resources, const std::string& path) {
-  if (resources.Contains(path))
-    if (auto s = resources.Load<plat::Sprite>(path)) return s;
+  if (resources.Contains(path)) {
+    const auto asset = resources.Load<plat::Asset>(path);
+    if (auto s = std::dynamic_pointer_cast<plat::Sprite>(asset)) return s;
+    // A picture registered as a texture (avatars, league icons) stays one; the sprite shows it.
+    if (auto t = std::dynamic_pointer_cast<plat::Texture>(asset))
+      return std::make_shared<plat::Sprite>(path, t, plat::Vec2{static_cast<float>(t->Width()), static_cast<float>(t->Height())});
+  }
   auto sprite = std::make_shared<plat::Sprite>(path, DrawStandInPicture(path), plat::Vec2{64, 64});
   resources.Add(path, sprite);
   return sprite;

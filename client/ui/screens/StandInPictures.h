@@ -1,6 +1,7 @@
 // Stand-in pictures until the game's art exists: each is drawn from its name (a colour of the
-// name, a border, and a sign the name asks for: an envelope closed or open, a candy, a face, a
-// shield, a ring, arrows), so that every screen shows something telling where its icons go.
+// name, a border, and a sign the name asks for: an envelope closed or open, a face, a shield, a
+// ring, arrows, a star, a candy, a cup, a gear, swords, cards, people, a tick, a cross, a lock, a
+// moon), so that every screen shows something telling where its icons go.
 #pragma once
 #include <memory>
 #include <string>
@@ -12,7 +13,8 @@ class Sprite;
 }  // namespace plat
 
 std::shared_ptr<plat::PixelTexture> DrawStandInPicture(const std::string& name, int size = 64);
-// The sprite (texture) registered under the path, else a stand-in drawn from it and registered.
+// The sprite (texture) registered under the path (a sprite of the texture registered there,
+// which stays registered), else a stand-in drawn from it and registered.
 std::shared_ptr<plat::Sprite> StandInSprite(plat::Resources& resources, const std::string& path);
 std::shared_ptr<plat::PixelTexture> StandInTexture(plat::Resources& resources, const std::string& path);
 // Registers the stand-in avatar, league icon and league frame textures the tables name

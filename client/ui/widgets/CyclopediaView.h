@@ -1,6 +1,7 @@
 // Stand-in for the unit encyclopaedia page, until the home and meta screens exist: the open
-// page, its cards' models shown or hidden, and the unit before or after a card's unit in the
-// page's order (the unit table's order of level-1 rows).
+// page, a grid of the card units' icons and names (in its child "Grid", copies of "Grid/Row"),
+// its cards' models shown or hidden, and the unit before or after a card's unit in the page's
+// order (the unit table's order of level-1 rows).
 #pragma once
 #include "config/TableUnit.h"
 #include "platform/core/Ref.h"
@@ -29,6 +30,7 @@ class CyclopediaView : public plat::Component {
 
  protected:
   void OnCreate() override { s_Instance = this; }
+  void OnStart() override;
 
  private:
   static inline plat::Ref<CyclopediaView> s_Instance;

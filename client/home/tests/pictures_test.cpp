@@ -1,0 +1,141 @@
+// Offscreen pictures of the home screens through the SDL backend, written beside the test in
+// English and in Japanese (home_<language>_<screen>.png): each of the five tabs, the settings with
+// the language panel, the gauntlet page with its four champions, and the league pop-up. Each must
+// show more than a flat picture and the texts of its language.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "client/home/GauntletView.h"
+#include "client/home/HomePopups.h"
+#include "client/home/HomeSettingView.h"
+#include "client/home/tests/HomeTestKit.h"
+#include "client/services/data/CommonManager.h"
+#include "client/session/GachaFlow.h"
+#include "client/ui/framework/TextManager.h"
+#include "client/ui/framework/UIUtils.h"
+#include "platform/render/Camera.h"
+#include "platform/sdl/SdlApp.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Widgets.h"
+
+using namespace hometest;
+
+namespace {
+
+constexpr int kWidth = 540, kHeight = 960;
+
+class HomePictures : public HomeTest {
+ protected:
+  void SetUp() override {
+    HomeTest::SetUp();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    plat::SdlApp::Options o;
+    o.m_Width = kWidth;
+    o.m_Height = kHeight;
+    o.m_Offscreen = true;
+    o.m_Audio = false;
+    ASSERT_TRUE(m_App.Open(m_Engine, o)) << m_App.Error();
+    m_Engine.Service<plat::UISystem>().SetScreenSize({kWidth, kHeight});
+    // The views' camera, far from the gauntlet's scene, looking ahead.
+    plat::GameObject& cam = m_Engine.CreateObject("SceneCamera");
+    cam.SetTag("MainCamera");
+    cam.GetTransform().SetPosition({0, 1000, 0});
+    m_Cam = &cam.AddComponent<plat::Camera>();
+    m_Cam->SetFieldOfView(50);
+    m_Cam->SetBackgroundColor({0.05f, 0.06f, 0.1f, 1});
+    plat::Camera* scene = m_Cam;
+    UIView::s_GameCamera = [scene]() -> std::optional<UIView::GameCamera> { return UIView::GameCamera{scene, 0}; };
+    CommonManager& common = CommonManager::Instance();
+    common.NickName = "Ann";
+    common.SetCandy(240);
+    common.SetTrophy(1650);
+    common.SetCandyWeekly(60);
+    for (int i = 0; i < 25; ++i) common.mRandomCardList.push_back(1001 + i);
+  }
+  void TearDown() override {
+    UIView::s_GameCamera = nullptr;
+    HomeTest::TearDown();
+  }
+  // Draws a few frames and saves the last; answers the texts drawn.
+  std::string Shot(const std::string& name) {
+    for (int i = 0; i < 3; ++i) m_Engine.Step(0.03f);
+    const std::string file = "home_" + m_Language + "_" + name + ".png";
+    EXPECT_TRUE(m_App.SaveScreenshot(file));
+    SDL_Surface* s = m_App.Surface();
+    std::set<int> colours;
+    for (int y = 0; y < s->h; y += 3)
+      for (int x = 0; x < s->w; x += 3) {
+        const auto* px = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+        colours.insert((px[0] / 16) | (px[1] / 16) << 4 | (px[2] / 16) << 8);
+      }
+    EXPECT_GE(colours.size(), 12u) << file;
+    std::string texts;
+    for (const plat::UIDrawItem& item : m_Engine.Service<plat::UISystem>().BuildDrawList())
+      if (item.m_Kind == plat::UIDrawItem::Kind::Text) texts += item.m_Text + "\n";
+    return texts;
+  }
+  void Switch(HomeView& home, int tab) {
+    home.SwitchTab(tab);
+    for (int i = 0; i < 30; ++i) m_Engine.Step(0.05f);
+  }
+  plat::SdlApp m_App;
+  plat::Camera* m_Cam = nullptr;
+  std::string m_Language;
+};
+
+}  // namespace
+
+TEST_F(HomePictures, TheTabsSettingsGauntletAndLeagueInTwoLanguages) {
+  for (const auto& [language, tag] : {std::pair{TextManager::EN, "en"}, std::pair{TextManager::JP, "jp"}}) {
+    m_Language = tag;
+    ASSERT_TRUE(TextManager::Instance().LoadLanguage(language));
+    SetSeason({2, 5, 9, 10}, 50, 200000);
+    CommonManager::Instance().ModleChangeTime = 0;
+    HomeView* home = OpenHome();
+    ASSERT_NE(home, nullptr);
+    for (int i = 0; i < 10; ++i) m_Engine.Step(0.05f);
+    const std::string battle = Shot("tab3_battle");
+    EXPECT_NE(battle.find("Ann"), std::string::npos);
+    EXPECT_NE(battle.find(UIUtils::GetText("MainUI_Play")), std::string::npos);
+    EXPECT_NE(battle.find(UIUtils::GetText("League5_Name")), std::string::npos);
+    ASSERT_NE(home->m_3DModel.Get(), nullptr) << "the showcase unit stands on the battle page";
+
+    Switch(*home, 1);
+    const std::string gauntlet = Shot("tab1_gauntlet");
+    EXPECT_NE(gauntlet.find(UIUtils::GetText("Gaunlet_Title")), std::string::npos);
+    ASSERT_EQ(GachaFlow::Instance()->m_HomeDisplayer->Slots().size(), 4u) << "four champions";
+    EXPECT_NE(gauntlet.find(UIUtils::GetText("Gaunlet_button")), std::string::npos);
+
+    Switch(*home, 2);
+    EXPECT_NE(Shot("tab2_units").find(UIUtils::GetText("MainUI_Units")), std::string::npos);
+    // The units page hides the tab bar; its way out is back to the battle page.
+    Tap(home->BtnUnitsBack->GetGameObject());
+    for (int i = 0; i < 30; ++i) m_Engine.Step(0.05f);
+    EXPECT_EQ(home->GetCurrentView(), 3);
+    Switch(*home, 4);
+    EXPECT_NE(Shot("tab4_social").find(UIUtils::GetText("Social_Friends")), std::string::npos);
+    Switch(*home, 5);
+    EXPECT_NE(Shot("tab5_events").find(UIUtils::GetText("News_Updates")), std::string::npos);
+    Switch(*home, 3);
+
+    HomeSettingView* settings = m_Mgr->CreateUIViewInstance<HomeSettingView>();
+    ASSERT_NE(settings, nullptr);
+    m_Engine.Step(0.03f);
+    EXPECT_NE(Shot("settings").find(UIUtils::GetText("Setting_Title")), std::string::npos);
+    settings->m_goLanguageRoot->SetActive(true);
+    EXPECT_NE(Shot("settings_languages").find("日本語"), std::string::npos);
+    m_Mgr->CloseUIViewInstance<HomeSettingView>();
+    m_Engine.Step(0.03f);
+
+    Tap(home->BtnArenaInfo->GetGameObject());
+    ASSERT_NE(m_Mgr->GetUIViewInstance<ArenaInfoView>(), nullptr);
+    EXPECT_NE(Shot("league").find(UIUtils::GetText("League8_Name")), std::string::npos);
+    m_Mgr->CloseAll();
+    m_Engine.Step(0.03f);
+  }
+}
