@@ -13,6 +13,7 @@
 
 #include "client/app/tests/ClientTestKit.h"
 #include "client/home/HomeView.h"
+#include "client/services/data/CommonManager.h"
 #include "client/ui/screens/LoginNoticeView.h"
 #include "client/ui/screens/SigninView.h"
 #include "client/ui/screens/SplashView.h"
@@ -156,8 +157,10 @@ void ClientFrames(benchmark::State& state, Renderer renderer, bool watch) {
   }
   world.Frames(5);
   if (watch) {
-    // The offline match from the home view's Play, at the own board from round 2 on.
-    world.Tap(world.View<HomeView>()->BtnPlay->GetGameObject());
+    // The offline match from the home view's offline start (the how-to-play pages counted as
+    // seen), at the own board from round 2 on.
+    CommonManager::Instance().m_IsTutorialFinish = true;
+    world.Tap(world.View<HomeView>()->BtnOffline->GetGameObject());
     if (!world.RunUntil(
             [] {
               const QelBrainData_Level* level = QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj());

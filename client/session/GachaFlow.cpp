@@ -138,6 +138,9 @@ GachaFlow& GachaFlow::CreateScene(plat::Engine& engine) {
   ground.AddComponent<plat::MeshRenderer>().SetSharedMaterial(material);
   plat::GameObject& cam = engine.CreateObject("Camera");
   cam.GetTransform().SetParent(&root.GetTransform(), false);
+  // The main camera while the gauntlet is shown (the scene camera gives the tag up): the
+  // champions' cards face it.
+  cam.SetTag("MainCamera");
   plat::Camera& camera = cam.AddComponent<plat::Camera>();
   camera.SetFieldOfView(50);
   camera.SetDepth(-1);
@@ -170,6 +173,7 @@ void GachaFlow::OnCreate() {
   if (plat::GameObject* lookAt = m_CameraLookAt.Get()) t.LookAt(lookAt->GetTransform().Position());
   plat::GameObject& clone = GetEngine().Copy(cam->GetGameObject(), t.Parent());
   clone.SetName("ChampionCamera");
+  clone.SetTag("Untagged");
   clone.GetTransform().SetPosition(t.Position() + kChampionCameraShift);
   clone.GetTransform().SetRotation(t.Rotation());
   if (plat::Camera* champion = clone.GetComponent<plat::Camera>()) {

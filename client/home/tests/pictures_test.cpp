@@ -4,8 +4,6 @@
 // show more than a flat picture and the texts of its language.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <cstdlib>
 #include <set>
 
@@ -66,11 +64,13 @@ class HomePictures : public HomeTest {
     for (int i = 0; i < 3; ++i) m_Engine.Step(0.03f);
     const std::string file = "home_" + m_Language + "_" + name + ".png";
     EXPECT_TRUE(m_App.SaveScreenshot(file));
-    SDL_Surface* s = m_App.Surface();
+    std::vector<std::uint8_t> frame;
+    int w = 0, h = 0;
+    EXPECT_TRUE(m_App.ReadFrame(frame, w, h));
     std::set<int> colours;
-    for (int y = 0; y < s->h; y += 3)
-      for (int x = 0; x < s->w; x += 3) {
-        const auto* px = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+    for (int y = 0; y < h; y += 3)
+      for (int x = 0; x < w; x += 3) {
+        const std::uint8_t* px = &frame[(static_cast<std::size_t>(y) * w + x) * 4];
         colours.insert((px[0] / 16) | (px[1] / 16) << 4 | (px[2] / 16) << 8);
       }
     EXPECT_GE(colours.size(), 12u) << file;

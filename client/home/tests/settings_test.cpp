@@ -187,7 +187,9 @@ TEST_F(HomeSettings, TheLeagueLaddersHighestFirst) {
     bool has = false;
     const std::string info = ArenaInfoView::LeagueInfo(c.m_Level, 30, 100, has);
     EXPECT_EQ(has, c.m_Text >= 0) << c.m_Level;
-    if (c.m_Text >= 0) EXPECT_EQ(info, UIUtils::GetText(c.m_Text, 30, 100)) << c.m_Level;
+    if (c.m_Text >= 0) {
+      EXPECT_EQ(info, UIUtils::GetText(c.m_Text, 30, 100)) << c.m_Level;
+    }
   }
   RankInfoView* rank = m_Mgr->CreateUIViewInstance<RankInfoView>();
   Frames(1);
