@@ -66,6 +66,22 @@ void GachaHomeDisplayer::DisplayCards() {
   for (std::size_t i = champions.size(); i < m_CardList.size(); ++i) Destruct(static_cast<int>(i));
 }
 
+void GachaHomeDisplayer::DisplayCard(int idx, CardInfo card, int stack) {
+  CardDisplayerBase::DisplayCard(idx, card, stack);
+  // The cards face the gauntlet's camera, whatever the main camera is.
+  GachaFlow* flow = GachaFlow::Instance();
+  plat::Camera* cam = flow ? flow->m_Camera.Get() : nullptr;
+  if (!cam || idx < 0 || idx >= static_cast<int>(m_CardList.size())) return;
+  const plat::Vec3 eye = cam->GetTransform().Position();
+  const DisplayerCardInfo& slot = m_CardList[static_cast<std::size_t>(idx)];
+  for (plat::Transform* t : {slot.m_Transform.Get() ? &slot.m_Transform->GetTransform() : nullptr,
+                             slot.m_Collider.Get() ? &slot.m_Collider->GetTransform() : nullptr}) {
+    if (!t) continue;
+    const plat::Vec3 p = t->Position();
+    t->LookAt({p.x, eye.y, eye.z});
+  }
+}
+
 void GachaHomeDisplayer::HighlightCard(int idx, bool highlight) {
   if (idx < 0 || idx >= static_cast<int>(m_CardList.size())) return;
   plat::Transform* holder = m_CardList[static_cast<std::size_t>(idx)].m_Collider.Get()
@@ -138,9 +154,6 @@ GachaFlow& GachaFlow::CreateScene(plat::Engine& engine) {
   ground.AddComponent<plat::MeshRenderer>().SetSharedMaterial(material);
   plat::GameObject& cam = engine.CreateObject("Camera");
   cam.GetTransform().SetParent(&root.GetTransform(), false);
-  // The main camera while the gauntlet is shown (the scene camera gives the tag up): the
-  // champions' cards face it.
-  cam.SetTag("MainCamera");
   plat::Camera& camera = cam.AddComponent<plat::Camera>();
   camera.SetFieldOfView(50);
   camera.SetDepth(-1);
@@ -173,7 +186,6 @@ void GachaFlow::OnCreate() {
   if (plat::GameObject* lookAt = m_CameraLookAt.Get()) t.LookAt(lookAt->GetTransform().Position());
   plat::GameObject& clone = GetEngine().Copy(cam->GetGameObject(), t.Parent());
   clone.SetName("ChampionCamera");
-  clone.SetTag("Untagged");
   clone.GetTransform().SetPosition(t.Position() + kChampionCameraShift);
   clone.GetTransform().SetRotation(t.Rotation());
   if (plat::Camera* champion = clone.GetComponent<plat::Camera>()) {

@@ -59,6 +59,8 @@ class GachaHomeDisplayer : public CardDisplayerBase {
   bool ShouldListenToClick() override { return true; }
   void OnModelClicked(int, plat::Vec2, bool) override {}
   plat::Vec3 GetPos(int idx) override { return getOffset() + plat::Vec3{static_cast<float>(idx) * kCardStep, 0, 0}; }
+  // A card as the base shows it, turned to face the gauntlet's camera.
+  void DisplayCard(int idx, CardInfo card, int stack) override;
 
   // Card i: the i-th season champion at its mastery star, one copy.
   void DisplayCards();
