@@ -25,6 +25,7 @@
 #include "client/session/ClientSession.h"
 #include "client/session/NetworkRPC.h"
 #include "client/session/RoomnetLogic.h"
+#include "client/session/GachaFlow.h"
 #include "client/session/SessionSlots.h"
 #include "client/session/events/QelEditorEventHandler.h"
 #include "client/ui/framework/MsgBox.h"
@@ -57,7 +58,11 @@ namespace {
 // fall back to the offline match, and the player is told so.
 void InstallHomeRooms() {
   HomeView::s_Rooms.m_JoinOffline = [](int) {
-    if (plat::Engine* engine = plat::Engine::Current()) BattleFlow::StartOfflineWatch(*engine);
+    plat::Engine* engine = plat::Engine::Current();
+    if (!engine) return;
+    // As the match's scene would, the gauntlet's scene goes (it steps the bridge too).
+    if (GachaFlow* gacha = GachaFlow::Instance()) engine->Destroy(&gacha->GetGameObject());
+    BattleFlow::StartOfflineWatch(*engine);
   };
   HomeView::s_Rooms.m_JoinRandom = [](int) {
     MsgBox::Instance().OpenMsgBox(MessageBoxViewType::OK, TextManager::Instance().GetText(TextIdx::MsgBox_Title),

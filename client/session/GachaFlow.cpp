@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "client/effects/RenderSetting.h"
 #include "client/services/boot/ClientScreens.h"
 #include "client/services/data/CommonManager.h"
 #include "client/services/network/NetworkRequests.h"
@@ -209,6 +210,7 @@ void GachaFlow::OnStart() {
 void GachaFlow::OnEnable() {
   if (!SceneCamera()) return;
   SetSceneCameraForGauntlet(true);
+  RenderSetting::ShowBattleShadow();
 }
 
 void GachaFlow::OnDisable() { SetSceneCameraForGauntlet(false); }
