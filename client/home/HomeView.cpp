@@ -242,6 +242,8 @@ void HomeView::WireButtons() {
 }
 
 void HomeView::OnStart() {
+  // Every page has woken (the gauntlet page registered itself); only the shown one stays active.
+  ShowOnlyCurrentPage();
   ShowPlayInfo();
   ClientScreens::Call(s_SetHomeCamera);
   if (ImgBg.size() > 1) Show(ImgBg[1], false);
@@ -308,8 +310,16 @@ plat::Routine HomeView::ShowBattlePage() {
   canPlayHomeFx = true;
 }
 
+void HomeView::ShowOnlyCurrentPage() {
+  for (int i = 0; i < static_cast<int>(ViewRects.size()); ++i)
+    if (plat::GameObject* page = ViewRects[static_cast<std::size_t>(i)].Get()) page->SetActive(i == m_currentView - 1);
+}
+
 void HomeView::ResetIsAbs() {
   lastClickTime = GetEngine().Time().Time();
+  // The pages are shown while they slide (afterwards the ones off the screen rest hidden).
+  for (const auto& page : ViewRects)
+    if (plat::GameObject* p = page.Get()) p->SetActive(true);
   for (int tab = 1; tab <= kTabCount; ++tab)
     if (plat::Button* b = TabButton(tab))
       if (plat::Animator* own = b->GetGameObject().GetComponent<plat::Animator>()) own->SetEnabled(false);
@@ -409,6 +419,8 @@ plat::Routine HomeView::OnMoveView() {
     SwitchHomeView(false, false);
     co_await plat::WaitSeconds(0.3f);
     SwitchHomeView(true, true);
+    co_await plat::WaitSeconds(kPageSlide);
+    ShowOnlyCurrentPage();
     co_return;
   }
   const float duration = target == 1 ? 0 : kPageSlide;
@@ -416,7 +428,11 @@ plat::Routine HomeView::OnMoveView() {
   if (target != 2) SetPageX(2, kRows[target][1], duration);
   SetPageX(3, kRows[target][2], duration);
   SetPageX(4, kRows[target][3], duration);
-  if (target != 2) co_return;
+  if (target != 2) {
+    co_await plat::WaitSeconds(duration);
+    ShowOnlyCurrentPage();
+    co_return;
+  }
   if (units) {
     plat::KillTweens(*units);
     units->SetAnchoredPosition({0, kUnitsPageAbove});
@@ -432,6 +448,7 @@ plat::Routine HomeView::OnMoveView() {
   }
   co_await plat::WaitSeconds(0.3f);
   if (page) page->SetItemsShow(true);
+  ShowOnlyCurrentPage();
 }
 
 plat::Routine HomeView::OnMoveBtn() {

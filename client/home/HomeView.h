@@ -178,6 +178,8 @@ class HomeView : public UIView, public IInputListener {
   plat::Routine ShowBattlePage();
   plat::Routine DelayedShadow(float seconds);
   void OnMoveUIByMouseDown();
+  // Pages off the screen are inactive, so they cost nothing per frame.
+  void ShowOnlyCurrentPage();
   void SetShadow();
   void SetBadge(const plat::Ref<plat::Text>& text, int num, bool visible);
   void StartMode(int mode);

@@ -91,10 +91,10 @@ TEST(QelClientHome, AGauntletFightIsPaidOnceCountsDownAndEndsWithItsChampion) {
   const std::int16_t winner = flow->m_WinnerId;
   // The count-down shows, then the champions stand on the ground and fight.
   EXPECT_TRUE(page->AnimCountDown->GetGameObject().ActiveSelf());
-  ASSERT_TRUE(world.RunUntil([&] { return !page->AnimCountDown->GetGameObject().ActiveSelf(); }, 12));
+  ASSERT_TRUE(world.RunUntil([&] { return !page->AnimCountDown->GetGameObject().ActiveSelf(); }, 12, 0.1f));
   EXPECT_GE(world.Now(), 8.0f);
   world.Tap(page->m_BtnTimeSpeed->GetGameObject());
-  ASSERT_TRUE(world.RunUntil([&] { return !flow->FightRunning(); }, 240));
+  ASSERT_TRUE(world.RunUntil([&] { return !flow->FightRunning(); }, 240, 0.1f));
   EXPECT_EQ(world.m_Engine.Time().TimeScale(), 1);
   EXPECT_EQ(world.CountPosts(18002, before), 1) << "paid once";
   EXPECT_EQ(ServerNumber(db, "SELECT candy FROM accounts WHERE uid = ?", me), candy - 50);
