@@ -25,7 +25,6 @@
 #include "client/session/ClientSession.h"
 #include "client/session/NetworkRPC.h"
 #include "client/session/RoomnetLogic.h"
-#include "client/session/GachaFlow.h"
 #include "client/session/SessionSlots.h"
 #include "client/session/events/QelEditorEventHandler.h"
 #include "client/ui/framework/MsgBox.h"
@@ -41,6 +40,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
+#include "platform/room/OfflineRoomService.h"
 #include "platform/room/nats/RoomServiceChoice.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Engine.h"
@@ -54,20 +54,19 @@
 #include "scene/bridge/QelVornLibInterface.h"
 
 namespace {
-// The home view's start buttons on the battle session. Without a room service the random rooms
-// fall back to the offline match, and the player is told so.
-void InstallHomeRooms() {
-  HomeView::s_Rooms.m_JoinOffline = [](int) {
-    plat::Engine* engine = plat::Engine::Current();
-    if (!engine) return;
-    // As the match's scene would, the gauntlet's scene goes (it steps the bridge too).
-    if (GachaFlow* gacha = GachaFlow::Instance()) engine->Destroy(&gacha->GetGameObject());
-    BattleFlow::StartOfflineWatch(*engine);
-  };
-  HomeView::s_Rooms.m_JoinRandom = [](int) {
-    MsgBox::Instance().OpenMsgBox(MessageBoxViewType::OK, TextManager::Instance().GetText(TextIdx::MsgBox_Title),
-                                  TextManager::Instance().GetText("MsgBox_NoRoomService"));
-    HomeView::s_Rooms.m_JoinOffline(4);
+// The home view's start buttons on the room session. Without a networked room service the
+// random rooms fall back to the offline match, and the player is told so.
+void InstallHomeRooms(bool online) {
+  HomeView::s_Rooms.m_JoinOffline = [](int seats) { RoomnetLogic::JoinOffline(seats); };
+  HomeView::s_Rooms.m_JoinRandom = [online](int players) {
+    if (!online) {
+      MsgBox::Instance().OpenMsgBox(MessageBoxViewType::OK, TextManager::Instance().GetText(TextIdx::MsgBox_Title),
+                                    TextManager::Instance().GetText("MsgBox_NoRoomService"));
+      RoomnetLogic::JoinOffline(4);
+      return;
+    }
+    RoomnetLogic::Players_In_Room = static_cast<std::uint8_t>(players);
+    RoomnetLogic::JoinRandom();
   };
 }
 }  // namespace
@@ -243,7 +242,7 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
   InstallMailScreens(resources);
   RegisterWidgetStandIns(resources);
   InstallHome(resources);
-  InstallHomeRooms();
+  InstallHomeRooms(dynamic_cast<plat::OfflineRoomService*>(m_Room.get()) == nullptr);
   InstallBattleStandIns();
   InstallBattleScreens();
   ClientScreens::InstallEventHandler = &QelEditorEventHandler::Install;

@@ -432,6 +432,9 @@ void InstallHome(plat::Resources& resources) {
     if (UIMgr* mgr = UIMgr::Instance()) mgr->CreateUIViewInstance<HomeView>();
   };
   ClientScreens::IsHomeOpen = [] { return OpenHome() != nullptr; };
+  ClientScreens::CloseHome = [] {
+    if (UIMgr* mgr = UIMgr::Instance()) mgr->CloseUIViewInstance<HomeView>();
+  };
   ClientScreens::HomeShowPlayInfo = [] { OnHome([](HomeView& h) { h.ShowPlayInfo(); }); };
   ClientScreens::HomeRefreshExp = [] { OnHome([](HomeView& h) { h.RefreshExp(); }); };
   ClientScreens::HomeFriendOnlineHint = [](std::int32_t num) { OnHome([num](HomeView& h) { h.FriendOnlineHint(num); }); };

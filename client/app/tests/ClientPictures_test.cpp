@@ -75,6 +75,6 @@ TEST(QelClientPictures, AFirstStartStepByStep) {
   world.View<TutorialView>()->OnPlay();
   world.Frames(2);
   ASSERT_NE(world.View<BattleloadingView>(), nullptr);
-  EXPECT_NE(BattleFlow::Instance(), nullptr);
   Picture(world, "loading");
+  ASSERT_TRUE(world.RunUntil([] { return BattleFlow::Instance() != nullptr; }, 20));
 }

@@ -55,6 +55,7 @@ class ClientWorld {
     std::string m_ServerVersion = "0.0.17";
     std::string m_GatewayUrl;  // a running server's account gateway
     std::filesystem::path m_UserData;  // empty: a fresh folder of its own
+    std::string m_RoomService;         // the room service's address; empty: offline only
     // Runs before the boot, with the in-process server and the user folder.
     std::function<void(GameServer&, const std::filesystem::path& userData)> m_Prepare;
     // Runs right before the boot, with the engine (a test opens its offscreen backend here, so

@@ -1,8 +1,10 @@
 // One client against a qelserver process, from the real home screen: a gauntlet fight between
 // the season's four champions is paid for once (in the client and on the server), counts down,
 // plays out and ends with the server's champion, and the player gets the page back; a random
-// room asked for without a room service says so and starts the practice match instead; the
-// settings' change to Japanese is told to the server and the client starts again in Japanese.
+// room asked for without a room service says so and starts the practice match instead, and one
+// of two seats on a room service is named by the game server and started with a bot; the
+// practice start plays a match and leaving it comes back to the battle page; the settings'
+// change to Japanese is told to the server and the client starts again in Japanese.
 #include <gtest/gtest.h>
 
 #include "client/app/tests/ClientTestKit.h"
@@ -13,6 +15,8 @@
 #include "client/services/network/NetworkRequests.h"
 #include "client/session/BattleFlow.h"
 #include "client/session/GachaFlow.h"
+#include "client/session/NetworkRPC.h"
+#include "client/session/RoomnetLogic.h"
 #include "client/ui/framework/BattleloadingView.h"
 #include "client/ui/framework/TextIdx.h"
 #include "client/ui/framework/TextManager.h"
@@ -20,7 +24,9 @@
 #include "client/ui/screens/LoginNoticeView.h"
 #include "client/ui/screens/SigninView.h"
 #include "client/ui/screens/SplashView.h"
+#include "client/ui/screens/TutorialView.h"
 #include "gameserver/Sqlite.h"
+#include "platform/room/nats/testkit/NatsTestServer.h"
 #include "platform/scene/RectTransform.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
@@ -118,8 +124,58 @@ TEST(QelClientHome, ARandomRoomWithoutARoomServiceFallsBackToPracticeAndSaysSo) 
   home->onClickStart();
   world.Frames(3);
   EXPECT_EQ(world.BoxText(), TextManager::Instance().GetText("MsgBox_NoRoomService"));
-  EXPECT_NE(BattleFlow::Instance(), nullptr) << "the practice match runs";
   EXPECT_NE(world.View<BattleloadingView>(), nullptr);
+  EXPECT_TRUE(world.RunUntil([] { return BattleFlow::Instance() != nullptr; }, 20)) << "the practice match starts";
+}
+
+TEST(QelClientHome, ARandomRoomOfTwoJoinsTheRoomService) {
+  TempDir dir;
+  plat::NatsTestServer nats;
+  const std::string db = (dir.Path() / "server.db").string();
+  ServerProcess server(QELSERVER_PATH, db, {"--room-deployment", nats.Folder().string()});
+  ASSERT_GT(server.Port(), 0);
+  ClientWorld::Setup setup = ClientWorld::Setup::Remote(server.Url("/gateway.php"), dir.Path() / "ann");
+  setup.m_RoomService = nats.Url();
+  ClientWorld world(setup);
+  HomeView* home = SignedUpHome(world);
+  ASSERT_NE(home, nullptr);
+  CommonManager::Instance().m_IsTutorialFinish = true;  // how to play was shown
+  const std::size_t before = world.Posts().size();
+  home->onClickStart();
+  // No room is open yet: the game server names one, the player waits in it, and the room's
+  // master fills the other seat with a bot and starts the match.
+  ASSERT_TRUE(world.RunUntil([] { return NetworkRPC::Instance() && NetworkRPC::Instance()->StartReceived(); }, 60, 0.1f));
+  EXPECT_EQ(world.BoxText(), "") << "no fallback with a room service";
+  EXPECT_GE(world.CountPosts(15006, before), 1);
+  const plat::RoomService& room = RoomnetLogic::Session()->Room();
+  EXPECT_EQ(room.CurrentRoomName().substr(0, 1), "p");
+  EXPECT_EQ(room.CurrentRoomMaxPlayers(), 2);
+  EXPECT_EQ(NetworkRPC::Instance()->m_RoomPlayers.size(), 2u);
+}
+
+TEST(QelClientHome, ThePracticeStartPlaysAMatchAndComesBackToTheBattleTab) {
+  TempDir dir;
+  const std::string db = (dir.Path() / "server.db").string();
+  ServerProcess server(QELSERVER_PATH, db);
+  ASSERT_GT(server.Port(), 0);
+  ClientWorld world(ClientWorld::Setup::Remote(server.Url("/gateway.php"), dir.Path() / "ann"));
+  HomeView* home = SignedUpHome(world);
+  ASSERT_NE(home, nullptr);
+  // The first start shows how to play; its Play starts the practice match.
+  world.Tap(home->BtnOffline->GetGameObject());
+  TutorialView* tutorial = world.View<TutorialView>();
+  ASSERT_NE(tutorial, nullptr);
+  tutorial->OnPlay();
+  ASSERT_TRUE(world.RunUntil([] { return BattleFlow::Instance() && BattleFlow::Instance()->Round() >= 3; }, 240, 0.1f));
+  EXPECT_EQ(world.View<HomeView>(), nullptr) << "the match took the screen";
+  EXPECT_EQ(GachaFlow::Instance(), nullptr);
+  // Leaving it comes back to the home screen's battle page.
+  BattleFlow::Instance()->QuitGame(true);
+  ASSERT_TRUE(world.RunUntil([&] { return world.View<HomeView>() != nullptr; }));
+  world.Frames(3);
+  EXPECT_EQ(world.View<HomeView>()->GetCurrentView(), 3);
+  EXPECT_TRUE(world.View<HomeView>()->BtnOffline->Interactable());
+  EXPECT_NE(GachaFlow::Instance(), nullptr);
 }
 
 TEST(QelClientHome, TheLanguageChangeToJapaneseRestartsIntoJapanese) {

@@ -96,6 +96,7 @@ ClientWorld::ClientWorld(Setup setup) {
   options.m_GameData = data && *data ? data : "data";
   options.m_UserData = m_UserData;
   options.m_EngineClock = true;
+  options.m_RoomService = setup.m_RoomService;
   if (setup.m_GatewayUrl.empty()) {
     // The local server in process: a post is answered at the next poll.
     m_Server = std::make_unique<GameServer>((m_Dir->Path() / "server.db").string(),
