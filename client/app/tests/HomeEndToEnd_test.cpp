@@ -31,6 +31,8 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
+#include "scene/bridge/QelVornLibInterface.h"
+#include "simulation/state/QelBrainData_Level.h"
 
 using namespace clienttest;
 
@@ -166,7 +168,10 @@ TEST(QelClientHome, ThePracticeStartPlaysAMatchAndComesBackToTheBattleTab) {
   TutorialView* tutorial = world.View<TutorialView>();
   ASSERT_NE(tutorial, nullptr);
   tutorial->OnPlay();
-  ASSERT_TRUE(world.RunUntil([] { return BattleFlow::Instance() && BattleFlow::Instance()->Round() >= 3; }, 240, 0.1f));
+  ASSERT_TRUE(world.RunUntil([] {
+    const QelBrainData_Level* level = QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj());
+    return BattleFlow::Instance() && level && level->m_DynamicStruct.m_Round >= 3;
+  }, 240, 0.1f));
   EXPECT_EQ(world.View<HomeView>(), nullptr) << "the match took the screen";
   EXPECT_EQ(GachaFlow::Instance(), nullptr);
   // Leaving it comes back to the home screen's battle page.
