@@ -69,13 +69,14 @@ void GauntletView::onAwake() {
   for (int i = 0; i < kSlots; ++i)
     OnClick(m_ChampionInfo[static_cast<std::size_t>(i)].m_Button, this, [i](GauntletView& v) { v.OnClick_ChampionButton(i); });
   championLevels.fill(0);
+  // The bottom panel's designed place, before anything moves it.
+  if (plat::GameObject* panel = m_BottomUI.Get()) m_OriginalAnchoredPosY = plat::RectTransform::Of(*panel).AnchoredPosition().y;
 }
 
 void GauntletView::OnStart() {
-  if (plat::GameObject* panel = m_BottomUI.Get()) {
+  // (the page may first run while the gauntlet is entered already: the panel is placed then)
+  if (plat::GameObject* panel = m_BottomUI.Get(); panel && !m_Entered) {
     plat::RectTransform& r = plat::RectTransform::Of(*panel);
-    if (!m_PanelMeasured) m_OriginalAnchoredPosY = r.AnchoredPosition().y;
-    m_PanelMeasured = true;
     r.SetAnchoredPosition({r.AnchoredPosition().x, m_OriginalAnchoredPosY - kPanelDrop});
   }
 }
@@ -107,6 +108,7 @@ void GauntletView::ShowHomeBackgrounds(bool shown) {
 }
 
 void GauntletView::EnterGauntlet() {
+  m_Entered = true;
   Show(StarLvUp, false);
   if (!m_Ground) {
     if (auto tmpl = GetEngine().Service<plat::Resources>().Load<plat::Template>(kGroundTemplate)) {
@@ -134,6 +136,7 @@ void GauntletView::EnterGauntlet() {
 }
 
 void GauntletView::LeaveGauntlet() {
+  m_Entered = false;
   Show(m_Ground, false);
   ShowHomeBackgrounds(true);
   m_UpdateTimeInterval = kIdleInterval;

@@ -127,7 +127,7 @@ class GauntletView : public UIDrawable, public GachaPage {
   void ShowHomeBackgrounds(bool shown);
   GachaHomeDisplayer* Displayer() const;
   static inline plat::Ref<GauntletView> s_Instance;
-  bool m_PanelMeasured = false;
+  bool m_Entered = false;
 };
 
 // The gauntlet's rules: closing it only hides it, and the page comes back with its champion

@@ -85,21 +85,20 @@ void GachaHomeDisplayer::DisplayCard(int idx, CardInfo card, int stack) {
 
 void GachaHomeDisplayer::HighlightCard(int idx, bool highlight) {
   if (idx < 0 || idx >= static_cast<int>(m_CardList.size())) return;
-  plat::Transform* holder = m_CardList[static_cast<std::size_t>(idx)].m_Collider.Get()
-                                ? m_CardList[static_cast<std::size_t>(idx)].m_Collider->GetTransform().Parent()
-                                : nullptr;
-  if (!holder) return;
-  plat::Vec3 p = holder->Position();
+  plat::GameObject* card = m_CardList[static_cast<std::size_t>(idx)].m_Transform.Get();
+  if (!card) return;
+  plat::Transform& t = card->GetTransform();
+  plat::Vec3 p = t.Position();
   if (p.x > kHighlightLine && !highlight) p.x -= kHighlightShift;
   else if (p.x < kHighlightLine && highlight) p.x += kHighlightShift;
   else return;
-  holder->SetPosition(p);
+  t.SetPosition(p);
 }
 
 bool GachaHomeDisplayer::IsHighlighted(int idx) const {
   if (idx < 0 || idx >= static_cast<int>(m_CardList.size())) return false;
-  const plat::CapsuleCollider* c = m_CardList[static_cast<std::size_t>(idx)].m_Collider.Get();
-  return c && c->GetTransform().Position().x > kHighlightLine;
+  const plat::GameObject* card = m_CardList[static_cast<std::size_t>(idx)].m_Transform.Get();
+  return card && card->GetTransform().Position().x > kHighlightLine;
 }
 
 void GachaHomeDisplayer::ShowCardLvUp(int i, int lv, plat::Text* textStarLvUp) {

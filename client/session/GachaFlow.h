@@ -64,7 +64,8 @@ class GachaHomeDisplayer : public CardDisplayerBase {
 
   // Card i: the i-th season champion at its mastery star, one copy.
   void DisplayCards();
-  // Moves the card 100 in x across x = 150: right of it (seen) when highlighted.
+  // Moves the card's model 100 in x across x = 150: right of it (where the champion camera sees
+  // it) when highlighted; a card shown again stands highlighted until the next call.
   void HighlightCard(int idx, bool highlight);
   bool IsHighlighted(int idx) const;
   // The level-up effect "fx_StarLevelUp_<lv>" on card i for 3 s (with the unit sound "LeveUp_<lv>"

@@ -4,6 +4,7 @@
 // show more than a flat picture and the texts of its language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -13,6 +14,8 @@
 #include "client/home/tests/HomeTestKit.h"
 #include "client/services/data/CommonManager.h"
 #include "client/session/GachaFlow.h"
+#include "client/session/events/QelEditorEventHandler.h"
+#include "scene/bridge/QelExtensions.h"
 #include "client/ui/framework/TextManager.h"
 #include "client/ui/framework/UIUtils.h"
 #include "platform/render/Camera.h"
@@ -31,6 +34,7 @@ class HomePictures : public HomeTest {
  protected:
   void SetUp() override {
     HomeTest::SetUp();
+    QelEditorEventHandler::Install();  // the fight's players stand at their boards
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     plat::SdlApp::Options o;
     o.m_Width = kWidth;
@@ -39,12 +43,15 @@ class HomePictures : public HomeTest {
     o.m_Audio = false;
     ASSERT_TRUE(m_App.Open(m_Engine, o)) << m_App.Error();
     m_Engine.Service<plat::UISystem>().SetScreenSize({kWidth, kHeight});
-    // The views' camera, far from the gauntlet's scene, looking ahead.
+    // The views' camera as the home screens set it: orthographic with a negative near plane,
+    // tilted a little, away from the gauntlet's scene.
     plat::GameObject& cam = m_Engine.CreateObject("SceneCamera");
     cam.SetTag("MainCamera");
-    cam.GetTransform().SetPosition({0, 1000, 0});
+    cam.GetTransform().SetPosition({-100, 0, 0});
+    cam.GetTransform().SetEulerAngles({10, 0, 0});
     m_Cam = &cam.AddComponent<plat::Camera>();
-    m_Cam->SetFieldOfView(50);
+    m_Cam->SetOrthographic(true);
+    m_Cam->SetNearClipPlane(-10);
     m_Cam->SetBackgroundColor({0.05f, 0.06f, 0.1f, 1});
     plat::Camera* scene = m_Cam;
     UIView::s_GameCamera = [scene]() -> std::optional<UIView::GameCamera> { return UIView::GameCamera{scene, 0}; };
@@ -57,6 +64,7 @@ class HomePictures : public HomeTest {
   }
   void TearDown() override {
     UIView::s_GameCamera = nullptr;
+    QelExtensions::HandleEvent = nullptr;
     HomeTest::TearDown();
   }
   // Draws a few frames and saves the last; answers the texts drawn.
@@ -135,6 +143,21 @@ TEST_F(HomePictures, TheTabsSettingsGauntletAndLeagueInTwoLanguages) {
     Tap(home->BtnArenaInfo->GetGameObject());
     ASSERT_NE(m_Mgr->GetUIViewInstance<ArenaInfoView>(), nullptr);
     EXPECT_NE(Shot("league").find(UIUtils::GetText("League8_Name")), std::string::npos);
+    m_Mgr->CloseUIViewInstance<ArenaInfoView>();
+    m_Engine.Step(0.03f);
+
+    // A fight: the count-down over the champions, then the champions on the ground.
+    SetSeason({0, 1, 2, 2}, 50, 200000);
+    Switch(*home, 1);
+    GauntletView::Instance()->OnClick_BtnEnterGauntlet();
+    TapBox(true);
+    const std::vector<int> sent = TakeCmds();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 18002), 1);
+    GachaFlow::Instance()->NetworkResponse(GachaFlow::kAccepted, 1004, 1);
+    for (int i = 0; i < 130; ++i) m_Engine.Step(0.05f);
+    EXPECT_NE(Shot("gauntlet_countdown").find("2"), std::string::npos);
+    for (int i = 0; i < 120; ++i) m_Engine.Step(0.05f);
+    Shot("gauntlet_fight");
     m_Mgr->CloseAll();
     m_Engine.Step(0.03f);
   }
