@@ -240,7 +240,6 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
 
   InstallLoginScreens();
   InstallMailScreens(resources);
-  RegisterWidgetStandIns(resources);
   InstallHome(resources);
   InstallHomeRooms(dynamic_cast<plat::OfflineRoomService*>(m_Room.get()) == nullptr);
   InstallBattleStandIns();

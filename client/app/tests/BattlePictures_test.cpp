@@ -119,7 +119,7 @@ class PictureWorld {
 
   // Play, then the match up to its first fight with units on the board.
   void PlayToTheFirstFight() {
-    m_World.Tap(m_World.View<HomeView>()->BtnPlay->GetGameObject());
+    ASSERT_TRUE(m_World.StartOffline());
     m_World.Frames(2);
     ASSERT_TRUE(m_World.RunUntil([] { return BattleFlow::Instance() && BattleFlow::Instance()->GetFsmState() == eBattleState::BattleReady; },
                                  7, 0.5f));
@@ -165,7 +165,7 @@ class PictureWorld {
 TEST(QelBattlePictures, ATallPhoneIsLetterBoxedFromTheLoadingViewToTheSettings) {
   PictureWorld p(1080, 2400);
   ASSERT_NE(p.m_World.View<HomeView>(), nullptr);
-  p.m_World.Tap(p.m_World.View<HomeView>()->BtnPlay->GetGameObject());
+  ASSERT_TRUE(p.m_World.StartOffline());
   p.m_World.Frames(2);
   BattleloadingView* loading = p.m_World.View<BattleloadingView>();
   ASSERT_NE(loading, nullptr);

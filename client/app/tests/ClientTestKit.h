@@ -88,6 +88,9 @@ class ClientWorld {
   }
   // A tap at the centre of the object's rectangle (two frames).
   void Tap(const plat::GameObject& object);
+  // Taps the home view's practice start; the first start of a run shows how to play, whose Play
+  // then starts the match. False when the home view or the pages are missing.
+  bool StartOffline();
   // The body of the open message box, or "" when none is open (tracked or not).
   std::string BoxText() const;
   std::string BoxTitle() const;

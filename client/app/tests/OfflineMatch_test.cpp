@@ -1,4 +1,4 @@
-// The offline match from the home view's Play button: behind the loading view the battle scene
+// The offline match from the home view's practice button: behind the loading view the battle scene
 // comes up with the camera at the own board, the match runs (faster than real time) to its end,
 // and the player is back on the home view, without an error line on the way.
 #include <gtest/gtest.h>
@@ -41,7 +41,7 @@ ClientWorld::Setup Named() {
 }
 }  // namespace
 
-TEST(QelOfflineMatch, ThePlayButtonRunsAWholeMatchAndBringsThePlayerHome) {
+TEST(QelOfflineMatch, ThePracticeButtonRunsAWholeMatchAndBringsThePlayerHome) {
   ClientWorld world(Named());
   // Logged in, and the splash gone.
   ASSERT_TRUE(world.RunUntil([&] {
@@ -52,7 +52,7 @@ TEST(QelOfflineMatch, ThePlayButtonRunsAWholeMatchAndBringsThePlayerHome) {
   // The notice every start opens lies over the home view.
   if (LoginNoticeView* notice = world.View<LoginNoticeView>()) world.Tap(notice->m_btnClose->GetGameObject());
 
-  world.Tap(world.View<HomeView>()->BtnPlay->GetGameObject());
+  ASSERT_TRUE(world.StartOffline());
   ASSERT_NE(world.View<BattleloadingView>(), nullptr);
   // The offline room's network object sends the start message: the own seat and three bots.
   ASSERT_TRUE(world.RunUntil([] { return NetworkRPC::Instance() && NetworkRPC::Instance()->StartReceived(); }, 5));
@@ -116,6 +116,7 @@ TEST(QelOfflineMatch, ThePlayButtonRunsAWholeMatchAndBringsThePlayerHome) {
   EXPECT_EQ(QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj()), nullptr);
   world.Frames(3);
   EXPECT_EQ(world.View<HomeView>()->TxtNickName->GetText(), "Ready");
+  EXPECT_EQ(world.View<HomeView>()->GetCurrentView(), 3) << "back on the battle page";
   EXPECT_EQ(world.m_Driver.Log().Count(plat::LogLevel::Error), 0);
   EXPECT_EQ(world.m_Driver.Log().Count(plat::LogLevel::Exception), 0);
   for (const plat::LogEntry& e : world.m_Driver.Log().Entries())
@@ -125,6 +126,6 @@ TEST(QelOfflineMatch, ThePlayButtonRunsAWholeMatchAndBringsThePlayerHome) {
   // again from the same button.
   EXPECT_FALSE(world.BoxText().empty());
   world.TapBoxNo();
-  world.Tap(world.View<HomeView>()->BtnPlay->GetGameObject());
+  ASSERT_TRUE(world.StartOffline());
   ASSERT_TRUE(world.RunUntil([] { return BattleFlow::Instance() && BattleFlow::Instance()->GetFsmState() == eBattleState::BattleReady; }, 10));
 }

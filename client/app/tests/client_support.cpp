@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include "client/home/HomeView.h"
 #include "client/services/login/AccountManager.h"
 #include "client/services/network/NetworkEngine.h"
 #include "client/ui/framework/MsgBox.h"
+#include "client/ui/screens/TutorialView.h"
 #include "gameserver/RequestDecoder.h"
 #include "platform/core/Log.h"
 #include "platform/net/CurlTransport.h"
@@ -180,6 +182,14 @@ void ClientWorld::Tap(const plat::GameObject& object) {
   Frames(1);
   m_Driver.TouchUp(0, at);
   Frames(1);
+}
+
+bool ClientWorld::StartOffline() {
+  HomeView* home = View<HomeView>();
+  if (!home || !home->BtnOffline) return false;
+  Tap(home->BtnOffline->GetGameObject());
+  if (TutorialView* tutorial = View<TutorialView>()) tutorial->OnPlay();
+  return View<TutorialView>() == nullptr;
 }
 
 namespace {
