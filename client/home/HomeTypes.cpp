@@ -402,7 +402,6 @@ void RegisterHomeStandInPictures(plat::Resources& resources) {
 
 void UninstallHome() {
   HomeView::s_Rooms = {};
-  HomeView::s_SetHomeCamera = {};
   HomeView::s_OpenOwnProfile = {};
   GachaFlow::s_SceneCamera = {};
   CardDetailView::s_Home = {};

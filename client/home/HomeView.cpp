@@ -10,6 +10,7 @@
 #include "client/home/HomePopups.h"
 #include "client/home/HomeSettingView.h"
 #include "client/home/SocialView.h"
+#include "client/effects/QelCamera.h"
 #include "client/effects/RenderSetting.h"
 #include "client/services/boot/ClientScreens.h"
 #include "client/services/data/CommonManager.h"
@@ -245,7 +246,9 @@ void HomeView::OnStart() {
   // Every page has woken (the gauntlet page registered itself); only the shown one stays active.
   ShowOnlyCurrentPage();
   ShowPlayInfo();
-  ClientScreens::Call(s_SetHomeCamera);
+  // The scene camera set up for the home screens. The gauntlet's scene, made with this view, has
+  // untagged it already: it stays the camera the home screens are drawn by.
+  if (QelCamera* camera = QelCamera::Instance(); camera && (camera->IsMainCam() || GachaFlow::Instance())) camera->HomeViewSetCamera();
   if (ImgBg.size() > 1) Show(ImgBg[1], false);
   if (CommonManager::Instance().IsShowRateView())
     if (UIMgr* mgr = UIMgr::Instance()) mgr->CreateUIViewInstance<GradeScoreView>();

@@ -49,9 +49,7 @@ class HomeView : public UIView, public IInputListener {
     std::function<void(int seats)> m_JoinOffline;
   };
   static inline Rooms s_Rooms;
-  // The home camera's set-up (the scene camera made the home one) and the own profile's opening
-  // until the record's answer fills it; filled by the parts that own them.
-  static inline std::function<void()> s_SetHomeCamera;
+  // The own profile's opening until the record's answer fills it; filled by the part that owns it.
   static inline std::function<void()> s_OpenOwnProfile;
 
   // --- state ---

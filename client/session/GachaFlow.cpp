@@ -231,7 +231,13 @@ void GachaFlow::OnDestroy() {
     ClientScreens::GachaFlowRefresh = {};
     ClientScreens::GachaFlowNetworkResponse = {};
   }
-  if (m_Fighting) GetEngine().Time().SetTimeScale(1);
+  // Gone in the middle of a fight (the home view closed, a restart): the fight goes with it, so
+  // that no later flow steps it.
+  if (m_Fighting) {
+    GetEngine().Time().SetTimeScale(1);
+    QelVornLibInterface::Instance().Reset(std::make_shared<QelPlatform_SingleGamePlay>());
+    if (QelStage* stage = TarnSingleton<QelStage>::Instance()) GetEngine().Destroy(&stage->GetGameObject());
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

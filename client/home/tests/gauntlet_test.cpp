@@ -20,6 +20,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
 #include "scene/bridge/QelExtensions.h"
+#include "scene/assets/QelStage.h"
 #include "scene/bridge/QelVornLibInterface.h"
 #include "simulation/state/QelAILibInterface.h"
 #include "simulation/state/QelBrainData_Unit.h"
@@ -303,4 +304,30 @@ TEST_F(Gauntlet, AFightCountsDownPlaysOutAndEndsWithItsChampion) {
   EXPECT_EQ(std::count(cmds.begin(), cmds.end(), 18001), 1) << "the mastery is asked for once";
   QelExtensions::HandleEvent = nullptr;
   m_Engine.Service<plat::AudioSystem>().SetBackend(nullptr);
+}
+
+TEST_F(Gauntlet, AFightIsDroppedWithTheHomeViewThatHeldIt) {
+  HomeView* home = OpenHome();
+  SetSeason({0, 0, 0, 0}, 50);
+  home->SwitchTab(1);
+  Frames(20, 0.05f);
+  CommonManager::Instance().SetCandy(100);
+  GachaFlow::Instance()->NetworkResponse(GachaFlow::kAccepted, 1007, 1);
+  GauntletView::Instance()->OnClick_BtnTimeSpeed();
+  Frames(200, 0.05f);  // the count-down is over: the champions fight
+  ASSERT_TRUE(GachaFlow::Instance()->FightRunning());
+  ASSERT_GT(Units(), 0);
+
+  // A restart or the match's scene closes the home view mid-fight; a new home view finds no
+  // fight left to step.
+  m_Mgr->CloseAll();
+  Frames(2, 0.05f);
+  EXPECT_EQ(GachaFlow::Instance(), nullptr);
+  EXPECT_FLOAT_EQ(m_Engine.Time().TimeScale(), 1);
+  EXPECT_EQ(TarnSingleton<QelStage>::Instance(), nullptr);
+  EXPECT_EQ(Units(), 0) << "the fight's simulation is dropped";
+  OpenHome();
+  Frames(20, 0.05f);
+  EXPECT_EQ(Units(), 0);
+  EXPECT_FALSE(GachaFlow::Instance()->FightRunning());
 }
