@@ -297,6 +297,7 @@ TEST_F(Gauntlet, AFightCountsDownPlaysOutAndEndsWithItsChampion) {
   for (int i = 0; i < 4000 && flow->FightRunning(); ++i) Frames(1, 0.05f);
   EXPECT_FALSE(flow->FightRunning());
   EXPECT_EQ(champion, 1007) << "the server's winner stands last";
+  EXPECT_FALSE(ears->Times("Battle-Vanquisher_Loop").empty()) << "the gauntlet's own battle music";
   EXPECT_FLOAT_EQ(m_Engine.Time().TimeScale(), 1);
   EXPECT_TRUE(page->ShowLvUp);
   EXPECT_EQ(Units(), 0) << "the fight's simulation is dropped";

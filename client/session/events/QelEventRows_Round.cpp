@@ -1,10 +1,12 @@
 // The event handler's rows for the round cycle, the players' results and the end of the match:
-// the game's start sets the battle outlines and shadow, the music and the battle type; what
-// reaches the battle view's HUD, ranking and feed (the level's standby and fight, a fight's end,
-// HP, experience and gold, the preparation's handshake, the idle shop refresh, a unit's star-up
-// and the ranking at the match's end); a failed tick is logged; the game's end pauses the match
-// and, in the gauntlet, hands the winning unit to the gauntlet flow; otherwise it keeps the online
-// result rows and, standing in for the end screens, brings the player home 3 s later. The hash vote, the end screens and the defeat steps of a lost life are still to come.
+// the game's start sets the battle outlines and shadow, the music (the gauntlet's own in a
+// gauntlet fight) and the battle type; what reaches the battle view's HUD, ranking and feed (the
+// level's standby and fight, a fight's end, HP, experience and gold, the preparation's handshake,
+// the idle shop refresh, a unit's star-up and the ranking at the match's end); a failed tick is
+// logged; the game's end pauses the match and, in the gauntlet, hands the winning unit to the
+// gauntlet flow; otherwise it keeps the online result rows and, standing in for the end screens,
+// brings the player home 3 s later. The hash vote, the end screens and the defeat steps of a lost
+// life are still to come.
 #include <optional>
 #include <string>
 
@@ -45,7 +47,9 @@ void GameStart() {
   RenderSetting::SetOutlineBattle();
   // The battle view's opening sets the battle shadow in the finished screens.
   RenderSetting::ShowBattleShadow();
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlayBgm("Map_Music_Final", true);
+  const QelContext* context = QelVornLibInterface::Instance().ContextObj();
+  const bool gauntlet = context && QelAILibInterface::GetGameMode(*context) == eGameMode::Gacha;
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlayBgm(gauntlet ? "Battle-Vanquisher_Loop" : "Map_Music_Final", true);
   BattleResultManager& results = BattleResultManager::Instance();
   const std::optional<AnalyticsRoom> room = CurrentRoom();
   if (BattleIsOffline()) results.m_BattleType = BattleType::Pve;
