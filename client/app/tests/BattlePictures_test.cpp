@@ -239,6 +239,11 @@ TEST(QelBattlePictures, ATallPhoneIsLetterBoxedFromTheLoadingViewToTheSettings) 
   EXPECT_EQ(BattleFlow::Instance(), nullptr);
   EXPECT_NE(p.m_World.View<HomeView>(), nullptr);
   EXPECT_EQ(p.m_World.BoxText(), TextManager::Instance().GetText(TextIdx::Push_details));
+  // The home screen after the match, drawn by the scene camera set up for it again.
+  p.m_World.TapBoxNo();
+  p.m_World.Frames(20);
+  EXPECT_EQ(p.m_World.View<HomeView>()->GetCurrentView(), 3);
+  EXPECT_GE(p.Shot("home_after_match_1080x2400.png"), 12u);
 }
 
 TEST(QelBattlePictures, AWideTabletIsPillarBoxedAtTheOwnBoard) {
