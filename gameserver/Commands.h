@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gameserver/GameStore.h"
+#include "gameserver/LeagueRules.h"
 #include "gameserver/TextRules.h"
 #include "platform/room/auth/NatsDeployment.h"
 
@@ -91,6 +92,9 @@ struct ServerConfig {
   // New accounts one network address may make in an hour (0: no limit; posts that come from no
   // address, as in-process tests make them, have none).
   int m_NewAccountsPerAddressHour = 60;
+  // The league tables that settle PvP matches; none: matches are recorded and settled once a
+  // server with the tables runs.
+  std::shared_ptr<const LeagueRules> m_Leagues = nullptr;
   // The replay cache's bounds.
   std::size_t m_ReplayBytes = 32u << 20;
   std::size_t m_ReplaySessionBytes = 256u << 10;

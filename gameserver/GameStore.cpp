@@ -172,6 +172,27 @@ const std::vector<std::string_view>& GameStore::SchemaSteps() {
           uid INTEGER NOT NULL,
           time INTEGER NOT NULL);
       )sql",
+      // 7: the players of each PvP match with what they were settled with, whether the final
+      // summary of an ended match came, and the day and week the account's candy of today and
+      // of the week count for.
+      R"sql(
+        CREATE TABLE match_players (
+          room_id INTEGER NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
+          uid INTEGER NOT NULL,
+          start_trophy INTEGER NOT NULL,
+          settled INTEGER NOT NULL DEFAULT 0,
+          rank INTEGER NOT NULL DEFAULT 0,
+          trophy INTEGER NOT NULL DEFAULT 0,
+          candy INTEGER NOT NULL DEFAULT 0,
+          exp INTEGER NOT NULL DEFAULT 0,
+          time INTEGER NOT NULL DEFAULT 0,
+          PRIMARY KEY (room_id, uid));
+        CREATE INDEX match_players_waiting ON match_players(uid) WHERE settled = 0;
+        ALTER TABLE match_ends ADD COLUMN final_summary INTEGER NOT NULL DEFAULT 0;
+        CREATE INDEX match_ends_by_uid ON match_ends(uid);
+        ALTER TABLE accounts ADD COLUMN candy_day INTEGER NOT NULL DEFAULT 0;
+        ALTER TABLE accounts ADD COLUMN candy_week INTEGER NOT NULL DEFAULT 0;
+      )sql",
   };
   return steps;
 }
@@ -182,7 +203,7 @@ namespace {
 constexpr std::string_view kAccountColumns =
     "SELECT uid, IFNULL(device_id, ''), IFNULL(social_id, ''), name, avatar, gem, candy, trophy, exp, language, "
     "marked, week_candy, today_candy, room_id, room_friendly, room_fighting, best_trophy, favorite, scrape_times, "
-    "top_one, top_three, pvp_times, last_use_units FROM accounts WHERE ";
+    "top_one, top_three, pvp_times, last_use_units, candy_day, candy_week FROM accounts WHERE ";
 
 std::vector<std::int64_t> NumberList(const std::string& text) {
   std::vector<std::int64_t> out;
@@ -224,6 +245,8 @@ Account ReadAccount(const SqliteStatement& st) {
   a.m_TopThree = st.Int(20);
   a.m_PvpTimes = st.Int(21);
   a.m_LastUseUnits = NumberList(st.Text(22));
+  a.m_CandyDay = st.Int(23);
+  a.m_CandyWeek = st.Int(24);
   return a;
 }
 }  // namespace

@@ -29,6 +29,9 @@ struct Account {
   bool m_Marked = false;  // rated the game
   std::int64_t m_WeekCandy = 0;
   std::int64_t m_TodayCandy = 0;
+  // The server's day and week (MatchResults::DayOf, WeekOf) the two count for.
+  std::int64_t m_CandyDay = 0;
+  std::int64_t m_CandyWeek = 0;
   // The friend room or match the player is in: its id (0 for none), whether it is a friend
   // room and whether its battle runs.
   std::int64_t m_RoomId = 0;

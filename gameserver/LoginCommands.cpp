@@ -2,6 +2,7 @@
 // account links, the new user's name and the user's data. Numbers in answers travel as
 // decimal texts.
 #include "gameserver/Commands.h"
+#include "gameserver/MatchResults.h"
 #include "gameserver/SocialStore.h"
 
 namespace {
@@ -101,6 +102,7 @@ json LoginBySocialId(CommandContext& ctx) {
 // to create the user first.
 json GetUserInfo(CommandContext& ctx) {
   const Session& session = ctx.RequireSession();
+  MatchResults(ctx.m_Store).SettleFinished(ctx.m_Config.m_Leagues.get(), session.m_Uid, ctx.m_Now);
   const auto account = ctx.m_Store.AccountByUid(session.m_Uid);
   if (!account) throw CommandError(ResultCode::kSessionTimedOut, "the session's account is gone");
   if (account->m_Name.empty()) return json::array();
@@ -110,8 +112,8 @@ json GetUserInfo(CommandContext& ctx) {
               {"marked", account->m_Marked ? "1" : "0"},
               {"isFriendly", account->m_RoomFriendly ? "1" : "0"},
               {"isFighting", account->m_RoomFighting ? "1" : "0"},
-              {"weekCandy", Str(account->m_WeekCandy)},
-              {"todayCandy", Str(account->m_TodayCandy)},
+              {"weekCandy", Str(account->m_CandyWeek == MatchResults::WeekOf(ctx.m_Now) ? account->m_WeekCandy : 0)},
+              {"todayCandy", Str(account->m_CandyDay == MatchResults::DayOf(ctx.m_Now) ? account->m_TodayCandy : 0)},
               {"exp", Str(account->m_Exp)},
               {"language", Str(account->m_Language)}};
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "gameserver/Commands.h"
+#include "gameserver/MatchResults.h"
 #include "gameserver/SocialStore.h"
 
 namespace {
@@ -225,10 +226,13 @@ json FriendAttackRefuseInvitation(CommandContext& ctx) {
   return Status(1);
 }
 
-// 15004: the player leaves the room or match the server has him in.
+// 15004: the player leaves the room or match the server has him in; his own match end, which
+// settles the matches of his whose result is known (MatchResults).
 json FriendAttackQuitRoom(CommandContext& ctx) {
   SocialStore social(ctx.m_Store);
-  LeaveRoom(ctx, social, SessionAccount(ctx));
+  const Account me = SessionAccount(ctx);
+  LeaveRoom(ctx, social, me);
+  MatchResults(ctx.m_Store).SettleFinished(ctx.m_Config.m_Leagues.get(), me.m_Uid, ctx.m_Now);
   return Status(1);
 }
 
@@ -296,8 +300,12 @@ json BattlePvpStart(CommandContext& ctx) {
   if (!room || !players) return Status(0);
   social.SetFighting(room->m_Id);
   const std::vector<std::int64_t> members = social.Members(room->m_Id);
+  MatchResults results(ctx.m_Store);
   for (std::int64_t uid : *players)
-    if (std::find(members.begin(), members.end(), uid) != members.end()) ctx.m_Store.SetRoom(uid, room->m_Id, false, true);
+    if (std::find(members.begin(), members.end(), uid) != members.end()) {
+      ctx.m_Store.SetRoom(uid, room->m_Id, false, true);
+      if (const auto player = ctx.m_Store.AccountByUid(uid)) results.AddPlayer(room->m_Id, uid, player->m_Trophy);
+    }
   return Status(1);
 }
 
@@ -326,9 +334,10 @@ json GetRoomBattleType(CommandContext& ctx) {
   return json{{"status", "0"}, {"isFriendly", "0"}};
 }
 
-// 15011: a round summary of the match in the player's room, kept under the player; status 0
-// when no match of his runs, -1 for a summary too long or holding control characters, -2 once
-// the room holds as many summaries as a match can have.
+// 15011: a round summary of the match in the player's room, kept under the player, or the final
+// one of the PvP match he just ended (MatchResults); status 0 when no match of his runs, -1 for a
+// summary too long or holding control characters, -2 once the room holds as many summaries as a
+// match can have.
 json BattleSyncPvp(CommandContext& ctx) {
   const Account me = SessionAccount(ctx);
   const auto data = ctx.m_Params.TextIfFits("data", kSummaryBytes, TextKind::Any);
@@ -336,7 +345,7 @@ json BattleSyncPvp(CommandContext& ctx) {
   SocialStore social(ctx.m_Store);
   auto room = FriendRoomOf(social, me);
   if (!room) room = PvpRoomOf(social, me);
-  if (!room || !room->m_Fighting) return Status(0);
+  if (!room || !room->m_Fighting) return Status(MatchResults(ctx.m_Store).TakeFinalSummary(me.m_Uid, *data, ctx.m_Now) ? 1 : 0);
   return Status(social.AddRoundSummary(room->m_Id, me.m_Uid, *data, ctx.m_Now) ? 1 : -2);
 }
 

@@ -21,7 +21,7 @@ server=""
 if answers; then
   echo "run: a server answers on 127.0.0.1:$port; the client uses it"
 else
-  "$build/gameserver/qelserver" --port "$port" --db "$data/gameserver.db" &
+  "$build/gameserver/qelserver" --port "$port" --db "$data/gameserver.db" --data "$build/data" &
   server=$!
   trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
   for _ in $(seq 1 50); do

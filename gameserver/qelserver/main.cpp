@@ -29,6 +29,9 @@ void Usage(std::FILE* out) {
       "  --max-per-address N      of them from one address (default 64)\n"
       "  --idle-seconds N         a connection idle this long is closed (default 10)\n"
       "  --new-accounts-per-hour N  accounts one address may make in an hour (default 60; 0: no limit)\n"
+      "  --data DIR      the game data folder (packed tables and table.key) whose league\n"
+      "                  tables settle PvP matches (default: $QEL_DATA_DIR, else the build's\n"
+      "                  data folder)\n"
       "  --room-deployment DIR\n"
       "                  the room service's deployment folder (account-signer.seed, account.pub):\n"
       "                  logins then carry credentials for the room service\n"
@@ -42,6 +45,7 @@ int main(int argc, char** argv) {
   std::string db;
   bool testHooks = false;
   std::string roomDeployment;
+  std::string dataDir;
   ServerConfig config;
   HttpLimits limits;
   const auto count = [&](const char* arg, const char* text, long max) -> std::optional<long> {
@@ -71,6 +75,8 @@ int main(int argc, char** argv) {
       db = argv[++i];
     } else if (arg == "--version" && hasValue) {
       config.m_Version = argv[++i];
+    } else if (arg == "--data" && hasValue) {
+      dataDir = argv[++i];
     } else if (arg == "--room-deployment" && hasValue) {
       roomDeployment = argv[++i];
     } else if ((arg == "--max-connections" || arg == "--max-per-address" || arg == "--idle-seconds" ||
@@ -94,6 +100,22 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     db = (folder / "gameserver.db").string();
+  }
+
+  // The league tables: a folder named on the command line must hold them.
+  {
+    const bool named = !dataDir.empty();
+    if (!named) {
+      const char* env = std::getenv("QEL_DATA_DIR");
+      dataDir = env && *env ? env : QELSERVER_DATA_DIR;
+    }
+    std::string error;
+    config.m_Leagues = LeagueRules::Load(dataDir, error);
+    if (!config.m_Leagues) {
+      std::fprintf(stderr, "qelserver: %s\n", error.c_str());
+      if (named) return 2;
+      std::fprintf(stderr, "qelserver: PvP matches are recorded and settled once the server runs with the league tables\n");
+    }
   }
 
   if (!roomDeployment.empty()) {
