@@ -2,10 +2,12 @@
 #include "client/battle_screens/BattleScreenTypes.h"
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
 
+#include "client/battle_screens/BattleEndViews.h"
 #include "client/battle_screens/BattleSettingView.h"
 #include "client/battle_screens/BattleTransLoading.h"
 #include "client/battle_screens/BattleView.h"
@@ -16,16 +18,17 @@
 #include "client/battle_screens/BattleViewSynergy.h"
 #include "client/battle_screens/CardHandler.h"
 #include "client/battle_screens/ChessInfoView.h"
+#include "client/session/BattleResultManager.h"
 #include "client/ui/framework/ViewTypes.h"
 #include "client/ui/screens/StandInPictures.h"
 #include "client/ui/screens/ViewFields.h"
 #include "client/ui/widgets/WidgetTypes.h"
 #include "platform/assets/AssetData.h"
-#include "platform/assets/Resources.h"
-#include "platform/render/DrawList.h"
-#include "config/ConfigLibInterface.h"
 #include "platform/anim/Animation.h"
+#include "platform/assets/Resources.h"
+#include "config/ConfigLibInterface.h"
 #include "platform/fx/ParticleSystem.h"
+#include "platform/render/DrawList.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/RectTransform.h"
 #include "platform/ui/Graphic.h"
@@ -108,6 +111,22 @@ std::shared_ptr<plat::AnimationClip> HintClip(const std::string& name, float len
   });
 }
 
+// A banner's clip: it pops in over 0.2 s, stands, and shrinks away in the last 0.2 s of its length.
+std::shared_ptr<plat::AnimationClip> BannerClip(const std::string& name, float length) {
+  return std::make_shared<plat::AnimationClip>(name, length, false, [length](float t) {
+    plat::Pose pose;
+    float s = 1;
+    if (t < 0.2f) {
+      const float u = t / 0.2f;
+      s = 0.6f + 0.56f * u - 0.16f * u * u;
+    } else if (t > length - 0.2f) {
+      s = std::max(0.0f, (length - t) / 0.2f);
+    }
+    pose.m_Scale = {s, s, 1};
+    return pose;
+  });
+}
+
 std::shared_ptr<plat::Sprite> SpriteOf(plat::Component& c, const Json& p, const char* key) {
   if (!p.contains(key)) return nullptr;
   return c.GetEngine().Service<plat::Resources>().Load<plat::Sprite>(viewfields::PathOf(p, key));
@@ -128,6 +147,16 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
     viewfields::Field(v, p, "btnTopLeft", &BattleView::BtnTopLeft);
     viewfields::Field(v, p, "btnTopRight", &BattleView::BtnTopRight);
     viewfields::Field(v, p, "btnBackToSelf", &BattleView::BtnBackToSelf);
+    viewfields::Object(v, p, "watchingBg", &BattleView::WatchingBg);
+    viewfields::Object(v, p, "aniWin", &BattleView::AniWin);
+    viewfields::Object(v, p, "aniLose", &BattleView::AniLose);
+    viewfields::Field(v, p, "animWinStreak", &BattleView::AnimWinStreak);
+    viewfields::Field(v, p, "textWinStreakNum", &BattleView::TextWinStreakNum);
+    viewfields::Field(v, p, "textWinStreakTitle", &BattleView::TextWinStreakTitle);
+    viewfields::Field(v, p, "aniBattleReady", &BattleView::AniBattleReady);
+    viewfields::Field(v, p, "textReadyEnemy", &BattleView::TextReadyEnemy);
+    viewfields::Field(v, p, "textReadyState", &BattleView::TextReadyState);
+    Rect(v, p, "synergyEnemyParent", v.SynergEmeyParent);
     viewfields::Field(v, p, "btnReturn", &BattleView::BtnReturn);
     viewfields::Field(v, p, "btnItem", &BattleView::BtnItem);
     viewfields::Field(v, p, "btnExit", &BattleView::BtnExit);
@@ -154,7 +183,9 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
   Kind<ChessInfoView>(types, "ChessInfoView", [](ChessInfoView& v, const Json& p) {
     viewfields::Field(v, p, "name", &ChessInfoView::TxtUnitName);
   });
-  Kind<BattleViewSynergy>(types, "BattleViewSynergy", [](BattleViewSynergy&, const Json&) {});
+  Kind<BattleViewSynergy>(types, "BattleViewSynergy", [](BattleViewSynergy& v, const Json& p) {
+    viewfields::Object(v, p, "slot", &BattleViewSynergy::SlotPre);
+  });
   Kind<BattleSettingView>(types, "BattleSettingView", [](BattleSettingView& v, const Json& p) {
     viewfields::Field(v, p, "close", &BattleSettingView::m_btnClose);
     viewfields::Field(v, p, "quit", &BattleSettingView::m_btnQuitGame);
@@ -278,6 +309,48 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
     e.SpBronze = SpriteOf(e, p, "bronze");
     e.SpSliver = SpriteOf(e, p, "silver");
     e.SpGold = SpriteOf(e, p, "gold");
+  });
+  Kind<plat::Animator>(types, "BannerAnimator", [](plat::Animator& a, const Json& p) {
+    const float length = p.value("length", 2.0f);
+    auto controller = std::make_shared<plat::AnimatorController>(a.GetGameObject().Name() + "Banner");
+    if (!p.contains("states") || !p.at("states").is_array() || p.at("states").empty())
+      throw std::runtime_error("\"states\" must name the banner's states");
+    for (const Json& s : p.at("states")) {
+      if (!s.is_string()) throw std::runtime_error("\"states\" must be names");
+      controller->AddState({s.get<std::string>(), BannerClip(s.get<std::string>(), length), 1});
+    }
+    a.SetController(controller);
+  });
+  Kind<BattleDefeatView>(types, "BattleDefeatView", [](BattleDefeatView& v, const Json& p) {
+    v.m_cd = p.value("cd", v.m_cd);
+    viewfields::Field(v, p, "close", &BattleDefeatView::m_close);
+    viewfields::Field(v, p, "rank", &BattleDefeatView::m_rank);
+  });
+  Kind<BattleVictoryView>(types, "BattleVictoryView", [](BattleVictoryView& v, const Json& p) {
+    v.m_cd = p.value("cd", v.m_cd);
+    viewfields::Field(v, p, "close", &BattleVictoryView::m_close);
+  });
+  Kind<BattleResultView>(types, "BattleResultView", [](BattleResultView& v, const Json& p) {
+    viewfields::Field(v, p, "btnReturn", &BattleResultView::BtnReturn);
+    viewfields::Fields(v, p, "rows", &BattleResultView::ItemViewData);
+    v.RowCount = p.value("rowCount", v.RowCount);
+    v.RowStep = p.value("rowStep", v.RowStep);
+  });
+  Kind<BattleResultItemView>(types, "BattleResultItemView", [](BattleResultItemView& v, const Json& p) {
+    viewfields::Field(v, p, "self", &BattleResultItemView::BtnSelf);
+  });
+  Kind<BattleDetailView>(types, "BattleDetailView", [](BattleDetailView& v, const Json& p) {
+    viewfields::Field(v, p, "avatar", &BattleDetailView::RWImgAvatar);
+    viewfields::Field(v, p, "avatarFrame", &BattleDetailView::RWImgAvatarFrame);
+    viewfields::Field(v, p, "league", &BattleDetailView::RWImgLeague);
+    viewfields::Field(v, p, "name", &BattleDetailView::TxtName);
+    viewfields::Field(v, p, "rank", &BattleDetailView::TxtRankNum);
+    viewfields::Field(v, p, "leagueText", &BattleDetailView::TxtLeague);
+    viewfields::Field(v, p, "btnReturn", &BattleDetailView::BtnReturn);
+    viewfields::Objects(v, p, "cards", &BattleDetailView::ItemCardData);
+    v.SpBronze = SpriteOf(v, p, "bronze");
+    v.SpSliver = SpriteOf(v, p, "silver");
+    v.SpGold = SpriteOf(v, p, "gold");
   });
 }
 
@@ -406,6 +479,7 @@ bool InstallBattleScreenViews(plat::Engine& engine, const std::filesystem::path&
   if (!types.Has("FloatingView")) RegisterWidgetTypes(types);
   if (!types.Has("BattleView")) RegisterBattleScreenTypes(types);
   RegisterBattleScreenStandIns(engine.Service<plat::Resources>());
+  BattleResultManager::OpenResultView = &BattleResultView::Open;
   if (!LoadViewTemplates(engine, dataFolder / "ui" / "battle")) {
     error = "the view templates of " + (dataFolder / "ui" / "battle").string() + " did not load";
     return false;

@@ -19,6 +19,7 @@
 #include "client/ui/widgets/ChooseItemView.h"
 #include "client/ui/widgets/EnemySynergyView.h"
 #include "platform/render/Camera.h"
+#include "platform/anim/Animation.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/RectTransform.h"
 #include "platform/ui/Canvas.h"
@@ -73,7 +74,11 @@ void BattleView::onAwake() {
   Show(ImgSellArea, false);
   Show(WatchingBg.Get(), false);
   Show(BtnBackToSelf, false);
+  Show(AniWin.Get(), false);
+  Show(AniLose.Get(), false);
+  Show(AnimWinStreak, false);
 
+  OnClick(BtnReturn, [this] { OnClickReturn(); });
   OnClick(BtnTopLeft, [this] { ClickTopSwitch1(); });
   OnClick(BtnExit, [this] { OnClickExit(); });
   if (UIMgr* mgr = UIMgr::Instance())
@@ -297,81 +302,7 @@ bool BattleView::IsWatchingOtherPlayer() const {
   return watched > 0 && me && watched != me->BrainId();
 }
 
-// ---- The round cycle ----
-
-void BattleView::OnEnterIdle(std::int16_t round) {
-  RoundStart(round);
-  if (BattleViewPlayerRank* rank = PlayerRank.Get()) {
-    rank->Refresh(true, true, true, false, false);
-    rank->SetAllFightStates(false);
-    rank->SwitchAllName(true);
-  }
-}
-
-void BattleView::RoundStart(std::int16_t round) {
-  const QelBrainData_Player* own = battlepanels::OwnPlayer();
-  if (!own || own->m_DynamicStruct.m_Life <= QelFloat()) return;
-  ClickTopSwitch2();
-  Show(ItemTopParent.Get(), false);
-  CloseChessInfo(true, true);
-  CloseInfoPopup();
-  if (IsWatchingOtherPlayer() && PlayerRank.Get()) PlayerRank->ClickPlayer(QelAILibVornAgent_Player::Me()->BrainId());
-  StartRoutine("RoundStartBanner", PrepareBanner(round, true, 0.1f));
-  if (UIMgr* mgr = UIMgr::Instance()) {
-    EnemySynergyView* synergies = mgr->GetUIViewInstance<EnemySynergyView>();
-    if (!synergies && (synergies = mgr->CreateUIViewInstance<EnemySynergyView>())) synergies->SetVisible(false);
-    if (synergies) synergies->Round = round;
-  }
-}
-
-void BattleView::BattleReady(std::int16_t round) {
-  if (QelAILibVornAgent_Player::Me()) StartRoutine("BattleReadyBanner", PrepareBanner(round, false, 0.5f));
-}
-
-plat::Routine BattleView::PrepareBanner(std::int16_t round, bool preparing, float delay) {
-  co_await plat::WaitSeconds(delay);
-  ShowPrepareAnimation(battlepanels::OwnPlayer(), round, preparing);
-}
-
-void BattleView::BattleEnd(int streak, bool win, float) { StartRoutine("BattleEnd", BattleEndRoutine(streak, win)); }
-
-plat::Routine BattleView::BattleEndRoutine(int streak, bool win) {
-  co_await plat::WaitSeconds(win && BattleViewRecord::IsStreakShown(streak) ? kStreakBannerTime : kResultBannerTime);
-  if (DetailInfo.Get()) DetailInfo->SetWaiting(true);
-}
-
-void BattleView::OnPlayerExpChange(const QelBrainData_Player& player, int addExp, bool, int delay) {
-  StartRoutine("ExpChange" + std::to_string(player.BrainId()), ExpChangeRoutine(player.BrainId(), addExp, delay));
-}
-
-plat::Routine BattleView::ExpChangeRoutine(std::int64_t playerId, int addExp, int delay) {
-  co_await plat::WaitSeconds(static_cast<float>(delay));
-  // The brain of the frame after the wait.
-  const QelBrainData_Player* player = battlepanels::PlayerById(playerId);
-  if (!player) co_return;
-  if (PlayerRank.Get()) PlayerRank->UpdateOnePop(*player);
-  const QelAILibVornAgent_Player* me = QelAILibVornAgent_Player::Me();
-  if (me && me->BrainId() == playerId && DetailInfo.Get()) DetailInfo->SetPlayerExp(player->m_DynamicStruct.m_Exp, addExp);
-}
-
-void BattleView::OnWatchPlayer(bool isMe) {
-  const QelBrainData_Player* own = battlepanels::OwnPlayer();
-  if (own && own->m_DynamicStruct.m_Life <= QelFloat()) return;
-  Show(BtnBackToSelf, !isMe);
-  if (BattleViewDetailInfo* hud = DetailInfo.Get(); hud && hud->GoWaiting.Get())
-    if (plat::Transform* parent = hud->GoWaiting->GetTransform().Parent(); parent && parent->GetGameObject().ActiveSelf()) {
-      hud->GoWaiting->SetActive(isMe);
-      if (auto* img = parent->GetGameObject().GetComponent<plat::Image>()) img->SetEnabled(isMe);
-    }
-  Show(WatchingBg.Get(), !isMe);
-}
-
-void BattleView::ClickBackToSelf() {
-  const QelAILibVornAgent_Player* me = QelAILibVornAgent_Player::Me();
-  if (me && IsWatchingOtherPlayer() && PlayerRank.Get()) PlayerRank->ClickPlayer(me->BrainId());
-}
-
-// ---- Until the item bag and the round banners exist ----
+// ---- Until the item bag exists ----
 
 plat::Color BattleView::GetColorByQuality(int quality) {
   switch (quality) {
@@ -393,6 +324,3 @@ void BattleView::ShowChooseItemView(std::vector<std::int16_t> ids, std::int16_t 
 
 void BattleView::ShowFloatChooseItem(const ChooseItemHandler& offer) { m_FlownItems.push_back(offer.itemId); }
 
-void BattleView::ShowPrepareAnimation(const QelBrainData_Player* player, int round, bool preparing) {
-  m_Banners.push_back({player ? player->BrainId() : 0, round, preparing});
-}

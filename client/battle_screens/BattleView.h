@@ -18,6 +18,7 @@
 #include "simulation/state/CardInfo.h"
 
 namespace plat {
+class Animator;
 class Button;
 class Image;
 class RectTransform;
@@ -38,6 +39,7 @@ class BattleViewDpsRank;
 class BattleViewRecord;
 class BattleViewPopupInfo;
 class BattleViewItemSlot;
+class BattleViewSynergySlot;
 
 class BattleView : public UIView, public IInputListener {
  public:
@@ -56,6 +58,16 @@ class BattleView : public UIView, public IInputListener {
   plat::Ref<plat::Button> BtnTopLeft, BtnTopRight;
   plat::Ref<plat::Button> BtnBackToSelf;
   plat::Ref<plat::GameObject> WatchingBg;  // behind the screen while another board is watched
+  // The round banners: win (children "OpponentName_Text", "Vs_text", "Image", "Image/Image"),
+  // lose (child "Text"), the win streak, and the preparation and fight-start banner with its
+  // round title, its text and the row of the opponent's synergies.
+  plat::Ref<plat::GameObject> AniWin, AniLose;
+  plat::Ref<plat::Animator> AnimWinStreak;
+  plat::Ref<plat::Text> TextWinStreakNum, TextWinStreakTitle;
+  plat::Ref<plat::Animator> AniBattleReady;
+  plat::Ref<plat::Text> TextReadyEnemy, TextReadyState;
+  plat::Ref<plat::RectTransform> SynergEmeyParent;
+  std::vector<plat::Ref<BattleViewSynergySlot>> m_SynergEmList;  // made at run time
   std::vector<plat::Color> SellAreaColors;  // [0] finger outside, [1] inside
   plat::Ref<plat::Image> ImgSellArea;
   plat::Ref<plat::Text> TextSellPrice;
@@ -98,43 +110,56 @@ class BattleView : public UIView, public IInputListener {
   void ClickTopSwitch();
   bool HandleEscape() override;
   void GameEnd() {}
+  // The leave button after elimination: leaves the match for the home view.
+  void OnClickReturn();
   // Another player's board is shown.
   bool IsWatchingOtherPlayer() const;
   // The player whose board is shown: the ranking's watched player (0 before it is known).
   std::int64_t WatchingPlayerId() const;
 
-  // ---- The round cycle, as far as the panels follow it ----
-  // A new preparation: back to the own board, the ranking redrawn, its fight markers off.
+  // ---- The round cycle: banners, watching another board, the match's end ----
+  // A new preparation phase: the round starts, the ranking is redrawn and its fight markers go.
   void OnEnterIdle(std::int16_t round);
+  // Back to the own board with the bag and a board unit's panel closed, the preparation banner
+  // 0.1 s later (nothing for an eliminated player).
   void RoundStart(std::int16_t round);
-  // The level's standby before a fight.
+  // The level's standby before a fight: the fight-start banner 0.5 s later.
   void BattleReady(std::int16_t round);
-  // The local player's fight ended; the HUD's waiting marker follows the result's banner time.
+  // A round banner: preparation, or a fight against the player's opponent (his name and, for
+  // 2.5 s, his active synergies) or against neutral units.
+  void ShowPrepareAnimation(const QelBrainData_Player* player, int round, bool isPrepare);
+  // The local player's fight ended: the win streak (exactly 5 or 10) for 1.8 s, else the win or
+  // lose banner for 3 s, then the HUD's waiting marker. hp is not used.
   void BattleEnd(int streak, bool win, float hp);
-  // A player's experience changed: after `delay` seconds the ranking's row and, for the local
-  // player, the HUD show it.
+  // A player's experience changed: after `delay` seconds the ranking's population and, for the
+  // local player, the HUD's experience.
   void OnPlayerExpChange(const QelBrainData_Player& player, int addExp, bool isBuy, int delay);
-  // The ranking moved the camera to a board: the back button and the backdrop while it is not
-  // the own one.
+  // The ranking moved the camera to a board: the back button and the backdrop while it is not the
+  // own one.
   void OnWatchPlayer(bool isMe);
   // Back to the own board when another one is watched.
   void ClickBackToSelf();
-  static constexpr float kStreakBannerTime = 1.8f, kResultBannerTime = 3;
+  // The local player won: the victory screen 2 s later; the battle's analytics and counters.
+  void ShowVictoryView();
+  // The local player is out at that final rank: the strip and the HUD go at once, the defeat
+  // screen 2 s later unless he lives again; the battle's analytics and counters.
+  void ShowDefeatView(int rank);
+  // The result table 2 s later.
+  void ShowBattleResultView();
+  // The eliminated layout: the leave button instead of the strip, the bag, the HUD and the
+  // synergy panel.
+  void OnPlayerDead();
+  // The first-start banner's wait, the fight-start's, the enemy row's time, the banners' times.
+  static constexpr float kPrepareBannerDelay = 0.1f, kFightBannerDelay = 0.5f, kEnemySynergySeconds = 2.5f;
+  static constexpr float kStreakBannerTime = 1.8f, kResultBannerTime = 3, kEndScreenDelay = 2;
 
-  // ---- What the widgets ask until the item bag and the round banners exist ----
+  // ---- What the widgets ask until the item bag exists ----
   // The item background colour of a quality (1 grey to 5 orange, white otherwise).
   static plat::Color GetColorByQuality(int quality);
   // The item choice, opened 2 s later.
   void ShowChooseItemView(std::vector<std::int16_t> ids, std::int16_t killed, std::int16_t total);
   void ShowFloatChooseItem(const ChooseItemHandler& offer);
-  void ShowPrepareAnimation(const QelBrainData_Player* player, int round, bool preparing);
   std::vector<int> m_FlownItems;  // item ids, in order
-  struct Banner {
-    std::int64_t m_Player = 0;
-    int m_Round = 0;
-    bool m_Preparing = false;
-  };
-  std::vector<Banner> m_Banners;
 
   // ---- The touch state machine ----
   int GetPriority() const override { return 10; }
@@ -212,9 +237,16 @@ class BattleView : public UIView, public IInputListener {
   void DragUnitFrame(QelTouch& touch);
   void ReleaseUnit(QelTouch& touch);
   void HideLabelsWhileBagOpen();
-  plat::Routine PrepareBanner(std::int16_t round, bool preparing, float delay);
-  plat::Routine BattleEndRoutine(int streak, bool win);
-  plat::Routine ExpChangeRoutine(std::int64_t playerId, int addExp, int delay);
+  // The round cycle's waits, each a routine of the view.
+  plat::Routine BannerAfter(std::int16_t round, bool isPrepare, float delay);
+  plat::Routine HideEnemySynergiesAfter(float delay);
+  plat::Routine FightEndBanner(int streak, bool win);
+  plat::Routine ExpChangeAfter(std::int64_t playerId, int addExp, int delay);
+  plat::Routine VictoryAfter();
+  plat::Routine DefeatAfter(int rank);
+  plat::Routine ResultTableAfter();
+  // The battle's analytics and counters at its end for the local player (none without a room).
+  void CountBattleEnd(bool won);
 
   DEPLOY_STATE m_DragState = DEPLOY_STATE::Idle;
   static inline plat::Ref<BattleView> s_Instance;

@@ -6,11 +6,14 @@
 
 #include "config/ConfigEnums.h"
 #include "config/TableUnit.h"
+#include "platform/core/Ref.h"
+#include "client/ui/framework/UIView.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/GameObject.h"
 
 class QelBrainData_Player;
 
-class BattleViewSynergy : public plat::Component {
+class BattleViewSynergy : public UIDrawable {
  public:
   std::unique_ptr<plat::Component> Clone() const override { return std::make_unique<BattleViewSynergy>(*this); }
   // The cells of the unit's synergies play their highlight loop; CloseHighlights stops them all.
@@ -19,6 +22,8 @@ class BattleViewSynergy : public plat::Component {
   // Fills the panel from the player's synergies.
   void RefreshSynergy(const QelBrainData_Player* player);
 
+  // The template of a synergy cell (a BattleViewSynergySlot), hidden; the enemy rows copy it.
+  plat::Ref<plat::GameObject> SlotPre;
   std::vector<eUnitSpec> m_Highlighted;
   int m_Refreshes = 0;
 };

@@ -28,10 +28,6 @@ struct EventArgs {
   std::int64_t m_P1, m_P2, m_P3;
 };
 
-// The seconds between the game's end and the way home, while the round rows stand in for the
-// end-of-match screens.
-inline constexpr float kEndToHomeSeconds = 3;
-
 // The rows of each area; each answers the handler's result.
 std::int64_t OnBoardEvent(const EventArgs& e);   // board, bench, shop and touch
 std::int64_t OnRoundEvent(const EventArgs& e);   // round, player and match end

@@ -1,27 +1,24 @@
 // The event handler's rows for the round cycle, the players' results and the end of the match:
-// the game's start sets the battle outlines and shadow, the music (the gauntlet's own in a
-// gauntlet fight) and the battle type; what reaches the battle view's HUD, ranking and feed (the
-// level's standby and fight, a fight's end, HP, experience and gold, the preparation's handshake,
-// the idle shop refresh, a unit's star-up and the ranking at the match's end); a failed tick is
-// logged; the game's end pauses the match and, in the gauntlet, hands the winning unit to the
-// gauntlet flow; otherwise it keeps the online result rows and, standing in for the end screens,
-// brings the player home 3 s later. The hash vote, the end screens and the defeat steps of a lost
-// life are still to come.
-#include <optional>
-#include <string>
-
+// the level's standby and fight, a fight's end (banners, feed, star effects, the winner's
+// effect), the game's end (the pause, the gauntlet's winner, the master's end report, victory or
+// result screens and the online result rows), star-ups, the game's start (outlines, music, the
+// battle type), the per-round hash vote, HP, experience and gold, error reports, the idle
+// handshake (the one write into the simulation) and the idle shop refresh.
+#include "client/battle_screens/BattleRoom.h"
 #include "client/battle_screens/BattleView.h"
 #include "client/battle_screens/BattleViewDetailInfo.h"
 #include "client/battle_screens/BattleViewPlayerRank.h"
 #include "client/battle_screens/BattleViewRecord.h"
 #include "client/effects/RenderSetting.h"
+#include "client/services/data/CommonManager.h"
 #include "client/services/diagnostics/AnalyticsManager.h"
-#include "client/session/BattleFlow.h"
+#include "client/services/diagnostics/ErrorReporter.h"
+#include "client/services/network/NetworkRequests.h"
 #include "client/session/BattleResultManager.h"
 #include "client/session/GachaFlow.h"
+#include "client/session/NetworkRPC.h"
 #include "client/session/events/QelEditorEventHandler.h"
 #include "client/session/events/QelEventRows.h"
-#include "platform/core/Log.h"
 #include "platform/room/RoomService.h"
 #include "scene/agents/QelAILibVornAgent_Kinds.h"
 #include "scene/audio/AudioManager.h"
@@ -37,50 +34,16 @@ using Event = QelDelegateCenter::Event;
 namespace qelrows {
 namespace {
 
-std::optional<AnalyticsRoom> CurrentRoom() {
-  const plat::RoomService* service = BattleRoomService();
-  if (!service || !service->InRoom()) return std::nullopt;
-  return AnalyticsRoom{service->CurrentRoomName(), service->CurrentRoomPlayerCount()};
-}
-
-void GameStart() {
-  RenderSetting::SetOutlineBattle();
-  // The battle view's opening sets the battle shadow in the finished screens.
-  RenderSetting::ShowBattleShadow();
-  const QelContext* context = QelVornLibInterface::Instance().ContextObj();
-  const bool gauntlet = context && QelAILibInterface::GetGameMode(*context) == eGameMode::Gacha;
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlayBgm(gauntlet ? "Battle-Vanquisher_Loop" : "Map_Music_Final", true);
-  BattleResultManager& results = BattleResultManager::Instance();
-  const std::optional<AnalyticsRoom> room = CurrentRoom();
-  if (BattleIsOffline()) results.m_BattleType = BattleType::Pve;
-  else if (room && !room->m_Name.empty() && room->m_Name[0] == 'p') results.m_BattleType = BattleType::Pvp;
-  else if (room && !room->m_Name.empty() && room->m_Name[0] == 'f') results.m_BattleType = BattleType::FriendAttack;
-  AnalyticsManager::instance().StartBattle(results.m_BattleType, room ? &*room : nullptr);
-}
-
-void LeaveMatch() {
-  if (QelPlatform* mode = QelVornLibInterface::Instance().Platform()) mode->SetPause(true);
-  QelContext* context = QelVornLibInterface::Instance().ContextObj();
-  BattleResultManager& results = BattleResultManager::Instance();
-  results.Reset();
-  if (context && !BattleIsOffline() && CurrentRoom() && results.m_BattleType != BattleType::Pve) {
-    const std::vector<QelBrainData_Player*> ranking = QelAILibInterface::GetCurRankList(*context);
-    for (std::size_t i = 0; i < ranking.size(); ++i)
-      if (ranking[i]) results.addPlayerBattleResult(*ranking[i], static_cast<int>(i));
-  }
-  if (BattleFlow* flow = BattleFlow::Instance()) {
-    const plat::Ref<BattleFlow> self(flow);
-    flow->Invoke("QuitGame", kEndToHomeSeconds, [self] {
-      if (self) self->QuitGame(true);
-    });
-  }
-}
-
 QelBrainData_Level* LevelOf(const std::any& obj) { return dynamic_cast<QelBrainData_Level*>(BrainOf(obj)); }
 
 BattleViewDetailInfo* Hud(BattleView* battle) { return battle ? battle->DetailInfo.Get() : nullptr; }
 BattleViewPlayerRank* Ranking(BattleView* battle) { return battle ? battle->PlayerRank.Get() : nullptr; }
 BattleViewRecord* Feed(BattleView* battle) { return battle ? battle->RecordView.Get() : nullptr; }
+
+bool IsMe(const QelBrainData& brain) {
+  const QelAILibVornAgent_Player* me = QelAILibVornAgent_Player::Me();
+  return me && me->BrainId() == brain.BrainId();
+}
 
 void LevelBrainStateChange(const EventArgs& e) {
   QelBrainData_Level* level = LevelOf(e.m_Obj);
@@ -134,17 +97,43 @@ void BattleEnd(const EventArgs& e) {
 
 void GameEnd(const EventArgs& e) {
   QelVornLibInterface& bridge = QelVornLibInterface::Instance();
-  const QelContext* context = bridge.ContextObj();
-  if (context && QelAILibInterface::GetGameMode(*context) == eGameMode::Gacha) {
-    if (QelPlatform* mode = bridge.Platform()) mode->SetPause(true);
+  if (QelPlatform* mode = bridge.Platform()) mode->SetPause(true);
+  QelContext* ctx = bridge.ContextObj();
+  if (ctx && QelAILibInterface::GetGameMode(*ctx) == eGameMode::Gacha) {
     if (GachaFlow* flow = GachaFlow::Instance()) flow->BattleResult(UnitOf(e.m_Obj2));
     return;
   }
-  if (BattleView* battle = QelEditorEventHandler::GetBattleView()) {
+  // The master reports the end of a random room's match.
+  const plat::RoomService* room = battleroom::Service();
+  if (room && room->IsConnected() && room->IsMasterClient() && room->InRoom()) {
+    const std::string name = room->CurrentRoomName();
+    if (!name.empty() && name[0] == 'p') NetworkRequests::BattleFinishPvpFight(name.substr(1));
+  }
+  BattleView* battle = QelEditorEventHandler::GetBattleView();
+  if (battle) {
     if (BattleViewPlayerRank* rank = Ranking(battle)) rank->Refresh(true, true, true, false, false);
     battle->GameEnd();
   }
-  LeaveMatch();
+  if (!ctx) return;
+  const std::vector<QelBrainData_Player*> ranking = QelAILibInterface::GetCurRankList(*ctx);
+  BattleResultManager& results = BattleResultManager::Instance();
+  results.Reset();
+  const QelAILibVornAgent_Player* me = QelAILibVornAgent_Player::Me();
+  const std::string myName = me ? me->BrainConstData().m_SpawnStruct.m_Name : std::string();
+  const bool online = !battleroom::Offline() && battleroom::Current() && results.m_BattleType != BattleType::Pve;
+  bool winner = false;
+  for (std::size_t i = 0; i < ranking.size(); ++i) {
+    const QelBrainData_Player* player = ranking[i];
+    if (!player || !player->m_ConstData) continue;
+    if (i == 0 && me && player->m_ConstData->m_SpawnStruct.m_Name == myName) {
+      if (battle) battle->ShowVictoryView();
+      winner = true;
+    }
+    if (online) results.addPlayerBattleResult(*player, static_cast<int>(i));
+  }
+  if (winner) return;
+  if ((results.m_BattleType == BattleType::Pvp || results.m_BattleType == BattleType::FriendAttack) && battle)
+    battle->ShowBattleResultView();
 }
 
 void UnitLvUp(const EventArgs& e) {
@@ -153,13 +142,50 @@ void UnitLvUp(const EventArgs& e) {
   if (BattleViewRecord* feed = Feed(QelEditorEventHandler::GetBattleView())) feed->ShowUnitLvUp(*unit);
 }
 
+void GameStart() {
+  RenderSetting::SetOutlineBattle();
+  RenderSetting::ShowBattleShadow();
+  const QelContext* ctx = QelVornLibInterface::Instance().ContextObj();
+  const bool gacha = ctx && QelAILibInterface::GetGameMode(*ctx) == eGameMode::Gacha;
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlayBgm(gacha ? "Battle-Vanquisher_Loop" : "Map_Music_Final", true);
+  BattleResultManager& results = BattleResultManager::Instance();
+  const std::optional<AnalyticsRoom> room = battleroom::Current();
+  if (battleroom::Offline()) {
+    results.m_BattleType = BattleType::Pve;
+  } else if (room && !room->m_Name.empty() && room->m_Name[0] == 'p') {
+    results.m_BattleType = BattleType::Pvp;
+    CommonManager::Instance().OnCountRateTimes();
+  } else if (room && !room->m_Name.empty() && room->m_Name[0] == 'f') {
+    results.m_BattleType = BattleType::FriendAttack;
+  }
+  AnalyticsManager::instance().StartBattle(results.m_BattleType, room ? &*room : nullptr);
+}
+
+void Hash(const EventArgs& e) {
+  QelBrainData_Level* level = LevelOf(e.m_Obj);
+  NetworkRPC* rpc = NetworkRPC::Instance();
+  if (level && rpc) rpc->HashVote(level->m_DynamicStruct.m_Round, static_cast<std::int32_t>(e.m_P1));
+}
+
 void PlayerLoseHp(const EventArgs& e) {
   QelBrainData_Player* player = PlayerOf(e.m_Obj);
   BattleView* battle = QelEditorEventHandler::GetBattleView();
   if (!player || !battle) return;
   if (BattleViewPlayerRank* rank = Ranking(battle)) rank->UpdateOneHp(*player);
-  if (IsLocal(PlayerAgentOf(player)))
+  QelAILibVornAgent_Player* agent = PlayerAgentOf(player);
+  const bool out = player->m_DynamicStruct.m_Life <= QelFloat();
+  if (IsLocal(agent)) {
     if (BattleViewDetailInfo* hud = Hud(battle)) hud->ShowLoseHp(static_cast<int>(e.m_P1), static_cast<int>(e.m_P2));
+    if (out) {
+      const QelContext* ctx = player->Context();
+      battle->ShowDefeatView(ctx ? QelAILibInterface::GetPlayerFinalRank(*ctx, player->BrainId()) : -1);
+      const auto& dealt = player->m_DynamicStruct.CardDealt();
+      battle->SetCards(dealt ? *dealt : std::vector<CardInfo>{}, player, false, true);
+      agent->GetGameObject().SetActive(false);
+    }
+  } else if (out && agent) {
+    agent->GetGameObject().SetActive(false);
+  }
 }
 
 void PlayerExpChange(const EventArgs& e) {
@@ -181,13 +207,16 @@ void PlayerGoldChange(const EventArgs& e) {
   battle->UpdateCoinColor(gold);
 }
 
+void ReportError(const EventArgs& e) {
+  if (const auto* text = std::any_cast<std::string>(&e.m_Obj)) ErrorReporter::LogCallback(*text, "", LogType::Error);
+}
+
 void DisablePlayerFighting(const EventArgs& e) {
   QelBrainData_Player* player = PlayerOf(e.m_Obj);
   BattleView* battle = QelEditorEventHandler::GetBattleView();
   if (!player || !battle) return;
   if (BattleViewPlayerRank* rank = Ranking(battle)) rank->SetOneFightState(*player, false);
-  const QelAILibVornAgent_Player* me = QelAILibVornAgent_Player::Me();
-  if (me && me->BrainId() == player->BrainId())
+  if (IsMe(*player))
     if (BattleViewDetailInfo* hud = Hud(battle)) hud->SetRefreshButtonActive(false);
 }
 
@@ -213,20 +242,19 @@ void OnShopRefrshWhenIdle(const EventArgs& e) {
 
 std::int64_t OnRoundEvent(const EventArgs& e) {
   switch (e.m_Event) {
-    case Event::GameStart: GameStart(); break;
     case Event::LevelBrainStateChange: LevelBrainStateChange(e); break;
     case Event::BattleEnd: BattleEnd(e); break;
     case Event::GameEnd: GameEnd(e); break;
     case Event::UnitLvUp: UnitLvUp(e); break;
+    case Event::GameStart: GameStart(); break;
+    case Event::Hash: Hash(e); break;
     case Event::PlayerLoseHp: PlayerLoseHp(e); break;
     case Event::PlayerExpChange: PlayerExpChange(e); break;
     case Event::PlayerGoldChange: PlayerGoldChange(e); break;
+    case Event::ReportError: ReportError(e); break;
     case Event::DisablePlayerFighting: DisablePlayerFighting(e); break;
     case Event::LevelIdleInited: LevelIdleInited(e); break;
     case Event::OnShopRefrshWhenIdle: OnShopRefrshWhenIdle(e); break;
-    case Event::ReportError:
-      if (const auto* text = std::any_cast<std::string>(&e.m_Obj)) plat::Log::Error(*text);
-      break;
     default: break;
   }
   return QelEditorEventHandler::kNoAnswer;

@@ -7,6 +7,9 @@
 #include "client/ui/widgets/InfoPopUpView.h"
 #include "config/ConfigLibInterface.h"
 #include "config/TableSynergy.h"
+#include "platform/assets/Resources.h"
+#include "platform/scene/Engine.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/Text.h"
 #include "scene/agents/QelAILibVornAgent_Kinds.h"
 #include "scene/bridge/QelExtensions.h"
@@ -23,6 +26,9 @@ void BattleViewSynergySlot::Refresh(eUnitSpec synergy, int count, int tier, std:
     if (auto* text = t->GetGameObject().GetComponent<plat::Text>()) text->SetText(row ? UIUtils::GetText(row->Ref().m_Name) : "");
   if (plat::Transform* t = GetTransform().Find("Count"))
     if (auto* text = t->GetGameObject().GetComponent<plat::Text>()) text->SetText(std::to_string(count));
+  if (plat::Transform* t = GetTransform().Find("Icon"))
+    if (auto* icon = t->GetGameObject().GetComponent<plat::Image>(); icon && row)
+      icon->SetSprite(GetEngine().Service<plat::Resources>().Load<plat::Sprite>("Icon/Card/" + row->Ref().m_Icon));
 }
 
 void BattleViewSynergySlot::OnClick() {

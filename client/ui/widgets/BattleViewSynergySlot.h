@@ -1,5 +1,6 @@
 // Stand-in for the synergy cell of the battle screens, until the synergy panel exists: a cell
-// that shows a player's synergy with its unit count and opens the synergy tooltip when tapped.
+// that shows a player's synergy with its icon and unit count and opens the synergy tooltip when
+// tapped.
 // The enemy synergy list fills its rows with it.
 #pragma once
 #include <cstdint>
