@@ -13,7 +13,7 @@ class RoomService;
 
 namespace battleroom {
 
-// The client's room service (none without a room session).
+// The client's room service (none before the client has one).
 plat::RoomService* Service();
 // The current room (name and player count), none when the service is in no room.
 std::optional<AnalyticsRoom> Current();
