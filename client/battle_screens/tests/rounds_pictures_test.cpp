@@ -1,0 +1,189 @@
+// Offscreen pictures of the round banners and the end screens, written beside the test: the
+// fight-start banner over the own board with the opponent's name and his synergies
+// (banner_fight.png), the win-streak banner at the end of a fight (banner_streak.png), the defeat
+// splash (defeat.png) and the final result table (result_table.png). Each must show what it is
+// about where it belongs.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+#include "client/battle_screens/BattleEndViews.h"
+#include "client/battle_screens/BattleView.h"
+#include "client/battle_screens/tests/battle_support.h"
+#include "client/services/data/CommonManager.h"
+#include "client/session/BattleResultManager.h"
+#include "client/ui/framework/UIMgr.h"
+#include "client/ui/screens/StandInPictures.h"
+#include "client/ui/widgets/BattleViewSynergySlot.h"
+#include "client/ui/widgets/FloatingView.h"
+#include "platform/anim/Animation.h"
+#include "platform/scene/RectTransform.h"
+#include "platform/sdl/SdlApp.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Widgets.h"
+#include "scene/bridge/QelPlatform.h"
+#include "scene/bridge/QelVornLibInterface.h"
+#include "simulation/state/QelBrainData_Player.h"
+
+namespace {
+
+constexpr int kW = 540, kH = 960;
+
+struct Rgb {
+  int r, g, b;
+};
+
+class QelBattleRoundPictures : public battletest::BattleFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(m_Error, "");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    plat::SdlApp::Options o;
+    o.m_Width = kW;
+    o.m_Height = kH;
+    o.m_Offscreen = true;
+    o.m_Audio = false;
+    ASSERT_TRUE(m_App.Open(m_Engine, o)) << m_App.Error();
+    m_Engine.Service<plat::UISystem>().SetScreenSize({kW, kH});
+    RegisterStandInPictures(m_Engine.Service<plat::Resources>());
+  }
+  void TearDown() override {
+    BattleResultManager::Instance().m_BattleType = BattleType::Pvp;
+    BattleResultManager::Instance().Reset();
+  }
+  Rgb PixelAt(plat::Vec2 p) const {
+    if (m_FrameW <= 0 || m_FrameH <= 0) return {0, 0, 0};
+    const int x = std::clamp(static_cast<int>(p.x), 0, m_FrameW - 1);
+    const int y = std::clamp(m_FrameH - 1 - static_cast<int>(p.y), 0, m_FrameH - 1);
+    const auto* px = &m_Frame[(static_cast<std::size_t>(y) * m_FrameW + x) * 4];
+    return {px[0], px[1], px[2]};
+  }
+  void Shot(const std::string& file) {
+    EXPECT_TRUE(m_App.SaveScreenshot(file));
+    EXPECT_TRUE(m_App.ReadFrame(m_Frame, m_FrameW, m_FrameH));
+  }
+  template <class F>
+  int Count(plat::UIRect r, F want) const {
+    int n = 0;
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); ++y)
+      for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); ++x)
+        if (want(PixelAt({static_cast<float>(x), static_cast<float>(y)}))) ++n;
+    return n;
+  }
+  plat::UIRect RectOf(const plat::Component& c) const { return plat::CanvasRectOf(plat::RectTransform::Of(c.GetGameObject())); }
+  void Pause(bool paused) {
+    if (QelPlatform* mode = QelVornLibInterface::Instance().Platform()) mode->SetPause(paused);
+  }
+  mutable plat::SdlApp m_App;
+  std::vector<std::uint8_t> m_Frame;
+  int m_FrameW = 0, m_FrameH = 0;
+};
+
+auto Light = [](Rgb c) { return c.r + c.g + c.b > 600; };
+
+TEST_F(QelBattleRoundPictures, TheBannersTheDefeatSplashAndTheResultTable) {
+  StartMatch();
+  BattleView& view = *View();
+  m_Mgr->CloseUIViewInstance<FloatingView>();
+  // A player round whose opponent has at least two active synergies.
+  const QelBrainData_Player* opponent = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    const QelBrainData_Player* me = Me();
+    opponent = me ? dynamic_cast<const QelBrainData_Player*>(me->m_DynamicStruct.m_EnemyPlayer.Get(me->Context())) : nullptr;
+    return opponent && opponent->GetAllActiveSynergyInfo().size() >= 2 && InShop();
+  }, 0.5f, 4000));
+  Pause(true);
+  const int round = Round();
+
+  // ---- The fight-start banner: round title, the opponent's name, his synergy cells ----
+  view.ShowPrepareAnimation(Me(), round, false);
+  for (int i = 0; i < 12; ++i) Frame(0.05f);  // past the pop-in
+  Shot("banner_fight.png");
+  ASSERT_GE(view.m_SynergEmList.size(), 2u);
+  const plat::UIRect banner = RectOf(*view.AniBattleReady);
+  auto dark = [](Rgb c) { return c.r + c.g + c.b < 150; };
+  EXPECT_GT(Count(banner, dark), static_cast<int>(banner.width * banner.height) / 3) << "the banner's dark band";
+  EXPECT_GT(Count(RectOf(*view.TextReadyState), Light), 80) << "the opponent's name";
+  auto gold = [](Rgb c) { return c.r > 200 && c.g > 170 && c.b < 160; };
+  EXPECT_GT(Count(RectOf(*view.TextReadyEnemy), gold), 80) << "the round title";
+  for (const auto& cell : view.m_SynergEmList) {
+    const plat::UIRect r = RectOf(*cell);
+    EXPECT_GT(r.y, banner.y - r.height * 2) << "the cells stand just under the banner";
+    EXPECT_GT(Count(r, [](Rgb c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 60; }), 200)
+        << "a coloured synergy icon in the cell";
+  }
+
+  // ---- The fight's end with a streak of five ----
+  view.AniBattleReady->GetGameObject().SetActive(false);
+  view.SynergEmeyParent->GetGameObject().SetActive(false);
+  view.BattleEnd(5, true, 100);
+  for (int i = 0; i < 8; ++i) Frame(0.05f);
+  Shot("banner_streak.png");
+  EXPECT_GT(Count(RectOf(*view.TextWinStreakNum), Light), 150) << "the big 5";
+  EXPECT_GT(Count(RectOf(*view.TextWinStreakTitle), Light), 150) << "5 wins in a row!";
+  for (int i = 0; i < 40; ++i) Frame(0.05f);
+
+  // ---- The defeat splash ----
+  Me()->m_DynamicStruct.m_Life = QelFloat(0);
+  view.ShowDefeatView(3);
+  for (int i = 0; i < 45; ++i) Frame(0.05f);
+  BattleDefeatView* defeat = m_Mgr->GetUIViewInstance<BattleDefeatView>();
+  ASSERT_NE(defeat, nullptr);
+  Shot("defeat.png");
+  auto red = [](Rgb c) { return c.r > 180 && c.g < 140 && c.b < 130; };
+  EXPECT_GT(Count(RectOf(*defeat->m_rank), gold), 200) << "3rd";
+  EXPECT_GT(Count(RectOf(*defeat->m_close), [](Rgb c) { return c.r > 100 && c.g < 80; }), 2000) << "its button";
+  plat::Transform* title = defeat->GetTransform().Find("Panel/Title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_GT(Count(plat::CanvasRectOf(plat::RectTransform::Of(title->GetGameObject())), red), 500) << "Defeat";
+
+  // ---- The result table of an online match ----
+  m_Mgr->CloseUIViewInstance<BattleDefeatView>();
+  BattleResultManager& results = BattleResultManager::Instance();
+  results.m_BattleType = BattleType::Pvp;
+  results.Reset();
+  const char* names[] = {"Badger", "Cedar", "Me", "Dove", "Ember"};
+  for (int i = 0; i < 5; ++i) {
+    BattlePlayData row;
+    row.Uid = i == 2 ? CommonManager::Instance().Uid() : -10 - i;
+    row.RankNum = i + 1;
+    row.Name = names[i];
+    row.Avatar = std::to_string(1 + i);
+    row.LeagueScore = 120 + 300 * i;
+    row.RoundNum = 18 - i;
+    row.winNum = 12 - 2 * i;
+    row.LostNum = row.RoundNum - row.winNum;
+    row.ScoreReward = 30 - 10 * i;
+    row.CamdyReward = 24 - 3 * i;
+    row.Exp = 50 - 5 * i;
+    row.IsFriend = i == 2 || i == 4;
+    for (eUnitSpec s : {eUnitSpec::Ranger, eUnitSpec::Beast, eUnitSpec::Mage, eUnitSpec::Troll, eUnitSpec::Assassin})
+      if (row.SynergyData.size() < static_cast<std::size_t>(5 - i)) row.SynergyData.push_back({s, 1 + (i + static_cast<int>(row.SynergyData.size())) % 3});
+    results.m_BattlePlayData.emplace(i + 1, row);
+  }
+  results.ShowBattleResult();
+  for (int i = 0; i < 4; ++i) Frame(0.05f);
+  BattleResultView* table = m_Mgr->GetUIViewInstance<BattleResultView>();
+  ASSERT_NE(table, nullptr);
+  Shot("result_table.png");
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const BattleResultItemView& row = *table->ItemViewData[i];
+    EXPECT_GT(Count(RectOf(*row.TxtName), Light), 100) << "the name";
+    EXPECT_GT(Count(RectOf(*row.TxtRank), gold), 60) << "the rank";
+    EXPECT_GT(Count(RectOf(*row.ImgAvatar), [](Rgb c) { return c.r + c.g + c.b > 200; }), 800) << "the avatar";
+  }
+  // The own row is lit: brighter than the others behind its texts.
+  const plat::UIRect own = RectOf(*table->ItemViewData[2]), other = RectOf(*table->ItemViewData[1]);
+  const Rgb litBg = PixelAt({own.x + own.width * 0.5f, own.y + 6}), plainBg = PixelAt({other.x + other.width * 0.5f, other.y + 6});
+  EXPECT_GT(litBg.r + litBg.g, plainBg.r + plainBg.g + 30);
+  EXPECT_FALSE(table->ItemViewData[5]->GetGameObject().ActiveSelf());
+}
+
+}  // namespace
