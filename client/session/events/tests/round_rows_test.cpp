@@ -37,20 +37,27 @@ namespace {
 
 using E = QelDelegateCenter::Event;
 
+// The room service the bridge's host names (the battle's room).
+void UseService(plat::RoomService* room) {
+  QelVornHost host = QelVornLibInterface::Instance().Host();
+  host.m_RoomService = room;
+  QelVornLibInterface::Instance().SetHost(host);
+}
+
 // A room on an in-process hub as the battle screens see it: none, the offline room, or an online
-// room of that name with this client as its master.
+// room of that name with this client as its master. The host's room service comes back after.
 class TestRoom {
  public:
   explicit TestRoom(plat::HeadlessDriver& driver)
       : m_Network(plat::RoomHubSettings{&driver.Clock(), 0, true}, 1), m_Room(m_Network, {}, plat::RoomClientSettings{&driver.Clock(), 0}) {}
-  ~TestRoom() { QelVornLibInterface::Instance().Host().m_RoomService = nullptr; }
+  ~TestRoom() { UseService(m_Before); }
   // "" for none, "offline", or a room name.
   bool Enter(const std::string& name) {
     if (name.empty()) {
-      QelVornLibInterface::Instance().Host().m_RoomService = nullptr;
+      UseService(nullptr);
       return true;
     }
-    QelVornLibInterface::Instance().Host().m_RoomService = &m_Room;
+    UseService(&m_Room);
     if (name == "offline") {
       m_Room.SetAuthUserId("20001");
       m_Room.SetOfflineMode(true);
@@ -69,6 +76,7 @@ class TestRoom {
  private:
   plat::RoomHubScheduler m_Network;
   plat::HubRoomService m_Room;
+  plat::RoomService* m_Before = QelVornLibInterface::Instance().Host().m_RoomService;
 };
 
 class QelRoundRows : public battletest::BattleFixture {
