@@ -224,7 +224,11 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
     m_RoomClock = std::make_unique<EngineWallClock>(m_Engine);
     roomClient.m_Clock = m_RoomClock.get();
   }
-  m_Room = plat::MakeRoomService(roomSetting, roomClient);
+  m_Room = options.m_MakeRoomService ? options.m_MakeRoomService(roomClient) : plat::MakeRoomService(roomSetting, roomClient);
+  if (!m_Room) {
+    error = "no room service";
+    return false;
+  }
 
   QelVornHost host;
   host.m_Engine = &m_Engine;

@@ -4,15 +4,16 @@
 // with a window (or offscreen); tests run it headless.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "config/TEA.h"
+#include "platform/room/RoomClient.h"
 #include "platform/storage/Settings.h"
 
 namespace plat {
 class Engine;
-class RoomClient;
 class WallClock;
 }
 class IAnalyticsSink;
@@ -26,6 +27,9 @@ struct ClientOptions {
   bool m_EngineClock = false;
   // The room service's address(es) for online play; empty: the stored setting (none: offline).
   std::string m_RoomService;
+  // Makes the room service instead (tests: a room on an in-process hub), with the settings the
+  // client would give its own.
+  std::function<std::unique_ptr<plat::RoomClient>(const plat::RoomClientSettings&)> m_MakeRoomService;
   // A match the client starts by itself once the player is logged in and home: 1, 2 or 3 a
   // random room of 2, 4 or 8 seats, 4 an offline match; 0 none.
   int m_StartMode = 0;

@@ -20,6 +20,11 @@
 #include "platform/net/WebRequest.h"
 #include "platform/scene/Engine.h"
 
+class QelBrainData_Player;
+namespace plat {
+class RoomHubScheduler;
+}
+
 namespace clienttest {
 
 // A temporary directory, removed with everything in it.
@@ -61,6 +66,9 @@ class ClientWorld {
     // Runs right before the boot, with the engine (a test opens its offscreen backend here, so
     // that the camera manager of the boot scene sees that screen).
     std::function<void(plat::Engine&)> m_BeforeBoot;
+    // The client's room service is a room on an in-process hub on the engine's clock (seeded),
+    // instead of the offline one.
+    bool m_Hub = false;
     static Setup Version(std::string version) {
       Setup s;
       s.m_ServerVersion = std::move(version);
@@ -103,6 +111,7 @@ class ClientWorld {
   float Now() const;
 
   GameServer& Server() { return *m_Server; }  // the in-process server
+  plat::RoomHubScheduler* Hub() { return m_Hub.get(); }
   const std::vector<Post>& Posts() const { return m_Posts; }
   const std::filesystem::path& UserData() const { return m_UserData; }
 
@@ -115,10 +124,21 @@ class ClientWorld {
   std::unique_ptr<TempDir> m_Dir;
   std::filesystem::path m_UserData;
   std::unique_ptr<GameServer> m_Server;
+  std::unique_ptr<plat::RoomHubScheduler> m_Hub;  // outlives the client's room service
   std::unique_ptr<plat::WebTransport> m_Inner;
   std::unique_ptr<plat::WebTransport> m_Transport;
   std::vector<Post> m_Posts;
   std::unique_ptr<Client> m_Client;
 };
+
+// A match played as a player would, through touches on the battle view.
+// The local player's brain, none before its agent exists.
+QelBrainData_Player* LocalPlayer();
+// A fresh deal of the preparation is on the shop strip: five cards, each on its slot.
+bool InShop();
+// The simple strategy of one preparation: every affordable card dragged onto a free cell of the
+// own half; one the board does not take (its population is full) tapped onto the bench. Answers
+// how many cards were bought.
+int BuyAndPlace(ClientWorld& world);
 
 }  // namespace clienttest

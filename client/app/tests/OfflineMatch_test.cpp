@@ -1,6 +1,7 @@
 // The offline match from the home view's practice button: behind the loading view the battle scene
-// comes up with the camera at the own board, the match runs (faster than real time) to its end,
-// and the player is back on the home view, without an error line on the way.
+// comes up with the camera at the own board; the player buys and places units through touches
+// in every preparation while the match runs (faster than real time) to his victory or defeat
+// splash, whose button brings him back to the home view, without an error line on the way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "client/ui/framework/BattleloadingView.h"
 #include "client/ui/screens/LoginNoticeView.h"
 #include "client/ui/screens/SplashView.h"
+#include "client/battle_screens/BattleEndViews.h"
 #include "client/battle_screens/BattleView.h"
 #include "gameserver/GameStore.h"
 #include "platform/ui/Text.h"
@@ -52,6 +54,8 @@ TEST(QelOfflineMatch, ThePracticeButtonRunsAWholeMatchAndBringsThePlayerHome) {
   // The notice every start opens lies over the home view.
   if (LoginNoticeView* notice = world.View<LoginNoticeView>()) world.Tap(notice->m_btnClose->GetGameObject());
 
+  const Account before = *world.Server().Store().AccountByUid(CommonManager::Instance().Uid());
+  const std::int64_t trophyBefore = before.m_Trophy, candyBefore = before.m_Candy;
   ASSERT_TRUE(world.StartOffline());
   ASSERT_NE(world.View<BattleloadingView>(), nullptr);
   // The offline room's network object sends the start message: the own seat and three bots.
@@ -93,28 +97,83 @@ TEST(QelOfflineMatch, ThePracticeButtonRunsAWholeMatchAndBringsThePlayerHome) {
   ASSERT_NE(grounds, nullptr);
   for (long long id = 1; id <= 4; ++id) EXPECT_EQ(grounds->Get(id)->ActiveSelf(), id == 1) << id;
 
-  // Three seconds a frame (60 ticks, below the 64 a frame may run) until the end, then home
-  // 3 s later. Nobody looks: the battle camera draws nothing meanwhile (drawing the scene, not
-  // the simulation, would take most of the time).
+  // The player plays: in each of the first ten preparations he buys what he can afford and places
+  // it (the battle camera sees the touches then), and lets that board fight on; between them the
+  // match runs a second a frame (20 ticks) with nobody looking (drawing the scene, not the
+  // simulation, would take most of the time).
   plat::Camera* cam = QelCamera::Instance()->Cam();
   const std::uint32_t mask = cam->CullingMask();
   cam->SetCullingMask(0);
-  int lastRound = 0;
-  ASSERT_TRUE(world.RunUntil(
-      [&] {
-        if (const QelBrainData_Level* level = QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj()))
-          lastRound = std::max<int>(lastRound, level->m_DynamicStruct.m_Round);
-        return world.View<HomeView>() != nullptr;
-      },
-      6000, 3.0f));
-  // The home view is drawn by the same camera.
+  const std::string ownUid = rpc.m_RoomPlayers[0];
+  int lastRound = 0, shoppedRound = 0, bought = 0, maxOwnVotes = 0;
+  bool sawPrepareBanner = false, sawFightBanner = false;
+  const auto splash = [&] { return world.View<BattleVictoryView>() || world.View<BattleDefeatView>(); };
+  for (int guard = 0; guard < 200 && !splash(); ++guard) {
+    world.RunUntil(
+        [&] {
+          if (const QelBrainData_Level* level = QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj()))
+            lastRound = std::max<int>(lastRound, level->m_DynamicStruct.m_Round);
+          if (const BattleView* view = world.View<BattleView>(); view && view->AniBattleReady && view->AniBattleReady->GetGameObject().ActiveSelf()) {
+            const bool fight = view->TextReadyEnemy && view->TextReadyEnemy->Enabled();
+            (fight ? sawFightBanner : sawPrepareBanner) = true;
+          }
+          // The own votes come back from the offline room, one per round.
+          if (const NetworkRPC* live = NetworkRPC::Instance()) {
+            int own = 0;
+            for (const auto& [round, votes] : live->m_HashHistory)
+              own += static_cast<int>(std::count_if(votes.begin(), votes.end(), [&](const NetworkRPC::HashInfo& v) { return v.player == ownUid; }));
+            maxOwnVotes = std::max(maxOwnVotes, own);
+            EXPECT_EQ(live->RoundReported(), 0) << "no round reports offline";
+          }
+          return splash() || (InShop() && lastRound != shoppedRound);
+        },
+        3000, 1.0f);
+    if (!splash() && InShop() && lastRound != shoppedRound) {
+      shoppedRound = lastRound;
+      if (lastRound > 10) continue;
+      cam->SetCullingMask(mask);
+      bought += BuyAndPlace(world);
+      cam->SetCullingMask(0);
+    }
+  }
   cam->SetCullingMask(mask);
+  ASSERT_TRUE(splash()) << "the match reached no end screen by round " << lastRound;
   EXPECT_GT(lastRound, 5);
+  EXPECT_GT(bought, 3) << "the player bought through the shop strip";
+  EXPECT_TRUE(sawPrepareBanner);
+  EXPECT_TRUE(sawFightBanner);
+  EXPECT_GE(maxOwnVotes, lastRound - 2) << "the per-round hash went out as a vote every round";
+  EXPECT_EQ(world.CountPosts(15011), 0);
+  EXPECT_EQ(world.CountPosts(15013), 0);
+  EXPECT_EQ(BattleResultManager::Instance().m_BattlePlayData.size(), 0u) << "offline: no result rows";
+  if (BattleDefeatView* defeat = world.View<BattleDefeatView>()) {
+    ASSERT_TRUE(defeat->m_rank);
+    EXPECT_NE(defeat->m_rank->GetText().find_first_of("2345678"), std::string::npos) << defeat->m_rank->GetText();
+  }
+  // Offline, the splash waits for its button, long after its time.
+  world.RunUntil([] { return false; }, 10, 0.5f);
+  ASSERT_TRUE(splash());
+  EXPECT_EQ(world.View<BattleResultView>(), nullptr);
+  const std::size_t postsBefore = world.Posts().size();
+  plat::Button* close = world.View<BattleVictoryView>() ? world.View<BattleVictoryView>()->m_close.Get()
+                                                        : world.View<BattleDefeatView>()->m_close.Get();
+  ASSERT_NE(close, nullptr);
+  world.Tap(close->GetGameObject());
+  ASSERT_TRUE(world.RunUntil([&] { return world.View<HomeView>() != nullptr; }, 5));
+  EXPECT_FALSE(splash());
   EXPECT_EQ(BattleFlow::Instance(), nullptr);
   EXPECT_EQ(NetworkRPC::Instance(), nullptr);
   EXPECT_EQ(BattleResultManager::Instance().m_BattleType, BattleType::None);
   EXPECT_EQ(QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj()), nullptr);
-  world.Frames(3);
+  // The user data comes again from the game server; an offline match gives nothing, and the home
+  // view shows what the server keeps.
+  ASSERT_TRUE(world.RunUntil([&] { return world.CountPosts(12002, postsBefore) > 0; }, 5));
+  world.Frames(5);
+  const Account account = *world.Server().Store().AccountByUid(CommonManager::Instance().Uid());
+  EXPECT_EQ(account.m_Trophy, trophyBefore);
+  EXPECT_EQ(account.m_Candy, candyBefore);
+  EXPECT_EQ(world.View<HomeView>()->TxtTrophy->GetText(), Utils::GetFormatStringFromInt(static_cast<int>(account.m_Trophy)));
+  EXPECT_EQ(world.View<HomeView>()->TxtCandy->GetText(), Utils::GetFormatStringFromInt(static_cast<int>(account.m_Candy)));
   EXPECT_EQ(world.View<HomeView>()->TxtNickName->GetText(), "Ready");
   EXPECT_EQ(world.View<HomeView>()->GetCurrentView(), 3) << "back on the battle page";
   EXPECT_EQ(world.m_Driver.Log().Count(plat::LogLevel::Error), 0);

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 #include <thread>
 
 #include "client/home/HomeView.h"
@@ -13,15 +15,26 @@
 #include "client/services/network/NetworkEngine.h"
 #include "client/ui/framework/MsgBox.h"
 #include "client/ui/screens/TutorialView.h"
+#include "client/battle_screens/BattleView.h"
+#include "client/battle_screens/CardHandler.h"
+#include "gameserver/LeagueRules.h"
 #include "gameserver/RequestDecoder.h"
 #include "platform/core/Log.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/InProcessTransport.h"
 #include "platform/net/WebRequests.h"
+#include "platform/render/Camera.h"
+#include "platform/room/HubRoomService.h"
+#include "platform/room/RoomHubScheduler.h"
 #include "platform/scene/RectTransform.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
+#include "scene/agents/QelAILibVornAgent_Kinds.h"
+#include "scene/bridge/QelVornLibInterface.h"
+#include "simulation/state/QelAILibInterface.h"
+#include "simulation/state/QelBrainData_Level.h"
+#include "simulation/state/QelBrainData_Player.h"
 
 namespace clienttest {
 
@@ -101,8 +114,12 @@ ClientWorld::ClientWorld(Setup setup) {
   options.m_RoomService = setup.m_RoomService;
   if (setup.m_GatewayUrl.empty()) {
     // The local server in process: a post is answered at the next poll.
-    m_Server = std::make_unique<GameServer>((m_Dir->Path() / "server.db").string(),
-                                            ServerConfig{"http://127.0.0.1:1/logic/gateway.php", setup.m_ServerVersion});
+    // With the game data's league tables, as the program runs it, so that matches are settled.
+    ServerConfig config{"http://127.0.0.1:1/logic/gateway.php", setup.m_ServerVersion};
+    std::string leagueError;
+    config.m_Leagues = LeagueRules::Load(options.m_GameData, leagueError);
+    EXPECT_TRUE(config.m_Leagues) << leagueError;
+    m_Server = std::make_unique<GameServer>((m_Dir->Path() / "server.db").string(), std::move(config));
     GameServer* server = m_Server.get();
     m_Inner = std::make_unique<plat::InProcessTransport>([server](const plat::WebCall& call) -> std::optional<plat::WebReply> {
       const Gateway gateway = call.m_Url.find("/logic/") == std::string::npos ? Gateway::Account : Gateway::Logic;
@@ -115,6 +132,11 @@ ClientWorld::ClientWorld(Setup setup) {
     m_Inner = std::make_unique<plat::CurlTransport>();
     options.m_Gateway = setup.m_GatewayUrl;
   }
+  if (setup.m_Hub)
+    options.m_MakeRoomService = [this](const plat::RoomClientSettings& settings) -> std::unique_ptr<plat::RoomClient> {
+      m_Hub = std::make_unique<plat::RoomHubScheduler>(plat::RoomHubSettings{settings.m_Clock, 0, true}, 47);
+      return std::make_unique<plat::HubRoomService>(*m_Hub, plat::RoomLinkFaults{}, settings);
+    };
   m_Transport = std::make_unique<Recorder>(*m_Inner, m_Posts, m_Engine);
   m_Client = std::make_unique<Client>(m_Engine);
   std::string error;
@@ -240,6 +262,94 @@ int ClientWorld::CountPosts(int cmd, std::size_t from) const {
   int n = 0;
   for (std::size_t i = from; i < m_Posts.size(); ++i) n += m_Posts[i].Has(cmd) ? 1 : 0;
   return n;
+}
+
+QelBrainData_Player* LocalPlayer() {
+  const QelAILibVornAgent_Player* me = QelAILibVornAgent_Player::Me();
+  QelContext* ctx = QelVornLibInterface::Instance().ContextObj();
+  return me && ctx ? dynamic_cast<QelBrainData_Player*>(QelAILibInterface::GetBrainData(*ctx, me->BrainId(), eQelAIType::Player))
+                   : nullptr;
+}
+
+bool InShop() {
+  const QelBrainData_Level* level = QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj());
+  const QelBrainData_Player* me = LocalPlayer();
+  BattleView* view = BattleView::Instance();
+  if (!level || !me || !view || level->m_StaticStruct.m_InfoStruct.m_StateName != eQelAIState::Idle) return false;
+  const auto& dealt = me->m_DynamicStruct.CardDealt();
+  if (!dealt || dealt->size() < 5 || view->mCards.size() < 5) return false;
+  for (std::size_t i = 0; i < 5; ++i) {
+    const CardHandler* card = view->mCards[i].Get();
+    if ((*dealt)[i].m_Id <= 0 || !card || !card->UnitData || card->UnitData->Ref().m_Id != (*dealt)[i].m_Id) return false;
+  }
+  return true;
+}
+
+namespace {
+
+std::optional<std::pair<int, int>> FreeCell(const QelBrainData_Player& me) {
+  for (int z = 0; z < 4; ++z)
+    for (int x = 0; x < 6; ++x) {
+      bool taken = false;
+      if (const auto& board = me.m_DynamicStruct.BoardUnitInfoList())
+        for (const auto& u : *board) taken = taken || (u.m_GridX == x && u.m_GridZ == z);
+      if (!taken) return std::make_pair(x, z);
+    }
+  return std::nullopt;
+}
+
+plat::Vec2 CellPoint(plat::Engine& engine, std::pair<int, int> cell) {
+  const QelAILibVornAgent_Player* me = QelAILibVornAgent_Player::Me();
+  const plat::Camera* cam = plat::Camera::Main(engine);
+  if (!me || !cam) return {};
+  const plat::Vec3 world = me->MyTransform().TransformPoint({static_cast<float>(cell.first) + 0.5f, 0, static_cast<float>(cell.second) + 0.5f});
+  const plat::Vec3 s = cam->WorldToScreenPoint(world);
+  return {s.x, s.y};
+}
+
+bool Bought(int slot) {
+  const QelBrainData_Player* me = LocalPlayer();
+  return me && me->m_DynamicStruct.CardDealt() && (*me->m_DynamicStruct.CardDealt())[static_cast<std::size_t>(slot)].m_Id == -1;
+}
+
+}  // namespace
+
+int BuyAndPlace(ClientWorld& world) {
+  int bought = 0;
+  for (int slot = 0; slot < 5; ++slot) {
+    BattleView* view = BattleView::Instance();
+    const QelBrainData_Player* me = LocalPlayer();
+    if (!view || !me || static_cast<std::size_t>(slot) >= view->mCards.size()) break;
+    const CardHandler* card = view->mCards[static_cast<std::size_t>(slot)].Get();
+    if (!card || !card->UnitData || !card->GetGameObject().ActiveInHierarchy() || Bought(slot) ||
+        card->cardCost > me->m_DynamicStruct.Gold())
+      continue;
+    world.m_Engine.Service<plat::UISystem>().Update();
+    const plat::Vec2 from = plat::CanvasRectOf(plat::RectTransform::Of(const_cast<plat::GameObject&>(card->GetGameObject()))).Center();
+    if (const auto cell = FreeCell(*me)) {
+      const plat::Vec2 to = CellPoint(world.m_Engine, *cell);
+      world.m_Driver.TouchDown(0, from);
+      world.Frames(1);
+      for (int i = 1; i <= 12; ++i) {
+        world.m_Driver.TouchMove(0, plat::Vec2::Lerp(from, to, static_cast<float>(i) / 12.0f));
+        world.Frames(1);
+      }
+      world.m_Driver.TouchUp(0, to);
+      world.Frames(1);
+      world.RunUntil([slot] { return Bought(slot); }, 0.5f);
+    }
+    if (!Bought(slot)) {
+      world.m_Driver.TouchDown(0, from);
+      world.Frames(1);
+      world.m_Driver.TouchUp(0, from);
+      world.Frames(1);
+      world.RunUntil([slot] { return Bought(slot); }, 0.5f);
+    }
+    // Neither the board nor the bench takes a card now.
+    if (!Bought(slot)) break;
+    ++bought;
+  }
+  return bought;
 }
 
 }  // namespace clienttest
