@@ -1,8 +1,8 @@
 // Offscreen pictures of the round banners and the end screens, written beside the test: the
 // fight-start banner over the own board with the opponent's name and his synergies
 // (banner_fight.png), the win-streak banner at the end of a fight (banner_streak.png), the defeat
-// splash (defeat.png) and the final result table (result_table.png). Each must show what it is
-// about where it belongs.
+// splash (defeat.png), the victory splash (victory.png) and the final result table
+// (result_table.png). Each must show what it is about where it belongs.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -143,8 +143,20 @@ TEST_F(QelBattleRoundPictures, TheBannersTheDefeatSplashAndTheResultTable) {
   ASSERT_NE(title, nullptr);
   EXPECT_GT(Count(plat::CanvasRectOf(plat::RectTransform::Of(title->GetGameObject())), red), 500) << "Defeat";
 
-  // ---- The result table of an online match ----
+  // ---- The victory splash ----
   m_Mgr->CloseUIViewInstance<BattleDefeatView>();
+  view.ShowVictoryView();
+  for (int i = 0; i < 45; ++i) Frame(0.05f);
+  BattleVictoryView* victory = m_Mgr->GetUIViewInstance<BattleVictoryView>();
+  ASSERT_NE(victory, nullptr);
+  Shot("victory.png");
+  plat::Transform* won = victory->GetTransform().Find("Panel/Title");
+  ASSERT_NE(won, nullptr);
+  EXPECT_GT(Count(plat::CanvasRectOf(plat::RectTransform::Of(won->GetGameObject())), gold), 500) << "Victory";
+  EXPECT_GT(Count(RectOf(*victory->m_close), [](Rgb c) { return c.r + c.g + c.b > 250; }), 2000) << "its button";
+
+  // ---- The result table of an online match ----
+  m_Mgr->CloseUIViewInstance<BattleVictoryView>();
   BattleResultManager& results = BattleResultManager::Instance();
   results.m_BattleType = BattleType::Pvp;
   results.Reset();
