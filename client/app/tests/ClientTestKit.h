@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <algorithm>
 #include <functional>
@@ -138,7 +139,8 @@ QelBrainData_Player* LocalPlayer();
 bool InShop();
 // The simple strategy of one preparation: every affordable card dragged onto a free cell of the
 // own half; one the board does not take (its population is full) tapped onto the bench. Answers
-// how many cards were bought.
-int BuyAndPlace(ClientWorld& world);
+// how many cards were bought. The battle camera draws with lookMask while touches go in (they
+// are seen through it) and nothing while they wait to be taken; it is left with lookMask.
+int BuyAndPlace(ClientWorld& world, std::uint32_t lookMask);
 
 }  // namespace clienttest

@@ -60,7 +60,7 @@ TEST(QelHubMatch, ARandomRoomVotesReportsEveryRoundAndTheServerSettlesWhatTheRes
   ASSERT_TRUE(world.RunUntil([] { return BattleFlow::Instance() && BattleFlow::Instance()->GetFsmState() == eBattleState::BattleReady; }, 15));
   EXPECT_EQ(BattleResultManager::Instance().m_BattleType, BattleType::Pvp);
 
-  // The match runs a second a frame, nobody looking, the player playing his first preparations.
+  // The match runs two seconds a frame, nobody looking, the player playing his first preparations.
   plat::Camera* cam = QelCamera::Instance()->Cam();
   const std::uint32_t mask = cam->CullingMask();
   int lastRound = 0, shoppedRound = 0, ownVotes = 0, reported = 0;
@@ -82,11 +82,11 @@ TEST(QelHubMatch, ARandomRoomVotesReportsEveryRoundAndTheServerSettlesWhatTheRes
           }
           return ended() || (InShop() && lastRound != shoppedRound);
         },
-        3000, 1.0f);
+        3000, 2.0f);
     cam->SetCullingMask(mask);
     if (!ended() && InShop() && lastRound != shoppedRound) {
       shoppedRound = lastRound;
-      if (lastRound <= 6) BuyAndPlace(world);
+      if (lastRound <= 6) BuyAndPlace(world, mask);
     }
   }
   ASSERT_TRUE(ended()) << "no end screen by round " << lastRound;

@@ -99,7 +99,7 @@ TEST(QelOfflineMatch, ThePracticeButtonRunsAWholeMatchAndBringsThePlayerHome) {
 
   // The player plays: in each of the first ten preparations he buys what he can afford and places
   // it (the battle camera sees the touches then), and lets that board fight on; between them the
-  // match runs a second a frame (20 ticks) with nobody looking (drawing the scene, not the
+  // match runs two seconds a frame (40 ticks) with nobody looking (drawing the scene, not the
   // simulation, would take most of the time).
   plat::Camera* cam = QelCamera::Instance()->Cam();
   const std::uint32_t mask = cam->CullingMask();
@@ -127,12 +127,11 @@ TEST(QelOfflineMatch, ThePracticeButtonRunsAWholeMatchAndBringsThePlayerHome) {
           }
           return splash() || (InShop() && lastRound != shoppedRound);
         },
-        3000, 1.0f);
+        3000, 2.0f);
     if (!splash() && InShop() && lastRound != shoppedRound) {
       shoppedRound = lastRound;
       if (lastRound > 10) continue;
-      cam->SetCullingMask(mask);
-      bought += BuyAndPlace(world);
+      bought += BuyAndPlace(world, mask);
       cam->SetCullingMask(0);
     }
   }

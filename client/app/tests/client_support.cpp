@@ -17,6 +17,7 @@
 #include "client/ui/screens/TutorialView.h"
 #include "client/battle_screens/BattleView.h"
 #include "client/battle_screens/CardHandler.h"
+#include "client/effects/QelCamera.h"
 #include "gameserver/LeagueRules.h"
 #include "gameserver/RequestDecoder.h"
 #include "platform/core/Log.h"
@@ -314,7 +315,12 @@ bool Bought(int slot) {
 
 }  // namespace
 
-int BuyAndPlace(ClientWorld& world) {
+int BuyAndPlace(ClientWorld& world, std::uint32_t lookMask) {
+  plat::Camera* cam = QelCamera::Instance() ? QelCamera::Instance()->Cam() : nullptr;
+  // The battle camera sees the touches; while they wait to be taken it draws nothing.
+  const auto look = [cam, lookMask](bool on) {
+    if (cam) cam->SetCullingMask(on ? lookMask : 0);
+  };
   int bought = 0;
   for (int slot = 0; slot < 5; ++slot) {
     BattleView* view = BattleView::Instance();
@@ -328,27 +334,32 @@ int BuyAndPlace(ClientWorld& world) {
     const plat::Vec2 from = plat::CanvasRectOf(plat::RectTransform::Of(const_cast<plat::GameObject&>(card->GetGameObject()))).Center();
     if (const auto cell = FreeCell(*me)) {
       const plat::Vec2 to = CellPoint(world.m_Engine, *cell);
+      look(true);
       world.m_Driver.TouchDown(0, from);
       world.Frames(1);
-      for (int i = 1; i <= 12; ++i) {
-        world.m_Driver.TouchMove(0, plat::Vec2::Lerp(from, to, static_cast<float>(i) / 12.0f));
+      for (int i = 1; i <= 8; ++i) {
+        world.m_Driver.TouchMove(0, plat::Vec2::Lerp(from, to, static_cast<float>(i) / 8.0f));
         world.Frames(1);
       }
       world.m_Driver.TouchUp(0, to);
       world.Frames(1);
+      look(false);
       world.RunUntil([slot] { return Bought(slot); }, 0.5f);
     }
     if (!Bought(slot)) {
+      look(true);
       world.m_Driver.TouchDown(0, from);
       world.Frames(1);
       world.m_Driver.TouchUp(0, from);
       world.Frames(1);
+      look(false);
       world.RunUntil([slot] { return Bought(slot); }, 0.5f);
     }
     // Neither the board nor the bench takes a card now.
     if (!Bought(slot)) break;
     ++bought;
   }
+  look(true);
   return bought;
 }
 
