@@ -97,7 +97,7 @@ TEST_F(QelBattleRoundPictures, TheBannersTheDefeatSplashAndTheResultTable) {
     const QelBrainData_Player* me = Me();
     opponent = me ? dynamic_cast<const QelBrainData_Player*>(me->m_DynamicStruct.m_EnemyPlayer.Get(me->Context())) : nullptr;
     return opponent && opponent->GetAllActiveSynergyInfo().size() >= 2 && InShop();
-  }, 0.5f, 4000));
+  }, 2.0f, 1000));
   Pause(true);
   const int round = Round();
 

@@ -155,7 +155,7 @@ TEST_F(QelBattleScreensRounds, TheFightStartBannerNamesTheOpponentWithHisSynergi
     const QelBrainData_Player* own = Me();
     opponent = own ? dynamic_cast<const QelBrainData_Player*>(own->m_DynamicStruct.m_EnemyPlayer.Get(own->Context())) : nullptr;
     return opponent && opponent->GetAllActiveSynergyInfo().size() >= 2;
-  }, 0.5f, 4000));
+  }, 2.0f, 1000));
   Pause(true);
   const std::int16_t round = static_cast<std::int16_t>(Round());
   const std::size_t synergies = opponent->GetAllActiveSynergyInfo().size();
