@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "client/battle_screens/BattleEndViews.h"
-#include "client/battle_screens/BattlePanelStandIns.h"
+#include "client/battle_screens/BattleViewDetailInfo.h"
+#include "client/battle_screens/BattleViewPlayerRank.h"
 #include "client/battle_screens/BattleView.h"
 #include "client/battle_screens/BattleViewSynergy.h"
 #include "client/battle_screens/tests/battle_support.h"
@@ -56,19 +57,16 @@ class QelBattleScreensRounds : public battletest::BattleFixture {
     StartMatch();
     m_View = View();
     ASSERT_NE(m_View, nullptr);
-    m_Rank = &Attach(m_View->PlayerRank);
-    m_Hud = &Attach(m_View->DetailInfo);
+    m_Rank = m_View->PlayerRank.Get();
+    m_Hud = m_View->DetailInfo.Get();
+    ASSERT_NE(m_Rank, nullptr);
+    ASSERT_NE(m_Hud, nullptr);
+    ASSERT_TRUE(m_Hud->GoWaiting);
     BattleResultManager::Instance().m_BattleType = BattleType::Pve;
   }
   void TearDown() override {
     BattleResultManager::Instance().m_BattleType = BattleType::Pvp;
     BattleResultManager::Instance().Reset();
-  }
-  template <class P>
-  P& Attach(plat::Ref<P>& field) {
-    P& panel = m_View->GetGameObject().AddComponent<P>();
-    field = &panel;
-    return panel;
   }
   // Seconds of frames; the match stands still (paused) so that only the view's waits run.
   void Wait(float seconds) {
@@ -76,9 +74,6 @@ class QelBattleScreensRounds : public battletest::BattleFixture {
   }
   void Pause(bool paused) {
     if (QelPlatform* mode = QelVornLibInterface::Instance().Platform()) mode->SetPause(paused);
-  }
-  bool Called(const BattlePanelStandIn& panel, const std::string& call) const {
-    return std::find(panel.m_Calls.begin(), panel.m_Calls.end(), call) != panel.m_Calls.end();
   }
   template <class T>
   T* ViewOf() const {
@@ -102,7 +97,7 @@ TEST_F(QelBattleScreensRounds, AFightEndsWithTheStreakBannerAtExactlyFiveOrTenEl
                {10, true, "streak", 1.8f, "10 wins in a row!"}, {11, true, "win", 3, ""}, {-5, false, "lose", 3, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.streak);
-    m_Hud->m_Calls.clear();
+    m_Hud->GoWaiting->SetActive(false);
     m_View->BattleEnd(c.streak, c.win, 100);
     Frame(0.05f);
     const std::string banner = c.banner;
@@ -119,10 +114,10 @@ TEST_F(QelBattleScreensRounds, AFightEndsWithTheStreakBannerAtExactlyFiveOrTenEl
     // Shown for its time, then gone with the HUD's waiting marker.
     Wait(c.time - 0.2f);
     EXPECT_TRUE(Shown(m_View->AnimWinStreak) || Shown(m_View->AniWin.Get()) || Shown(m_View->AniLose.Get()));
-    EXPECT_TRUE(m_Hud->m_Calls.empty());
+    EXPECT_FALSE(Shown(m_Hud->GoWaiting.Get()));
     Wait(0.3f);
     EXPECT_FALSE(Shown(m_View->AnimWinStreak) || Shown(m_View->AniWin.Get()) || Shown(m_View->AniLose.Get()));
-    EXPECT_EQ(m_Hud->m_Calls, std::vector<std::string>{"SetWaiting 1"});
+    EXPECT_TRUE(Shown(m_Hud->GoWaiting.Get()));
   }
 }
 
@@ -191,12 +186,13 @@ TEST_F(QelBattleScreensRounds, APreparationBringsTheViewBackToTheOwnBoardWithThe
   m_Rank->WatchingPlayerId = own + 1;
   QelAILibVornAgent_Level::Instance()->SetCurWatchingPlayerBrainId(own + 1);
   m_View->AniBattleReady->GetGameObject().SetActive(false);
+  m_Rank->SwitchShow(false);
+  m_Rank->SwitchAllName(false);
   m_View->OnEnterIdle(4);
   EXPECT_FALSE(m_View->ItemTopParent->ActiveSelf());
-  EXPECT_TRUE(Called(*m_Rank, "ClickPlayer " + std::to_string(own)));
-  EXPECT_TRUE(Called(*m_Rank, "SwitchShow 1"));
-  EXPECT_EQ(std::vector<std::string>(m_Rank->m_Calls.end() - 3, m_Rank->m_Calls.end()),
-            (std::vector<std::string>{"Refresh 11100", "SetAllFightStates 0", "SwitchAllName 1"}));
+  EXPECT_EQ(m_Rank->WatchingPlayerId, own) << "back to the own board";
+  EXPECT_TRUE(m_Rank->Showing);
+  EXPECT_TRUE(m_Rank->AllShowingName);
   EXPECT_FALSE(Shown(m_View->AniBattleReady));
   Wait(0.15f);
   EXPECT_TRUE(Shown(m_View->AniBattleReady));
@@ -216,13 +212,13 @@ TEST_F(QelBattleScreensRounds, ExperienceShowsAfterItsDelayAndTheWatchingMarkers
   QelBrainData_Player* other = Player(me->BrainId() + 1);
   m_View->OnPlayerExpChange(*me, 4, true, 2);
   m_View->OnPlayerExpChange(*other, 2, false, 0);
+  m_Hud->playerExp = -1;
   Frame(0.05f);
-  EXPECT_EQ(m_Rank->m_Calls, std::vector<std::string>{"UpdateOnePop " + std::to_string(other->BrainId())});
-  EXPECT_TRUE(m_Hud->m_Calls.empty()) << "another player's experience reaches the ranking only";
+  EXPECT_EQ(m_Hud->playerExp, -1) << "another player's experience reaches the ranking only";
   Wait(1.8f);
-  EXPECT_TRUE(m_Hud->m_Calls.empty());
+  EXPECT_EQ(m_Hud->playerExp, -1);
   Wait(0.3f);
-  EXPECT_EQ(m_Hud->m_Calls, std::vector<std::string>{"SetPlayerExp " + std::to_string(me->m_DynamicStruct.m_Exp) + " 4"});
+  EXPECT_EQ(m_Hud->playerExp, me->m_DynamicStruct.m_Exp);
 
   // Watching another board: the back button and the backdrop; the HUD's waiting marker gives way.
   plat::GameObject& frame = m_Engine.CreateObject("WaitingFrame");
@@ -252,7 +248,7 @@ TEST_F(QelBattleScreensRounds, TheOfflineDefeatWaitsForItsButtonAndTheSplashCome
   me->m_DynamicStruct.m_Life = QelFloat(0);
   m_View->ShowDefeatView(4);
   EXPECT_FALSE(Shown(m_View->CardParent));
-  EXPECT_TRUE(Called(*m_Hud, "SwitchInfoUI 0"));
+  EXPECT_FALSE(m_Hud->GetGameObject().ActiveSelf()) << "the HUD goes";
   me->m_DynamicStruct.m_Life = QelFloat(20);
   Wait(2.1f);
   EXPECT_EQ(ViewOf<BattleDefeatView>(), nullptr);

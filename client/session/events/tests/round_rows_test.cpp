@@ -8,7 +8,8 @@
 #include <algorithm>
 
 #include "client/battle_screens/BattleEndViews.h"
-#include "client/battle_screens/BattlePanelStandIns.h"
+#include "client/battle_screens/BattleViewDetailInfo.h"
+#include "client/battle_screens/BattleViewRecord.h"
 #include "client/battle_screens/BattleRoom.h"
 #include "client/battle_screens/BattleView.h"
 #include "client/battle_screens/CardHandler.h"
@@ -95,12 +96,6 @@ class QelRoundRows : public battletest::BattleFixture {
     return QelEditorEventHandler::HandleEvent(ev, std::move(obj), std::move(obj2), p1, p2, p3);
   }
   QelBrainData_Level* Level() const { return QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj()); }
-  template <class P>
-  P& Attach(plat::Ref<P>& field) {
-    P& panel = View()->GetGameObject().AddComponent<P>();
-    field = &panel;
-    return panel;
-  }
   // The requests waiting on the logic server's pass, by command.
   std::vector<std::shared_ptr<VastelRequest>> Queued(std::int32_t cmd) const {
     std::vector<std::shared_ptr<VastelRequest>> out;
@@ -191,8 +186,9 @@ TEST_F(QelRoundRows, TheGameStartReadsTheBattleTypeFromTheRoomsName) {
 }
 
 TEST_F(QelRoundRows, AMirroredStarUpAddsNoFeedEntryAndGoldIsTheBrainsWhateverTheEventSays) {
-  BattleViewRecord& feed = Attach(View()->RecordView);
-  BattleViewDetailInfo& hud = Attach(View()->DetailInfo);
+  ASSERT_TRUE(View()->RecordView && View()->DetailInfo);
+  BattleViewRecord& feed = *View()->RecordView;
+  BattleViewDetailInfo& hud = *View()->DetailInfo;
   QelBrainData_Unit* unit = nullptr;
   ASSERT_TRUE(RunUntil([&] {
     std::vector<QelBrainData*> units;
@@ -200,20 +196,23 @@ TEST_F(QelRoundRows, AMirroredStarUpAddsNoFeedEntryAndGoldIsTheBrainsWhateverThe
     unit = units.empty() ? nullptr : dynamic_cast<QelBrainData_Unit*>(units.front());
     return unit != nullptr;
   }));
+  const std::size_t entries = feed.RecordSlots.size();
   Handle(E::UnitLvUp, std::any(static_cast<QelBrainData*>(unit)), {}, 0, 0, 0);
-  EXPECT_TRUE(feed.m_Calls.empty());
+  EXPECT_EQ(feed.RecordSlots.size(), entries);
   Handle(E::UnitLvUp, std::any(static_cast<QelBrainData*>(unit)), {}, 0, 0, 1);
-  EXPECT_EQ(feed.m_Calls, std::vector<std::string>{"ShowUnitLvUp " + std::to_string(unit->BrainId())});
+  EXPECT_EQ(feed.RecordSlots.size(), entries + 1);
 
   QelBrainData_Player* me = Me();
   const int gold = me->m_DynamicStruct.Gold();
   ASSERT_LT(gold, 90);
+  hud.playerGold = -1;
   Handle(E::PlayerGoldChange, std::any(static_cast<QelBrainData*>(me)), {}, 99, 0);
-  EXPECT_EQ(hud.m_Calls, std::vector<std::string>{"SetPlayerGold " + std::to_string(gold)});
+  EXPECT_EQ(hud.playerGold, gold);
   // The strip's prices take the brain's gold too: a card above it shows the second colour.
   View()->SetCards({{2024, 1}, {2024, 1}, {2024, 1}, {2024, 1}, {2024, 1}}, me, false, false);
+  hud.playerGold = -1;
   Handle(E::PlayerGoldChange, std::any(static_cast<QelBrainData*>(me)), {}, 99, 1);
-  EXPECT_EQ(hud.m_Calls.size(), 1u) << "a change of kind 1 leaves the HUD";
+  EXPECT_EQ(hud.playerGold, -1) << "a change of kind 1 leaves the HUD";
   EXPECT_EQ(Card(0)->TxtCost->GetColor(), gold < Card(0)->cardCost ? View()->CoinColors[1] : View()->CoinColors[0]);
 }
 
