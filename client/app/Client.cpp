@@ -1,6 +1,7 @@
 // Putting the client together on an engine, and taking it apart again.
 #include "client/app/Client.h"
 
+#include "client/battle_screens/BattleEndViews.h"
 #include "client/battle_screens/BattleScreenSlots.h"
 #include "client/battle_screens/BattleScreenTypes.h"
 #include "client/effects/EffectsSlots.h"
@@ -99,7 +100,8 @@ class StartModeOnHome final : public plat::Component {
   void Update() override {
     if (m_Started) {
       if (BattleFlow::Instance()) m_SawMatch = true;
-      else if (m_SawMatch && ClientScreens::Query(ClientScreens::IsHomeOpen)) {
+      if (m_SawMatch) PressEndScreens();
+      if (!BattleFlow::Instance() && m_SawMatch && ClientScreens::Query(ClientScreens::IsHomeOpen)) {
         plat::Log::Info("qel: the match is over, home again");
         m_Started = m_SawMatch = false;
       }
@@ -119,7 +121,30 @@ class StartModeOnHome final : public plat::Component {
   }
 
  private:
+  // The match's end screens are left as a player leaves them, each 2 s after it shows: the
+  // splashes' button, the result table's Back.
+  void PressEndScreens() {
+    UIMgr* mgr = UIMgr::Instance();
+    if (!mgr) return;
+    BattleVictoryView* victory = mgr->GetUIViewInstance<BattleVictoryView>();
+    BattleDefeatView* defeat = mgr->GetUIViewInstance<BattleDefeatView>();
+    BattleResultView* table = mgr->GetUIViewInstance<BattleResultView>();
+    plat::Component* shown = victory ? static_cast<plat::Component*>(victory) : defeat ? static_cast<plat::Component*>(defeat) : table;
+    if (shown != m_EndScreen.Get()) {
+      m_EndScreen = shown;
+      m_EndScreenSince = GetEngine().Time().UnscaledTime();
+      return;
+    }
+    if (!shown || GetEngine().Time().UnscaledTime() - m_EndScreenSince < 2) return;
+    m_EndScreen = nullptr;
+    if (victory) victory->OnClose();
+    else if (defeat) defeat->OnClose();
+    else table->OnClickReturn();
+  }
+
   bool m_Started = false, m_SawMatch = false;
+  plat::Ref<plat::Component> m_EndScreen;
+  float m_EndScreenSince = 0;
 };
 }  // namespace
 
