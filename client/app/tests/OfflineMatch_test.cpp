@@ -97,7 +97,7 @@ TEST(QelOfflineMatch, ThePracticeButtonRunsAWholeMatchAndBringsThePlayerHome) {
   ASSERT_NE(grounds, nullptr);
   for (long long id = 1; id <= 4; ++id) EXPECT_EQ(grounds->Get(id)->ActiveSelf(), id == 1) << id;
 
-  // The player plays: in each of the first ten preparations he buys what he can afford and places
+  // The player plays: in each of the first five preparations he buys what he can afford and places
   // it (the battle camera sees the touches then), and lets that board fight on; between them the
   // match runs two seconds a frame (40 ticks) with nobody looking (drawing the scene, not the
   // simulation, would take most of the time).
@@ -130,7 +130,7 @@ TEST(QelOfflineMatch, ThePracticeButtonRunsAWholeMatchAndBringsThePlayerHome) {
         3000, 2.0f);
     if (!splash() && InShop() && lastRound != shoppedRound) {
       shoppedRound = lastRound;
-      if (lastRound > 10) continue;
+      if (lastRound > 5) continue;
       bought += BuyAndPlace(world, mask);
       cam->SetCullingMask(0);
     }
