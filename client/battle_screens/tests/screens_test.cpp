@@ -14,6 +14,7 @@
 #include "client/ui/framework/TextIdx.h"
 #include "client/ui/framework/ViewTypes.h"
 #include "client/ui/framework/tests/ui_framework_support.h"
+#include "client/ui/widgets/WidgetTypes.h"
 #include "platform/anim/Animation.h"
 #include "platform/assets/AssetData.h"
 #include "platform/render/Camera.h"
@@ -35,6 +36,8 @@ struct Events final : IAnalyticsSink {
 class BattleScreens : public uitest::ViewFixture {
  protected:
   BattleScreens() {
+    // The battle view's templates hold widgets too (the synergy cells).
+    RegisterWidgetTypes(m_Engine.Service<plat::ComponentTypes>());
     RegisterBattleScreenTypes(m_Engine.Service<plat::ComponentTypes>());
     EXPECT_TRUE(LoadViewTemplates(m_Engine, uitest::DataDir() / "ui" / "battle"));
     QelVornHost host;
