@@ -585,6 +585,13 @@ void RegisterBattleScreenStandIns(plat::Resources& resources) {
         if (std::abs(x - static_cast<float>(k) / static_cast<float>(n)) < 0.025f) return plat::Color{0.05f, 0.05f, 0.08f, 1};
       return plat::Color{0, 0, 0, 0};
     });
+  // The bag button's frame, closed and open.
+  for (int open = 0; open <= 1; ++open)
+    AddPicture(resources, open ? "UI/Battle/BagButtonOpen" : "UI/Battle/BagButton", 32, 32, [open](float x, float y) {
+      const bool edge = x < 0.1f || x > 0.9f || y < 0.1f || y > 0.9f;
+      if (edge) return open ? plat::Color{1, 0.82f, 0.35f, 1} : plat::Color{0.1f, 0.08f, 0.16f, 1};
+      return open ? plat::Color{0.42f, 0.3f, 0.62f, 1} : plat::Color{0.23f, 0.18f, 0.33f, 1};
+    });
   // The bag button: a closed and an open satchel.
   for (int open = 0; open <= 1; ++open)
     AddPicture(resources, open ? "UI/Battle/BagOpen" : "UI/Battle/BagClosed", 64, 64, [open](float x, float y) {

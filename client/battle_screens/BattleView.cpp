@@ -273,11 +273,10 @@ std::string BattleView::GetPlayerName(const QelBrainData_Player* player) {
   return nick.empty() ? "Player" + std::to_string(player->BrainId()) : nick;
 }
 
-// (The damage meter joins the switch when it exists.)
 void BattleView::ClickTopSwitch1() {
   if (PlayerRank.Get()) PlayerRank->SwitchShow(false);
-  if (DpsRank.Get()) DpsRank->SwitchShow(true);
   Show(GODps.Get(), true);
+  if (DpsRank.Get()) DpsRank->SwitchShow(true);
   Show(BtnTopLeft, false);
   Show(BtnTopRight, true);
 }

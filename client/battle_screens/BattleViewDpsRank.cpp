@@ -108,7 +108,14 @@ void BattleViewDpsRank::Refresh() {
 
 void BattleViewDpsRank::SwitchShow(bool show) {
   Showing = show;
-  if (plat::RectTransform* r = Rect.Get()) plat::AnchorPosTo(*r, {0, show ? ShowingHeight : kHiddenY}, kSlideTime);
+  plat::RectTransform* r = Rect.Get();
+  if (!r) return;
+  const plat::Vec2 to{0, show ? ShowingHeight : kHiddenY};
+  // A hidden panel takes its place at once; a shown one slides there.
+  if (GetGameObject().ActiveInHierarchy())
+    plat::AnchorPosTo(*r, to, kSlideTime);
+  else
+    r->SetAnchoredPosition(to);
 }
 
 void BattleViewDpsRank::CloseAll() {

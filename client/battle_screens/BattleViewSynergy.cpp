@@ -122,6 +122,9 @@ void BattleViewSynergySlot::SetDefaultView() {
   StopProcess();
   SetFill(0);
   for (auto& d : LvHighDots) Active(d, false);
+  // An empty cell shows neither dots nor a bar.
+  for (auto& d : LvDots) Active(d, false);
+  if (plat::Transform* bar = ImgSlider.Get() ? ImgSlider->GetTransform().Parent() : nullptr) bar->GetGameObject().SetActive(false);
 }
 
 void BattleViewSynergySlot::Refresh(eUnitSpec spec, int count, int tier, std::int64_t enemyId, bool animate, int previousCount) {
