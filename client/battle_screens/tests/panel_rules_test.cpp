@@ -1,0 +1,217 @@
+// The panels' rules: the damage meter's order, the synergy columns' order and a column with more
+// synergies than cells, and the unit panel's stat lines with the synergy and item bonuses the
+// unit's player gives it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "client/battle_screens/BattleView.h"
+#include "client/battle_screens/BattleViewDpsRank.h"
+#include "client/battle_screens/BattleViewSynergy.h"
+#include "client/battle_screens/ChessInfoView.h"
+#include "client/battle_screens/tests/battle_support.h"
+#include "client/session/BattleFlow.h"
+#include "config/ConfigLibInterface.h"
+#include "config/TableSkill.h"
+#include "config/TableSynergy.h"
+#include "scene/bridge/QelVornLibInterface.h"
+#include "simulation/state/QelBrainData_Player.h"
+#include "simulation/state/QelBrainData_Unit.h"
+
+namespace {
+
+TEST(QelBattlePanelRules, TheDamageMeterRanksByDamageThenLowerBrainOfTheSameUnitThenHigherUnitId) {
+  const auto d = [](int id, std::int64_t brain, int damage) { return UnitDamage{id, 1, brain, QelFloat(damage)}; };
+  std::vector<UnitDamage> list = {d(5, 20, 30), d(5, 11, 30), d(7, 3, 30), d(2, 1, 80), d(9, 4, 0), d(1, 2, 30)};
+  std::sort(list.begin(), list.end(), &BattleViewDpsRank::SortUnits);
+  std::vector<std::int64_t> brains;
+  for (const UnitDamage& u : list) brains.push_back(u.BrainId);
+  // 80 first; the three at 30: unit 7, then unit 5's two copies lower brain first, then unit 1.
+  EXPECT_EQ(brains, (std::vector<std::int64_t>{1, 3, 11, 20, 2, 4}));
+  // A strict order: no record ranks before itself, and of two different records one ranks first.
+  for (const UnitDamage& a : list) {
+    EXPECT_FALSE(BattleViewDpsRank::SortUnits(a, a));
+    for (const UnitDamage& b : list) {
+      if (a.BrainId == b.BrainId) continue;
+      EXPECT_NE(BattleViewDpsRank::SortUnits(a, b), BattleViewDpsRank::SortUnits(b, a));
+    }
+  }
+}
+
+TEST(QelBattlePanelRules, SynergiesSortByTierThenCount) {
+  using S = BattleViewSynergy::Shown;
+  std::vector<S> list = {{eUnitSpec::Mage, 2, 0}, {eUnitSpec::Troll, 4, 2}, {eUnitSpec::Beast, 3, 1},
+                         {eUnitSpec::Elf, 5, 1},  {eUnitSpec::Ranger, 1, 0}, {eUnitSpec::Human, 2, 2}};
+  BattleViewSynergy::SortShown(list);
+  std::vector<eUnitSpec> order;
+  for (const S& s : list) order.push_back(s.m_Spec);
+  EXPECT_EQ(order, (std::vector<eUnitSpec>{eUnitSpec::Troll, eUnitSpec::Human, eUnitSpec::Elf, eUnitSpec::Beast, eUnitSpec::Mage,
+                                           eUnitSpec::Ranger}));
+}
+
+class QelBattlePanelRulesMatch : public battletest::BattleFixture {
+ protected:
+  QelBrainData_Unit* PlaceUnit(int x, int z) {
+    BattleFlow::Instance()->DeployUnit(0, x, z, false);
+    QelBrainData_Unit* found = nullptr;
+    RunUntil([&] {
+      for (const auto& u : *Me()->m_DynamicStruct.BoardUnitInfoList())
+        if (u.m_GridX == x && u.m_GridZ == z) found = dynamic_cast<QelBrainData_Unit*>(u.m_BrainInfo.Get(QelVornLibInterface::Instance().ContextObj()));
+      return found != nullptr;
+    }, 0.05f, 60);
+    return found;
+  }
+  // The player's synergies as if that many distinct units counted for each.
+  void SetSynergies(const std::map<eUnitSpec, int>& counts) {
+    auto& info = Me()->m_DynamicStruct.m_SynergyInfo;
+    info.emplace();
+    for (const auto& [spec, n] : counts)
+      for (int k = 0; k < n; ++k) (*info)[spec][1000 + k] = 1;
+  }
+  static int Needed(eUnitSpec spec, int tier) {
+    const TableSynergyData* row = ConfigLibInterface::Instance().GetSynergyData(spec);
+    return row && tier >= 1 && tier <= static_cast<int>(row->Ref().m_TierRequiredNum.size()) ? row->Ref().m_TierRequiredNum[tier - 1] : 0;
+  }
+  static const TableSkillStruct* Skill(eUnitSpec spec, int tier) {
+    const TableSynergyData* row = ConfigLibInterface::Instance().GetSynergyData(spec);
+    const TableSkillData* s = row ? ConfigLibInterface::Instance().GetSkillData(row->Ref().m_SkillId, tier) : nullptr;
+    return s ? &s->Ref() : nullptr;
+  }
+};
+
+TEST_F(QelBattlePanelRulesMatch, MoreSynergiesThanCellsShowTheTenHighest) {
+  StartMatch();
+  ASSERT_TRUE(RunToShopWith(1));
+  BattleViewSynergy* panel = View()->SynergyView.Get();
+  ASSERT_NE(panel, nullptr);
+  // Every synergy of the tables on the board, one unit each but Troll and Elf with more.
+  std::map<eUnitSpec, int> counts;
+  int specs = 0;
+  for (int id = 0; id <= 130; ++id) {
+    const TableSynergyData* row = ConfigLibInterface::Instance().GetSynergyData(static_cast<eUnitSpec>(id));
+    if (!row || row->Ref().m_Type != eUnitSpecType::Spec) continue;
+    counts[static_cast<eUnitSpec>(id)] = 1;
+    ++specs;
+  }
+  ASSERT_GT(specs, BattleViewSynergy::kCellsPerColumn);
+  counts[eUnitSpec::Troll] = Needed(eUnitSpec::Troll, 1);
+  counts[eUnitSpec::Elf] = Needed(eUnitSpec::Elf, 1) + 1;
+  SetSynergies(counts);
+  panel->RefreshSynergy(Me());
+  ASSERT_EQ(panel->SpecSynergySlots.size(), static_cast<std::size_t>(BattleViewSynergy::kCellsPerColumn));
+  int shown = 0;
+  for (const auto& c : panel->SpecSynergySlots)
+    if (c.Get() && c->SynergyData()) ++shown;
+  EXPECT_EQ(shown, BattleViewSynergy::kCellsPerColumn);
+  // The tiered ones lead: Troll and Elf at tier 1, Elf with the higher count first.
+  ASSERT_TRUE(panel->SpecSynergySlots[0]->SynergyData() && panel->SpecSynergySlots[1]->SynergyData());
+  EXPECT_EQ(panel->SpecSynergySlots[0]->SynergyData()->Ref().m_Id, eUnitSpec::Elf);
+  EXPECT_EQ(panel->SpecSynergySlots[1]->SynergyData()->Ref().m_Id, eUnitSpec::Troll);
+  EXPECT_EQ(panel->GetSlotIdx(eUnitSpec::Elf), -1);
+  // Every synergy's count is remembered, the unshown ones too; a later refresh without them
+  // forgets them to 0.
+  EXPECT_EQ(panel->dicSynergyCounts.size(), static_cast<std::size_t>(specs));
+  SetSynergies({{eUnitSpec::Troll, 1}});
+  panel->RefreshSynergy(Me());
+  EXPECT_EQ(panel->dicSynergyCounts[eUnitSpec::Elf], 0);
+  EXPECT_EQ(panel->dicSynergyCounts[eUnitSpec::Troll], 1);
+  EXPECT_EQ(panel->SpecSynergySlots[1]->SynergyData(), nullptr);
+}
+
+TEST_F(QelBattlePanelRulesMatch, TheStatLinesAddTheOwnersSynergiesAndTheItemsToTheRow) {
+  StartMatch();
+  ASSERT_TRUE(RunToShopWith(1));
+  QelBrainData_Unit* unit = PlaceUnit(2, 2);
+  ASSERT_NE(unit, nullptr);
+  ASSERT_NE(ChessInfoView::OwnerOf(*unit), nullptr);
+  TableUnit::TableUnitStruct row = unit->TableConfig()->Ref();
+  row.m_PhysicPower_Low = 10;
+  row.m_PhysicPower_High = 20;
+  row.m_AtkInterval = 1;
+
+  const TableSkillStruct* ranger = Skill(eUnitSpec::Ranger, 1);
+  const TableSkillStruct* beast = Skill(eUnitSpec::Beast, 1);
+  const TableSkillStruct* berserk1 = Skill(eUnitSpec::Berserker, 1);
+  const TableSkillStruct* berserk2 = Skill(eUnitSpec::Berserker, 2);
+  ASSERT_TRUE(ranger && beast && berserk1 && berserk2);
+  // In these tables Ranger shortens the attack interval and Berserker and Beast raise the damage:
+  // the panel shows what the fight gives, whichever figure a synergy's skill carries.
+  ASSERT_LT(ranger->BuffSpeedScale, 0);
+  ASSERT_GT(berserk1->BuffDamageScale, 0);
+  ASSERT_GT(beast->BuffDamageScale, 0);
+  struct Expect {
+    float low = 10, high = 20, interval = 1;
+  };
+  const auto with = [](std::initializer_list<const TableSkillStruct*> skills) {
+    Expect e;
+    int low = 0, high = 0;
+    for (const TableSkillStruct* k : skills) {
+      if (k->BuffDamageScale > 0 && k->BuffDamageScale < 10) {
+        low += static_cast<int>(10 * k->BuffDamageScale);
+        high += static_cast<int>(20 * k->BuffDamageScale);
+      }
+      if (k->BuffSpeedScale < 0) e.interval *= 1 + k->BuffSpeedScale;
+    }
+    e.low += static_cast<float>(low);
+    e.high += static_cast<float>(high);
+    return e;
+  };
+
+  struct Case {
+    const char* what;
+    std::vector<eUnitSpec> unitSpecs;
+    std::map<eUnitSpec, int> tiers;
+    Expect expect;
+  } cases[] = {
+      {"no synergy", {eUnitSpec::Human}, {}, {}},
+      {"a Ranger with Ranger", {eUnitSpec::Ranger}, {{eUnitSpec::Ranger, 1}}, with({ranger})},
+      {"Ranger buffs only its own", {eUnitSpec::Human}, {{eUnitSpec::Ranger, 1}}, {}},
+      {"Beast buffs everyone", {eUnitSpec::Human}, {{eUnitSpec::Beast, 1}}, with({beast})},
+      {"Berserker 1 on a Berserker", {eUnitSpec::Berserker}, {{eUnitSpec::Berserker, 1}}, with({berserk1})},
+      {"Berserker 1 on another", {eUnitSpec::Human}, {{eUnitSpec::Berserker, 1}}, {}},
+      {"Berserker 2 on another", {eUnitSpec::Human}, {{eUnitSpec::Berserker, 2}}, with({berserk2})},
+      {"a Ranger Beast with both", {eUnitSpec::Ranger, eUnitSpec::Beast}, {{eUnitSpec::Ranger, 1}, {eUnitSpec::Beast, 1}},
+       with({ranger, beast})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<eUnitSpec, int> counts;
+    for (const auto& [spec, tier] : c.tiers) counts[spec] = Needed(spec, tier);
+    SetSynergies(counts);
+    for (const auto& [spec, tier] : c.tiers) ASSERT_EQ(Me()->GetSynergyTier(spec), tier);
+    row.m_UnitSpec = c.unitSpecs;
+    const ChessInfoView::Stats st = ChessInfoView::StatsOf(*unit, row);
+    EXPECT_FLOAT_EQ(st.m_Low, c.expect.low);
+    EXPECT_FLOAT_EQ(st.m_High, c.expect.high);
+    EXPECT_NEAR(st.m_Interval, c.expect.interval, 1e-5);
+    EXPECT_EQ(st.m_IntervalImproved, c.expect.interval < 1);
+    EXPECT_FLOAT_EQ(st.m_MaxHp, unit->GetMaxHp().floatValue());
+  }
+
+  // Items: their physical power joins both bonuses, their attack speed shortens the interval,
+  // never below 0.
+  SetSynergies({});
+  row.m_UnitSpec = {eUnitSpec::Human};
+  int power = -1, speed = -1;
+  for (int id : ConfigLibInterface::Instance().GetAllItemIds()) {
+    const auto& it = ConfigLibInterface::Instance().GetItemData(id)->Ref();
+    if (power < 0 && it.AtkPhyPower > 0 && it.AtkSpeed == 0) power = id;
+    if (speed < 0 && it.AtkSpeed > 0 && it.AtkPhyPower == 0) speed = id;
+  }
+  ASSERT_GE(power, 0);
+  ASSERT_GE(speed, 0);
+  ASSERT_GE(unit->EquipItemDirectly(power), 0);
+  ASSERT_GE(unit->EquipItemDirectly(speed), 0);
+  const int bonus = ConfigLibInterface::Instance().GetItemData(power)->Ref().AtkPhyPower;
+  const float aspd = ConfigLibInterface::Instance().GetItemData(speed)->Ref().AtkSpeed;
+  ChessInfoView::Stats st = ChessInfoView::StatsOf(*unit, row);
+  EXPECT_FLOAT_EQ(st.m_Low, 10.0f + bonus);
+  EXPECT_FLOAT_EQ(st.m_High, 20.0f + bonus);
+  EXPECT_NEAR(st.m_Interval, std::max(1 - aspd, 0.0f), 1e-5);
+  EXPECT_TRUE(st.m_IntervalImproved);
+  row.m_AtkInterval = 0;  // an interval that cannot shrink further stays at 0
+  st = ChessInfoView::StatsOf(*unit, row);
+  EXPECT_FLOAT_EQ(st.m_Interval, 0);
+}
+
+}  // namespace
