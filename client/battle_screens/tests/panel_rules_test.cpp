@@ -49,6 +49,39 @@ TEST(QelBattlePanelRules, SynergiesSortByTierThenCount) {
                                            eUnitSpec::Ranger}));
 }
 
+TEST(QelBattlePanelRules, ASynergyCellsBarStepsColourAndFillFollowTheThresholds) {
+  TableSynergyStruct r;
+  r.m_Id = eUnitSpec::Troll;
+  r.m_TierRequiredNum = {2, 4, 6};
+  r.m_SynergyParas = {{1}, {2}, {3}};
+  const TableSynergyData troll(r);
+  r.m_Id = eUnitSpec::Demon;
+  r.m_TierRequiredNum = {1};
+  r.m_SynergyParas = {{1}};
+  const TableSynergyData demon(r);
+  using Slot = BattleViewSynergySlot;
+  const struct {
+    const TableSynergyData* row;
+    int count, tier, step, colour;
+    float fill;
+  } cases[] = {
+      {&troll, 1, 0, 2, 0, 0.5f},  // on the way to the first tier
+      {&troll, 2, 1, 2, 0, 0},     // a tier boundary: empty bar, one dot
+      {&troll, 3, 1, 2, 1, 0.5f},  // half of the step, the second colour
+      {&troll, 5, 2, 2, 2, 0.5f},
+      {&troll, 6, 3, 2, 2, 0},     // the top tier: threshold 0 as its step, no fill
+      {&troll, 0, 0, 2, 0, 0},
+      {&demon, 1, 1, 1, 0, 0},     // one Demon: at its only tier
+      {&demon, 2, 0, 1, 1, 0},     // Demons cancelled out: no progress
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.row->Ref().m_Id) << " count " << c.count);
+    EXPECT_EQ(Slot::StepOf(*c.row, c.tier), c.step);
+    EXPECT_EQ(Slot::ColorIndexOf(*c.row, c.count), c.colour);
+    EXPECT_FLOAT_EQ(Slot::SettledFill(*c.row, c.count, c.tier), c.fill);
+  }
+}
+
 class QelBattlePanelRulesMatch : public battletest::BattleFixture {
  protected:
   QelBrainData_Unit* PlaceUnit(int x, int z) {

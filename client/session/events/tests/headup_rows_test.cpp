@@ -79,13 +79,18 @@ TEST_F(QelHeadUpRowsMatch, ADropSelectsAtMostThreeOfTheKilledNeutralsItemsAndSho
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.killed << " kills, " << c.dropped.size() << " drops, " << c.announced << " announced");
-    for (auto& w : View()->droppingItems)
-      if (plat::RectTransform* rt = w.RtTrans.Get()) rt->GetGameObject().SetActive(false);
+    // The widgets of the case before have flown into the bag.
+    ASSERT_TRUE(RunUntil([this] { return DropWidgetsShown() == 0; }, 0.1f, 40));
     d.m_KilledNeutralNum = static_cast<std::int16_t>(c.killed);
     d.m_NeutralDropItems = c.dropped;
     EXPECT_EQ(qelrows::DropItemSelection(*me, c.announced), c.selected);
     Handle(E::DropItems, std::any(static_cast<QelBrainData*>(me)), c.announced);
     EXPECT_EQ(DropWidgetsShown(), c.shown);
+    // Side by side, 200 apart around the middle of the selection: -100, 100 for two, -200, 0,
+    // 200 for three (also when its last id has no item).
+    const int n = static_cast<int>(c.selected.size());
+    for (int i = 0; i < c.shown; ++i)
+      EXPECT_FLOAT_EQ(View()->droppingItems[static_cast<std::size_t>(i)].RtTrans->AnchoredPosition().x, 100.0f * (2 * i + 1 - n)) << i;
   }
 }
 
