@@ -10,11 +10,16 @@
 #include "client/battle_screens/BattleViewSynergy.h"
 #include "client/battle_screens/ChessInfoView.h"
 #include "client/battle_screens/tests/battle_support.h"
+#include "client/ui/framework/UIMgr.h"
 #include "client/session/BattleFlow.h"
 #include "config/ConfigLibInterface.h"
 #include "config/TableSkill.h"
 #include "config/TableSynergy.h"
+#include "platform/scene/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "scene/bridge/QelVornLibInterface.h"
+#include "simulation/kernel/QelConstants.h"
+#include "simulation/state/QelAILibInterface.h"
 #include "simulation/state/QelBrainData_Player.h"
 #include "simulation/state/QelBrainData_Unit.h"
 
@@ -245,6 +250,41 @@ TEST_F(QelBattlePanelRulesMatch, TheStatLinesAddTheOwnersSynergiesAndTheItemsToT
   row.m_AtkInterval = 0;  // an interval that cannot shrink further stays at 0
   st = ChessInfoView::StatsOf(*unit, row);
   EXPECT_FLOAT_EQ(st.m_Interval, 0);
+}
+
+TEST_F(QelBattlePanelRulesMatch, ANeutralsPanelIsNarrowWithoutEquipmentAndAnOwnUnitsShowsItsLines) {
+  StartMatch();
+  ASSERT_TRUE(RunToShopWith(1));
+  QelBrainData_Unit* own = PlaceUnit(2, 2);
+  ASSERT_NE(own, nullptr);
+  // The first round's monsters come with its fight.
+  QelBrainData_Unit* neutral = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    std::vector<QelBrainData*> brains;
+    QelAILibInterface::GetBrains(*QelVornLibInterface::Instance().ContextObj(), eQelAIType::Unit, &brains);
+    for (QelBrainData* b : brains)
+      if (auto* u = dynamic_cast<QelBrainData_Unit*>(b); u && u->TableConfig() && u->TableConfig()->Ref().m_Id > QelConstants::NEUTRAL_ID)
+        neutral = u;
+    return neutral != nullptr;
+  }, 0.05f, 2000));
+
+  View()->ShowUnitInfo(neutral, neutral->TableConfig(), 10, true, true);
+  Frame();
+  ChessInfoView* panel = m_Mgr->GetUIViewInstance<ChessInfoView>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->RectWindow->SizeDelta(), (plat::Vec2{450, 220}));
+  EXPECT_FALSE(panel->Items->ActiveSelf());
+  EXPECT_FALSE(panel->AvatarParent->ActiveSelf());
+
+  View()->ShowUnitInfo(own, own->TableConfig(), 10, true, true);
+  Frame();
+  EXPECT_EQ(panel->RectWindow->SizeDelta(), (plat::Vec2{520, 220}));
+  EXPECT_TRUE(panel->Items->ActiveSelf());
+  EXPECT_TRUE(panel->AvatarParent->ActiveSelf());
+  const TableUnit::TableUnitStruct& row = own->TableConfig()->Ref();
+  EXPECT_EQ(panel->TextStats[1]->GetText(), ChessInfoView::RangeLine(row.m_AtkRange));
+  EXPECT_EQ(panel->TextStats[2]->GetText(), std::to_string(static_cast<int>(own->GetMaxHp().floatValue())));
+  EXPECT_EQ(panel->UnitBrainId(), own->BrainId());
 }
 
 }  // namespace
