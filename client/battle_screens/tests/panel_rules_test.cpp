@@ -15,7 +15,10 @@
 #include "config/ConfigLibInterface.h"
 #include "config/TableSkill.h"
 #include "config/TableSynergy.h"
+#include "client/battle_screens/BattleViewItemSlot.h"
 #include "platform/scene/RectTransform.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Widgets.h"
 #include "platform/ui/Text.h"
 #include "scene/bridge/QelVornLibInterface.h"
 #include "simulation/kernel/QelConstants.h"
@@ -285,6 +288,53 @@ TEST_F(QelBattlePanelRulesMatch, ANeutralsPanelIsNarrowWithoutEquipmentAndAnOwnU
   EXPECT_EQ(panel->TextStats[1]->GetText(), ChessInfoView::RangeLine(row.m_AtkRange));
   EXPECT_EQ(panel->TextStats[2]->GetText(), std::to_string(static_cast<int>(own->GetMaxHp().floatValue())));
   EXPECT_EQ(panel->UnitBrainId(), own->BrainId());
+}
+
+TEST_F(QelBattlePanelRulesMatch, TheBagShowsOneSlotPerKindItsCounterAndGreysWhenEmpty) {
+  StartMatch();
+  ASSERT_TRUE(RunToShopWith(1));
+  BattleView& view = *View();
+  const std::vector<int>& ids = ConfigLibInterface::Instance().GetAllItemIds();
+  ASSERT_GE(ids.size(), 3u);
+  const auto a = static_cast<std::int16_t>(ids[0]), b = static_cast<std::int16_t>(ids[1]), c = static_cast<std::int16_t>(ids[2]);
+  auto& bag = Me()->m_DynamicStruct.m_ItemBagList;
+  const auto activeSlots = [&] {
+    int n = 0;
+    for (const auto& s : view.mItems)
+      if (s.Get() && s->GetGameObject().ActiveSelf()) ++n;
+    return n;
+  };
+  const plat::GameObject& badge = view.ItemNumText->GetTransform().Parent()->GetGameObject();
+  const plat::Image& button = *view.BtnItem->GetGameObject().GetComponent<plat::Image>();
+
+  bag.emplace();
+  *bag = {{a, 1}, {b, 3}, {c, 1}};
+  for (int i = 0; i < 10; ++i) Frame();  // the counter follows every tenth frame
+  EXPECT_TRUE(badge.ActiveSelf());
+  EXPECT_EQ(view.ItemNumText->GetText(), "5");
+  EXPECT_EQ(button.GetColor(), plat::Color::White());
+  view.OnClickItem();
+  for (int i = 0; i < 9; ++i) Frame();
+  ASSERT_TRUE(view.IsItemInventoryOpen());
+  EXPECT_EQ(activeSlots(), 3);
+  EXPECT_EQ(view.mItems[1]->ItemId, b);
+  EXPECT_EQ(view.mItems[1]->TextNum->GetText(), "3");
+
+  // Down to one kind: one slot, the others hidden and kept.
+  *bag = {{c, 2}};
+  view.UpdateItemInventory();
+  EXPECT_EQ(activeSlots(), 1);
+  EXPECT_EQ(view.mItems.size(), 3u);
+  EXPECT_EQ(view.mItems[0]->ItemId, c);
+
+  // Empty: the bag closes back to the shop strip, the badge goes and the button greys.
+  bag->clear();
+  view.UpdateItemInventory();
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_FALSE(view.IsItemInventoryOpen());
+  EXPECT_TRUE(view.CardTopParent->ActiveSelf());
+  EXPECT_FALSE(badge.ActiveSelf());
+  EXPECT_LT(button.GetColor().r, 1);
 }
 
 }  // namespace
