@@ -337,4 +337,48 @@ TEST_F(QelBattlePanelRulesMatch, TheBagShowsOneSlotPerKindItsCounterAndGreysWhen
   EXPECT_LT(button.GetColor().r, 1);
 }
 
+TEST_F(QelBattlePanelRulesMatch, ThePickerListsTheBagTallFromFiveKindsAndEquipsThePanelsUnit) {
+  StartMatch();
+  ASSERT_TRUE(RunToShopWith(1));
+  QelBrainData_Unit* own = PlaceUnit(2, 2);
+  ASSERT_NE(own, nullptr);
+  const std::vector<int>& ids = ConfigLibInterface::Instance().GetAllItemIds();
+  ASSERT_GE(ids.size(), 5u);
+  auto& bag = Me()->m_DynamicStruct.m_ItemBagList;
+  bag.emplace();
+  for (int k = 0; k < 5; ++k) (*bag)[static_cast<std::int16_t>(ids[static_cast<std::size_t>(k)])] = 1;
+
+  View()->ShowUnitInfo(own, own->TableConfig(), 10, true, true);
+  Frame();
+  ChessInfoView* panel = m_Mgr->GetUIViewInstance<ChessInfoView>();
+  ASSERT_NE(panel, nullptr);
+  panel->ClickItemAdd();
+  ChessInfoItemView& picker = *panel->ItemView;
+  ASSERT_TRUE(picker.IsShowing);
+  const auto shown = [&] {
+    int n = 0;
+    for (const auto& s : picker.mItems)
+      if (s.Get() && s->GetGameObject().ActiveSelf()) ++n;
+    return n;
+  };
+  EXPECT_EQ(shown(), 5);
+  EXPECT_EQ(picker.RectWindow->SizeDelta(), ChessInfoItemView::kTallWindow);
+
+  // Fewer kinds: the surplus slots hide, the window is short again.
+  const auto item = static_cast<std::int16_t>(ids[3]);
+  *bag = {{item, 1}, {static_cast<std::int16_t>(ids[4]), 2}};
+  picker.Show(false);
+  EXPECT_EQ(shown(), 2);
+  EXPECT_EQ(picker.RectWindow->SizeDelta(), ChessInfoItemView::kShortWindow);
+
+  // A slot's equip button puts its item on the panel's unit.
+  BattleViewItemSlot& slot = *picker.mItems[0];
+  ASSERT_EQ(slot.ItemId, item);
+  EXPECT_EQ(slot.fromUnit, own->BrainId());
+  slot.OnClickEquip();
+  ASSERT_TRUE(RunUntil([&] { return own->m_DynamicStruct.ItemList() && !own->m_DynamicStruct.ItemList()->empty(); }, 0.05f, 60));
+  EXPECT_EQ(own->m_DynamicStruct.ItemList()->front(), ConfigLibInterface::Instance().GetItemData(item));
+  EXPECT_EQ(bag->count(item), 0u);
+}
+
 }  // namespace
