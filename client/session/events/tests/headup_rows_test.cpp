@@ -4,12 +4,18 @@
 // duration.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "client/battle_screens/BattleView.h"
 #include "client/battle_screens/tests/battle_support.h"
 #include "client/session/BattleFlow.h"
 #include "client/session/HpBar.h"
 #include "client/session/events/QelEditorEventHandler.h"
 #include "client/session/events/QelEventRows.h"
+#include "client/effects/FxSkill.h"
+#include "client/effects/SkillEffects.h"
+#include "simulation/state/QelAILibInterface.h"
+#include "simulation/state/QelBrainData_Skill.h"
 #include "platform/assets/Resources.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/RectTransform.h"
@@ -133,6 +139,37 @@ TEST_F(QelHeadUpRowsMatch, AChannelWhoseTimePassedItsDurationHidesTheBarAndOther
   ASSERT_TRUE(channel->ActiveSelf());
   Handle(E::Channel, std::any(static_cast<QelBrainData*>(Me())), 0, raw(2), raw(3));
   EXPECT_TRUE(channel->ActiveSelf());
+}
+
+TEST_F(QelHeadUpRowsMatch, ACastSkillsEffectClassIsStartedOnItsPlacedEffectAndKept) {
+  StartMatch();
+  // Fights until a skill whose effect template carries a class is cast: its agent keeps the class
+  // found on its effect object, and an area effect took the skill's radius.
+  QelAILibVornAgent_Skill* found = nullptr;
+  QelBrainData_Skill* skill = nullptr;
+  std::set<int> seen;
+  ASSERT_TRUE(RunUntil([&] {
+    std::vector<QelBrainData*> brains;
+    QelAILibInterface::GetBrains(*QelVornLibInterface::Instance().ContextObj(), eQelAIType::Skill, &brains);
+    for (QelBrainData* b : brains) {
+      auto* s = dynamic_cast<QelBrainData_Skill*>(b);
+      auto* agent = s ? qelrows::AgentOf<QelAILibVornAgent_Skill>(s) : nullptr;
+      if (!agent || !s->TableConfig()) continue;
+      seen.insert(static_cast<int>(s->TableConfig()->Ref().SkillId));
+      if (agent->m_FxSkill.Get()) {
+        found = agent;
+        skill = s;
+      }
+    }
+    return found != nullptr;
+  }, 0.1f, 6000)) << "skills cast: " << seen.size();
+  plat::Transform* effect = found->GetEffectTransformByUId(found->m_EffectUid);
+  ASSERT_NE(effect, nullptr);
+  EXPECT_EQ(found->m_FxSkill.Get(), effect->GetGameObject().GetComponent<FxSkill>());
+  if (auto* size = dynamic_cast<FxSkillSize*>(found->m_FxSkill.Get())) {
+    EXPECT_FLOAT_EQ(size->m_Radius, skill->TableConfig()->Ref().Radius);
+    EXPECT_FLOAT_EQ(effect->LocalScale().x, size->m_Radius);
+  }
 }
 
 }  // namespace
