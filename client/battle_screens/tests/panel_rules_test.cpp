@@ -17,6 +17,9 @@
 #include "config/TableSynergy.h"
 #include "client/battle_screens/BattleViewItemSlot.h"
 #include "platform/scene/RectTransform.h"
+#include "platform/physics/Collider.h"
+#include "scene/agents/QelAILibVornAgent_Kinds.h"
+#include "platform/render/Camera.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Widgets.h"
 #include "platform/ui/Text.h"
@@ -379,6 +382,33 @@ TEST_F(QelBattlePanelRulesMatch, ThePickerListsTheBagTallFromFiveKindsAndEquipsT
   ASSERT_TRUE(RunUntil([&] { return own->m_DynamicStruct.ItemList() && !own->m_DynamicStruct.ItemList()->empty(); }, 0.05f, 60));
   EXPECT_EQ(own->m_DynamicStruct.ItemList()->front(), ConfigLibInterface::Instance().GetItemData(item));
   EXPECT_EQ(bag->count(item), 0u);
+}
+
+TEST_F(QelBattlePanelRulesMatch, ATapBesideThePanelOnItsBoardUnitKeepsItOpenOnEmptyGroundClosesIt) {
+  StartMatch();
+  ASSERT_TRUE(RunToShopWith(1));
+  QelBrainData_Unit* own = PlaceUnit(2, 2);
+  ASSERT_NE(own, nullptr);
+  const auto open = [&] {
+    View()->ShowUnitInfo(own, own->TableConfig(), 10, true, true);
+    for (int i = 0; i < 3; ++i) Frame();
+    const ChessInfoView* panel = m_Mgr->GetUIViewInstance<ChessInfoView>();
+    return panel && panel->Showing();
+  };
+  ASSERT_TRUE(open());
+  // On the unit's body.
+  auto* agent = dynamic_cast<QelAILibVornAgent_Unit*>(QelAILibVornAgent::FromAgentObject(own->m_ConstData->m_AgentObject));
+  ASSERT_TRUE(agent && agent->Collider());
+  const plat::Camera* cam = plat::Camera::Main(m_Engine);
+  ASSERT_NE(cam, nullptr);
+  const plat::Vec3 body = cam->WorldToScreenPoint(agent->Collider()->WorldCenter());
+  Tap(0, {body.x, body.y});
+  ChessInfoView* panel = m_Mgr->GetUIViewInstance<ChessInfoView>();
+  ASSERT_NE(panel, nullptr) << "a tap on a board unit keeps the panel";
+  EXPECT_TRUE(panel->Showing());
+  Tap(0, CellPoint(5, 1));
+  panel = m_Mgr->GetUIViewInstance<ChessInfoView>();
+  EXPECT_TRUE(!panel || !panel->Showing()) << "a tap on empty ground closes it";
 }
 
 }  // namespace
