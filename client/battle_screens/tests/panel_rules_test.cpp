@@ -411,4 +411,33 @@ TEST_F(QelBattlePanelRulesMatch, ATapBesideThePanelOnItsBoardUnitKeepsItOpenOnEm
   EXPECT_TRUE(!panel || !panel->Showing()) << "a tap on empty ground closes it";
 }
 
+TEST_F(QelBattlePanelRulesMatch, ATierIsCelebratedOnceUntilAUnitsRemovalLowersIt) {
+  StartMatch();
+  ASSERT_TRUE(RunToShopWith(1));
+  QelBrainData_Unit* own = PlaceUnit(2, 2);
+  ASSERT_NE(own, nullptr);
+  const TableUnit::TableUnitStruct& row = own->TableConfig()->Ref();
+  ASSERT_FALSE(row.m_UnitSpec.empty());
+  const eUnitSpec spec = row.m_UnitSpec[0];
+  const int key = static_cast<int>(spec);
+  BattleView& view = *View();
+  view.activedSynergyDic.clear();
+
+  SetSynergies({{spec, Needed(spec, 1)}});
+  view.ShowActiveSynergies(Me(), own);
+  EXPECT_EQ(view.activedSynergyDic[key], 1) << "a new tier is noted (and flies)";
+  view.ShowActiveSynergies(Me(), own);
+  EXPECT_EQ(view.activedSynergyDic[key], 1);
+
+  // The unit leaves the board: the tier drops and is lowered; coming back raises it again.
+  SetSynergies({});
+  view.CheckSynergyWhenRemoveUnit(Me(), row.m_Id, row.m_Level);
+  EXPECT_EQ(view.activedSynergyDic[key], 0);
+  view.CheckSynergyWhenRemoveUnit(Me(), 0, row.m_Level);  // no card: nothing
+  SetSynergies({{spec, Needed(spec, 1)}});
+  view.ShowActiveSynergies(Me(), own);
+  EXPECT_EQ(view.activedSynergyDic[key], 1);
+  for (int i = 0; i < 30; ++i) Frame();  // the flights run out without trouble
+}
+
 }  // namespace
