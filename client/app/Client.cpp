@@ -7,6 +7,7 @@
 #include "client/effects/EffectsSlots.h"
 #include "client/effects/QelCamera.h"
 #include "client/effects/QelCameraMgr.h"
+#include "client/effects/SkillEffects.h"
 #include "client/home/HomeView.h"
 #include "client/services/boot/Bootstrap.h"
 #include "client/services/boot/ClientScreens.h"
@@ -266,6 +267,8 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
   if (!QelRegisterStandInAssets(resources, options.m_GameData, error)) return false;
   RegisterWidgetStandIns(resources);
   RegisterBattleScreenStandIns(resources);
+  // The skills' effect templates with their effect classes on their roots.
+  RegisterSkillEffectScripts(resources);
 
   InstallLoginScreens();
   InstallMailScreens(resources);

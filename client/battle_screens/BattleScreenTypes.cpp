@@ -15,10 +15,13 @@
 #include "client/battle_screens/BattleViewPlayerRank.h"
 #include "client/battle_screens/BattleViewPopupInfo.h"
 #include "client/battle_screens/BattleViewRecord.h"
+#include "client/battle_screens/BattleViewDpsRank.h"
+#include "client/battle_screens/BattleViewItemSlot.h"
 #include "client/battle_screens/BattleViewSynergy.h"
 #include "client/battle_screens/CardHandler.h"
 #include "client/battle_screens/ChessInfoView.h"
 #include "client/session/BattleResultManager.h"
+#include "client/ui/framework/UIComponents.h"
 #include "client/ui/framework/ViewTypes.h"
 #include "client/ui/screens/StandInPictures.h"
 #include "client/ui/screens/ViewFields.h"
@@ -27,6 +30,7 @@
 #include "platform/anim/Animation.h"
 #include "platform/assets/Resources.h"
 #include "config/ConfigLibInterface.h"
+#include "platform/ui/Layout.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/render/DrawList.h"
 #include "platform/scene/Engine.h"
@@ -132,6 +136,87 @@ std::shared_ptr<plat::Sprite> SpriteOf(plat::Component& c, const Json& p, const 
   return c.GetEngine().Service<plat::Resources>().Load<plat::Sprite>(viewfields::PathOf(p, key));
 }
 
+std::shared_ptr<plat::Sprite> SpriteAt(plat::Engine& e, const Json& p, const char* key) {
+  if (!p.contains(key)) return nullptr;
+  if (!p.at(key).is_string()) throw std::runtime_error(std::string("\"") + key + "\" must be a sprite name");
+  return e.Service<plat::Resources>().Load<plat::Sprite>(p.at(key).get<std::string>());
+}
+
+std::vector<std::shared_ptr<plat::Sprite>> SpritesAt(plat::Engine& e, const Json& p, const char* key) {
+  std::vector<std::shared_ptr<plat::Sprite>> out;
+  for (const std::string& name : viewfields::Names(p, key)) out.push_back(e.Service<plat::Resources>().Load<plat::Sprite>(name));
+  return out;
+}
+
+template <class Owner, class T>
+void Component(Owner& owner, const Json& p, const char* key, plat::Ref<T>& field) {
+  if (!p.contains(key)) return;
+  owner.BindChild(viewfields::PathOf(p, key), [&field](plat::GameObject& o) {
+    T* c = o.GetComponent<T>();
+    field = c;
+    return c != nullptr;
+  });
+}
+
+template <class Owner, class T>
+void Components(Owner& owner, const Json& p, const char* key, std::vector<plat::Ref<T>>& fields) {
+  const Json& list = Array(p, key);
+  fields.resize(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!list[i].is_string()) throw std::runtime_error(std::string("\"") + key + "\" must be an array of paths");
+    owner.BindChild(list[i].get<std::string>(), [&fields, i](plat::GameObject& o) {
+      T* c = o.GetComponent<T>();
+      fields[i] = c;
+      return c != nullptr;
+    });
+  }
+}
+
+template <class Owner>
+void Objects(Owner& owner, const Json& p, const char* key, std::vector<plat::Ref<plat::GameObject>>& fields) {
+  const Json& list = Array(p, key);
+  fields.resize(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!list[i].is_string()) throw std::runtime_error(std::string("\"") + key + "\" must be an array of paths");
+    owner.BindChild(list[i].get<std::string>(), [&fields, i](plat::GameObject& o) {
+      fields[i] = &o;
+      return true;
+    });
+  }
+}
+
+template <class Owner>
+void ObjectAt(Owner& owner, const Json& p, const char* key, plat::Ref<plat::GameObject>& field) {
+  if (!p.contains(key)) return;
+  owner.BindChild(viewfields::PathOf(p, key), [&field](plat::GameObject& o) {
+    field = &o;
+    return true;
+  });
+}
+
+// A pose of a key: "scale" [x, y, z], "position" [x, y, z], "alpha", "color".
+plat::Pose PoseOf(const Json& k) {
+  plat::Pose pose;
+  if (k.contains("scale")) {
+    const Json& v = k.at("scale");
+    pose.m_Scale = {v.at(0).get<float>(), v.at(1).get<float>(), v.at(2).get<float>()};
+  }
+  if (k.contains("position")) {
+    const Json& v = k.at("position");
+    pose.m_Position = {v.at(0).get<float>(), v.at(1).get<float>(), v.at(2).get<float>()};
+  }
+  if (k.contains("alpha")) {
+    pose.m_HasAlpha = true;
+    pose.m_Alpha = k.at("alpha").get<float>();
+  }
+  if (k.contains("color")) {
+    const Json& v = k.at("color");
+    pose.m_HasColor = true;
+    pose.m_Color = {v.at(0).get<float>(), v.at(1).get<float>(), v.at(2).get<float>(), v.size() > 3 ? v.at(3).get<float>() : 1.0f};
+  }
+  return pose;
+}
+
 }  // namespace
 
 void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
@@ -171,6 +256,87 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
     Rects(v, p, "cardCosts", v.CardCosts);
     Rects(v, p, "cardSynergies", v.CardSynergies);
     viewfields::Fields(v, p, "cardBaseBgs", &BattleView::CardBaseBgs);
+    // The item bag, the damage meter and the synergy celebration.
+    v.QualityColors = Colors(p, "qualityColors");
+    Rect(v, p, "frontVfxCanvas", v.FrontVfxCanvas);
+    Component(v, p, "itemNumText", v.ItemNumText);
+    v.BtnItemSprites = SpritesAt(v.GetEngine(), p, "btnItemSprites");
+    Component(v, p, "candidateItem", v.CandidateItem);
+    Component(v, p, "scrollItems", v.ScrollItems);
+    Rect(v, p, "itemParent", v.ItemParent);
+    Rect(v, p, "itemSelectedPre", v.ItemSelectedPre);
+    Component(v, p, "imgFlySynergyPre", v.ImgFlySynergyPre);
+    Component(v, p, "dpsRank", v.DpsRank);
+  });
+  Kind<BattleViewItemSlot>(types, "BattleViewItemSlot", [](BattleViewItemSlot& s, const Json& p) {
+    Component(s, p, "button", s.BtnItem);
+    Component(s, p, "equip", s.BtnEquip);
+    Component(s, p, "icon", s.ImgIcon);
+    Component(s, p, "num", s.TextNum);
+    Component(s, p, "bg", s.ImgBg);
+    ObjectAt(s, p, "highlight", s.HighLight);
+    s.FromInventory = p.value("fromInventory", false);
+  });
+  Kind<BattleViewSynergySlot>(types, "BattleViewSynergySlot", [](BattleViewSynergySlot& s, const Json& p) {
+    Component(s, p, "bg", s.ImgBg);
+    Component(s, p, "button", s.Btn);
+    Component(s, p, "icon", s.ImgIcon);
+    Component(s, p, "count", s.TextCount);
+    ObjectAt(s, p, "highlight", s.Highlight);
+    ObjectAt(s, p, "highlight2", s.Highlight2);
+    Component(s, p, "animHighlight2", s.AnimHighlight2);
+    Objects(s, p, "dots", s.LvDots);
+    Objects(s, p, "highDots", s.LvHighDots);
+    Component(s, p, "slider", s.ImgSlider);
+    s.SpExp = SpritesAt(s.GetEngine(), p, "expSprites");
+    Component(s, p, "exp", s.ImgExp);
+    Component(s, p, "animLvUp", s.AnimLvUp);
+    s.SliderColors = Colors(p, "sliderColors");
+  });
+  Kind<BattleViewDpsRank>(types, "BattleViewDpsRank", [](BattleViewDpsRank& d, const Json& p) {
+    Component(d, p, "layout", d.Layout);
+    Rect(d, p, "parent", d.Parent);
+    Component(d, p, "row", d.DpsUnitSlotPre);
+    d.ShowingHeight = p.value("showingHeight", -60.0f);
+  });
+  Kind<BattleViewDpsUnitSlot>(types, "BattleViewDpsUnitSlot", [](BattleViewDpsUnitSlot& s, const Json& p) {
+    Component(s, p, "button", s.Btn);
+    Component(s, p, "icon", s.ImgIcon);
+    Component(s, p, "num", s.TextDpsNum);
+    Component(s, p, "bar", s.ImgDpsBar);
+    Component(s, p, "rank", s.TextRank);
+    Component(s, p, "name", s.TextName);
+    s.HpLength = p.value("hpLength", 104.0f);
+    Components(s, p, "stars", s.Stars);
+    Component(s, p, "lv", s.TxtLv);
+    s.SpBronze = SpriteAt(s.GetEngine(), p, "bronze");
+    s.SpSliver = SpriteAt(s.GetEngine(), p, "silver");
+    s.SpGold = SpriteAt(s.GetEngine(), p, "gold");
+  });
+  Kind<ChessInfoItem>(types, "ChessInfoItem", [](ChessInfoItem& c, const Json& p) {
+    ObjectAt(c, p, "icon", c.Icon);
+    Component(c, p, "bg", c.ImgBg);
+    Component(c, p, "iconImage", c.ImgIcon);
+    Component(c, p, "addImage", c.ImgBtnAdd);
+    ObjectAt(c, p, "highlight", c.Highlight);
+    Component(c, p, "button", c.BtnItem);
+    Component(c, p, "addButton", c.BtnItemAdd);
+  });
+  Kind<ChessInfoItemView>(types, "ChessInfoItemView", [](ChessInfoItemView& v, const Json& p) {
+    Rect(v, p, "window", v.RectWindow);
+    Rect(v, p, "parent", v.ItemParent);
+    Component(v, p, "candidate", v.CandidateItem);
+    Component(v, p, "scroll", v.ScrollItems);
+  });
+  Kind<plat::Animator>(types, "UIKeyedAnimator", [](plat::Animator& a, const Json& p) {
+    auto controller = std::make_shared<plat::AnimatorController>(a.GetGameObject().Name() + "Keyed");
+    for (const Json& st : Array(p, "states")) {
+      std::vector<std::pair<float, plat::Pose>> keys;
+      for (const Json& k : st.at("keys")) keys.emplace_back(k.at("t").get<float>(), PoseOf(k));
+      const std::string name = st.at("name").get<std::string>();
+      controller->AddState({name, plat::AnimationClip::Keyed(name, st.value("loop", false), std::move(keys)), 1});
+    }
+    a.SetController(controller);
   });
   Kind<CardHandler>(types, "CardHandler", [](CardHandler& h, const Json& p) {
     viewfields::Field(h, p, "button", &CardHandler::BtnCard);
@@ -181,10 +347,40 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
     viewfields::Fields(h, p, "refreshFx", &CardHandler::RefreshFx);
   });
   Kind<ChessInfoView>(types, "ChessInfoView", [](ChessInfoView& v, const Json& p) {
-    viewfields::Field(v, p, "name", &ChessInfoView::TxtUnitName);
+    Rect(v, p, "window", v.RectWindow);
+    Component(v, p, "animator", v.AnimWindow);
+    Component(v, p, "itemView", v.ItemView);
+    Component(v, p, "price", v.TextPowerLv);
+    Component(v, p, "name", v.TxtUnitName);
+    Components(v, p, "stars", v.Stars);
+    v.SpBronze = SpriteAt(v.GetEngine(), p, "bronze");
+    v.SpSliver = SpriteAt(v.GetEngine(), p, "silver");
+    v.SpGold = SpriteAt(v.GetEngine(), p, "gold");
+    ObjectAt(v, p, "avatarParent", v.AvatarParent);
+    Component(v, p, "avatar", v.ImgUnitAvatar);
+    Components(v, p, "stats", v.TextStats);
+    v.TextStateColor = Colors(p, "statColors");
+    ObjectAt(v, p, "items", v.Items);
+    Components(v, p, "equipItems", v.EquipItems);
+    Components(v, p, "synergies", v.Synergies);
+    Objects(v, p, "synergyLights", v.SynergyLights);
+    Component(v, p, "skillCd", v.ImgSkillCd);
+    Component(v, p, "skillCdText", v.TextSkillCd);
+    Component(v, p, "background", v.BtnClose);
+    ObjectAt(v, p, "pageRoot", v.GoPageRoot);
+    ObjectAt(v, p, "pageIndicators", v.PageIndicatorRoot);
+    Component(v, p, "pageLeft", v.BtnPageLeft);
+    Component(v, p, "pageRight", v.BtnPageRight);
   });
   Kind<BattleViewSynergy>(types, "BattleViewSynergy", [](BattleViewSynergy& v, const Json& p) {
-    viewfields::Object(v, p, "slot", &BattleViewSynergy::SlotPre);
+    Component(v, p, "slot", v.SlotPre);
+    const Json& parents = Array(p, "parents");
+    if (parents.size() > 2) throw std::runtime_error("\"parents\" names the two columns");
+    for (std::size_t i = 0; i < parents.size(); ++i)
+      v.BindChild(parents[i].get<std::string>(), [&v, i](plat::GameObject& o) {
+        v.SynergyParents[i] = &plat::RectTransform::Of(o);
+        return true;
+      });
   });
   Kind<BattleSettingView>(types, "BattleSettingView", [](BattleSettingView& v, const Json& p) {
     viewfields::Field(v, p, "close", &BattleSettingView::m_btnClose);
@@ -405,6 +601,17 @@ plat::Color StarAt(float x, float y, plat::Color c, int points) {
   return c;
 }
 
+// A picture drawn pixel by pixel from a test of (x, y) in 0..1.
+void AddPicture(plat::Resources& resources, const std::string& path, int w, int h,
+                const std::function<plat::Color(float x, float y)>& paint) {
+  if (resources.Contains(path)) return;
+  auto tex = std::make_shared<plat::PixelTexture>(path, w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      tex->SetPixel(x, y, paint((static_cast<float>(x) + 0.5f) / static_cast<float>(w), (static_cast<float>(y) + 0.5f) / static_cast<float>(h)));
+  resources.Add(path, std::make_shared<plat::Sprite>(path, tex, plat::Vec2{static_cast<float>(w), static_cast<float>(h)}));
+}
+
 }  // namespace
 
 void RegisterBattleScreenStandIns(plat::Resources& resources) {
@@ -442,6 +649,35 @@ void RegisterBattleScreenStandIns(plat::Resources& resources) {
   } catch (const std::exception&) {
     // No game data: the rows show no frame.
   }
+  // The synergy bar's step marks: a step of 2 units (one divider) and of 3 (two).
+  for (int n = 2; n <= 3; ++n)
+    AddPicture(resources, "UI/Battle/SynergyStep" + std::to_string(n), 60, 8, [n](float x, float) {
+      for (int k = 1; k < n; ++k)
+        if (std::abs(x - static_cast<float>(k) / static_cast<float>(n)) < 0.025f) return plat::Color{0.05f, 0.05f, 0.08f, 1};
+      return plat::Color{0, 0, 0, 0};
+    });
+  // The bag button's frame, closed and open.
+  for (int open = 0; open <= 1; ++open)
+    AddPicture(resources, open ? "UI/Battle/BagButtonOpen" : "UI/Battle/BagButton", 32, 32, [open](float x, float y) {
+      const bool edge = x < 0.1f || x > 0.9f || y < 0.1f || y > 0.9f;
+      if (edge) return open ? plat::Color{1, 0.82f, 0.35f, 1} : plat::Color{0.1f, 0.08f, 0.16f, 1};
+      return open ? plat::Color{0.42f, 0.3f, 0.62f, 1} : plat::Color{0.23f, 0.18f, 0.33f, 1};
+    });
+  // The bag button: a closed and an open satchel.
+  for (int open = 0; open <= 1; ++open)
+    AddPicture(resources, open ? "UI/Battle/BagOpen" : "UI/Battle/BagClosed", 64, 64, [open](float x, float y) {
+      const plat::Color leather{0.55f, 0.35f, 0.18f, 1}, dark{0.32f, 0.19f, 0.09f, 1}, clasp{0.95f, 0.8f, 0.3f, 1};
+      const bool body = x > 0.14f && x < 0.86f && y > 0.1f && y < 0.66f;
+      const bool strap = y > 0.66f && y < 0.86f && std::abs(std::abs(x - 0.5f) - 0.18f) < 0.05f;
+      const bool flap = open ? (y > 0.6f && y < 0.72f && x > 0.1f && x < 0.9f) : (y > 0.42f && y < 0.66f && x > 0.14f && x < 0.86f);
+      if (open && y > 0.52f && y < 0.62f && x > 0.22f && x < 0.78f) return plat::Color{0.12f, 0.07f, 0.03f, 1};
+      if (!open && std::abs(x - 0.5f) < 0.06f && y > 0.36f && y < 0.48f) return clasp;
+      if (flap) return dark;
+      if (body) return leather;
+      if (strap) return dark;
+      return plat::Color{0, 0, 0, 0};
+    });
+
   const plat::Color qualities[5] = {{0.85f, 0.85f, 0.8f, 1}, {0.35f, 0.85f, 0.3f, 1}, {0.25f, 0.55f, 1, 1},
                                     {0.75f, 0.35f, 1, 1}, {1, 0.6f, 0.15f, 1}};
   for (int q = 1; q <= 5; ++q) {

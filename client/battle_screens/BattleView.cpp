@@ -9,6 +9,7 @@
 #include "client/battle_screens/BattleViewPlayerRank.h"
 #include "client/battle_screens/BattleViewPopupInfo.h"
 #include "client/battle_screens/BattleViewRecord.h"
+#include "client/battle_screens/BattleViewDpsRank.h"
 #include "client/battle_screens/BattleViewSynergy.h"
 #include "client/battle_screens/CardHandler.h"
 #include "client/session/NetworkRPC.h"
@@ -88,15 +89,19 @@ void BattleView::onAwake() {
     }
   OnClick(BtnTopRight, [this] { ClickTopSwitch2(); });
   OnClick(BtnBackToSelf, [this] { ClickBackToSelf(); });
+  OnClick(BtnItem, [this] { OnClickItem(); });
 
   if (DetailInfo.Get()) DetailInfo->OnGameStart();
   InitCards();
   if (PopupInfo.Get()) PopupInfo->OnClickClose();
+  InitItemInventory();
 
   Show(BtnTopLeft, true);
   Show(BtnTopRight, false);
   SetChildText(BtnTopLeft.Get(), "");
   SetChildText(BtnTopRight.Get(), UIUtils::GetText(TextIdx::Battle_TopBar_HP));
+  if (ItemNumText.Get())
+    if (plat::Transform* badge = ItemNumText->GetTransform().Parent()) badge->GetGameObject().SetActive(false);
 
   // What the battle widgets below ask of the open battle view.
   plat::Ref<BattleView> self(this);
@@ -108,12 +113,21 @@ void BattleView::onAwake() {
     if (self && self->SynergyView.Get()) self->SynergyView->CloseHighlights();
   };
   BattleViewSlots::PlayerName = &BattleView::GetPlayerName;
-  BattleViewSlots::ColorByQuality = &BattleView::GetColorByQuality;
+  BattleViewSlots::ColorByQuality = [self](int quality) { return self ? self->GetColorByQuality(quality) : kNoQualityColor; };
   BattleViewSlots::ShowChooseItemView = [self](std::vector<std::int16_t> ids, std::int16_t killed, std::int16_t total) {
     if (self) self->ShowChooseItemView(std::move(ids), killed, total);
   };
   BattleViewSlots::ShowFloatChooseItem = [self](const ChooseItemHandler& offer) {
     if (self) self->ShowFloatChooseItem(offer);
+  };
+  BattleViewSlots::AddSynergyCell = [self](plat::Transform& parent, eUnitSpec spec, int count, int tier, std::int64_t enemyId) {
+    BattleViewSynergy* panel = self ? self->SynergyView.Get() : nullptr;
+    return panel ? panel->AddEnemyCell(parent, spec, count, tier, enemyId) : nullptr;
+  };
+  BattleViewSlots::ClickSynergyCell = [](plat::GameObject& cell) {
+    BattleViewSynergySlot* slot = cell.GetComponent<BattleViewSynergySlot>();
+    if (slot) slot->OnClick();
+    return slot != nullptr;
   };
   BattleViewSlots::ShowPrepareAnimation = [self](const QelBrainData_Player* player, int round, bool preparing) {
     if (self) self->ShowPrepareAnimation(player, round, preparing);
@@ -133,7 +147,10 @@ void BattleView::onDestroy() {
   }
 }
 
-void BattleView::onUpdate() { CheckClickWait(); }
+void BattleView::onUpdate() {
+  CheckClickWait();
+  if (GetEngine().Time().FrameCount() % 10 == 0) UpdateItemNum();
+}
 
 // ---- The shop strip ----
 
@@ -232,6 +249,8 @@ void BattleView::ShowSellArea(bool show, int soldPrice, int id) {
   if (DetailInfo.Get()) DetailInfo->SwitchInfoUI(!show);
   SetChildText(area, UIUtils::GetText(TextIdx::Sell, UIUtils::GetText("Unit_Name_" + std::to_string(id))));
   Show(ItemTopParent.Get(), false);
+  Show(BtnItemIcon1, false);
+  Show(BtnItemIcon2, true);
 }
 
 bool BattleView::IsInsideSellArea(plat::Vec2 screenPoint) {
@@ -259,16 +278,17 @@ std::string BattleView::GetPlayerName(const QelBrainData_Player* player) {
   return nick.empty() ? "Player" + std::to_string(player->BrainId()) : nick;
 }
 
-// (The damage meter joins the switch when it exists.)
 void BattleView::ClickTopSwitch1() {
   if (PlayerRank.Get()) PlayerRank->SwitchShow(false);
   Show(GODps.Get(), true);
+  if (DpsRank.Get()) DpsRank->SwitchShow(true);
   Show(BtnTopLeft, false);
   Show(BtnTopRight, true);
 }
 
 void BattleView::ClickTopSwitch2() {
   if (PlayerRank.Get()) PlayerRank->SwitchShow(true);
+  if (DpsRank.Get()) DpsRank->SwitchShow(false);
   Show(GODps.Get(), false);
   Show(BtnTopLeft, true);
   Show(BtnTopRight, false);
@@ -277,6 +297,7 @@ void BattleView::ClickTopSwitch2() {
 void BattleView::ClickTopSwitch() {
   const bool rankingShown = !(PlayerRank.Get() && PlayerRank->Showing);
   if (PlayerRank.Get()) PlayerRank->SwitchShow(rankingShown);
+  if (DpsRank.Get()) DpsRank->SwitchShow(!rankingShown);
   Show(GODps.Get(), !rankingShown);
   Show(BtnTopLeft, true);
   Show(BtnTopRight, false);
@@ -287,8 +308,8 @@ bool BattleView::HandleEscape() {
     ClickBackToSelf();
     return true;
   }
-  if (ItemTopParent.Get() && ItemTopParent->ActiveSelf()) {
-    ItemTopParent->SetActive(false);
+  if (IsItemInventoryOpen()) {
+    CloseItemInventory();
     return true;
   }
   return false;
@@ -302,18 +323,7 @@ bool BattleView::IsWatchingOtherPlayer() const {
   return watched > 0 && me && watched != me->BrainId();
 }
 
-// ---- Until the item bag exists ----
-
-plat::Color BattleView::GetColorByQuality(int quality) {
-  switch (quality) {
-    case 1: return {0.62f, 0.62f, 0.62f, 1};
-    case 2: return {0.3f, 0.75f, 0.35f, 1};
-    case 3: return {0.25f, 0.5f, 0.95f, 1};
-    case 4: return {0.65f, 0.3f, 0.85f, 1};
-    case 5: return {0.95f, 0.6f, 0.15f, 1};
-    default: return plat::Color::White();
-  }
-}
+// ---- The item choice ----
 
 void BattleView::ShowChooseItemView(std::vector<std::int16_t> ids, std::int16_t killed, std::int16_t total) {
   Invoke("ShowChooseItemView", 2, [ids, killed, total] {
@@ -321,6 +331,4 @@ void BattleView::ShowChooseItemView(std::vector<std::int16_t> ids, std::int16_t 
     if (ChooseItemView* view = mgr ? mgr->CreateUIViewInstance<ChooseItemView>() : nullptr) view->SetInfo(ids, killed, total);
   });
 }
-
-void BattleView::ShowFloatChooseItem(const ChooseItemHandler& offer) { m_FlownItems.push_back(offer.itemId); }
 

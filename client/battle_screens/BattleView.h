@@ -5,7 +5,9 @@
 // never changes them: every action leaves as a simulation input through the room's messenger,
 // and the screen changes when the simulation-event handler reports what the simulation did.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,12 @@ namespace plat {
 class Animator;
 class Button;
 class Image;
+class ParticleSystem;
 class RectTransform;
+class ScrollRect;
+class Sprite;
 class Text;
+struct RaycastHit;
 }  // namespace plat
 class CardHandler;
 class ChooseItemHandler;
@@ -153,13 +159,75 @@ class BattleView : public UIView, public IInputListener {
   static constexpr float kPrepareBannerDelay = 0.1f, kFightBannerDelay = 0.5f, kEnemySynergySeconds = 2.5f;
   static constexpr float kStreakBannerTime = 1.8f, kResultBannerTime = 3, kEndScreenDelay = 2;
 
-  // ---- What the widgets ask until the item bag exists ----
-  // The item background colour of a quality (1 grey to 5 orange, white otherwise).
-  static plat::Color GetColorByQuality(int quality);
   // The item choice, opened 2 s later.
   void ShowChooseItemView(std::vector<std::int16_t> ids, std::int16_t killed, std::int16_t total);
+
+  // ---- The item bag ----
+  // Set in the template.
+  std::vector<plat::Color> QualityColors;  // entry q - 1 for item quality q
+  plat::Ref<plat::RectTransform> FrontVfxCanvas;  // parent of the floating copy and the dropped items
+  plat::Ref<plat::Text> ItemNumText;               // the bag counter; its parent is the badge
+  std::vector<std::shared_ptr<plat::Sprite>> BtnItemSprites;  // [0] bag closed, [1] bag open
+  plat::Ref<BattleViewItemSlot> CandidateItem;     // template of every slot made here
+  plat::Ref<plat::ScrollRect> ScrollItems;
+  plat::Ref<plat::RectTransform> ItemParent;
+  plat::Ref<plat::RectTransform> ItemSelectedPre;  // template of a dropped-item widget
+  // Made here.
+  std::vector<plat::Ref<BattleViewItemSlot>> mItems;  // bag slots, grown on demand, never shrunk
+  plat::Ref<plat::Image> BtnItemIcon1, BtnItemIcon2;  // shown while the bag is open / closed
+  struct ItemDroppingStruct {
+    plat::Ref<plat::RectTransform> RtTrans;
+    plat::Ref<plat::Image> Bg, Icon;
+    plat::Ref<plat::Text> TxtName;
+    plat::Ref<plat::Animator> Anim;
+    plat::Ref<plat::ParticleSystem> Fx;
+  };
+  std::array<ItemDroppingStruct, 3> droppingItems;
+  int itemHittingX = -1, itemHittingZ = -1;
+  bool itemHitDeployable = false;
+  bool itemPointingUnitHaveSlots = true;
+
+  void InitItemInventory();
+  // The counter of every item in the own bag; an empty bag greys the button and its icons.
+  void UpdateItemNum();
+  void OnClickItem();
+  void ShowItemInventory(const QelBrainData_Player* player, bool showAnim);
+  // Refreshes an open bag and closes it once empty.
+  void UpdateItemInventory();
+  void CloseItemInventory();
+  bool IsItemInventoryOpen() const;
+  // Swaps the shop strip and the bag strip: at once, or with two turns of 0.1 s.
+  void SetItemShowing(bool isShow, bool showAnim);
+  BattleViewItemSlot* InstantiateItem(plat::RectTransform* parent);
+  // The target under a dragged item: a ground ray of 100 units, the unit on that cell.
+  void OnDraggingItem(QelTouch& touch);
+  void SetItemPointing(bool hitUnit);
+  void SetItemPointingEnd();
+  // The release of a dragged item: the equip input for a board unit with a free slot.
+  void OnDraggingItemEnd(QelTouch& touch);
+  // The dropped items (at most three) show and fly into the bag button.
+  void ShowFloatChooseItem(const std::vector<std::int16_t>& ids);
+  // The item chosen in the item-choice view flies into the bag button.
   void ShowFloatChooseItem(const ChooseItemHandler& offer);
-  std::vector<int> m_FlownItems;  // item ids, in order
+  // The item background colour of a quality: QualityColors[q - 1], else dark grey.
+  plat::Color GetColorByQuality(int quality) const;
+  static constexpr plat::Color kNoQualityColor{0.25f, 0.25f, 0.25f, 1};
+  static constexpr float kItemRayLength = 100;
+  static constexpr float kFlipTime = 0.1f;
+  static constexpr float kDropSpacing = 200;
+
+  // ---- The synergy celebration ----
+  // Set in the template.
+  plat::Ref<plat::Image> ImgFlySynergyPre;
+  // The highest tier each synergy was celebrated at.
+  std::map<int, int> activedSynergyDic;
+  // A unit placed on the board: its synergies that reached a new tier fly in from the head-up
+  // widgets; otherwise its synergy icons show for a moment.
+  void ShowActiveSynergies(const QelBrainData_Player* player, const QelBrainData_Unit* unit);
+  // A unit left the board: the celebrated tiers come down to the player's current ones.
+  void CheckSynergyWhenRemoveUnit(const QelBrainData_Player* player, int cardId, int cardLevel);
+  void ShowFlyingSynergies(int spec, plat::Vec3 startWorld);
+  int m_Flights = 0;  // flights started (tests read it)
 
   // ---- The touch state machine ----
   int GetPriority() const override { return 10; }
@@ -247,6 +315,11 @@ class BattleView : public UIView, public IInputListener {
   plat::Routine ResultTableAfter();
   // The battle's analytics and counters at its end for the local player (none without a room).
   void CountBattleEnd(bool won);
+  plat::Routine ItemShowing(bool isShow);
+  plat::Routine FloatItem(std::size_t widget, float x);
+  plat::Routine FlySynergies(std::int64_t playerId, std::vector<int> specs);
+  plat::Routine FlyOneSynergy(plat::Ref<plat::GameObject> icon);
+  const QelBrainData_Player* OwnPlayerBrain() const { return OwnPlayer(); }
 
   DEPLOY_STATE m_DragState = DEPLOY_STATE::Idle;
   static inline plat::Ref<BattleView> s_Instance;

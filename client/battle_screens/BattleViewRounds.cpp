@@ -16,7 +16,6 @@
 #include "client/ui/framework/TextIdx.h"
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/framework/UIUtils.h"
-#include "client/ui/widgets/BattleViewSynergySlot.h"
 #include "client/ui/widgets/EnemySynergyView.h"
 #include "client/ui/widgets/FloatingView.h"
 #include "config/ConfigLibInterface.h"
@@ -76,8 +75,8 @@ void BattleView::RoundStart(std::int16_t round) {
   if (!QelAILibVornAgent_Player::Me() || !Alive(own)) return;
   // The ranking shown, the damage meter hidden.
   ClickTopSwitch2();
-  // The bag closes; the panel of a board unit closes with its popup; the popup closes.
-  Show(ItemTopParent, false);
+  // The bag closes at once; the panel of a board unit closes with its popup; the popup closes.
+  if (IsItemInventoryOpen()) SetItemShowing(false, false);
   CloseChessInfo(true, true);
   CloseInfoPopup();
   if (IsWatchingOtherPlayer())
@@ -134,19 +133,14 @@ void BattleView::ShowPrepareAnimation(const QelBrainData_Player* player, int rou
         for (auto& cell : m_SynergEmList)
           if (BattleViewSynergySlot* c = cell.Get()) GetEngine().Destroy(&c->GetGameObject());
         m_SynergEmList.clear();
-        plat::GameObject* pre = SynergyView.Get() ? SynergyView->SlotPre.Get() : nullptr;
-        if (pre && SynergEmeyParent.Get())
+        BattleViewSynergy* panel = SynergyView.Get();
+        if (panel && SynergEmeyParent.Get())
           for (const auto& [synergy, tier] : opponent->GetAllActiveSynergyInfo()) {
-            plat::GameObject& copy = GetEngine().Copy(*pre, SynergEmeyParent.Get());
-            copy.SetActive(true);
-            copy.GetTransform().SetLocalScale({1, 1, 1});
-            copy.GetTransform().SetLocalPosition({});
-            copy.GetTransform().SetLocalRotation(plat::Quat::Identity());
-            if (auto* button = copy.GetComponentInChildren<plat::Button>()) button->SetInteractable(false);
-            auto* cell = copy.GetComponent<BattleViewSynergySlot>();
-            if (!cell) continue;
-            cell->Refresh(synergy, opponent->GetSpecNum(synergy), opponent->GetSynergyTier(synergy), opponent->BrainId(), true, 0);
-            m_SynergEmList.emplace_back(cell);
+            plat::GameObject* copy = panel->AddEnemyCell(*SynergEmeyParent, synergy, opponent->GetSpecNum(synergy),
+                                                         opponent->GetSynergyTier(synergy), opponent->BrainId());
+            if (!copy) continue;
+            if (auto* button = copy->GetComponentInChildren<plat::Button>()) button->SetInteractable(false);
+            if (auto* cell = copy->GetComponent<BattleViewSynergySlot>()) m_SynergEmList.emplace_back(cell);
           }
         StartRoutine("HideEnemySynergies", HideEnemySynergiesAfter(kEnemySynergySeconds));
       }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "client/battle_screens/BattleView.h"
+#include "client/battle_screens/BattleViewItemSlot.h"
 #include "client/battle_screens/CardHandler.h"
 #include "client/battle_screens/ChessBoardHomeDisplayer.h"
 #include "client/battle_screens/ChessInfoView.h"
@@ -115,7 +116,11 @@ void BattleView::mDragState(DEPLOY_STATE state) {
         card->ResetPos();
       }
       mSelCard = nullptr;
+      if (BattleViewItemSlot* item = mSelItem.Get())
+        if (mUpdateSelItemOnIdle) item->SetDragShow();
       mSelItem = nullptr;
+      if (BattleViewItemSlot* copy = itemDragging.Get()) copy->GetGameObject().SetActive(false);
+      SetItemPointingEnd();
       DestroyUnit();
       if (me) {
         me->SwitchBenchArea(false);
@@ -235,8 +240,14 @@ void BattleView::UpdateUnitInfo(const QelBrainData_Unit* unitBrain, const TableU
   ChessInfoView* panel = mgr ? mgr->CreateUIViewInstance<ChessInfoView>() : nullptr;
   if (!panel) return;
   panel->UpdateUnitInfo(unitBrain, *unitData, source, true);
-  // The item picker comes with the unit panel; without a free item slot the popup closes.
-  if (!unitBrain || !unitBrain->HaveItemSlot()) CloseInfoPopup();
+  // A unit with a free item slot offers the bag's items; otherwise the picker and the popup close.
+  ChessInfoItemView* picker = panel->ItemView.Get();
+  if (unitBrain && unitBrain->HaveItemSlot()) {
+    if (picker) picker->Show(false);
+  } else {
+    if (picker) picker->Close();
+    CloseInfoPopup();
+  }
 }
 
 void BattleView::CloseChessInfo(bool closePopup, bool isCloseBoard) {
@@ -282,8 +293,17 @@ void BattleView::TouchBegan(QelTouch& touch) {
   plat::GameObject* hit = hits.empty() ? nullptr : hits.front().m_GameObject.Get();
   if (!hit) return;
   mUpdateSelItemOnIdle = true;
-  // Shop cards are not selectable while the item bag is open.
-  if (ItemTopParent.Get() && ItemTopParent->ActiveSelf()) return;
+  // Shop cards are not selectable while the item bag is open: its slots are.
+  if (IsItemInventoryOpen()) {
+    BattleViewItemSlot* slot = hit->GetComponent<BattleViewItemSlot>();
+    if (!slot || !slot->FromInventory) return;
+    mTouchBeginPos = touch.v2Position();
+    mTouchBeginTime = Now();
+    mSelItem = slot;
+    mGestureTouchId = touch.TouchId();
+    if (!touch.Owner) touch.Owner = this;
+    return;
+  }
   CardHandler* card = hit->GetComponent<CardHandler>();
   if (!card) return;
   mTouchBeginPos = touch.v2Position();
@@ -300,11 +320,24 @@ void BattleView::TouchMoved(QelTouch& touch) {
   switch (m_DragState) {
     case DEPLOY_STATE::Idle: {
       CardHandler* card = mSelCard.Get();
-      if (!card) return;
+      BattleViewItemSlot* item = mSelItem.Get();
+      if (!card && !item) return;
       const float m = (at - mTouchBeginPos).Length();
       const float h = Now() - mTouchBeginTime;
-      if (h > kHoldTime || m >= DRAG_TRESHOLD) ShowUnitInfo(nullptr, LevelOneRow(card), -1, true, true);
+      if (card && (h > kHoldTime || m >= DRAG_TRESHOLD)) ShowUnitInfo(nullptr, LevelOneRow(card), -1, true, true);
       if (m < DRAG_TRESHOLD) return;
+      if (item) {
+        m_DragState = DEPLOY_STATE::DragItem;
+        BattleViewItemSlot* copy = itemDragging.Get();
+        if (copy && CanTouchCheck(0, false)) {
+          copy->InitDragInfo(*item);
+          item->SetDragHide();
+          if (item->ItemData())
+            if (InfoPopUpView* popup = GetInfoPopup()) popup->ShowFixed(*item->ItemData(), copy->HighLight.Get(), 0);
+        }
+        return;
+      }
+      if (!card) return;
       if (HasEnoughGoldToBuySelCard()) {
         mDragState(DEPLOY_STATE::DragCard);
         if (CanTouchCheck(0, false)) card->SetScale(kDraggedCardScale);
@@ -325,6 +358,14 @@ void BattleView::TouchMoved(QelTouch& touch) {
     }
     case DEPLOY_STATE::DragUnit:
       if (mSelUnit.Get() && CanTouchCheck(0, false)) DragUnitFrame(touch);
+      return;
+    case DEPLOY_STATE::DragItem:
+      if (BattleViewItemSlot* copy = itemDragging.Get(); copy && CanTouchCheck(0, false)) {
+        plat::Vec2 local;
+        if (plat::ScreenPointToLocal(plat::RectTransform::Of(GetGameObject()), at, plat::Camera::Main(GetEngine()), local) && copy->RectT.Get())
+          copy->RectT->SetAnchoredPosition(local);
+        OnDraggingItem(touch);
+      }
       return;
     default:
       return;
@@ -374,6 +415,10 @@ void BattleView::TouchEnded(QelTouch& touch) {
       mDragState(DEPLOY_STATE::Idle);
       CanTouchCheck(0, true);
       return;
+    case DEPLOY_STATE::DragItem:
+      // A release while actions are refused ends the drag too: the item goes back to its slot.
+      if (itemDragging.Get() && CanTouchCheck(0, true)) OnDraggingItemEnd(touch);
+      break;
     case DEPLOY_STATE::Idle:
       if (mSelCard.Get() && Now() - mTouchBeginTime < kHoldTime) {
         if (mClickTimes >= 3) mClickTimes = 0;

@@ -7,6 +7,7 @@
 #include "client/battle_screens/BattleView.h"
 #include "client/battle_screens/CardHandler.h"
 #include "client/battle_screens/ChessBoardHomeDisplayer.h"
+#include "client/effects/SkillEffects.h"
 #include "client/session/BattleFlow.h"
 #include "client/session/BattleGround.h"
 #include "client/session/HpBar.h"
@@ -70,6 +71,7 @@ BattleFixture::BattleFixture() {
   m_Mgr = InstallWidgetViews(m_Engine, dir, m_Error);
   if (!m_Mgr || !InstallBattleScreenViews(m_Engine, dir, m_Error)) return;
   HpBar::RegisterStandIns(m_Engine.Service<plat::Resources>());
+  RegisterSkillEffectScripts(m_Engine.Service<plat::Resources>());
   m_Engine.Service<plat::UISystem>().SetScreenSize({kWidth, kHeight});
 }
 

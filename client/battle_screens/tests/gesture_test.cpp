@@ -269,6 +269,9 @@ TEST_F(QelBattleScreensGestures, RefusalsShowAsToastsWhileWatchingAnotherBoardAn
   Step(10);
   EXPECT_FALSE(Bought(0));
   MsgBox::Instance().lastTxt.reset();
+  // The unit panel the drag opened would take the next tap on its background.
+  View()->CloseChessInfo(true, false);
+  Step();
 
   // Watching another player's board: the drag starts but the card stays a card; its release
   // is refused.
@@ -285,6 +288,8 @@ TEST_F(QelBattleScreensGestures, RefusalsShowAsToastsWhileWatchingAnotherBoardAn
   Step(10);
   EXPECT_FALSE(Bought(0));
   watched = own;
+  View()->CloseChessInfo(true, false);
+  Step();
 
   // Without the gold: the drag does not start and the toast says so.
   while (Gold() >= Card(1)->cardCost) {

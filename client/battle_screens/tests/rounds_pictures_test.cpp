@@ -18,7 +18,6 @@
 #include "client/session/BattleResultManager.h"
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/screens/StandInPictures.h"
-#include "client/ui/widgets/BattleViewSynergySlot.h"
 #include "client/ui/widgets/FloatingView.h"
 #include "platform/anim/Animation.h"
 #include "platform/scene/RectTransform.h"

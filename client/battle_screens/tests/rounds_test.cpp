@@ -17,7 +17,6 @@
 #include "client/ui/framework/TextIdx.h"
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/framework/UIUtils.h"
-#include "client/ui/widgets/BattleViewSynergySlot.h"
 #include "config/ConfigLibInterface.h"
 #include "platform/anim/Animation.h"
 #include "platform/scene/RectTransform.h"
@@ -164,10 +163,11 @@ TEST_F(QelBattleScreensRounds, TheFightStartBannerNamesTheOpponentWithHisSynergi
   const std::map<eUnitSpec, int> active = opponent->GetAllActiveSynergyInfo();
   auto it = active.begin();
   for (const auto& cell : m_View->m_SynergEmList) {
-    EXPECT_EQ(cell->m_Synergy, it->first);
-    EXPECT_EQ(cell->m_Tier, it->second);
-    EXPECT_EQ(cell->m_PlayerBrainId, opponent->BrainId());
-    EXPECT_FALSE(cell->GetGameObject().GetComponent<plat::Button>()->Interactable());
+    EXPECT_EQ(cell->SynergyData(), ConfigLibInterface::Instance().GetSynergyData(it->first));
+    EXPECT_EQ(cell->m_CurLv, it->second);
+    EXPECT_EQ(cell->enemyPlayerId, opponent->BrainId());
+    ASSERT_TRUE(cell->Btn.Get());
+    EXPECT_FALSE(cell->Btn->Interactable());
     ++it;
   }
   // Shown again, the row is rebuilt, not added to.

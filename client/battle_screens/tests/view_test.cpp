@@ -181,7 +181,10 @@ TEST_F(QelBattleScreensView, TheBackKeyFirstLeavesTheWatchedBoardThenClosesTheBa
   EXPECT_FALSE(m_View->HandleEscape());
   m_View->ItemTopParent->SetActive(true);
   EXPECT_TRUE(m_View->HandleEscape());
+  // The bag closes with its flip: the shop strip is back 0.2 s later.
+  for (int i = 0; i < 8; ++i) Frame(0.05f);
   EXPECT_FALSE(m_View->ItemTopParent->ActiveSelf());
+  EXPECT_TRUE(m_View->CardTopParent->ActiveSelf());
   m_View->BtnBackToSelf->GetGameObject().SetActive(true);
   m_View->ItemTopParent->SetActive(true);
   EXPECT_TRUE(m_View->HandleEscape());
@@ -218,10 +221,10 @@ TEST_F(QelBattleScreensView, NamesComeFromTheRoomsPlayersAndTheWidgetsReachTheVi
 
   EXPECT_EQ(BattleViewSlots::View(), &m_View->GetGameObject());
   const TableUnit::TableUnitData& unit = *ConfigLibInterface::Instance().GetTableUnit().GetUnitData(1001, 1);
+  // (What the highlights do to the panel's cells: the synergy panel's tests.)
   BattleViewSlots::SynergyShowHighlights(unit);
-  EXPECT_EQ(m_View->SynergyView->m_Highlighted, unit.Ref().m_UnitSpec);
   BattleViewSlots::SynergyCloseHighlights();
-  EXPECT_TRUE(m_View->SynergyView->m_Highlighted.empty());
+  EXPECT_TRUE(BattleViewSlots::AddSynergyCell && BattleViewSlots::ClickSynergyCell);
   m_Mgr->CloseUIViewInstance<BattleView>();
   Frame();
   EXPECT_EQ(BattleView::Instance(), nullptr);

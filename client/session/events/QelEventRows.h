@@ -5,6 +5,7 @@
 #include <any>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "config/TableUnit.h"
 #include "platform/core/Math.h"
@@ -62,5 +63,15 @@ int Effect(QelAILibVornAgent& agent, const std::string& name, float duration, in
 void InfoPanelReopen(const QelBrainData_Unit* brain, const TableUnit::TableUnitData* row, int source);
 // The row of a bench slot's card.
 const TableUnit::TableUnitData* SlotRow(const QelBrainData_Player& player, int slot);
+
+// What the item and synergy rows decide.
+// A drop announced with n items: min(n, 3) ids, the player's first drops when it killed a
+// neutral unit, else zeros.
+constexpr std::int64_t kMaxDropSelection = 3;
+std::vector<std::int16_t> DropItemSelection(const QelBrainData_Player& player, std::int64_t announced);
+// "fx_OnEquipItem_" + the item id's thousands clamped to 1..4.
+std::string EquipEffectName(std::int16_t itemId);
+// Whether a unit shows the endless Homunculi effect at that tier of its player's Homunculi.
+bool EternalMarks(int homunculiTier, bool unitIsHomunculi);
 
 }  // namespace qelrows

@@ -1,6 +1,8 @@
 // The event handler's rows for the board, the bench, the shop and the unit touches.
 #include "client/battle_screens/BattleView.h"
 #include "client/battle_screens/BattleViewDetailInfo.h"
+#include "client/battle_screens/BattleViewDpsRank.h"
+#include "simulation/state/QelBrainData_Level.h"
 #include "client/battle_screens/BattleViewSynergy.h"
 #include "client/battle_screens/ChessBoardHomeDisplayer.h"
 #include "client/battle_screens/ChessInfoView.h"
@@ -108,8 +110,11 @@ void PlayerBrainUpdate(const EventArgs& e) {
   if (!IsLocal(agent)) return;
   const bool alive = D(*player).m_Life > QelFloat();
   if (ChessBoardHomeDisplayer* bench = BenchDisplayOf(agent); alive && bench) bench->DisplayCards(Bench(*player), false);
-  // (The damage meter refreshes here during a fight once it exists.)
   if (BattleView* battle = QelEditorEventHandler::GetBattleView(); battle && battle->DetailInfo.Get()) battle->DetailInfo->SetPlayerData(*player);
+  if (BattleView* battle = QelEditorEventHandler::GetBattleView(); battle && battle->DpsRank.Get()) {
+    const QelBrainData_Level* level = ctx ? QelBrainData_Level::GetLevelBrain(ctx) : nullptr;
+    if (level && level->m_StaticStruct.m_InfoStruct.m_StateName == eQelAIState::Run) battle->DpsRank->Refresh();
+  }
   if (!alive || mode != eGameMode::Pvp) return;
   const plat::RoomService* room = QelVornLibInterface::Instance().Host().m_RoomService;
   if (room && room->IsConnected() && room->InRoom()) return;

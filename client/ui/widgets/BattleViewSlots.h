@@ -1,6 +1,7 @@
 // What the battle widgets ask of the battle view built above them: its object (whose graphic
-// raycaster finds the synergy cells under a tap), its synergy panel's highlights, player names,
-// the item quality colours, the item choice and its fly-in, and the round banner. The open
+// raycaster finds the synergy cells under a tap), its synergy panel's highlights and synergy
+// cells, player names, the item quality colours, the item choice and its fly-in, and the round
+// banner. The open
 // battle view fills these slots when it wakes and empties them when it goes; an empty slot
 // does nothing, and the queries then answer what the widgets can tell without a battle view.
 #pragma once
@@ -9,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "config/ConfigEnums.h"
 #include "config/TableUnit.h"
 #include "platform/core/Math.h"
 
 namespace plat {
 class GameObject;
+class Transform;
 }
 class ChooseItemHandler;
 class QelBrainData_Player;
@@ -24,6 +27,13 @@ struct BattleViewSlots {
   // The own synergy panel: the cells of the unit's synergies play their highlight loop / stop.
   static inline std::function<void(const TableUnit::TableUnitData& unit)> SynergyShowHighlights;
   static inline std::function<void()> SynergyCloseHighlights;
+  // A synergy cell of the panel in enemy mode under the parent, showing another player's synergy
+  // (its tier dots, no progress bar; a tap opens that player's synergy tooltip); none without one.
+  static inline std::function<plat::GameObject*(plat::Transform& parent, eUnitSpec synergy, int count, int tier,
+                                                std::int64_t playerBrainId)>
+      AddSynergyCell;
+  // When the object is a synergy cell, it acts as if tapped; whether it was one.
+  static inline std::function<bool(plat::GameObject& cell)> ClickSynergyCell;
   // A player's display name.
   static inline std::function<std::string(const QelBrainData_Player* player)> PlayerName;
   // The item background colour of a quality.

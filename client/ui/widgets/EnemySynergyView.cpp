@@ -6,7 +6,6 @@
 
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/widgets/BattleViewSlots.h"
-#include "client/ui/widgets/BattleViewSynergySlot.h"
 #include "platform/assets/Resources.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/RectTransform.h"
@@ -64,20 +63,15 @@ void EnemySynergyView::SetData() {
     return;
   }
   const std::map<eUnitSpec, int> active = p->GetAllActiveSynergyInfo();
-  if (active.empty() || !SlotPre.Get() || !SynergyContent.Get()) {
+  if (active.empty() || !SynergyContent.Get() || !BattleViewSlots::AddSynergyCell) {
     SetVisible(false);
     return;
   }
-  for (const auto& [synergy, tier] : active) {
-    plat::GameObject& cell = plat::Instantiate(GetEngine(), *SlotPre, SynergyContent.Get());
-    cell.SetActive(true);
-    cell.GetTransform().SetLocalScale({1, 1, 1});
-    cell.GetTransform().SetLocalPosition({});
-    cell.GetTransform().SetLocalRotation(plat::Quat::Identity());
-    if (auto* slot = cell.GetComponent<BattleViewSynergySlot>())
-      slot->Refresh(synergy, p->GetSpecNum(synergy), p->GetSynergyTier(synergy), p->BrainId(), true, 0);
-    itemList.emplace_back(&cell);
-  }
+  // The battle view's own synergy cell, in enemy mode.
+  for (const auto& [synergy, tier] : active)
+    if (plat::GameObject* cell = BattleViewSlots::AddSynergyCell(*SynergyContent, synergy, p->GetSpecNum(synergy),
+                                                                 p->GetSynergyTier(synergy), p->BrainId()))
+      itemList.emplace_back(cell);
   const float n = static_cast<float>(itemList.size());
   const float width = RtBg.Get() ? RtBg->SizeDelta().x : SynergyContent->SizeDelta().x;
   SynergyContent->SetSizeDelta({width, kCellHeight * n});

@@ -1,5 +1,5 @@
 // Two small battle windows: the active synergies of the watched player (or, while one's own board
-// is watched, of the current opponent), and a unit's information window (stars, icon, damage,
+// is watched, of the current opponent) in the battle view's synergy cells, and a unit's information window (stars, icon, damage,
 // resists, HP and mana, feature frames), which nothing opens yet.
 #pragma once
 #include <cstdint>
@@ -21,7 +21,6 @@ class QelBrainData_Unit;
 
 class EnemySynergyView : public UIView {
  public:
-  plat::Ref<plat::GameObject> SlotPre;
   plat::Ref<plat::RectTransform> SynergyContent;
   plat::Ref<plat::Text> TxtName;
   plat::Ref<plat::RectTransform> RtBg;

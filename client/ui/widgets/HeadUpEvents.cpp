@@ -1,4 +1,4 @@
-// The head-up rows of the simulation events.
+// The watch tool's head-up panes.
 #include "client/ui/widgets/HeadUpEvents.h"
 
 #include "client/ui/framework/UIMgr.h"
@@ -40,8 +40,9 @@ std::vector<QelBrainData_Unit*> Units() {
   return out;
 }
 
-}  // namespace
-
+// The events of unit agents (spawn, shown after a summon, HP, mana, channel, battle start,
+// destruction, level stars, critical damage) and the synergy rows' opening and closing as calls
+// on one pane's head-up view. Answers whether the event was one of them.
 bool RouteHeadUpEvent(FloatingView& view, QelDelegateCenter::Event ev, const std::any& obj, const std::any&, std::int64_t p1,
                       std::int64_t p2, std::int64_t p3) {
   using E = QelDelegateCenter::Event;
@@ -102,6 +103,8 @@ bool RouteHeadUpEvent(FloatingView& view, QelDelegateCenter::Event ev, const std
       return false;
   }
 }
+
+}  // namespace
 
 // ---- Panes ----
 

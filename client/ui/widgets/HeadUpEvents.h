@@ -1,7 +1,5 @@
-// Stand-in for the head-up rows of the client's simulation-event handler, until the battle
-// session exists: the events of unit agents (spawn, shown after a summon, HP, mana, channel,
-// battle start, destruction, level stars, critical damage) and the synergy rows' opening and
-// closing become calls on the open head-up view. Answers whether the event was one of them.
+// The head-up layer of a watched match split into panes, for the watch tool (the client's own
+// head-up view is driven by its simulation-event handler).
 #pragma once
 #include <any>
 #include <cstdint>
@@ -13,9 +11,6 @@
 #include "simulation/kernel/QelDelegateCenter.h"
 
 class FloatingView;
-
-bool RouteHeadUpEvent(FloatingView& view, QelDelegateCenter::Event ev, const std::any& obj, const std::any& obj2,
-                      std::int64_t p1, std::int64_t p2, std::int64_t p3);
 
 namespace plat {
 class Camera;

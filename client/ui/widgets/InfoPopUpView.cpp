@@ -7,7 +7,6 @@
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/framework/UIUtils.h"
 #include "client/ui/widgets/BattleViewSlots.h"
-#include "client/ui/widgets/BattleViewSynergySlot.h"
 #include "config/TableItem.h"
 #include "config/TableSkill.h"
 #include "config/TableSynergy.h"
@@ -162,10 +161,7 @@ void InfoPopUpView::ClickBg(plat::PointerEventData& e) {
       plat::GameObject* o = hit.m_GameObject.Get();
       if (!o || o->Name() != "SynergyButton") continue;
       plat::Transform* parent = o->GetTransform().Parent();
-      if (auto* slot = parent ? parent->GetGameObject().GetComponent<BattleViewSynergySlot>() : nullptr) {
-        slot->OnClick();
-        return;
-      }
+      if (parent && BattleViewSlots::ClickSynergyCell && BattleViewSlots::ClickSynergyCell(parent->GetGameObject())) return;
       break;
     }
   }

@@ -9,7 +9,6 @@
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/framework/ViewTypes.h"
 #include "client/ui/screens/ViewFields.h"
-#include "client/ui/widgets/BattleViewSynergySlot.h"
 #include "client/ui/widgets/CardDetailView.h"
 #include "client/ui/widgets/CardDisplayer.h"
 #include "client/ui/widgets/ChooseItemView.h"
@@ -178,7 +177,6 @@ void RegisterWidgetTypes(plat::ComponentTypes& types) {
     viewfields::Field(v, p, "sliderText", &CardDetailView::SliderStarText);
   });
   Kind<EnemySynergyView>(types, "EnemySynergyView", [](EnemySynergyView& v, const Json& p) {
-    viewfields::Object(v, p, "slot", &EnemySynergyView::SlotPre);
     BindRect(v, p, "content", v.SynergyContent);
     viewfields::Field(v, p, "name", &EnemySynergyView::TxtName);
     BindRect(v, p, "background", v.RtBg);
@@ -199,7 +197,6 @@ void RegisterWidgetTypes(plat::ComponentTypes& types) {
     viewfields::Field(v, p, "hideDetail", &UnitInfoView::BtnHideDetail);
     viewfields::Object(v, p, "detail", &UnitInfoView::FeatureDetail);
   });
-  Kind<BattleViewSynergySlot>(types, "BattleViewSynergySlot", [](BattleViewSynergySlot&, const Json&) {});
   Kind<CyclopediaView>(types, "CyclopediaView", [](CyclopediaView&, const Json&) {});
   Kind<CardDisplayer>(types, "CardDisplayer", [](CardDisplayer& d, const Json& p) {
     int w = 256, h = 256;

@@ -11,10 +11,10 @@
 //                     magBlock, phyBlock, atkInterval, atkRange, arrows, tabs, tabIcons, tabTexts
 //                     (5 paths each, "" for none), modelRoot, descTitle, descDetail, quote, coin, stars,
 //                     starTexts (3 paths each), left, right, unlock, slider, sliderText
-//   "EnemySynergyView": slot, content, name, background
+//   "EnemySynergyView": content, name, background
 //   "UnitInfoView": name, damage, physicResist, magicResist, hp, mp, hpBar, mpBar, icon, stars,
 //                   features (paths), close, hideDetail, detail
-//   "BattleViewSynergySlot", "CyclopediaView"
+//   "CyclopediaView"
 //   "CardDisplayer": renderTextures (names), textureSize [w, h]
 #pragma once
 #include <filesystem>

@@ -5,8 +5,11 @@
 #include "client/ui/framework/ViewTypes.h"
 #include "client/ui/framework/tests/ui_framework_support.h"
 #include "client/ui/widgets/BattleViewSlots.h"
-#include "client/ui/widgets/BattleViewSynergySlot.h"
 #include "client/ui/widgets/ChooseItemView.h"
+#include "client/ui/widgets/InfoPopUpView.h"
+#include "config/ConfigLibInterface.h"
+#include "config/TableSynergy.h"
+#include "scene/bridge/QelExtensions.h"
 #include "client/ui/widgets/WidgetTypes.h"
 #include "platform/assets/AssetData.h"
 #include "platform/assets/Resources.h"
@@ -50,7 +53,7 @@ FakeBattleView::FakeBattleView(plat::Engine& engine) : m_Engine(engine) {
   r.SetSizeDelta({300, 90});
   r.SetAnchoredPosition({180, 715});  // left of the tooltip window
   cell.AddComponent<plat::Image>();
-  cell.AddComponent<BattleViewSynergySlot>();
+  cell.AddComponent<FakeSynergyCell>();
   plat::GameObject& button = engine.CreateObject("SynergyButton");
   button.GetTransform().SetParent(&cell.GetTransform(), false);
   plat::RectTransform& b = plat::RectTransform::Of(button);
@@ -62,6 +65,22 @@ FakeBattleView::FakeBattleView(plat::Engine& engine) : m_Engine(engine) {
   BattleViewSlots::ViewObject = [object] { return object.Get(); };
   BattleViewSlots::SynergyShowHighlights = [this](const TableUnit::TableUnitData& unit) { m_Highlighted = unit.Ref().m_UnitSpec; };
   BattleViewSlots::SynergyCloseHighlights = [this] { m_Highlighted.clear(); };
+  BattleViewSlots::ClickSynergyCell = [](plat::GameObject& o) {
+    FakeSynergyCell* cell = o.GetComponent<FakeSynergyCell>();
+    if (cell) cell->OnClick();
+    return cell != nullptr;
+  };
+  BattleViewSlots::AddSynergyCell = [&engine](plat::Transform& parent, eUnitSpec spec, int count, int tier, std::int64_t player) {
+    plat::GameObject& o = engine.CreateObject("Cell");
+    o.GetTransform().SetParent(&parent, false);
+    plat::RectTransform::Of(o).SetSizeDelta({300, 90});
+    FakeSynergyCell& cell = o.AddComponent<FakeSynergyCell>();
+    cell.m_Synergy = spec;
+    cell.m_Count = count;
+    cell.m_Tier = tier;
+    cell.m_PlayerBrainId = player;
+    return &o;
+  };
   BattleViewSlots::ShowFloatChooseItem = [this](const ChooseItemHandler& offer) { m_FlownItems.push_back(offer.itemId); };
   BattleViewSlots::ShowPrepareAnimation = [this](const QelBrainData_Player* player, int round, bool preparing) {
     m_Banners.push_back({player ? player->BrainId() : 0, round, preparing});
@@ -69,6 +88,15 @@ FakeBattleView::FakeBattleView(plat::Engine& engine) : m_Engine(engine) {
 }
 
 FakeBattleView::~FakeBattleView() { Close(); }
+
+void FakeSynergyCell::OnClick() {
+  const TableSynergyData* row = ConfigLibInterface::Instance().GetSynergyData(m_Synergy);
+  UIMgr* mgr = UIMgr::Instance();
+  if (!row || !mgr) return;
+  if (InfoPopUpView* tip = mgr->CreateUIViewInstance<InfoPopUpView>()) tip->ShowFixed(nullptr, *row, nullptr, 0);
+  if (QelExtensions::HandleEvent)
+    QelExtensions::HandleEvent(QelDelegateCenter::Event::ShowingSynergies, std::any(row), std::any(), m_PlayerBrainId, 0, 0);
+}
 
 void FakeBattleView::Close() {
   BattleViewSlots::Clear();

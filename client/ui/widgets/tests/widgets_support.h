@@ -10,6 +10,7 @@
 
 #include "client/ui/framework/UIMgr.h"
 #include "config/ConfigEnums.h"
+#include "platform/scene/Component.h"
 #include "scene/bridge/QelPlatform.h"
 #include "scene/tests/QelSceneTestKit.h"
 
@@ -24,9 +25,20 @@ namespace widgettest {
 // and stand-in pictures (the tables must be readable: a play mode is installed).
 UIMgr* PrepareUi(plat::Engine& engine);
 
+// A synergy cell as the battle view's slots hand them out: it keeps what it shows and, tapped,
+// opens the synergy's tooltip and asks the board to mark the synergy's units.
+class FakeSynergyCell : public plat::Component {
+ public:
+  std::unique_ptr<plat::Component> Clone() const override { return std::make_unique<FakeSynergyCell>(*this); }
+  void OnClick();
+  eUnitSpec m_Synergy = eUnitSpec::DemonHunter;
+  std::int64_t m_PlayerBrainId = 0;
+  int m_Count = 0, m_Tier = 0;
+};
+
 // Stands for the battle view above the widgets while it lives: the battle view's slots record
-// what they are asked, and its object is a screen canvas with a raycaster and one synergy cell
-// (hidden at "SynergyPanel/Cell", its tap target "SynergyButton").
+// what they are asked and hand out fake synergy cells, and its object is a screen canvas with a
+// raycaster and one synergy cell (hidden at "SynergyPanel/Cell", its tap target "SynergyButton").
 class FakeBattleView {
  public:
   explicit FakeBattleView(plat::Engine& engine);

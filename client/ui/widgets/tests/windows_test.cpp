@@ -7,7 +7,6 @@
 #include "client/services/data/CommonManager.h"
 #include "client/ui/framework/UIUtils.h"
 #include "client/ui/widgets/BattleViewSlots.h"
-#include "client/ui/widgets/BattleViewSynergySlot.h"
 #include "client/ui/widgets/CardDetailView.h"
 #include "client/ui/widgets/ChooseItemView.h"
 #include "client/ui/widgets/CyclopediaView.h"
@@ -160,7 +159,9 @@ TEST_F(QelUiWidgetsWindows, BackgroundTapsSwitchToAnotherSynergyCellOrCloseAndCl
   widgettest::FakeBattleView battle(m_Engine);
   plat::GameObject& cell = battle.Object().GetTransform().Find("SynergyPanel/Cell")->GetGameObject();
   cell.SetActive(true);
-  cell.GetComponent<BattleViewSynergySlot>()->Refresh(eUnitSpec::Warlock, 2, 1, QelAILibVornAgent_Player::Me()->BrainId(), false, 0);
+  widgettest::FakeSynergyCell& shown = *cell.GetComponent<widgettest::FakeSynergyCell>();
+  shown.m_Synergy = eUnitSpec::Warlock;
+  shown.m_PlayerBrainId = QelAILibVornAgent_Player::Me()->BrainId();
   InfoPopUpView* tip = m_Mgr->CreateUIViewInstance<InfoPopUpView>();
   tip->ShowFixed(nullptr, Synergy(eUnitSpec::Rogue), nullptr, 0);
   // A tap on another synergy cell switches the tooltip to that synergy without closing it.
@@ -352,6 +353,7 @@ TEST_F(QelUiWidgetsWindows, TheDetailWindowStepsThroughTheEncyclopaedia) {
 TEST_F(QelUiWidgetsWindows, EnemySynergiesShowTheWatchedPlayerOrTheOwnOpponent) {
   StartBotMatch();
   ASSERT_TRUE(RunToRound(2));
+  widgettest::FakeBattleView battle(m_Engine);  // whose synergy cells the list shows
   EnemySynergyView* view = m_Mgr->CreateUIViewInstance<EnemySynergyView>();
   ASSERT_NE(view, nullptr);
   QelAILibVornAgent_Level* levelAgent = QelAILibVornAgent_Level::Instance();
@@ -375,7 +377,7 @@ TEST_F(QelUiWidgetsWindows, EnemySynergiesShowTheWatchedPlayerOrTheOwnOpponent) 
   ASSERT_EQ(view->itemList.size(), 3u);
   EXPECT_FLOAT_EQ(view->SynergyContent->SizeDelta().y, 285);
   EXPECT_FLOAT_EQ(view->RtBg->SizeDelta().y, 310);
-  EXPECT_EQ(view->itemList[0]->GetComponent<BattleViewSynergySlot>()->m_Count, 2);
+  EXPECT_EQ(view->itemList[0]->GetComponent<widgettest::FakeSynergyCell>()->m_Count, 2);
 
   // One's own board in a neutral round: hidden, no name.
   levelAgent->SetCurWatchingPlayerBrainId(me);
