@@ -13,6 +13,7 @@
 
 #include "client/battle_screens/BattleEndViews.h"
 #include "client/battle_screens/BattleView.h"
+#include "client/battle_screens/BattleViewSynergy.h"
 #include "client/battle_screens/tests/battle_support.h"
 #include "client/services/data/CommonManager.h"
 #include "client/session/BattleResultManager.h"
