@@ -453,8 +453,14 @@ std::shared_ptr<plat::PixelTexture> DrawIconArt(const IconArt& art, const std::s
   if (art.m_Glyph != 0) {
     const bool dark = art.m_Kind == IconKind::Item || art.m_Kind == IconKind::Skill;
     const plat::Color ink = dark ? Mix(art.m_Accent, plat::Color::White(), 0.35f) : plat::Color{1, 1, 1, 1};
-    const float box = static_cast<float>(size) * (art.m_Kind == IconKind::Item && art.m_Pips > 0 ? 0.50f : 0.56f);
-    const float cyShift = art.m_Kind == IconKind::Item && art.m_Pips > 0 ? -0.05f : art.m_Kind == IconKind::Class ? -0.03f : 0;
+    // Big enough to read when a card row shows the badge at a third of its size.
+    const float box = static_cast<float>(size) * (art.m_Kind == IconKind::Item && art.m_Pips > 0 ? 0.52f
+                                                 : art.m_Shape == BadgeShape::Banner      ? 0.50f
+                                                                                          : 0.62f);
+    const float cyShift = (art.m_Kind == IconKind::Item && art.m_Pips > 0) ? -0.05f
+                          : art.m_Shape == BadgeShape::Banner                  ? -0.09f
+                          : art.m_Kind == IconKind::Class                      ? -0.03f
+                                                                               : 0.0f;
     plat::GlyphBitmap g = plat::RasterizeSymbol(static_cast<std::uint32_t>(art.m_Glyph), static_cast<int>(box));
     if (g.m_Width > 0) {
       const float k = box / static_cast<float>(std::max(g.m_Width, g.m_Height));
