@@ -193,6 +193,9 @@ const std::vector<IconArtRow>& IconArtTable() {
       {"Icon/Currency/Trophy", K::Currency, U'\U0001F3C6', 0xe8b030},
       {"Icon/Currency/Gold", K::Currency, U'\U0001F4B0', 0xd9a21b},
       {"Icon/Currency/Exp", K::Currency, U'\u2605', 0x7a5cd6},
+      // The home screen's top bar names the same currencies by its own paths.
+      {"UI/Home/Candy_candy", K::Currency, U'\U0001F36C', 0xf06aa8},
+      {"UI/Home/Trophy_trophy", K::Currency, U'\U0001F3C6', 0xe8b030},
       // Species (hexagons).
       {"Icon/Card/Icon_Spec_Demon", K::Species, U'\U0001F608', 0xb8302a},
       {"Icon/Card/Icon_Spec_Voodoo", K::Species, U'\U0001F3AD', 0x6b8f2a},

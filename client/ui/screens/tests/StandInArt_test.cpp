@@ -110,6 +110,9 @@ TEST_F(QelStandInArt, EveryTableIconHasArtOfItsKindAndNoTwoKindsShareAnIcon) {
       }
     }
   }
+  // The home screen's own currency paths are the same coins.
+  for (const auto& [home, icon] : {std::pair{"UI/Home/Candy_candy", "Icon/Currency/Candy"}, std::pair{"UI/Home/Trophy_trophy", "Icon/Currency/Trophy"}})
+    EXPECT_EQ(DrawStandInPicture(home, 32)->Pixels(), DrawStandInPicture(icon, 32)->Pixels()) << home;
   // A name outside the table has none (its screen draws its own stand-in).
   EXPECT_FALSE(IconArtFor("UI/Mail/Mail_Reward").has_value());
   EXPECT_FALSE(IconArtFor("Icon/Cards/Icon_Spec_Troll").has_value());
