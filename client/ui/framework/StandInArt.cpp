@@ -322,15 +322,16 @@ const std::vector<IconArtRow>& IconArtTable() {
       {"Icon/skill/*", K::Skill, U'\u2728', 0},
       // Units: their species' glyph, their quality's rim (the glyph here is for a unit of none).
       {"Icon/Unit/*", K::Unit, U'\u265F', 0},
-      // Leagues (banners), their frames (rings) and the avatars (portraits).
-      {"Icon/League/Icon_League_1", K::League, U'\u2659', 0xb0703a},
-      {"Icon/League/Icon_League_2", K::League, U'\u2658', 0xa8b4c2},
-      {"Icon/League/Icon_League_3", K::League, U'\u2657', 0xe0b02f},
-      {"Icon/League/Icon_League_4", K::League, U'\u2656', 0x4fc2b0},
-      {"Icon/League/Icon_League_5", K::League, U'\u2655', 0x4f8fff},
-      {"Icon/League/Icon_League_6", K::League, U'\u2654', 0xa84fe0},
-      {"Icon/League/Icon_League_7", K::League, U'\u265B', 0xe0402f},
-      {"Icon/League/Icon_League_8", K::League, U'\u265A', 0x2f2f3a},
+      // Leagues (banners: wood, stone, bronze, silver, gold, platinum, diamond, legend), their
+      // frames (rings) and the avatars (portraits).
+      {"Icon/League/Icon_League_1", K::League, U'\u2659', 0x8a5a2b},
+      {"Icon/League/Icon_League_2", K::League, U'\u2658', 0x7f8790},
+      {"Icon/League/Icon_League_3", K::League, U'\u2657', 0xb0703a},
+      {"Icon/League/Icon_League_4", K::League, U'\u2656', 0xa8b4c2},
+      {"Icon/League/Icon_League_5", K::League, U'\u2655', 0xe0b02f},
+      {"Icon/League/Icon_League_6", K::League, U'\u2654', 0x4fc2b0},
+      {"Icon/League/Icon_League_7", K::League, U'\u265B', 0x4fb8ff},
+      {"Icon/League/Icon_League_8", K::League, U'\u265A', 0xa84fe0},
       {"Icon/League/*", K::League, U'\u2691', 0},
       {"Icon/Frame/*", K::Frame, 0, 0},
       {"Icon/Avatar/*", K::Avatar, 0, 0},
