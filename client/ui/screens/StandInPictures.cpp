@@ -34,10 +34,7 @@ plat::Color HueColor(std::uint32_t hash) {
 
 std::shared_ptr<plat::PixelTexture> DrawStandInPicture(const std::string& name, int size) {
   // Icons the art table knows are its badges; avatars are their index's portrait.
-  if (name.rfind("Icon/Avatar/", 0) == 0) {
-    auto tex = DrawAvatarPortrait(AvatarIndexOf(name), size);
-    return tex;
-  }
+  if (name.rfind("Icon/Avatar/", 0) == 0) return DrawAvatarPortrait(AvatarIndexOf(name), size);
   if (const auto art = IconArtFor(name)) return DrawIconArt(*art, name, size);
   std::uint32_t hash = 2166136261u;
   for (unsigned char ch : name) hash = (hash ^ ch) * 16777619u;
