@@ -28,7 +28,7 @@ void Usage(std::FILE* out) {
   std::fputs(
       "usage: qel [--headless] [--frames N] [--shot FILE] [--gateway URL] [--data-dir DIR]\n"
       "           [--game-data DIR] [--size WxH] [--room-service URL] [--start-mode N]\n"
-      "           [--match-frame-time S] [--replay FILE]\n"
+      "           [--match-frame-time S] [--replay FILE] [--real-time]\n"
       "  --headless       no window: the frames run offscreen (also without a display)\n"
       "  --frames N       stop after N frames (default: run until the window closes;\n"
       "                   headless runs default to 600)\n"
@@ -49,7 +49,10 @@ void Usage(std::FILE* out) {
       "                   1/60, as every other frame)\n"
       "  --replay FILE    watch a stored match (a replay file the client wrote) instead of\n"
       "                   logging in; a headless run ends with the replay (exit status 1\n"
-      "                   when the file cannot be played)\n",
+      "                   when the file cannot be played)\n"
+      "  --real-time      headless: each 1/60 s frame also lasts 1/60 s of real time, so that\n"
+      "                   the room service's waits (its bot seats, the hash votes) take as\n"
+      "                   long as with a window (online play between headless clients)\n",
       out);
 }
 
@@ -69,6 +72,7 @@ int main(int argc, char** argv) {
   std::string shot;
   int width = 540, height = 960;
   float matchFrameTime = 1.0f / 60;
+  bool realTime = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -95,6 +99,8 @@ int main(int argc, char** argv) {
       options.m_GameData = argv[++i];
     } else if (arg == "--room-service" && hasValue) {
       options.m_RoomService = argv[++i];
+    } else if (arg == "--real-time") {
+      realTime = true;
     } else if (arg == "--replay" && hasValue) {
       options.m_Replay = argv[++i];
     } else if (arg == "--start-mode" && hasValue) {
@@ -186,8 +192,12 @@ int main(int argc, char** argv) {
       }
       // Steady 1/60 s frames (the asked-for time while a match runs); the short pause lets the
       // local server's answers arrive.
+      const auto frameStart = std::chrono::steady_clock::now();
       engine.Step(Client::MatchRunning() ? matchFrameTime : 1.0f / 60);
-      if (options.m_Replay.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (realTime)
+        std::this_thread::sleep_until(frameStart + std::chrono::microseconds(1'000'000 / 60));
+      else if (options.m_Replay.empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } else {
       const auto now = std::chrono::steady_clock::now();
       const float dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
