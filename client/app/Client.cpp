@@ -26,6 +26,7 @@
 #include "client/session/BattleScene.h"
 #include "client/session/ClientSession.h"
 #include "client/session/NetworkRPC.h"
+#include "client/session/ReplayDriver.h"
 #include "client/session/RoomnetLogic.h"
 #include "client/session/SessionSlots.h"
 #include "client/session/events/QelEditorEventHandler.h"
@@ -279,6 +280,8 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
   ClientScreens::InstallEventHandler = &QelEditorEventHandler::Install;
   InstallEffects();
   RegisterScenes(m_Engine);
+  m_Replay = options.m_Replay;
+  if (!m_Replay.empty()) RegisterReplayScene(m_Engine, m_Replay.string());
   InstallRoomSession(m_Engine, *m_Room);
   if (options.m_StartMode != 0) {
     plat::GameObject& starter = m_Engine.CreateObject("StartModeOnHome");
@@ -288,7 +291,21 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
   return true;
 }
 
-void Client::Boot() { m_Engine.LoadScene(GameConstants::BootStrapSceneName); }
+void Client::Boot() {
+  if (!m_Replay.empty())
+    m_Engine.LoadScene(std::string(kReplaySceneName));
+  else
+    m_Engine.LoadScene(GameConstants::BootStrapSceneName);
+}
+
+bool Client::ReplayOver(bool& failed) const {
+  failed = false;
+  if (m_Replay.empty()) return false;
+  ReplayDriver* driver = FindReplayDriver(m_Engine);
+  if (driver == nullptr) return false;
+  failed = driver->pause;
+  return driver->pause || driver->printReplayEnd;
+}
 
 bool Client::MatchRunning() {
   const BattleFlow* flow = BattleFlow::Instance();

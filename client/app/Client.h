@@ -34,6 +34,9 @@ struct ClientOptions {
   // random room of 2, 4 or 8 seats, 4 an offline match; 0 none. Its end screens are left as a
   // player leaves them, 2 s after each shows.
   int m_StartMode = 0;
+  // A replay file to watch (a developer's tool): the client boots into the replay scene instead
+  // of the boot scene, and no login happens.
+  std::filesystem::path m_Replay;
 };
 
 // The settings key of the account gateway's address.
@@ -49,10 +52,13 @@ class Client {
 
   // Installs everything; false with the reason when the data or the user folder is unusable.
   bool Setup(const ClientOptions& options, std::string& error);
-  // Loads the boot scene (applied at the end of the next frame).
+  // Loads the boot scene, or the replay scene when a replay was asked for (applied at the end
+  // of the next frame).
   void Boot();
   // A match is being played: its flow steps the simulation.
   static bool MatchRunning();
+  // With a replay: its end has been logged (true) or it stopped on an error (true, with failed).
+  bool ReplayOver(bool& failed) const;
 
   plat::SettingsStore& Settings() { return *m_Settings; }
   plat::RoomClient& Room() { return *m_Room; }
@@ -67,5 +73,6 @@ class Client {
   std::unique_ptr<plat::RoomClient> m_Room;
   std::unique_ptr<IAnalyticsSink> m_Analytics;
   std::filesystem::path m_UserData;
+  std::filesystem::path m_Replay;
   TableKey m_Key{};
 };

@@ -23,6 +23,8 @@ class DeviceBackend {
   virtual void SetScreenSleep(bool allowed) = 0;
   virtual std::string Clipboard() const = 0;
   virtual void SetClipboard(const std::string& text) = 0;
+  // Shows or hides the system's mouse cursor (nothing where there is none).
+  virtual void SetCursorVisible(bool visible) { (void)visible; }
 };
 
 // Remembers what was asked of it: the pages opened, the clipboard, the sleep setting.
@@ -73,12 +75,19 @@ class Device {
   int TargetFrameRate() const { return m_TargetFrameRate; }
   std::string ClipboardText() const { return m_Backend->Clipboard(); }
   void SetClipboardText(const std::string& text) { m_Backend->SetClipboard(text); }
+  // The system's mouse cursor (a game that draws its own hides it).
+  void SetCursorVisible(bool visible) {
+    m_CursorVisible = visible;
+    m_Backend->SetCursorVisible(visible);
+  }
+  bool CursorVisible() const { return m_CursorVisible; }
 
  private:
   std::shared_ptr<DeviceBackend> m_Backend;
   bool m_Quit = false;
   int m_SleepTimeout = kSystemSetting;
   int m_TargetFrameRate = -1;
+  bool m_CursorVisible = true;
 };
 
 }  // namespace plat

@@ -444,6 +444,10 @@ void SdlDeviceBackend::SetClipboard(const std::string& text) {
   if (!SDL_WasInit(SDL_INIT_VIDEO) || SDL_SetClipboardText(text.c_str()) != 0) m_Clipboard = text;
 }
 
+void SdlDeviceBackend::SetCursorVisible(bool visible) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
 SdlApp::SdlApp() = default;
 
 SdlApp::~SdlApp() {

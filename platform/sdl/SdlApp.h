@@ -92,6 +92,7 @@ class SdlDeviceBackend : public DeviceBackend {
   void SetScreenSleep(bool allowed) override;
   std::string Clipboard() const override;
   void SetClipboard(const std::string& text) override;
+  void SetCursorVisible(bool visible) override;
 
  private:
   std::string m_Clipboard;

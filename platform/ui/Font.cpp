@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 
 #include "platform/core/Log.h"
 
@@ -344,6 +345,60 @@ TextLayout LayoutText(const std::vector<TextSpan>& spans, float maxWidth, float 
     out.m_Width = std::max(out.m_Width, l.m_Width);
   }
   out.m_Height = g.empty() ? 0 : top;
+  return out;
+}
+
+namespace {
+const char* const kSymbolFaces[] = {"/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf",
+                                    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+
+// The symbol faces open at one size (the font library keeps SDL2_ttf started).
+TTF_Font* SymbolFont(int face, int pixelSize) {
+  static auto* open = new std::map<std::pair<int, int>, TTF_Font*>();  // kept to the end, as the font library's are
+  FontLibrary::Instance();
+  auto [it, fresh] = open->try_emplace({face, pixelSize}, nullptr);
+  if (fresh && TTF_WasInit()) {
+    std::error_code ec;
+    if (std::filesystem::exists(kSymbolFaces[face], ec)) it->second = TTF_OpenFont(kSymbolFaces[face], pixelSize);
+  }
+  return it->second;
+}
+
+int SymbolFaceFor(std::uint32_t cp) {
+  for (int i = 0; i < static_cast<int>(std::size(kSymbolFaces)); ++i)
+    if (TTF_Font* f = SymbolFont(i, 32); f && TTF_GlyphIsProvided32(f, cp)) return i;
+  return -1;
+}
+}  // namespace
+
+bool HasSymbol(std::uint32_t codePoint) { return SymbolFaceFor(codePoint) >= 0; }
+
+GlyphBitmap RasterizeSymbol(std::uint32_t codePoint, int pixelSize) {
+  GlyphBitmap out;
+  const int face = SymbolFaceFor(codePoint);
+  if (face < 0) return out;
+  TTF_Font* font = SymbolFont(face, std::clamp(pixelSize, 4, 512));
+  if (!font) return out;
+  SDL_Surface* s = TTF_RenderGlyph32_Blended(font, codePoint, SDL_Color{255, 255, 255, 255});
+  if (!s) return out;
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(s);
+  if (!rgba) return out;
+  SDL_LockSurface(rgba);
+  const auto alpha = [&](int x, int y) { return static_cast<const std::uint8_t*>(rgba->pixels)[y * rgba->pitch + x * 4 + 3]; };
+  int x0 = rgba->w, y0 = rgba->h, x1 = -1, y1 = -1;
+  for (int y = 0; y < rgba->h; ++y)
+    for (int x = 0; x < rgba->w; ++x)
+      if (alpha(x, y) > 0) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  if (x1 >= x0) {
+    out.m_Width = x1 - x0 + 1;
+    out.m_Height = y1 - y0 + 1;
+    out.m_Coverage.resize(static_cast<std::size_t>(out.m_Width) * out.m_Height);
+    for (int y = 0; y < out.m_Height; ++y)
+      for (int x = 0; x < out.m_Width; ++x) out.m_Coverage[static_cast<std::size_t>(y) * out.m_Width + x] = alpha(x0 + x, y0 + y);
+  }
+  SDL_UnlockSurface(rgba);
+  SDL_FreeSurface(rgba);
   return out;
 }
 

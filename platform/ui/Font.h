@@ -85,6 +85,16 @@ struct TextLayout {
   float m_Width = 0, m_Height = 0;
 };
 
+// One glyph's coverage, tightly cropped (rows top-down), from the symbol faces: Symbola where
+// installed, then DejaVu Sans. Empty when no face has the code point.
+struct GlyphBitmap {
+  int m_Width = 0, m_Height = 0;
+  std::vector<std::uint8_t> m_Coverage;
+};
+GlyphBitmap RasterizeSymbol(std::uint32_t codePoint, int pixelSize);
+// Whether a symbol face has the code point.
+bool HasSymbol(std::uint32_t codePoint);
+
 // Lays out spans at `scale` pixels per unit, wrapping at `maxWidth` pixels (0 or less: never).
 TextLayout LayoutText(const std::vector<TextSpan>& spans, float maxWidth, float lineSpacing, float scale);
 

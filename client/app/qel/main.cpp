@@ -28,7 +28,7 @@ void Usage(std::FILE* out) {
   std::fputs(
       "usage: qel [--headless] [--frames N] [--shot FILE] [--gateway URL] [--data-dir DIR]\n"
       "           [--game-data DIR] [--size WxH] [--room-service URL] [--start-mode N]\n"
-      "           [--match-frame-time S]\n"
+      "           [--match-frame-time S] [--replay FILE] [--real-time]\n"
       "  --headless       no window: the frames run offscreen (also without a display)\n"
       "  --frames N       stop after N frames (default: run until the window closes;\n"
       "                   headless runs default to 600)\n"
@@ -46,7 +46,13 @@ void Usage(std::FILE* out) {
       "                   of 2, 4 or 8 seats, 4 an offline match against three bots\n"
       "  --match-frame-time S  headless: each frame lasts S seconds (at most 3) while a\n"
       "                   match is played, so that a whole match runs quickly (default\n"
-      "                   1/60, as every other frame)\n",
+      "                   1/60, as every other frame)\n"
+      "  --replay FILE    watch a stored match (a replay file the client wrote) instead of\n"
+      "                   logging in; a headless run ends with the replay (exit status 1\n"
+      "                   when the file cannot be played)\n"
+      "  --real-time      headless: each 1/60 s frame also lasts 1/60 s of real time, so that\n"
+      "                   the room service's waits (its bot seats, the hash votes) take as\n"
+      "                   long as with a window (online play between headless clients)\n",
       out);
 }
 
@@ -66,6 +72,7 @@ int main(int argc, char** argv) {
   std::string shot;
   int width = 540, height = 960;
   float matchFrameTime = 1.0f / 60;
+  bool realTime = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -92,6 +99,10 @@ int main(int argc, char** argv) {
       options.m_GameData = argv[++i];
     } else if (arg == "--room-service" && hasValue) {
       options.m_RoomService = argv[++i];
+    } else if (arg == "--real-time") {
+      realTime = true;
+    } else if (arg == "--replay" && hasValue) {
+      options.m_Replay = argv[++i];
     } else if (arg == "--start-mode" && hasValue) {
       const std::string mode = argv[++i];
       if (mode.size() != 1 || mode[0] < '1' || mode[0] > '4') {
@@ -123,7 +134,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qel: no display; running headless\n");
     headless = true;
   }
-  if (headless && frames < 0) frames = 600;
+  // A headless replay runs until it has played out (at most an hour of frames).
+  if (headless && frames < 0) frames = options.m_Replay.empty() ? 600 : 60 * 3600;
   options.m_EngineClock = headless;
 
   // The look of things (loading tips, headings of effects) differs from run to run.
@@ -165,8 +177,14 @@ int main(int argc, char** argv) {
 
   client.Boot();
   auto last = std::chrono::steady_clock::now();
+  bool replayFailed = false, replayDone = false;
   for (int frame = 0; !device.QuitRequested() && (frames < 0 || frame < frames); ++frame) {
     if (sdlOpen && !app.PumpEvents()) break;
+    if (headless && !replayDone && client.ReplayOver(replayFailed)) {
+      replayDone = true;
+      if (shot.empty()) break;
+      frames = frame + 1;  // this frame is the last: it draws the picture
+    }
     if (headless) {
       if (!shot.empty() && frame == frames - 1) {
         openSdl();
@@ -174,8 +192,12 @@ int main(int argc, char** argv) {
       }
       // Steady 1/60 s frames (the asked-for time while a match runs); the short pause lets the
       // local server's answers arrive.
+      const auto frameStart = std::chrono::steady_clock::now();
       engine.Step(Client::MatchRunning() ? matchFrameTime : 1.0f / 60);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (realTime)
+        std::this_thread::sleep_until(frameStart + std::chrono::microseconds(1'000'000 / 60));
+      else if (options.m_Replay.empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } else {
       const auto now = std::chrono::steady_clock::now();
       const float dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
@@ -200,6 +222,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "qel: cannot write %s\n", shot.c_str());
       return 1;
     }
+  }
+  if (replayFailed) {
+    std::fprintf(stderr, "qel: the replay stopped on an error (see the log)\n");
+    return 1;
   }
   return 0;
 }

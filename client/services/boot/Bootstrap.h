@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "client/services/boot/GameScreen.h"
 #include "platform/scene/Component.h"
 #include "scene/bridge/TarnSingleton.h"
 #include "simulation/kernel/QelStateMachine.h"
@@ -18,6 +19,12 @@ class Bootstrap : public TarnSingleton<Bootstrap> {
  public:
   enum class eBootState : std::int32_t { None = 0, DownloadAssets = 1, FinishBoot = 2, Count = 3 };
   using Fsm = QelStateMachine<eBootState>;
+
+  // The logical screen of mouse play, made (from the screen size then) on first use.
+  GameScreen& GetGameScreen() {
+    if (!m_GameScreen) m_GameScreen = std::make_unique<GameScreen>();
+    return *m_GameScreen;
+  }
 
   // The time (GetSeconds) the application last went to the background; 0 at start.
   std::int32_t m_BackgroundTimeSeconds = 0;
@@ -71,6 +78,7 @@ class Bootstrap : public TarnSingleton<Bootstrap> {
   static void WireServices();
 
   std::unique_ptr<Fsm> mFSM;
+  std::unique_ptr<GameScreen> m_GameScreen;
   bool m_RestartPending = false;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "client/ui/framework/StandInArt.h"
 #include "config/ConfigLibInterface.h"
 #include "platform/assets/Resources.h"
 #include "platform/render/DrawList.h"
@@ -32,6 +33,9 @@ plat::Color HueColor(std::uint32_t hash) {
 }  // namespace
 
 std::shared_ptr<plat::PixelTexture> DrawStandInPicture(const std::string& name, int size) {
+  // Icons the art table knows are its badges; avatars are their index's portrait.
+  if (name.rfind("Icon/Avatar/", 0) == 0) return DrawAvatarPortrait(AvatarIndexOf(name), size);
+  if (const auto art = IconArtFor(name)) return DrawIconArt(*art, name, size);
   std::uint32_t hash = 2166136261u;
   for (unsigned char ch : name) hash = (hash ^ ch) * 16777619u;
   auto tex = std::make_shared<plat::PixelTexture>(name, size, size, plat::Color::Clear());
@@ -138,6 +142,7 @@ void RegisterStandInPictures(plat::Resources& resources) {
   const auto add = [&](const std::string& path) {
     if (!resources.Contains(path)) resources.Add(path, DrawStandInPicture(path));
   };
+  for (const char* currency : {"Candy", "Gems", "Trophy", "Gold", "Exp"}) add(std::string("Icon/Currency/") + currency);
   try {
     ConfigLibInterface& config = ConfigLibInterface::Instance();
     for (const auto& [id, row] : config.GetTableAvatar().GetAvatarTable()) add("Icon/Avatar/" + row->Ref().m_Icon);

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "client/ui/framework/StandInArt.h"
 #include "client/ui/framework/TextManager.h"
 #include "client/ui/framework/UIComponents.h"
 #include "client/ui/framework/UIMgr.h"
@@ -223,6 +224,10 @@ void AddStandInIcon(plat::Resources& resources, const std::string& path) {
   if (path.empty() || resources.Contains(path)) return;
   constexpr int kSize = 64;
   const std::string name = path.substr(path.find_last_of('/') + 1);
+  if (const auto art = IconArtFor(path)) {
+    resources.Add(path, std::make_shared<plat::Sprite>(name, DrawIconArt(*art, name, kSize), plat::Vec2{kSize, kSize}));
+    return;
+  }
   const plat::Color fill = plat::NameColor(name);
   const plat::Color dark{fill.r * 0.35f, fill.g * 0.35f, fill.b * 0.35f, 1};
   const plat::Color light{0.5f + fill.r * 0.5f, 0.5f + fill.g * 0.5f, 0.5f + fill.b * 0.5f, 1};

@@ -32,7 +32,8 @@ void RegisterWidgetTypes(plat::ComponentTypes& types);
 // tables ("Icon/Card/", "Icon/Items/", "Icon/skill/", "Icon/Unit/"), each drawn from its name,
 // and the bars, level backgrounds and stars of the head-up widgets ("UI/Widget/...").
 void RegisterWidgetStandIns(plat::Resources& resources);
-// One stand-in icon of that name (a framed square in the name's colour with a mark of its own).
+// One stand-in icon of that name: its badge from the art table, else a framed square in the
+// name's colour with a mark of its own.
 void AddStandInIcon(plat::Resources& resources, const std::string& path);
 // What a program that shows the battle widgets needs on its engine: the toolkit's, the
 // framework's and the widgets' kinds, the stand-in pictures (the tables must be readable), the
