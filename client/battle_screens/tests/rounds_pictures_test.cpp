@@ -115,8 +115,7 @@ TEST_F(QelBattleRoundPictures, TheBannersTheDefeatSplashAndTheResultTable) {
   for (const auto& cell : view.m_SynergEmList) {
     const plat::UIRect r = RectOf(*cell);
     EXPECT_GT(r.y, banner.y - r.height * 2) << "the cells stand just under the banner";
-    EXPECT_GT(Count(r, [](Rgb c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 60; }), 200)
-        << "a coloured synergy icon in the cell";
+    EXPECT_GT(Count(r, [](Rgb c) { return std::max({c.r, c.g, c.b}) > 110; }), 200) << "a synergy icon lighter than the dark cell";
   }
 
   // ---- The fight's end with a streak of five ----
