@@ -110,6 +110,8 @@ class Camera : public Component {
 
  protected:
   void OnCreate() override;  // makes sure the render pass runs
+  // An image effect is set by code for the original (it may refer to the original's owner).
+  void OnCopied(const CopyMap&) override { m_Effect = nullptr; }
 
  private:
   float m_Depth = 0;

@@ -432,3 +432,17 @@ TEST(PlatRenderWorld, RenderTextureCamerasDrawFirstIntoTheirTarget) {
   EXPECT_EQ(cmds.back().m_Texture, slot);
   EXPECT_EQ(cmds.back().m_Target, nullptr);
 }
+
+// An image effect is set by code for one camera; a copied camera draws without it.
+TEST(PlatRenderCamera, ACopiedCameraDropsTheOriginalsImageEffect) {
+  Engine engine;
+  engine.Service<RenderWorld>().SetScreenSize({100, 100});
+  auto& original = engine.CreateObject("cam").AddComponent<Camera>();
+  int calls = 0;
+  original.SetImageEffect([&calls](CameraImage&) { ++calls; });
+  Camera* copy = engine.Copy(original.GetGameObject()).GetComponent<Camera>();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_FALSE(copy->GetImageEffect());
+  engine.Step(0.016f);
+  EXPECT_EQ(calls, 1);
+}

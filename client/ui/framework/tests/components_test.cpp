@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <nlohmann/json.hpp>
+
 #include "client/ui/framework/TextIdx.h"
 #include "client/ui/framework/UIComponents.h"
 #include "client/ui/framework/UIUtils.h"
@@ -29,6 +31,44 @@ class QelUiComponents : public ViewFixture {
     return o;
   }
 };
+
+// A copyable row whose label is a template field.
+class RowProbe : public UIDrawable {
+ public:
+  plat::Ref<plat::Text> Label;
+  std::unique_ptr<plat::Component> Clone() const override { return std::make_unique<RowProbe>(*this); }
+
+ protected:
+  void OnCopied(const plat::CopyMap& map) override { Label = map.Remap(Label); }
+};
+
+// A row copied before it ever woke binds its own fields to its own children; the original
+// keeps its own, and neither writes into the other (the original may die first).
+TEST_F(QelUiComponents, ACopyOfARowThatNeverWokeBindsItsOwnFields) {
+  m_Engine.Service<plat::ComponentTypes>().Register("RowProbe", [](plat::GameObject& o, const nlohmann::json& p) {
+    RowProbe& r = o.AddComponent<RowProbe>();
+    r.BindChildOf<RowProbe>(p.at("label").get<std::string>(), [](RowProbe& self, plat::GameObject& g) {
+      self.Label = g.GetComponent<plat::Text>();
+      return self.Label.Get() != nullptr;
+    });
+    return &r;
+  });
+  plat::GameObject& list = Make(R"({"components": [{"type": "Canvas"}], "children": [
+      {"name": "Row", "active": false, "components": [{"type": "RowProbe", "label": "Label"}],
+       "children": [{"name": "Label", "components": [{"type": "Text"}]}]}]})");
+  plat::GameObject& row = list.GetTransform().Find("Row")->GetGameObject();
+  plat::GameObject& first = m_Engine.Copy(row, &list.GetTransform());
+  plat::GameObject& second = m_Engine.Copy(row, &list.GetTransform());
+  m_Engine.DestroyNow(&row);
+  m_Engine.Step(0.1f);  // the original's memory is gone
+  first.SetActive(true);
+  second.SetActive(true);
+  for (plat::GameObject* copy : {&first, &second}) {
+    RowProbe* probe = copy->GetComponent<RowProbe>();
+    ASSERT_TRUE(probe->Label);
+    EXPECT_EQ(&probe->Label->GetGameObject(), &copy->GetTransform().Find("Label")->GetGameObject());
+  }
+}
 
 TEST_F(QelUiComponents, LocalisedLabelsWriteTheirKeyOnEveryEnable) {
   plat::GameObject& o = Make(R"({"components": [{"type": "Canvas"}], "children": [
