@@ -10,6 +10,7 @@
 #include "client/ui/framework/UIComponents.h"
 #include "platform/anim/Animation.h"
 #include "platform/assets/AssetData.h"
+#include "platform/assets/DataValues.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
@@ -72,8 +73,8 @@ void RegisterViewTypes(plat::ComponentTypes& types) {
     const auto it = std::find_if(std::begin(kTriggers), std::end(kTriggers), [&](const auto& k) { return t == k.first; });
     if (it == std::end(kTriggers)) throw std::runtime_error("\"trigger\" has no choice \"" + t + "\"");
     c.trigger = it->second;
-    c.volume = p.value("volume", 1.0f);
-    c.pitch = p.value("pitch", 1.0f);
+    c.volume = plat::DataFloat(p, "volume", 1.0f, 0, 1);
+    c.pitch = plat::DataFloat(p, "pitch", 1.0f, -3, 3);
   });
   Simple<UIProgressBar>(types, "UIProgressBar", [](UIProgressBar& c, const Json& p) {
     Field(c, p, "image", &UIProgressBar::m_imgProgress);
@@ -99,7 +100,7 @@ void RegisterViewTypes(plat::ComponentTypes& types) {
     }
   });
   Simple<plat::Animator>(types, "UIPopAnimator", [](plat::Animator& a, const Json& p) {
-    const float length = p.value("length", 2.5f), rise = p.value("rise", 0.0f);
+    const float length = plat::DataFloat(p, "length", 2.5f, 0.01, 3600), rise = plat::DataFloat(p, "rise", 0.0f);
     auto controller = std::make_shared<plat::AnimatorController>(a.GetGameObject().Name() + "Popup");
     if (!p.contains("states") || !p.at("states").is_array() || p.at("states").empty())
       throw std::runtime_error("\"states\" must name the animator's states");

@@ -23,6 +23,7 @@
 #include "config/TableSynergy.h"
 #include "platform/anim/Animation.h"
 #include "platform/assets/AssetData.h"
+#include "platform/assets/DataValues.h"
 #include "platform/assets/Resources.h"
 #include "platform/render/DrawList.h"
 #include "platform/scene/Engine.h"
@@ -87,7 +88,8 @@ void BindObjects(Owner& owner, const Json& p, const char* key, std::array<plat::
 }
 plat::Color ColorOf(const Json& v) {
   if (!v.is_array() || (v.size() != 3 && v.size() != 4)) throw std::runtime_error("a colour must be [r, g, b(, a)]");
-  return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.0f};
+  return {plat::DataFloatValue(v[0], "colour"), plat::DataFloatValue(v[1], "colour"), plat::DataFloatValue(v[2], "colour"),
+          v.size() == 4 ? plat::DataFloatValue(v[3], "colour") : 1.0f};
 }
 std::shared_ptr<plat::Sprite> SpriteOf(plat::Engine& e, const Json& v) {
   return e.Service<plat::Resources>().Load<plat::Sprite>(v.get<std::string>());
@@ -129,17 +131,17 @@ void RegisterWidgetTypes(plat::ComponentTypes& types) {
     if (p.contains("fixedPosition")) {
       const Json& a = p.at("fixedPosition");
       if (!a.is_array() || a.size() != 2) throw std::runtime_error("\"fixedPosition\" must be [x, y]");
-      v.FixedPosition = {a[0].get<float>(), a[1].get<float>()};
+      v.FixedPosition = {plat::DataFloatValue(a[0], "fixedPosition"), plat::DataFloatValue(a[1], "fixedPosition")};
     }
     viewfields::Field(v, p, "background", &InfoPopUpView::BtnBg);
     BindRect(v, p, "window", &InfoPopUpView::RectWindow);
     viewfields::Field(v, p, "title", &InfoPopUpView::TextTitle);
     viewfields::Field(v, p, "content", &InfoPopUpView::TextContent);
-    v.TopDownRatio = p.value("topDownRatio", 0.73f);
+    v.TopDownRatio = plat::DataFloat(p, "topDownRatio", 0.73f, 0, 1);
   });
   Kind<InfoText>(types, "InfoText", [](InfoText& t, const Json& p) {
     t.SetText(p.value("text", std::string()));
-    t.m_FontSize = p.value("fontSize", 14);
+    t.m_FontSize = plat::DataInt(p, "fontSize", 14, 0, 4096);
     if (p.contains("color")) t.SetColor(ColorOf(p.at("color")));
     if (p.value("alignment", std::string()) == "MiddleCenter") t.m_Alignment = plat::TextAnchor::MiddleCenter;
     if (p.contains("links")) {
@@ -206,8 +208,8 @@ void RegisterWidgetTypes(plat::ComponentTypes& types) {
     if (p.contains("textureSize")) {
       const Json& s = p.at("textureSize");
       if (!s.is_array() || s.size() != 2) throw std::runtime_error("\"textureSize\" must be [w, h]");
-      w = s[0].get<int>();
-      h = s[1].get<int>();
+      w = plat::DataIntValue(s[0], "textureSize", 1, 4096);
+      h = plat::DataIntValue(s[1], "textureSize", 1, 4096);
     }
     for (const Json& n : Array(p, "renderTextures")) {
       const std::string name = n.get<std::string>();
