@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -300,3 +301,54 @@ TEST(QelSceneDrag, ATapLeavesNoBindingForTheNextTouch) {
 }
 
 }  // namespace
+
+namespace {
+// Throws at the end of every touch, before the units (of priority 10) see it.
+struct ThrowsAtTheEnd : IInputListener {
+    int GetPriority() const override { return 20; }
+    void HandleTouch(QelTouch& touch) override {
+        if (touch.IsEnded()) throw std::runtime_error("listener failed");
+    }
+};
+}  // namespace
+
+// A listener that throws in the frame a bound touch ends breaks that frame's dispatch: the unit
+// never hears the end. Its binding still ends, so the finger's next touch never drags it.
+TEST(QelSceneDrag, ABindingEndsWhenTheDispatchOfItsEndBrokeOff) {
+    DragWorld d;
+    ASSERT_NE(d.m_Unit, nullptr);
+    ThrowsAtTheEnd thrower;
+    InputDispatcher::Instance()->RegTouchListener(&thrower);
+    d.Drag(d.UnitOnScreen(*d.m_Unit), d.CellOnScreen(4, 2));
+    InputDispatcher::Instance()->UnRegTouchListener(&thrower);
+    EXPECT_TRUE(d.m_Sent.empty()) << "the release was never seen";
+    EXPECT_EQ(d.m_Unit->m_boundTouch, nullptr);
+    // The same finger again, away from the unit, across the board.
+    d.w.m_Client.Clear();
+    d.Drag(d.CellOnScreen(0, 3), d.CellOnScreen(5, 3));
+    EXPECT_EQ(d.w.m_Client.Count(Event::UnitTouchPress), 0);
+    EXPECT_TRUE(d.m_Sent.empty()) << "no move for a touch that never hit the unit";
+    d.w.m_Driver.Steps(15, kDt);
+    EXPECT_NEAR(d.m_Unit->MyTransform().LocalPosition().x, 2.5, 0.05) << "the unit follows its brain again";
+}
+
+// During the fight an own unit cannot be dragged; a long press on it is no drag either, even when
+// its object stands elsewhere than its brain's cell (in the middle of a hop).
+TEST(QelSceneDrag, ALongPressDuringTheFightSendsNoMove) {
+    DragWorld d;
+    ASSERT_NE(d.m_Unit, nullptr);
+    ASSERT_TRUE(d.w.m_Driver.StepUntil([] { return DragWorld::LevelState() == eQelAIState::Run; }, 3000, kDt));
+    d.w.m_Client.Clear();
+    d.w.m_Driver.TouchDown(0, d.UnitOnScreen(*d.m_Unit));
+    d.w.Frame(kDt);
+    ASSERT_NE(d.m_Unit->m_boundTouch, nullptr);
+    d.m_Unit->MyTransform().SetPosition(d.m_Me->MyTransform().TransformPoint({4.5f, 0, 2.5f}));
+    d.w.m_Driver.Steps(15, kDt);  // held for 0.5 s
+    d.w.m_Driver.TouchUp(0, d.UnitOnScreen(*d.m_Unit));
+    d.w.Frame(kDt);
+    d.w.m_Driver.Steps(10, kDt);
+    EXPECT_EQ(d.w.m_Client.Count(Event::UnitTouchEnd), 0);
+    EXPECT_TRUE(d.m_Sent.empty());
+    EXPECT_EQ(d.w.m_Client.Count(Event::ShowUnitInfo), 1) << "it counts as a tap: the unit's details";
+    EXPECT_EQ(d.m_Unit->m_boundTouch, nullptr);
+}
