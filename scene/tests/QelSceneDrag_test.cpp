@@ -352,3 +352,31 @@ TEST(QelSceneDrag, ALongPressDuringTheFightSendsNoMove) {
     EXPECT_EQ(d.w.m_Client.Count(Event::ShowUnitInfo), 1) << "it counts as a tap: the unit's details";
     EXPECT_EQ(d.m_Unit->m_boundTouch, nullptr);
 }
+
+// A drag still going when the battle starts is dropped: the client hides its cell marker, and the
+// release sends nothing.
+TEST(QelSceneDrag, ADragIsDroppedWhenTheBattleStarts) {
+    DragWorld d;
+    ASSERT_NE(d.m_Unit, nullptr);
+    const plat::Vec2 from = d.UnitOnScreen(*d.m_Unit), to = d.CellOnScreen(4, 2);
+    d.w.m_Driver.TouchDown(0, from);
+    d.w.Frame(kDt);
+    for (int i = 1; i <= 10; ++i) {
+        d.w.m_Driver.TouchMove(0, from + (to - from) * (i / 10.0f));
+        d.w.Frame(kDt);
+    }
+    ASSERT_NE(d.m_Unit->m_boundTouch, nullptr);
+    d.w.m_Client.Clear();
+    ASSERT_TRUE(d.w.m_Driver.StepUntil([] { return DragWorld::LevelState() == eQelAIState::Run; }, 3000, kDt));
+    d.w.Frame(kDt);
+    EXPECT_EQ(d.m_Unit->m_boundTouch, nullptr);
+    const auto moves = d.w.m_Client.Events(Event::UnitTouchBoardMove);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back().m_P1, -1);
+    EXPECT_EQ(moves.back().m_P2, -1);
+    EXPECT_EQ(moves.back().m_P3, 0);
+    d.w.m_Driver.TouchUp(0, to);
+    d.w.Frame(kDt);
+    EXPECT_EQ(d.w.m_Client.Count(Event::UnitTouchEnd), 0);
+    EXPECT_TRUE(d.m_Sent.empty());
+}
