@@ -375,7 +375,7 @@ TEST(QelClientTables, OnlyAnHttpOrHttpsLogicServerIsTaken) {
     ClientWorld world;
     world.Server().SetLogicUrl(url);
     ASSERT_TRUE(world.RunUntil([&] { return !world.BoxText().empty(); }));
-    EXPECT_EQ(world.BoxText(), Text(TextIdx::Error_MSG_AccountNotExist));
+    EXPECT_EQ(world.BoxText(), Text(TextIdx::MsgBox_Disconnect)) << "an unusable server, not a refused account";
     EXPECT_EQ(Batches(world.Posts(), false).size(), 0u);
     EXPECT_EQ(AccountManager::Instance()->CurStateName(), AccountManager::StateName::ServerVersion);
   }
