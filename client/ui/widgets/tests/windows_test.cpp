@@ -236,6 +236,25 @@ TEST_F(QelUiWidgetsWindows, InfoTextHidesBracketsAndKeepsItsLinkNearTheEnd) {
   EXPECT_FLOAT_EQ(text.bounds[0].min.y, before.min.y);
   EXPECT_TRUE(before.Inside({0, (before.min.y + before.max.y) / 2}));
   EXPECT_FALSE(before.Inside({300, (before.min.y + before.max.y) / 2}));
+
+  // Drawing rebuilds the area only when the layout changed: the text, or the screen.
+  auto draw = [&] {
+    std::vector<plat::UIDrawItem> items;
+    text.Draw(items, 1);
+  };
+  text.SetText("Follow us on [our page] for news");
+  draw();
+  text.bounds[0].min.y = -12345;  // a mark a rebuild would overwrite
+  draw();
+  draw();
+  EXPECT_EQ(text.bounds[0].min.y, -12345) << "drawn again unchanged: not rebuilt";
+  text.SetText("Follow us on [our page] for all the news");
+  draw();
+  EXPECT_NE(text.bounds[0].min.y, -12345);
+  text.bounds[0].min.y = -12345;
+  m_Engine.Service<plat::UISystem>().SetScreenSize({1080, 1920});
+  draw();
+  EXPECT_NE(text.bounds[0].min.y, -12345);
 }
 
 // ---- Unit detail ----
