@@ -176,7 +176,9 @@ TEST(QelSceneAgentEvents, TheUnitAgentReactsToItsEventsAndPassesOnItsSubset) {
         const int uid = agent.m_StunnedEffectUid;
         agent.OnEvent(&unit.brain, Event::StateChange, std::any(), state(eQelAIState::Idle), state(eQelAIState::Stun), 0);
         EXPECT_EQ(agent.m_StunnedEffectUid, 0);
-        if (uid > 0) EXPECT_EQ(agent.GetAgentEffectByUId(uid), nullptr);
+        if (uid > 0) {
+            EXPECT_EQ(agent.GetAgentEffectByUId(uid), nullptr);
+        }
     }
     // A buff without a stun keeps the last stun kind.
     LoneBuff plain(eSkillId::Bloodlust);
@@ -277,7 +279,9 @@ TEST(QelSceneAgentEvents, TileHighlightBenchHopSummonTimingTurningAndEffectObjec
         w.world.Frame(0.05f);
         enemy.OnUpdate(&summoned.brain);
         if (effectAt < 0 && w.Effects(enemy, "fx_SummonUnit_2") > 0) effectAt = t;
-        if (effectAt < 0) EXPECT_FALSE(enemy.ModelRoot()->GetGameObject().ActiveSelf()) << "hidden until shown";
+        if (effectAt < 0) {
+            EXPECT_FALSE(enemy.ModelRoot()->GetGameObject().ActiveSelf()) << "hidden until shown";
+        }
         if (shownAt < 0 && w.world.m_Client.Count(Event::OnEnemyUnitShow) > 0) shownAt = t;
     }
     ASSERT_GE(effectAt, 0);
@@ -368,7 +372,9 @@ TEST(QelSceneAgentEvents, ThePlayerAgentForwardsByItsTablesAndLandsDeployedUnits
             w.world.m_Client.Clear();
             agent->OnEvent(&brain, ev, std::any(), 4, 5, 6);
             const auto seen = w.world.m_Client.Events(ev);
-            if (seen.size() == 1) EXPECT_EQ(seen[0].m_P1, 4);
+            if (seen.size() == 1) {
+                EXPECT_EQ(seen[0].m_P1, 4);
+            }
             return seen.size();
         };
         for (Event ev : localOnly) EXPECT_EQ(sent(ev), agent == &me ? 1u : 0u) << static_cast<int>(ev);
@@ -529,7 +535,9 @@ TEST(QelSceneAgentEvents, SkillAndProjectileAgentsInAMatch) {
                     case P::Target:
                     case P::TargetAtHeight: {
                         QelAILibVornAgent* target = agentOf(skill->m_DynamicStruct.m_TargetBrain.Get(&context));
-                        if (target != nullptr) EXPECT_EQ(parent, &target->MyTransform());
+                        if (target != nullptr) {
+                            EXPECT_EQ(parent, &target->MyTransform());
+                        }
                         EXPECT_EQ(local.x, 0);
                         EXPECT_EQ(local.z, 0);
                         break;

@@ -15,9 +15,11 @@
 #include "client/ui/widgets/CardDetailView.h"
 #include "client/ui/widgets/CardDisplayer.h"
 #include "client/ui/widgets/ChooseItemView.h"
+#include "client/ui/widgets/EnemySynergyView.h"
 #include "client/ui/widgets/FloatingView.h"
 #include "client/ui/widgets/tests/widgets_support.h"
 #include "config/ConfigLibInterface.h"
+#include "platform/assets/Resources.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Renderer.h"
@@ -231,3 +233,20 @@ TEST_F(QelUiWidgetsPictures, ABattleWithBarsTheItemChoiceTheCardRowAndTheDetailW
 }
 
 }  // namespace
+
+// The unit info window of a level-2 card (widgets_unitinfo.png): its name, stars, icon, stats,
+// bars and feature frames on its panel.
+TEST_F(QelUiWidgetsPictures, TheUnitInfoWindow) {
+  auto tmpl = m_Engine.Service<plat::Resources>().Load<plat::Template>("Prefab/View/UnitInfoView");
+  ASSERT_NE(tmpl, nullptr);
+  UnitInfoView* info = plat::Instantiate(m_Engine, *tmpl, &m_Mgr->GetTransform()).GetComponent<UnitInfoView>();
+  ASSERT_NE(info, nullptr);
+  m_Engine.Step(0.04f);
+  info->SetData(*ConfigLibInterface::Instance().GetTableUnit().GetUnitData(1017, 2), nullptr);
+  m_Engine.Step(0.04f);
+  EXPECT_GE(Shot("widgets_unitinfo.png"), 10u);
+  const plat::UIRect icon = plat::CanvasRectOf(plat::RectTransform::Of(info->ImgIcon->GetGameObject()));
+  const Rgb panel = PixelAt({icon.x - 5, icon.y + icon.height / 2});
+  auto notPanel = [&](Rgb c) { return std::abs(c.r - panel.r) + std::abs(c.g - panel.g) + std::abs(c.b - panel.b) > 40; };
+  EXPECT_GT(Count(icon, notPanel), static_cast<int>(icon.width * icon.height) / 2) << "the icon shows";
+}
