@@ -66,9 +66,10 @@ void Device::RemoveAppListener(int id) {
 void Device::Notify(AppEvent e) {
   // A listener may add or remove listeners: the ones present now hear it.
   const auto listeners = m_AppListeners;
-  for (const auto& [id, listener] : listeners) {
-    const bool present = std::any_of(m_AppListeners.begin(), m_AppListeners.end(), [id = id](const auto& l) { return l.first == id; });
-    if (present && listener) Engine::SafeCall([&] { listener(e); });
+  for (const auto& entry : listeners) {
+    const int id = entry.first;
+    const bool present = std::any_of(m_AppListeners.begin(), m_AppListeners.end(), [id](const auto& l) { return l.first == id; });
+    if (present && entry.second) Engine::SafeCall([&] { entry.second(e); });
   }
 }
 
