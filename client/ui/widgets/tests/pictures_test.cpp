@@ -176,9 +176,11 @@ TEST_F(QelUiWidgetsPictures, ABattleWithBarsTheItemChoiceTheCardRowAndTheDetailW
   plat::GameObject& cardCamObj = m_Engine.CreateObject("CardCamera");
   plat::Camera& cardCam = cardCamObj.AddComponent<plat::Camera>();
   cardCam.SetCullingMask(1u << cardLayer);
-  cardCam.SetFieldOfView(17);
+  // Aimed at the middle of a slot's unit (its top at 3.7 below the row, its level ring at its
+  // feet), seeing its own ring whole and none of the neighbours' (the slots are 1.3 apart).
+  cardCam.SetFieldOfView(19);
   cardCam.SetBackgroundColor({0.3f, 0.22f, 0.4f, 1});
-  cardCamObj.GetTransform().SetRotation(plat::Quat::LookRotation({0, -4.1f, 2}));
+  cardCamObj.GetTransform().SetRotation(plat::Quat::LookRotation({0, -4.6f, 2}));
   plat::GameObject& rowObj = plat::Instantiate(m_Engine, *m_Engine.Service<plat::Resources>().Load<plat::Template>("Prefab/Widget/CardDisplayer"));
   rowObj.GetTransform().SetPosition({100, 5, 0});
   CardDisplayer* row = rowObj.GetComponent<CardDisplayer>();
