@@ -496,11 +496,18 @@ TEST(QelSceneAgentEvents, SkillAndProjectileAgentsInAMatch) {
     std::map<QelAILibVornAgent_Skill::Placement, int> placements;
     int aimedAtAgents = 0;
     bool bolted = false;
+    plat::Ref<plat::Transform> boltObject, secondTarget;  // the chain lightning hops to it 0.2 s later
+    int framesSinceBolt = -1;
     auto agentOf = [](const QelBrainData* b) {
         return b != nullptr && b->m_ConstData ? QelAILibVornAgent::FromAgentObject(b->m_ConstData->m_AgentObject) : nullptr;
     };
-    for (int frame = 0; frame < 6000 && (placedSkills.size() < 10 || impacts.empty() || aimedAtAgents < 5 || !bolted); ++frame) {
+    for (int frame = 0; frame < 6000 && (placedSkills.size() < 10 || impacts.empty() || aimedAtAgents < 5 || !bolted ||
+                                       framesSinceBolt < 3);
+         ++frame) {
         world.Frame(0.1f);
+        if (framesSinceBolt >= 0 && ++framesSinceBolt == 3 && boltObject && secondTarget) {
+            EXPECT_LT(Vec3::Distance(boltObject->Position(), secondTarget->Position()), 0.6f) << "the bolt hopped on";
+        }
         std::vector<QelAILibVornAgent*> agents;
         std::function<void(plat::Transform&)> walk = [&](plat::Transform& t) {
             if (auto* a = t.GetGameObject().GetComponent<QelAILibVornAgent>()) agents.push_back(a);
@@ -584,6 +591,9 @@ TEST(QelSceneAgentEvents, SkillAndProjectileAgentsInAMatch) {
                 ASSERT_EQ(bolt->m_EffectName, "fx_ItemElecBolt");
                 ASSERT_NE(bolt->EffectTransform(), nullptr);
                 EXPECT_LT(Vec3::Distance(bolt->EffectTransform()->Position(), first->MyTransform().Position()), 1e-3f);
+                boltObject = bolt->EffectTransform();
+                secondTarget = &second->MyTransform();
+                framesSinceBolt = 0;
                 bolted = true;
             }
         }
@@ -593,6 +603,7 @@ TEST(QelSceneAgentEvents, SkillAndProjectileAgentsInAMatch) {
     EXPECT_FALSE(impacts.empty()) << "projectiles that hit play their impact on the board";
     EXPECT_GE(aimedAtAgents, 5);
     EXPECT_TRUE(bolted);
+    EXPECT_GE(framesSinceBolt, 3);
     for (const auto& [id, count] : fxInits) EXPECT_EQ(count, 1) << "skill " << id;
     EXPECT_GE(fxInits.size(), placedSkills.size());
 }
