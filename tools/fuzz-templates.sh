@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Fuzzes view templates: asset data files naming the UI toolkit's, the framework's, the screens'
-# and the battle widgets' component kinds with any properties, instantiated and run two frames,
+# Fuzzes view templates: asset data files naming the UI toolkit's, the framework's, the screens',
+# the battle widgets' and the battle screens' component kinds with any properties, instantiated
+# and run a frame,
 # for a bounded time: tools/fuzz-templates.sh [SECONDS] (default 60). Each shipped view template
 # is a seed too, in a file of its own (the two largest are cut at MAX_LEN).
 TARGET=qel_fuzz_templates

@@ -22,6 +22,7 @@
 #include "client/ui/framework/ViewTypes.h"
 #include "client/ui/screens/StandInPictures.h"
 #include "client/ui/screens/ViewFields.h"
+#include "platform/assets/DataValues.h"
 #include "client/ui/widgets/WidgetTypes.h"
 #include "platform/assets/AssetData.h"
 #include "platform/assets/Resources.h"
@@ -53,37 +54,40 @@ std::vector<plat::Color> Colors(const Json& p, const char* key) {
   std::vector<plat::Color> out;
   for (const Json& v : Array(p, key)) {
     if (!v.is_array() || (v.size() != 3 && v.size() != 4)) throw std::runtime_error(std::string("\"") + key + "\" holds a colour that is not [r, g, b(, a)]");
-    out.push_back({v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.0f});
+    out.push_back({plat::DataFloatValue(v[0], key), plat::DataFloatValue(v[1], key), plat::DataFloatValue(v[2], key),
+                   v.size() == 4 ? plat::DataFloatValue(v[3], key) : 1.0f});
   }
   return out;
 }
 
-template <class Owner>
-void Rect(Owner& owner, const Json& p, const char* key, plat::Ref<plat::RectTransform>& field) {
+// Each binding fills the component it is handed (a copy binds its own fields).
+template <class Owner, class Member>
+void Rect(Owner& owner, const Json& p, const char* key, plat::Ref<plat::RectTransform> Member::*field) {
   if (!p.contains(key)) return;
-  owner.BindChild(viewfields::PathOf(p, key), [&field](plat::GameObject& o) {
-    field = &plat::RectTransform::Of(o);
+  owner.template BindChildOf<Owner>(viewfields::PathOf(p, key), [field](Owner& self, plat::GameObject& o) {
+    self.*field = &plat::RectTransform::Of(o);
     return true;
   });
 }
 
-template <class Owner>
-void Transform(Owner& owner, const Json& p, const char* key, plat::Ref<plat::Transform>& field) {
+template <class Owner, class Member>
+void Transform(Owner& owner, const Json& p, const char* key, plat::Ref<plat::Transform> Member::*field) {
   if (!p.contains(key)) return;
-  owner.BindChild(viewfields::PathOf(p, key), [&field](plat::GameObject& o) {
-    field = &o.GetTransform();
+  owner.template BindChildOf<Owner>(viewfields::PathOf(p, key), [field](Owner& self, plat::GameObject& o) {
+    self.*field = &o.GetTransform();
     return true;
   });
 }
 
-template <class Owner>
-void Rects(Owner& owner, const Json& p, const char* key, std::vector<plat::Ref<plat::RectTransform>>& fields) {
+template <class Owner, class Member>
+void Rects(Owner& owner, const Json& p, const char* key, std::vector<plat::Ref<plat::RectTransform>> Member::*fields) {
   const Json& list = Array(p, key);
-  fields.resize(list.size());
+  (owner.*fields).resize(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (!list[i].is_string()) throw std::runtime_error(std::string("\"") + key + "\" must be an array of paths");
-    owner.BindChild(list[i].get<std::string>(), [&fields, i](plat::GameObject& o) {
-      fields[i] = &plat::RectTransform::Of(o);
+    owner.template BindChildOf<Owner>(list[i].get<std::string>(), [fields, i](Owner& self, plat::GameObject& o) {
+      if (i >= (self.*fields).size()) return false;
+      (self.*fields)[i] = &plat::RectTransform::Of(o);
       return true;
     });
   }
@@ -222,10 +226,10 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
     viewfields::Object(v, p, "cardTopParent", &BattleView::CardTopParent);
     viewfields::Object(v, p, "cardCostParent", &BattleView::CardCostParent);
     viewfields::Object(v, p, "dps", &BattleView::GODps);
-    Rect(v, p, "cardParent", v.CardParent);
-    Rect(v, p, "candidateCard", v.CandidateCard);
-    Rects(v, p, "cardCosts", v.CardCosts);
-    Rects(v, p, "cardSynergies", v.CardSynergies);
+    Rect(v, p, "cardParent", &BattleView::CardParent);
+    Rect(v, p, "candidateCard", &BattleView::CandidateCard);
+    Rects(v, p, "cardCosts", &BattleView::CardCosts);
+    Rects(v, p, "cardSynergies", &BattleView::CardSynergies);
     viewfields::Fields(v, p, "cardBaseBgs", &BattleView::CardBaseBgs);
     // The item bag, the damage meter and the synergy celebration.
     v.QualityColors = Colors(p, "qualityColors");
@@ -311,10 +315,10 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
   });
   Kind<CardHandler>(types, "CardHandler", [](CardHandler& h, const Json& p) {
     viewfields::Field(h, p, "button", &CardHandler::BtnCard);
-    Rect(h, p, "rect", h.RectT);
-    Transform(h, p, "modelRoot", h.m_3DRoot);
-    Rect(h, p, "modelRoot", h.m_3DRootRect);
-    Transform(h, p, "fxRoot", h.m_FxRoot);
+    Rect(h, p, "rect", &CardHandler::RectT);
+    Transform(h, p, "modelRoot", &CardHandler::m_3DRoot);
+    Rect(h, p, "modelRoot", &CardHandler::m_3DRootRect);
+    Transform(h, p, "fxRoot", &CardHandler::m_FxRoot);
     viewfields::Fields(h, p, "refreshFx", &CardHandler::RefreshFx);
   });
   Kind<ChessInfoView>(types, "ChessInfoView", [](ChessInfoView& v, const Json& p) {

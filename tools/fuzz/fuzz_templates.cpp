@@ -1,5 +1,6 @@
 // Fuzz target of view templates: an asset data file naming any of the UI toolkit's, the
-// framework's, the screens' and the battle widgets' component kinds, with any properties, is
+// framework's, the screens', the battle widgets' and the battle screens' component kinds, with
+// any properties, is
 // either refused as a whole or registered; every template then instantiates under a screen
 // canvas, wakes, runs a frame and goes, without a crash, a hang or a conversion out of range.
 #include <cstddef>
@@ -8,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/battle_screens/BattleScreenTypes.h"
 #include "client/home/HomeView.h"
 #include "client/ui/framework/ViewTypes.h"
 #include "client/ui/screens/LoginScreens.h"
@@ -34,6 +36,7 @@ plat::Engine& TheEngine() {
         RegisterMailViewTypes(types);
         RegisterHomeViewTypes(types);
         RegisterWidgetTypes(types);
+        RegisterBattleScreenTypes(types);
         return e;
     }();
     return *engine;

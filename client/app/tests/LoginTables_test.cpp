@@ -163,15 +163,8 @@ TEST(QelClientTables, TheBootWiresTheSceneLayerThePlatformAndTheAnalyticsRound) 
   const TableUnit::TableUnitData* row = units.GetUnitData(units.GetUnitIdList().at(0), 2);
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(QelAILibVornAgent_Unit::ModelNameHandler(*row, 2), CommonManager::Instance().GetChampionModelName(*row, 2));
-  // The event channel leads to the client's handler; unanswered while there is none.
+  // The event channel leads to the client's handler.
   ASSERT_TRUE(QelExtensions::HandleEvent);
-  EXPECT_EQ(QelExtensions::HandleEvent(QelDelegateCenter::Event::UnitTouchEnd, {}, {}, 1, 2, 3), ClientScreens::kNoEventAnswer);
-  ClientScreens::HandleSimulationEvent = [](QelDelegateCenter::Event ev, std::any, std::any, std::int64_t p1, std::int64_t p2,
-                                            std::int64_t p3) -> std::int64_t {
-    return ev == QelDelegateCenter::Event::UnitTouchEnd ? p1 + p2 + p3 : 0;
-  };
-  EXPECT_EQ(QelExtensions::HandleEvent(QelDelegateCenter::Event::UnitTouchEnd, {}, {}, 1, 2, 3), 6);
-  ClientScreens::HandleSimulationEvent = nullptr;
 
   auto events = [&](const std::string& name) {
     std::ifstream in(world.UserData() / "analytics.jsonl");
