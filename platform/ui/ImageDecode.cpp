@@ -28,6 +28,19 @@ bool PngSize(std::string_view b, std::uint32_t& w, std::uint32_t& h) {
   return true;
 }
 
+// Whether every chunk lies inside the bytes, up to the end chunk: a chunk that claims more than
+// the file holds keeps the decoder reading (and checking) for nothing.
+bool PngChunksFit(std::string_view b) {
+  std::size_t at = 8;
+  while (at + 12 <= b.size()) {
+    const std::size_t length = Big32(b, at);
+    if (length > b.size() - at - 12) return false;
+    if (b.substr(at + 4, 4) == "IEND") return true;
+    at += 12 + length;
+  }
+  return false;
+}
+
 // A JPEG's size from its first frame header (SOF0 to SOF15 but DHT, JPG and DAC), found by
 // walking the marker segments before the first scan.
 bool JpegSize(std::string_view b, std::uint32_t& w, std::uint32_t& h) {
@@ -75,6 +88,10 @@ std::shared_ptr<PixelTexture> DecodeImage(std::string name, std::string_view byt
   }
   if (w == 0 || h == 0 || w > static_cast<std::uint32_t>(maxSide) || h > static_cast<std::uint32_t>(maxSide)) {
     Log::Warning("The picture of " + name + " is too large (" + std::to_string(w) + " x " + std::to_string(h) + ")");
+    return nullptr;
+  }
+  if (png && !PngChunksFit(bytes)) {
+    Log::Warning("The PNG picture of " + name + " is cut short or has a chunk longer than the file");
     return nullptr;
   }
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));

@@ -92,10 +92,15 @@ TEST(PlatUIImage, OtherFormatsAndOversizedHeadersAreRefusedBeforeDecoding) {
     EXPECT_EQ(DecodeImage("pic", c.bytes), nullptr) << c.what;
     EXPECT_TRUE(cap.Contains(LogLevel::Warning, c.warning)) << c.what;
   }
-  // A header that promises a picture its data does not hold.
-  LogCapture cap;
-  EXPECT_EQ(DecodeImage("pic", Encoded(false).substr(0, 40)), nullptr);
-  EXPECT_EQ(cap.Count(LogLevel::Warning), 1);
+  // A PNG cut short, or with a chunk that claims more than the file holds (which would keep the
+  // decoder busy for seconds), is refused before decoding.
+  std::string longChunk = Encoded(false);
+  Put16(longChunk, 33, 0x7500);  // the first data chunk's length: about 1.96e9
+  for (const std::string& bytes : {Encoded(false).substr(0, 40), longChunk}) {
+    LogCapture cap;
+    EXPECT_EQ(DecodeImage("pic", bytes), nullptr);
+    EXPECT_TRUE(cap.Contains(LogLevel::Warning, "The PNG picture of pic is cut short or has a chunk longer than the file"));
+  }
   Log::SetEchoToStderr(true);
 }
 
