@@ -312,24 +312,27 @@ struct ThrowsAtTheEnd : IInputListener {
 };
 }  // namespace
 
-// A listener that throws in the frame a bound touch ends breaks that frame's dispatch: the unit
-// never hears the end. Its binding still ends, so the finger's next touch never drags it.
-TEST(QelSceneDrag, ABindingEndsWhenTheDispatchOfItsEndBrokeOff) {
+// A listener that throws in the frame a bound touch ends does not keep the unit from hearing
+// the end: the drop is sent and the binding ends, so the finger's next touch never drags it.
+TEST(QelSceneDrag, ABindingEndsWhenAListenerBeforeItThrowsAtTheEnd) {
     DragWorld d;
     ASSERT_NE(d.m_Unit, nullptr);
     ThrowsAtTheEnd thrower;
     InputDispatcher::Instance()->RegTouchListener(&thrower);
     d.Drag(d.UnitOnScreen(*d.m_Unit), d.CellOnScreen(4, 2));
     InputDispatcher::Instance()->UnRegTouchListener(&thrower);
-    EXPECT_TRUE(d.m_Sent.empty()) << "the release was never seen";
+    ASSERT_EQ(d.m_Sent.size(), 1u) << "the release was heard";
+    EXPECT_EQ(d.m_Sent[0]->m_newGridX, 4);
     EXPECT_EQ(d.m_Unit->m_boundTouch, nullptr);
+    ASSERT_TRUE(d.w.m_Driver.StepUntil([&] { return d.FindUnit(1, 4, 2) == d.m_Unit; }, 30, kDt));
     // The same finger again, away from the unit, across the board.
     d.w.m_Client.Clear();
+    d.m_Sent.clear();
     d.Drag(d.CellOnScreen(0, 3), d.CellOnScreen(5, 3));
     EXPECT_EQ(d.w.m_Client.Count(Event::UnitTouchPress), 0);
     EXPECT_TRUE(d.m_Sent.empty()) << "no move for a touch that never hit the unit";
     d.w.m_Driver.Steps(15, kDt);
-    EXPECT_NEAR(d.m_Unit->MyTransform().LocalPosition().x, 2.5, 0.05) << "the unit follows its brain again";
+    EXPECT_NEAR(d.m_Unit->MyTransform().LocalPosition().x, 4.5, 0.05) << "the unit stands where its brain is";
 }
 
 // During the fight an own unit cannot be dragged; a long press on it is no drag either, even when
