@@ -367,7 +367,8 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
     viewfields::Field(v, p, "anim", &BattleTransLoading::Anim);
   });
   Kind<plat::Animator>(types, "UIHintAnimator", [](plat::Animator& a, const Json& p) {
-    const float length = p.value("length", 1.2f), rise = p.value("rise", 0.0f), fade = p.value("fade", 0.4f), alpha = p.value("alpha", 1.0f);
+    const float length = plat::DataFloat(p, "length", 1.2f, 0.01, 60), rise = plat::DataFloat(p, "rise", 0.0f),
+                fade = plat::DataFloat(p, "fade", 0.4f, 0, 60), alpha = plat::DataFloat(p, "alpha", 1.0f, 0, 1);
     auto controller = std::make_shared<plat::AnimatorController>(a.GetGameObject().Name() + "Hint");
     const std::vector<std::string> states = viewfields::Names(p, "states");
     if (states.empty()) throw std::runtime_error("\"states\" must name the animator's states");
@@ -428,15 +429,15 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
   });
   using Rank = BattleViewPlayerRank;
   Kind<Rank>(types, "BattleViewPlayerRank", [](Rank& r, const Json& p) {
-    Rect(r, p, "rect", r.Rect);
+    Rect(r, p, "rect", &Rank::Rect);
     viewfields::Field(r, p, "layout", &Rank::Layout);
-    Transform(r, p, "parent", r.Parent);
-    r.ShowingHeight = p.value("showingHeight", r.ShowingHeight);
+    Transform(r, p, "parent", &Rank::Parent);
+    r.ShowingHeight = plat::DataFloat(p, "showingHeight", r.ShowingHeight);
     viewfields::Field(r, p, "slotPre", &Rank::PlayerSlotPre);
   });
   using Row = BattleViewPlayerSlot;
   Kind<Row>(types, "BattleViewPlayerSlot", [](Row& r, const Json& p) {
-    r.HpLength = p.value("hpLength", r.HpLength);
+    r.HpLength = plat::DataFloat(p, "hpLength", r.HpLength);
     viewfields::Field(r, p, "btnClick", &Row::BtnClick);
     viewfields::Field(r, p, "avatar", &Row::ImgAvatar);
     viewfields::Field(r, p, "rank", &Row::TextRank);
@@ -457,13 +458,13 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
     viewfields::Object(r, p, "lowHp", &Row::LowHpRemind);
   });
   Kind<BattleViewRecord>(types, "BattleViewRecord", [](BattleViewRecord& r, const Json& p) {
-    Rect(r, p, "parent", r.Parent);
+    Rect(r, p, "parent", &BattleViewRecord::Parent);
     viewfields::Field(r, p, "slotPre", &BattleViewRecord::RecordSlotPre);
   });
   using Entry = BattleViewRecordSlot;
   Kind<Entry>(types, "BattleViewRecordSlot", [](Entry& e, const Json& p) {
     viewfields::Field(e, p, "canvasGroup", &Entry::CanvasGroup);
-    Rect(e, p, "rect", e.RectT);
+    Rect(e, p, "rect", &Entry::RectT);
     viewfields::Object(e, p, "unitLvUp", &Entry::ObjUnitLvUp);
     viewfields::Field(e, p, "unitPlayerName", &Entry::TextUnitPlayerName);
     viewfields::Field(e, p, "unitIcon", &Entry::ImgUnitIcon);
