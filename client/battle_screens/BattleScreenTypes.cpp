@@ -70,6 +70,16 @@ void Rect(Owner& owner, const Json& p, const char* key, plat::Ref<plat::RectTran
   });
 }
 
+// The same for the panels' kinds that still bind what they captured (see BindChild).
+template <class Owner>
+void Rect(Owner& owner, const Json& p, const char* key, plat::Ref<plat::RectTransform>& field) {
+  if (!p.contains(key)) return;
+  owner.BindChild(viewfields::PathOf(p, key), [&field](plat::GameObject& o) {
+    field = &plat::RectTransform::Of(o);
+    return true;
+  });
+}
+
 template <class Owner, class Member>
 void Transform(Owner& owner, const Json& p, const char* key, plat::Ref<plat::Transform> Member::*field) {
   if (!p.contains(key)) return;

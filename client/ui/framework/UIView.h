@@ -24,6 +24,9 @@ class TemplateFields {
   virtual ~TemplateFields() = default;
   using Setter = std::function<bool(TemplateFields& self, plat::GameObject& found)>;
   void BindChild(std::string path, Setter set);
+  // A setter that fills what it captured: a copy made before the fields were bound fills the
+  // original's fields. Kept only for the battle panels' kinds not yet moved to BindChildOf.
+  void BindChild(std::string path, std::function<bool(plat::GameObject& found)> set);
   // The same with a setter of one kind of component, `set(Owner&, GameObject&) -> bool`; on a
   // component of another kind it answers false.
   template <class Owner, class F>
