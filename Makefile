@@ -1,12 +1,14 @@
 # Entry points: `make test` (install what is missing, build, run every test),
-# `make run` (the local game server and the client), `make test-sanitize`, `make bench`,
-# `make bench-server` (the game server's load figures, heavy: not part of `make bench`).
+# `make run` (the local game server and the client), `make test-sanitize`, `make bench` (the
+# simulation's figures), and the heavy ones on their own: `make bench-server` (the game server's
+# load figures) and `make bench-room` (the room service under the load of 800 clients).
+# JOBS=N sets the build and test parallelism (default: every core).
 BUILD      ?= build/release
 BUILD_SAN  ?= build/sanitize
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build build-sanitize test test-sanitize run bench bench-server clean
+.PHONY: all deps build build-sanitize test test-sanitize run bench bench-server bench-room clean
 
 all: build
 
@@ -36,8 +38,15 @@ test-sanitize: build-sanitize
 run: build
 	@bash tools/run-client.sh $(BUILD) $(ARGS)
 
+# The benchmarks are built when libbenchmark-dev is there.
 bench: build
-	@for b in $(BUILD)/bench/qel_bench*; do [ -x "$$b" ] && "$$b"; done; true
+	@[ -x $(BUILD)/bench/qel_bench ] || { echo "no benchmarks: install libbenchmark-dev"; exit 1; }
+	$(BUILD)/bench/qel_bench
+
+# Heavy: 100 rooms of 8 clients on a private nats-server, about a minute.
+bench-room: build
+	@[ -x $(BUILD)/bench/qel_bench_room_nats ] || { echo "no benchmarks: install libbenchmark-dev"; exit 1; }
+	$(BUILD)/bench/qel_bench_room_nats
 
 bench-server: build
 	$(BUILD)/bench/qelserver_load

@@ -25,6 +25,7 @@
 #include "client/ui/framework/ViewTypes.h"
 #include "client/ui/screens/StandInPictures.h"
 #include "client/ui/screens/ViewFields.h"
+#include "platform/assets/DataValues.h"
 #include "client/ui/widgets/WidgetTypes.h"
 #include "platform/assets/AssetData.h"
 #include "platform/anim/Animation.h"
@@ -56,11 +57,23 @@ std::vector<plat::Color> Colors(const Json& p, const char* key) {
   std::vector<plat::Color> out;
   for (const Json& v : Array(p, key)) {
     if (!v.is_array() || (v.size() != 3 && v.size() != 4)) throw std::runtime_error(std::string("\"") + key + "\" holds a colour that is not [r, g, b(, a)]");
-    out.push_back({v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.0f});
+    out.push_back({plat::DataFloatValue(v[0], key), plat::DataFloatValue(v[1], key), plat::DataFloatValue(v[2], key),
+                   v.size() == 4 ? plat::DataFloatValue(v[3], key) : 1.0f});
   }
   return out;
 }
 
+// Each binding fills the component it is handed (a copy binds its own fields).
+template <class Owner, class Member>
+void Rect(Owner& owner, const Json& p, const char* key, plat::Ref<plat::RectTransform> Member::*field) {
+  if (!p.contains(key)) return;
+  owner.template BindChildOf<Owner>(viewfields::PathOf(p, key), [field](Owner& self, plat::GameObject& o) {
+    self.*field = &plat::RectTransform::Of(o);
+    return true;
+  });
+}
+
+// The same for the panels' kinds that still bind what they captured (see BindChild).
 template <class Owner>
 void Rect(Owner& owner, const Json& p, const char* key, plat::Ref<plat::RectTransform>& field) {
   if (!p.contains(key)) return;
@@ -70,23 +83,24 @@ void Rect(Owner& owner, const Json& p, const char* key, plat::Ref<plat::RectTran
   });
 }
 
-template <class Owner>
-void Transform(Owner& owner, const Json& p, const char* key, plat::Ref<plat::Transform>& field) {
+template <class Owner, class Member>
+void Transform(Owner& owner, const Json& p, const char* key, plat::Ref<plat::Transform> Member::*field) {
   if (!p.contains(key)) return;
-  owner.BindChild(viewfields::PathOf(p, key), [&field](plat::GameObject& o) {
-    field = &o.GetTransform();
+  owner.template BindChildOf<Owner>(viewfields::PathOf(p, key), [field](Owner& self, plat::GameObject& o) {
+    self.*field = &o.GetTransform();
     return true;
   });
 }
 
-template <class Owner>
-void Rects(Owner& owner, const Json& p, const char* key, std::vector<plat::Ref<plat::RectTransform>>& fields) {
+template <class Owner, class Member>
+void Rects(Owner& owner, const Json& p, const char* key, std::vector<plat::Ref<plat::RectTransform>> Member::*fields) {
   const Json& list = Array(p, key);
-  fields.resize(list.size());
+  (owner.*fields).resize(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (!list[i].is_string()) throw std::runtime_error(std::string("\"") + key + "\" must be an array of paths");
-    owner.BindChild(list[i].get<std::string>(), [&fields, i](plat::GameObject& o) {
-      fields[i] = &plat::RectTransform::Of(o);
+    owner.template BindChildOf<Owner>(list[i].get<std::string>(), [fields, i](Owner& self, plat::GameObject& o) {
+      if (i >= (self.*fields).size()) return false;
+      (self.*fields)[i] = &plat::RectTransform::Of(o);
       return true;
     });
   }
@@ -251,10 +265,10 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
     viewfields::Object(v, p, "cardTopParent", &BattleView::CardTopParent);
     viewfields::Object(v, p, "cardCostParent", &BattleView::CardCostParent);
     viewfields::Object(v, p, "dps", &BattleView::GODps);
-    Rect(v, p, "cardParent", v.CardParent);
-    Rect(v, p, "candidateCard", v.CandidateCard);
-    Rects(v, p, "cardCosts", v.CardCosts);
-    Rects(v, p, "cardSynergies", v.CardSynergies);
+    Rect(v, p, "cardParent", &BattleView::CardParent);
+    Rect(v, p, "candidateCard", &BattleView::CandidateCard);
+    Rects(v, p, "cardCosts", &BattleView::CardCosts);
+    Rects(v, p, "cardSynergies", &BattleView::CardSynergies);
     viewfields::Fields(v, p, "cardBaseBgs", &BattleView::CardBaseBgs);
     // The item bag, the damage meter and the synergy celebration.
     v.QualityColors = Colors(p, "qualityColors");
@@ -340,10 +354,10 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
   });
   Kind<CardHandler>(types, "CardHandler", [](CardHandler& h, const Json& p) {
     viewfields::Field(h, p, "button", &CardHandler::BtnCard);
-    Rect(h, p, "rect", h.RectT);
-    Transform(h, p, "modelRoot", h.m_3DRoot);
-    Rect(h, p, "modelRoot", h.m_3DRootRect);
-    Transform(h, p, "fxRoot", h.m_FxRoot);
+    Rect(h, p, "rect", &CardHandler::RectT);
+    Transform(h, p, "modelRoot", &CardHandler::m_3DRoot);
+    Rect(h, p, "modelRoot", &CardHandler::m_3DRootRect);
+    Transform(h, p, "fxRoot", &CardHandler::m_FxRoot);
     viewfields::Fields(h, p, "refreshFx", &CardHandler::RefreshFx);
   });
   Kind<ChessInfoView>(types, "ChessInfoView", [](ChessInfoView& v, const Json& p) {
@@ -392,7 +406,8 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
     viewfields::Field(v, p, "anim", &BattleTransLoading::Anim);
   });
   Kind<plat::Animator>(types, "UIHintAnimator", [](plat::Animator& a, const Json& p) {
-    const float length = p.value("length", 1.2f), rise = p.value("rise", 0.0f), fade = p.value("fade", 0.4f), alpha = p.value("alpha", 1.0f);
+    const float length = plat::DataFloat(p, "length", 1.2f, 0.01, 60), rise = plat::DataFloat(p, "rise", 0.0f),
+                fade = plat::DataFloat(p, "fade", 0.4f, 0, 60), alpha = plat::DataFloat(p, "alpha", 1.0f, 0, 1);
     auto controller = std::make_shared<plat::AnimatorController>(a.GetGameObject().Name() + "Hint");
     const std::vector<std::string> states = viewfields::Names(p, "states");
     if (states.empty()) throw std::runtime_error("\"states\" must name the animator's states");
@@ -453,15 +468,15 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
   });
   using Rank = BattleViewPlayerRank;
   Kind<Rank>(types, "BattleViewPlayerRank", [](Rank& r, const Json& p) {
-    Rect(r, p, "rect", r.Rect);
+    Rect(r, p, "rect", &Rank::Rect);
     viewfields::Field(r, p, "layout", &Rank::Layout);
-    Transform(r, p, "parent", r.Parent);
-    r.ShowingHeight = p.value("showingHeight", r.ShowingHeight);
+    Transform(r, p, "parent", &Rank::Parent);
+    r.ShowingHeight = plat::DataFloat(p, "showingHeight", r.ShowingHeight);
     viewfields::Field(r, p, "slotPre", &Rank::PlayerSlotPre);
   });
   using Row = BattleViewPlayerSlot;
   Kind<Row>(types, "BattleViewPlayerSlot", [](Row& r, const Json& p) {
-    r.HpLength = p.value("hpLength", r.HpLength);
+    r.HpLength = plat::DataFloat(p, "hpLength", r.HpLength);
     viewfields::Field(r, p, "btnClick", &Row::BtnClick);
     viewfields::Field(r, p, "avatar", &Row::ImgAvatar);
     viewfields::Field(r, p, "rank", &Row::TextRank);
@@ -482,13 +497,13 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
     viewfields::Object(r, p, "lowHp", &Row::LowHpRemind);
   });
   Kind<BattleViewRecord>(types, "BattleViewRecord", [](BattleViewRecord& r, const Json& p) {
-    Rect(r, p, "parent", r.Parent);
+    Rect(r, p, "parent", &BattleViewRecord::Parent);
     viewfields::Field(r, p, "slotPre", &BattleViewRecord::RecordSlotPre);
   });
   using Entry = BattleViewRecordSlot;
   Kind<Entry>(types, "BattleViewRecordSlot", [](Entry& e, const Json& p) {
     viewfields::Field(e, p, "canvasGroup", &Entry::CanvasGroup);
-    Rect(e, p, "rect", e.RectT);
+    Rect(e, p, "rect", &Entry::RectT);
     viewfields::Object(e, p, "unitLvUp", &Entry::ObjUnitLvUp);
     viewfields::Field(e, p, "unitPlayerName", &Entry::TextUnitPlayerName);
     viewfields::Field(e, p, "unitIcon", &Entry::ImgUnitIcon);

@@ -26,6 +26,7 @@
 #include "platform/anim/Animation.h"
 #include "platform/app/Device.h"
 #include "platform/assets/AssetData.h"
+#include "platform/assets/DataValues.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Log.h"
 #include "platform/render/DrawList.h"
@@ -52,8 +53,9 @@ void OptionalObjects(View& view, const Json& p, const char* key, std::vector<pla
     if (!list[i].is_string()) throw std::runtime_error(std::string("\"") + key + "\" must be an array of paths");
     const std::string path = list[i].get<std::string>();
     if (path.empty()) continue;
-    view.BindChild(path, [&view, field, i](plat::GameObject& o) {
-      (view.*field)[i] = &o;
+    view.template BindChildOf<View>(path, [field, i](View& self, plat::GameObject& o) {
+      if (i >= (self.*field).size()) return false;
+      (self.*field)[i] = &o;
       return true;
     });
   }
@@ -65,7 +67,7 @@ std::vector<float> Numbers(const Json& p, const char* key) {
   if (!p.at(key).is_array()) throw std::runtime_error(std::string("\"") + key + "\" must be an array of numbers");
   for (const Json& n : p.at(key)) {
     if (!n.is_number()) throw std::runtime_error(std::string("\"") + key + "\" must be an array of numbers");
-    out.push_back(n.get<float>());
+    out.push_back(plat::DataFloatValue(n, key));
   }
   return out;
 }
@@ -225,9 +227,8 @@ void RegisterHomeViewTypes(plat::ComponentTypes& types) {
     v.SpStar = Names(p, "starSprites");
     const std::vector<std::string> slots = Names(p, "champions");
     for (std::size_t i = 0; i < slots.size() && i < GauntletView::kSlots; ++i) {
-      GauntletView* view = &v;
-      v.BindChild(slots[i], [view, i](plat::GameObject& o) {
-        GauntletView::ChampionInfo& c = view->m_ChampionInfo[i];
+      v.BindChildOf<GauntletView>(slots[i], [i](GauntletView& view, plat::GameObject& o) {
+        GauntletView::ChampionInfo& c = view.m_ChampionInfo[i];
         const auto at = [&o](const char* path) -> plat::GameObject* {
           plat::Transform* t = o.GetTransform().Find(path);
           return t ? &t->GetGameObject() : nullptr;
@@ -307,7 +308,8 @@ void RegisterHomeViewTypes(plat::ComponentTypes& types) {
   // sets it down again.
   types.Register("HomeTabAnimator", [](plat::GameObject& o, const Json& p) -> plat::Component* {
     auto& a = o.AddComponent<plat::Animator>();
-    const float rise = p.value("rise", 18.0f), scale = p.value("scale", 1.1f), length = p.value("length", 0.2f);
+    const float rise = plat::DataFloat(p, "rise", 18.0f), scale = plat::DataFloat(p, "scale", 1.1f, 0, 100),
+                length = plat::DataFloat(p, "length", 0.2f, 0.01, 60);
     auto controller = std::make_shared<plat::AnimatorController>(o.Name() + "Tab");
     controller->AddState({"homebtn_in", plat::AnimationClip::Keyed("homebtn_in", false, {{0, plat::Pose{}}, {length, Raised(rise, scale)}}), 1});
     controller->AddState({"homebtn_out", plat::AnimationClip::Keyed("homebtn_out", false, {{0, Raised(rise, scale)}, {length, plat::Pose{}}}), 1});
@@ -339,7 +341,7 @@ void RegisterHomeViewTypes(plat::ComponentTypes& types) {
   // A slow bob of the target (the current tab's own animator).
   types.Register("HomeIdleAnimator", [](plat::GameObject& o, const Json& p) -> plat::Component* {
     auto& a = o.AddComponent<plat::Animator>();
-    const float amplitude = p.value("amplitude", 6.0f), period = p.value("period", 1.6f);
+    const float amplitude = plat::DataFloat(p, "amplitude", 6.0f), period = plat::DataFloat(p, "period", 1.6f, 0.01, 600);
     auto controller = std::make_shared<plat::AnimatorController>(o.Name() + "Idle");
     controller->AddState({"idle", std::make_shared<plat::AnimationClip>("idle", period, true, [amplitude, period](float t) {
                             plat::Pose pose;
@@ -356,8 +358,10 @@ void RegisterHomeViewTypes(plat::ComponentTypes& types) {
     AnimatorTarget* found = o.GetComponent<AnimatorTarget>();
     auto& fields = found ? *found : o.AddComponent<AnimatorTarget>();
     if (p.contains("text")) {
-      CountDownDigits* self = &c;
-      fields.BindChild(PathOf(p, "text"), [self](plat::GameObject& g) {
+      // The digits on the object of the fields handed in (a copy's own).
+      fields.BindChildOf<AnimatorTarget>(PathOf(p, "text"), [](AnimatorTarget& owner, plat::GameObject& g) {
+        CountDownDigits* self = owner.GetGameObject().GetComponent<CountDownDigits>();
+        if (self == nullptr) return false;
         self->m_Text = g.GetComponent<plat::Text>();
         return self->m_Text.Get() != nullptr;
       });

@@ -1,9 +1,11 @@
 // Device services over their backend; web addresses are checked before they leave the game.
 #include "platform/app/Device.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/core/Log.h"
+#include "platform/scene/Engine.h"
 
 namespace plat {
 
@@ -38,6 +40,37 @@ bool Device::OpenUrl(std::string_view url) {
 void Device::SetSleepTimeout(int timeout) {
   m_SleepTimeout = timeout;
   m_Backend->SetScreenSleep(timeout != kNeverSleep);
+}
+
+void Device::SetInBackground(bool background) {
+  if (background == m_InBackground) return;
+  m_InBackground = background;
+  Notify(background ? AppEvent::Background : AppEvent::Foreground);
+}
+
+void Device::ReportQuit() {
+  if (m_QuitReported) return;
+  m_QuitReported = true;
+  Notify(AppEvent::Quit);
+}
+
+int Device::AddAppListener(std::function<void(AppEvent)> listener) {
+  m_AppListeners.emplace_back(m_NextListener, std::move(listener));
+  return m_NextListener++;
+}
+
+void Device::RemoveAppListener(int id) {
+  std::erase_if(m_AppListeners, [id](const auto& l) { return l.first == id; });
+}
+
+void Device::Notify(AppEvent e) {
+  // A listener may add or remove listeners: the ones present now hear it.
+  const auto listeners = m_AppListeners;
+  for (const auto& entry : listeners) {
+    const int id = entry.first;
+    const bool present = std::any_of(m_AppListeners.begin(), m_AppListeners.end(), [id](const auto& l) { return l.first == id; });
+    if (present && entry.second) Engine::SafeCall([&] { entry.second(e); });
+  }
 }
 
 }  // namespace plat

@@ -2,6 +2,7 @@
 // quitting, the screen's sleep time-out, the target frame rate and the clipboard. A backend does
 // the work (the SDL one on a desktop); the headless one keeps everything in memory for tests.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -82,7 +83,23 @@ class Device {
   }
   bool CursorVisible() const { return m_CursorVisible; }
 
+  // What the application goes through, reported by the backend (the SDL one: focus lost or
+  // minimised, focus back or restored; its loop's end) or by a test: to the background and back,
+  // and quitting. A state already reported changes nothing; quitting is reported once.
+  enum class AppEvent { Background, Foreground, Quit };
+  void SetInBackground(bool background);
+  bool InBackground() const { return m_InBackground; }
+  void ReportQuit();
+  // Listeners hear every change, in the order added; the answer removes the listener again.
+  int AddAppListener(std::function<void(AppEvent)> listener);
+  void RemoveAppListener(int id);
+
  private:
+  void Notify(AppEvent e);
+  std::vector<std::pair<int, std::function<void(AppEvent)>>> m_AppListeners;
+  int m_NextListener = 1;
+  bool m_InBackground = false;
+  bool m_QuitReported = false;
   std::shared_ptr<DeviceBackend> m_Backend;
   bool m_Quit = false;
   int m_SleepTimeout = kSystemSetting;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/assets/DataValues.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
@@ -45,7 +46,11 @@ Vec3 ReadVec3(const Json& node, const char* key, Vec3 fallback, const std::strin
   if (it == node.end()) return fallback;
   if (!it->is_array() || it->size() != 3 || !(*it)[0].is_number() || !(*it)[1].is_number() || !(*it)[2].is_number())
     throw DataError(where + ": \"" + key + "\" must be an array of three numbers");
-  return {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
+  try {
+    return {DataFloatValue((*it)[0], key), DataFloatValue((*it)[1], key), DataFloatValue((*it)[2], key)};
+  } catch (const std::runtime_error& e) {
+    throw DataError(where + ": " + e.what());
+  }
 }
 
 // Checks one object node (and its children) before anything is built from it.
@@ -61,7 +66,8 @@ void CheckObject(const Json& node, const std::string& where, const ComponentType
   if (node.contains("name") && !node["name"].is_string()) throw DataError(where + ": \"name\" must be a string");
   if (!isRoot && !node.contains("name")) throw DataError(where + ": a child needs a \"name\"");
   if (node.contains("active") && !node["active"].is_boolean()) throw DataError(where + ": \"active\" must be true or false");
-  if (node.contains("layer") && !node["layer"].is_number_integer()) throw DataError(where + ": \"layer\" must be an integer");
+  if (node.contains("layer") && (!node["layer"].is_number_integer() || node["layer"].get<double>() < 0 || node["layer"].get<double>() > 31))
+    throw DataError(where + ": \"layer\" must be an integer from 0 to 31");
   if (node.contains("transform")) {
     if (!node["transform"].is_string()) throw DataError(where + ": \"transform\" must be a string");
     if (node["transform"].get<std::string>() != "RectTransform")

@@ -96,6 +96,13 @@ GameObject& Build(Engine& engine, const Template& original, Transform* parent, c
                   const Quat* rotation) {
   GameObject& root = engine.CreateObject(original.Name() + "(Clone)");
   root.SetActive(false);
+  if (parent && parent->GetGameObject().IsDying()) {
+    // Like a copy: nothing is made under an object that is being destroyed.
+    Log::Error("Cannot instantiate \"" + original.Name() + "\" under \"" + parent->GetGameObject().Name() +
+               "\": it is being destroyed");
+    engine.DestroyNow(&root);
+    return root;
+  }
   if (parent) root.GetTransform().SetParent(parent, false);
   if (original.GetRecipe()) Engine::SafeCall([&] { original.GetRecipe()(root); });
   // A recipe may rename the root (data templates do); the copy is always "<name>(Clone)".

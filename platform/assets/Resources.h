@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/assets/Asset.h"
 
@@ -24,9 +25,15 @@ class Resources {
   void Remove(std::string_view path);
   bool Contains(std::string_view path) const;
 
+  // A texture asked for at a sprite's path is the sprite's texture (a picture imported as a
+  // sprite is a texture too).
   template <class T>
   std::shared_ptr<T> Load(std::string_view path) {
-    auto a = std::dynamic_pointer_cast<T>(Find(path));
+    std::shared_ptr<Asset> found = Find(path);
+    auto a = std::dynamic_pointer_cast<T>(found);
+    if constexpr (std::is_base_of_v<T, Texture>)
+      if (!a)
+        if (auto sprite = std::dynamic_pointer_cast<Sprite>(found)) a = std::dynamic_pointer_cast<T>(sprite->GetTexture());
     if (!a && m_LastFound) ReportWrongKind(path);
     return a;
   }

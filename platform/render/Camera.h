@@ -110,6 +110,12 @@ class Camera : public Component {
 
  protected:
   void OnCreate() override;  // makes sure the render pass runs
+  // Image effects are set by code for the original (they may refer to the original's owners);
+  // the copy's own components add theirs when it wakes.
+  void OnCopied(const CopyMap&) override {
+    m_Effect = nullptr;
+    m_Effects.clear();
+  }
 
  private:
   float m_Depth = 0;

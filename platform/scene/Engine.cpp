@@ -1,7 +1,10 @@
 // The frame loop, object ownership and lifecycle, scenes, routines and delayed calls.
 #include "platform/scene/Engine.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/core/Log.h"
 #include "platform/scene/RectTransform.h"
@@ -32,6 +35,16 @@ struct Engine::Invocation {
 
 namespace {
 Engine* g_Current = nullptr;
+
+// The readable name of a component's kind, for log lines.
+std::string KindName(const Component& c) {
+  const char* raw = typeid(c).name();
+  int status = 0;
+  char* readable = abi::__cxa_demangle(raw, nullptr, nullptr, &status);
+  std::string out = status == 0 && readable ? readable : raw;
+  std::free(readable);
+  return out;
+}
 }  // namespace
 
 void detail::ArmWait(Routine::promise_type& p, RoutineWait wait, float seconds) {
@@ -108,6 +121,14 @@ bool GameObject::IsPersistent() const {
 
 void GameObject::Attach(std::unique_ptr<Component> c) {
   c->m_GameObject = this;
+  if (IsDying()) {
+    Log::Error("A " + KindName(*c) + " cannot be added to \"" + m_Name +
+               "\": it is being destroyed");
+    c->m_Dying = true;
+    c->Kill();
+    m_Engine->m_DeadComponents.push_back(std::move(c));  // released at the end of the frame
+    return;
+  }
   Component& ref = *c;
   m_Components.push_back(std::move(c));
   m_Engine->Register(ref);
@@ -150,6 +171,14 @@ GameObject& Engine::CreateObject(std::string name) {
 GameObject& Engine::Copy(const GameObject& original, Transform* parent) {
   CopyMap map;
   std::vector<Component*> made;
+  if (parent && parent->GetGameObject().IsDying()) {
+    Log::Error("Cannot copy \"" + original.Name() + "\" under \"" + parent->GetGameObject().Name() +
+               "\": it is being destroyed");
+    GameObject& dead = CopyTree(original, nullptr, true, map, made);  // asleep: no hook runs
+    dead.SetName(original.Name() + "(Clone)");
+    TearDown(dead);
+    return dead;
+  }
   GameObject& root = CopyTree(original, parent, true, map, made);
   root.SetName(original.Name() + "(Clone)");
   for (Component* c : made)
@@ -172,8 +201,7 @@ GameObject& Engine::CopyTree(const GameObject& o, Transform* parent, bool isRoot
     if (!comp->IsAlive() || comp->m_Dying) continue;
     std::unique_ptr<Component> copy = comp->Clone();
     if (!copy) {
-      const Component& kind = *comp;
-      Log::Warning("A " + std::string(typeid(kind).name()) + " on \"" + o.Name() +
+      Log::Warning("A " + KindName(*comp) + " on \"" + o.Name() +
                    "\" cannot be copied; the copy goes without it");
       continue;
     }
@@ -363,8 +391,19 @@ void Engine::LoadScene(std::string_view name) {
 void Engine::ApplySceneLoad() {
   if (!m_HasPendingScene) return;
   m_HasPendingScene = false;
-  for (GameObject* root : Roots())
-    if (!root->m_Persistent) TearDown(*root);
+  // Destruction hooks may make objects; those belong to the old scene too.
+  constexpr int kMaxPasses = 64;
+  for (int pass = 0;; ++pass) {
+    std::vector<GameObject*> doomed;
+    for (GameObject* root : Roots())
+      if (!root->m_Persistent) doomed.push_back(root);
+    if (doomed.empty()) break;
+    if (pass == kMaxPasses) {
+      Log::Error("Destruction hooks keep making objects while scene \"" + m_PendingScene + "\" loads");
+      break;
+    }
+    for (GameObject* root : doomed) TearDown(*root);
+  }
   m_ActiveScene = m_PendingScene;
   auto it = m_Scenes.find(m_ActiveScene);
   if (it != m_Scenes.end()) {

@@ -48,6 +48,7 @@ class Engine {
   // poses; the copy is named "<name>(Clone)", is active when the original is, and wakes once the
   // whole copy exists. Components copy through their Clone (kinds that cannot are left out with a
   // warning); links into the copied hierarchy are re-pointed at the copies, others are kept.
+  // Under a dying parent the copy is refused (logged) and comes back already dead.
   GameObject& Copy(const GameObject& original, Transform* parent = nullptr);
   // Destroyed at the end of the frame: OnDisable, then OnDestroy, children first; then every
   // handle reads none. A transform cannot be destroyed on its own.
@@ -67,7 +68,8 @@ class Engine {
   // Scenes are built in code (or from data) by a registered builder.
   void RegisterScene(std::string name, std::function<void(Engine&)> builder);
   bool HasScene(std::string_view name) const;
-  // Applied at the end of the frame: every non-persistent object is destroyed, then the builder runs.
+  // Applied at the end of the frame: every non-persistent object is destroyed (with whatever
+  // their destruction hooks make), then the builder runs.
   // An unknown name logs an error and changes nothing.
   void LoadScene(std::string_view name);
   const std::string& ActiveSceneName() const { return m_ActiveScene; }

@@ -33,7 +33,11 @@ class GameObject : public Object {
   Engine& GetEngine() const { return *m_Engine; }
   // Kept across scene loads (marked on its root).
   bool IsPersistent() const;
+  // Destroyed, or being torn down: such an object takes no new components, parents or children.
+  bool IsDying() const { return m_Dying || !IsAlive(); }
 
+  // On a dying object the component is refused (logged): it comes back already dead, usable
+  // until the end of the frame and never called.
   template <class T, class... Args>
   T& AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T> && !std::is_base_of_v<Transform, T>);

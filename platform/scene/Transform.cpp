@@ -21,6 +21,13 @@ void Transform::DetachFromParent() {
 
 void Transform::SetParent(Transform* parent, bool keepWorldPose) {
   if (parent == m_Parent) return;
+  // A link to an object being torn down would outlive its memory (released at the frame's end).
+  if (GetGameObject().IsDying() || (parent && parent->GetGameObject().IsDying())) {
+    Log::Error("Cannot parent \"" + GetGameObject().Name() + "\" under \"" +
+               (parent ? parent->GetGameObject().Name() : std::string("the scene root")) + "\": " +
+               (GetGameObject().IsDying() ? "it" : "the parent") + " is being destroyed");
+    return;
+  }
   if (parent && parent->IsChildOf(*this)) {
     Log::Error("Cannot parent \"" + GetGameObject().Name() + "\" under its own child \"" +
                parent->GetGameObject().Name() + "\"");

@@ -15,7 +15,8 @@ class Transform : public Component {
 
   Transform* Parent() const { return m_Parent; }
   // Re-parents (none = a root). Keeping the world pose is the default; otherwise the local
-  // pose is kept. A parent inside this subtree is refused with an error.
+  // pose is kept. A parent inside this subtree, a dying parent, and a dying object are refused
+  // with an error.
   void SetParent(Transform* parent, bool keepWorldPose = true);
   Transform& Root();
   int ChildCount() const { return static_cast<int>(m_Children.size()); }

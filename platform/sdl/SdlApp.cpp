@@ -610,11 +610,24 @@ bool SdlApp::Open(Engine& engine, const Options& o) {
   return true;
 }
 
+int SdlEventMapper::BackgroundOf(const SDL_Event& e) {
+  if (e.type != SDL_WINDOWEVENT) return -1;
+  switch (e.window.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_MINIMIZED: return 1;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_RESTORED: return 0;
+    default: return -1;
+  }
+}
+
 bool SdlApp::PumpEvents() {
   if (!m_Engine) return false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) m_Quit = true;
+    if (const int background = SdlEventMapper::BackgroundOf(e); background >= 0)
+      m_Engine->Service<Device>().SetInBackground(background == 1);
     if (e.type == SDL_TEXTINPUT && m_OnText) m_OnText(e.text.text);
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
       int w = 0, h = 0;
@@ -659,6 +672,7 @@ void SdlApp::Run(int maxFrames) {
     m_Engine->Step(m_Window && dt > 0 ? dt : 1.0f / 60);
     if (m_Window) SDL_Delay(1);
   }
+  m_Engine->Service<Device>().ReportQuit();
 }
 
 void SdlApp::FinishFrame() {

@@ -40,6 +40,9 @@ bool WritePng(const std::string& path, int width, int height, const std::uint8_t
 // and scaled by `pointScale` (pixels per window point, above 1 on a high-density screen).
 class SdlEventMapper {
  public:
+  // The application's background state a window event reports: focus lost or minimised is the
+  // background (1), focus gained or restored the foreground (0); any other event -1.
+  static int BackgroundOf(const SDL_Event& e);
   void Translate(const SDL_Event& e, InputQueue& queue, Vec2 screenSize, Vec2 pointScale = {1, 1});
 
  private:

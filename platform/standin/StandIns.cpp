@@ -307,11 +307,14 @@ void BuildUnit(GameObject& root, const UnitLook& look, Color color, bool hero) {
 void BuildEffect(GameObject& root, const std::string& name) {
   const Color c = NameColor(name);
   if (Has(name, "TileHighlight") || Has(name, "RedArea")) {
-    const Color tint = Has(name, "RedArea") ? Color{1, 0.1f, 0.1f, 0.45f} : Color{1, 1, 1, 0.5f};
-    // A tile highlight hangs at its tile's corner: its quad covers the tile from there.
-    const Vec3 at = Has(name, "TileHighlight") ? Vec3{0.5f, 0.03f, 0.5f} : Vec3{0, 0.03f, 0};
+    const bool red = Has(name, "RedArea");
+    const Color tint = red ? Color{1, 0.1f, 0.1f, 0.45f} : Color{1, 1, 1, 0.5f};
+    // A tile highlight hangs at its tile's corner: its quad covers the tile from there. The red
+    // area hangs at the board's corner and covers the half a unit may not be dropped on (x 0..6,
+    // z 4..8 of the board).
+    const Vec3 at = red ? Vec3{3, 0.03f, 6} : Vec3{0.5f, 0.03f, 0.5f};
     GameObject& quad = Child(root, "Quad", at);
-    AddMesh(quad, Primitives::Quad(1, 1), Mat(quad, "Highlight", "Unlit/Transparent", tint));
+    AddMesh(quad, red ? Primitives::Quad(6, 4) : Primitives::Quad(1, 1), Mat(quad, "Highlight", "Unlit/Transparent", tint));
     return;
   }
   if (Has(name, "ElecBolt")) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
 
 namespace plat {
@@ -76,11 +77,13 @@ float Tween::Advance(float dt) {
 
 void Sequence::Kill(bool complete) {
   if (IsDone()) return;
+  // The step is passed before it runs, so a step that kills or completes the sequence again
+  // goes on from the next one instead of running itself once more.
   if (complete)
-    for (; m_At < m_Steps.size(); ++m_At) {
-      Step& s = m_Steps[m_At];
-      if (s.m_Tween) {
-        s.m_Tween->Kill(true);
+    while (m_At < m_Steps.size() && !IsDone()) {
+      Step& s = m_Steps[m_At++];
+      if (Tween* t = s.m_Tween.get()) {
+        t->Kill(true);
       } else if (s.m_Call) {
         auto call = s.m_Call;
         Engine::SafeCall(call);
@@ -95,7 +98,17 @@ bool Sequence::Tweens(const Component& c) const {
   return false;
 }
 
+bool Sequence::Holds(const Tween& t) const {
+  for (const Step& s : m_Steps)
+    if (s.m_Tween && (s.m_Tween.get() == &t || s.m_Tween->Holds(t))) return true;
+  return false;
+}
+
 Sequence& Sequence::Append(Tween& tween) {
+  if (&tween == this || tween.Holds(*this)) {
+    Log::Error("A sequence cannot hold itself: the tween holds this sequence already");
+    return *this;
+  }
   Step s;
   if (Engine* e = tween.Target() ? &tween.Target()->GetEngine() : Engine::Current())
     s.m_Tween = e->Service<TweenRunner>().Take(tween);
@@ -122,11 +135,13 @@ float Sequence::Advance(float dt) {
   float left = dt;
   while (m_At < m_Steps.size()) {
     Step& s = m_Steps[m_At];
-    if (s.m_Tween) {
-      left = s.m_Tween->Advance(left);
+    if (Tween* t = s.m_Tween.get()) {
+      left = t->Advance(left);  // its completion callback may kill or complete this sequence
       if (left < 0) return -1;
+      ++m_At;
     } else if (s.m_Call) {
       auto call = s.m_Call;
+      ++m_At;
       Engine::SafeCall(call);
     } else {
       if (m_IntervalLeft < 0) m_IntervalLeft = s.m_Interval;
@@ -134,8 +149,9 @@ float Sequence::Advance(float dt) {
       if (m_IntervalLeft > 0) return -1;
       left = -m_IntervalLeft;
       m_IntervalLeft = -1;
+      ++m_At;
     }
-    ++m_At;
+    if (IsDone()) return left;
   }
   Kill(true);
   return left;

@@ -38,6 +38,8 @@ class Tween : public Object {
   Component* Target() const { return m_Target.Get(); }
   // Whether it tweens `c` (a sequence: whether one of its steps does).
   virtual bool Tweens(const Component& c) const { return m_Target.Get() == &c; }
+  // Whether `t` is one of its steps, at any depth (a plain tween holds none).
+  virtual bool Holds(const Tween& t) const { return (void)t, false; }
 
   // Moves by `dt`; answers the time left over once it ends, or a negative number while it runs.
   virtual float Advance(float dt);
@@ -82,11 +84,13 @@ class ValueTween : public Tween {
   Lerp m_Lerp;
 };
 
-// Tweens, intervals and callbacks one after another.
+// Tweens, intervals and callbacks one after another. A step may kill the sequence (then no
+// later step runs) or complete it (the steps left run once each, in order).
 class Sequence : public Tween {
  public:
   Sequence() : Tween(nullptr, 0) {}
-  // Takes the tween out of the runner; it starts when the ones before it end.
+  // Takes the tween out of the runner; it starts when the ones before it end. The sequence
+  // itself, or a sequence that holds this one, is refused with an error (a loop of owners).
   Sequence& Append(Tween& tween);
   Sequence& AppendInterval(float seconds);
   Sequence& AppendCallback(std::function<void()> call);
@@ -94,6 +98,7 @@ class Sequence : public Tween {
   // With `complete`, every step left runs to its end (callbacks included) first.
   void Kill(bool complete = false) override;
   bool Tweens(const Component& c) const override;
+  bool Holds(const Tween& t) const override;
 
  private:
   struct Step {

@@ -68,7 +68,8 @@ class Image : public Graphic {
   int m_FillOrigin = 0;  // horizontal: 0 left, 1 right; vertical: 0 bottom, 1 top
   bool m_FillClockwise = true;
   float FillAmount() const { return m_FillAmount; }
-  void SetFillAmount(float f) { m_FillAmount = Clamp01(f); }
+  // Clamped to 0..1; NaN counts as 0.
+  void SetFillAmount(float f) { m_FillAmount = f == f ? Clamp01(f) : 0.0f; }
   void Draw(std::vector<UIDrawItem>& out, float alpha) override;
 
  private:

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Graphic.h"
@@ -119,17 +120,35 @@ Vec2 HorizontalOrVerticalLayoutGroup::PreferredSize() {
   return m_Vertical ? Vec2{cross + padH, main + padV} : Vec2{main + padH, cross + padV};
 }
 
+namespace {
+// Layout sizes kept finite and within a sane magnitude (NaN counts as 0), so that the math
+// below never meets an infinity.
+constexpr float kMaxLayoutUnits = 1e7f;
+float Bounded(float v) { return v > kMaxLayoutUnits ? kMaxLayoutUnits : v < -kMaxLayoutUnits ? -kMaxLayoutUnits : (v == v ? v : 0); }
+Vec2 Bounded(Vec2 v) { return {Bounded(v.x), Bounded(v.y)}; }
+// A count from float arithmetic, saturated into [lo, hi] (NaN counts as lo).
+int SaturatedCount(double v, int lo, int hi) {
+  if (!(v >= lo)) return lo;
+  if (v >= hi) return hi;
+  return static_cast<int>(v);
+}
+}  // namespace
+
 void GridLayoutGroup::Grid(int count, float width, int& columns, int& rows) const {
-  const int n = std::max(1, m_ConstraintCount);
+  const std::int64_t n = std::max(1, m_ConstraintCount);
+  const std::int64_t items = std::max(1, count);
   if (m_Constraint == Constraint::FixedColumnCount) {
-    columns = n;
+    columns = static_cast<int>(n);
   } else if (m_Constraint == Constraint::FixedRowCount) {
-    columns = std::max(1, (count + n - 1) / n);
+    columns = static_cast<int>(std::max<std::int64_t>(1, (items + n - 1) / n));
   } else {
-    const float inner = width - m_Padding.m_Left - m_Padding.m_Right;
-    columns = std::max(1, static_cast<int>(std::floor((inner + m_Spacing.x + 0.001f) / (m_CellSize.x + m_Spacing.x))));
+    const double inner = static_cast<double>(Bounded(width)) - Bounded(m_Padding.m_Left) - Bounded(m_Padding.m_Right);
+    const double spacing = Bounded(m_Spacing.x), step = static_cast<double>(Bounded(m_CellSize.x)) + spacing;
+    // No more columns than items: the rest would stay empty anyway.
+    columns = step > 0 ? SaturatedCount(std::floor((inner + spacing + 0.001) / step), 1, static_cast<int>(items))
+                       : static_cast<int>(items);
   }
-  rows = std::max(1, (count + columns - 1) / columns);
+  rows = static_cast<int>(std::max<std::int64_t>(1, (items + columns - 1) / columns));
 }
 
 void GridLayoutGroup::SetLayout() {
@@ -139,18 +158,21 @@ void GridLayoutGroup::SetLayout() {
   const int count = static_cast<int>(kids.size());
   int columns = 1, rows = 1;
   Grid(count, rect.width, columns, rows);
+  const Vec2 cell = Bounded(m_CellSize), spacing = Bounded(m_Spacing);
+  const float left = Bounded(m_Padding.m_Left), right = Bounded(m_Padding.m_Right);
+  const float top = Bounded(m_Padding.m_Top), bottom = Bounded(m_Padding.m_Bottom);
   const int usedColumns = std::min(columns, count);
-  const float blockW = static_cast<float>(usedColumns) * m_CellSize.x + static_cast<float>(usedColumns - 1) * m_Spacing.x;
-  const float blockH = static_cast<float>(rows) * m_CellSize.y + static_cast<float>(rows - 1) * m_Spacing.y;
-  const float innerW = rect.width - m_Padding.m_Left - m_Padding.m_Right;
-  const float innerH = rect.height - m_Padding.m_Top - m_Padding.m_Bottom;
-  const float x0 = m_Padding.m_Left + (innerW - blockW) * AlignX(m_ChildAlignment);
-  const float y0 = m_Padding.m_Top + (innerH - blockH) * AlignY(m_ChildAlignment);
+  const float blockW = static_cast<float>(usedColumns) * cell.x + static_cast<float>(usedColumns - 1) * spacing.x;
+  const float blockH = static_cast<float>(rows) * cell.y + static_cast<float>(rows - 1) * spacing.y;
+  const float innerW = Bounded(rect.width) - left - right;
+  const float innerH = Bounded(rect.height) - top - bottom;
+  const float x0 = left + (innerW - blockW) * AlignX(m_ChildAlignment);
+  const float y0 = top + (innerH - blockH) * AlignY(m_ChildAlignment);
   for (int i = 0; i < count; ++i) {
     const int col = i % columns, row = i / columns;
     Place(*kids[static_cast<std::size_t>(i)],
-          {x0 + static_cast<float>(col) * (m_CellSize.x + m_Spacing.x), y0 + static_cast<float>(row) * (m_CellSize.y + m_Spacing.y)},
-          m_CellSize);
+          {Bounded(x0 + static_cast<float>(col) * (cell.x + spacing.x)), Bounded(y0 + static_cast<float>(row) * (cell.y + spacing.y))},
+          cell);
   }
 }
 
@@ -159,11 +181,12 @@ Vec2 GridLayoutGroup::PreferredSize() {
   int columns = 1, rows = 1;
   Grid(std::max(1, count), Rect().Size().x, columns, rows);
   if (count == 0) rows = 0;
+  const Vec2 cell = Bounded(m_CellSize), spacing = Bounded(m_Spacing);
   const int usedColumns = std::min(columns, std::max(1, count));
-  return {m_Padding.m_Left + m_Padding.m_Right + static_cast<float>(usedColumns) * m_CellSize.x +
-              static_cast<float>(usedColumns - 1) * m_Spacing.x,
-          m_Padding.m_Top + m_Padding.m_Bottom + static_cast<float>(rows) * m_CellSize.y +
-              static_cast<float>(std::max(0, rows - 1)) * m_Spacing.y};
+  return Bounded(Vec2{Bounded(m_Padding.m_Left) + Bounded(m_Padding.m_Right) + static_cast<float>(usedColumns) * cell.x +
+                          static_cast<float>(usedColumns - 1) * spacing.x,
+                      Bounded(m_Padding.m_Top) + Bounded(m_Padding.m_Bottom) + static_cast<float>(rows) * cell.y +
+                          static_cast<float>(std::max(0, rows - 1)) * spacing.y});
 }
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/assets/AssetData.h"
+#include "platform/assets/DataValues.h"
 #include "platform/assets/Resources.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Font.h"
@@ -67,7 +68,7 @@ Vec2 V2(const Json& p, const char* key, Vec2 fallback) {
   if (!p.contains(key)) return fallback;
   const Json& v = p.at(key);
   if (!v.is_array() || v.size() != 2) throw std::runtime_error(std::string("\"") + key + "\" must be [x, y]");
-  return {v[0].get<float>(), v[1].get<float>()};
+  return {DataFloatValue(v[0], key), DataFloatValue(v[1], key)};
 }
 
 Color Col(const Json& p, const char* key, Color fallback) {
@@ -79,7 +80,7 @@ Color Col(const Json& p, const char* key, Color fallback) {
     return spans[0].m_Style.m_Color;
   }
   if (!v.is_array() || (v.size() != 3 && v.size() != 4)) throw std::runtime_error(std::string("\"") + key + "\" must be [r, g, b(, a)]");
-  return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.0f};
+  return {DataFloatValue(v[0], key), DataFloatValue(v[1], key), DataFloatValue(v[2], key), v.size() == 4 ? DataFloatValue(v[3], key) : 1.0f};
 }
 
 template <class E>
@@ -103,7 +104,7 @@ Padding Pad(const Json& p) {
   if (!p.contains("padding")) return {};
   const Json& v = p.at("padding");
   if (!v.is_array() || v.size() != 4) throw std::runtime_error("\"padding\" must be [left, right, top, bottom]");
-  return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
+  return {DataFloatValue(v[0], "padding"), DataFloatValue(v[1], "padding"), DataFloatValue(v[2], "padding"), DataFloatValue(v[3], "padding")};
 }
 
 void GraphicProps(Graphic& g, const Json& p) {
@@ -123,7 +124,7 @@ void Simple(ComponentTypes& types, const char* name, std::function<void(T&, cons
 
 void LayoutProps(HorizontalOrVerticalLayoutGroup& g, const Json& p) {
   g.m_Padding = Pad(p);
-  g.m_Spacing = p.value("spacing", 0.0f);
+  g.m_Spacing = DataFloat(p, "spacing", 0.0f);
   g.m_ChildAlignment = Anchor(p, "childAlignment");
   g.m_ChildControlWidth = p.value("childControlWidth", false);
   g.m_ChildControlHeight = p.value("childControlHeight", false);
@@ -150,8 +151,8 @@ void RegisterUITypes(ComponentTypes& types) {
     using M = Canvas::RenderMode;
     c.SetRenderMode(Choice<M>(p, "renderMode", M::ScreenSpaceOverlay,
                               {{"Overlay", M::ScreenSpaceOverlay}, {"Camera", M::ScreenSpaceCamera}, {"World", M::WorldSpace}}));
-    c.SetSortingOrder(p.value("sortingOrder", 0));
-    c.SetPlaneDistance(p.value("planeDistance", 100.0f));
+    c.SetSortingOrder(DataInt(p, "sortingOrder", 0, -32768, 32767));
+    c.SetPlaneDistance(DataFloat(p, "planeDistance", 100.0f));
     c.SetOverrideSorting(p.value("overrideSorting", false));
   });
   Simple<CanvasScaler>(types, "CanvasScaler", [](CanvasScaler& s, const Json& p) {
@@ -159,11 +160,11 @@ void RegisterUITypes(ComponentTypes& types) {
     s.m_ScaleMode = Choice<S>(p, "scaleMode", S::ScaleWithScreenSize,
                               {{"ScaleWithScreenSize", S::ScaleWithScreenSize}, {"ConstantPixelSize", S::ConstantPixelSize}});
     s.m_ReferenceResolution = V2(p, "referenceResolution", s.m_ReferenceResolution);
-    s.m_MatchWidthOrHeight = p.value("match", 0.0f);
-    s.m_ScaleFactor = p.value("scaleFactor", 1.0f);
+    s.m_MatchWidthOrHeight = DataFloat(p, "match", 0.0f, 0, 1);
+    s.m_ScaleFactor = DataFloat(p, "scaleFactor", 1.0f, 0.001, 1000);
   });
   Simple<CanvasGroup>(types, "CanvasGroup", [](CanvasGroup& g, const Json& p) {
-    g.SetAlpha(p.value("alpha", 1.0f));
+    g.SetAlpha(DataFloat(p, "alpha", 1.0f, 0, 1));
     g.m_Interactable = p.value("interactable", true);
     g.m_BlocksRaycasts = p.value("blocksRaycasts", true);
   });
@@ -179,8 +180,8 @@ void RegisterUITypes(ComponentTypes& types) {
     i.m_Type = Choice<T>(p, "imageType", T::Simple, {{"Simple", T::Simple}, {"Filled", T::Filled}});
     i.m_FillMethod = Choice<F>(p, "fillMethod", F::Horizontal,
                                {{"Horizontal", F::Horizontal}, {"Vertical", F::Vertical}, {"Radial360", F::Radial360}});
-    i.m_FillOrigin = p.value("fillOrigin", 0);
-    i.SetFillAmount(p.value("fillAmount", 1.0f));
+    i.m_FillOrigin = DataInt(p, "fillOrigin", 0, 0, 3);
+    i.SetFillAmount(DataFloat(p, "fillAmount", 1.0f, 0, 1));
   });
   Simple<RawImage>(types, "RawImage", [](RawImage& i, const Json& p) {
     GraphicProps(i, p);
@@ -190,13 +191,13 @@ void RegisterUITypes(ComponentTypes& types) {
   Simple<Text>(types, "Text", [](Text& t, const Json& p) {
     GraphicProps(t, p);
     t.SetText(p.value("text", std::string()));
-    t.m_FontSize = p.value("fontSize", 14);
+    t.m_FontSize = DataInt(p, "fontSize", 14, 0, 4096);
     t.m_Bold = p.value("bold", false);
     t.m_Alignment = Anchor(p, "alignment");
     t.m_HorizontalOverflow = p.value("wrap", true) ? Text::WrapMode::Wrap : Text::WrapMode::Overflow;
     t.m_TruncateLines = p.value("truncate", false);
     t.m_RichText = p.value("richText", true);
-    t.m_LineSpacing = p.value("lineSpacing", 1.0f);
+    t.m_LineSpacing = DataFloat(p, "lineSpacing", 1.0f, -100, 100);
   });
   Simple<Shadow>(types, "Shadow", [](Shadow& s, const Json& p) {
     s.m_EffectColor = Col(p, "color", s.m_EffectColor);
@@ -224,10 +225,10 @@ void RegisterUITypes(ComponentTypes& types) {
     s.m_Direction = Choice<D>(p, "direction", D::LeftToRight,
                               {{"LeftToRight", D::LeftToRight}, {"RightToLeft", D::RightToLeft},
                                {"BottomToTop", D::BottomToTop}, {"TopToBottom", D::TopToBottom}});
-    s.m_MinValue = p.value("min", 0.0f);
-    s.m_MaxValue = p.value("max", 1.0f);
+    s.m_MinValue = DataFloat(p, "min", 0.0f);
+    s.m_MaxValue = DataFloat(p, "max", 1.0f);
     s.m_WholeNumbers = p.value("wholeNumbers", false);
-    const float value = p.value("value", s.m_MinValue);
+    const float value = DataFloat(p, "value", s.m_MinValue);
     Slider* self = &s;
     LinkTo<RectTransform>(s.GetGameObject(), p, "fill", [self](RectTransform* r) { self->m_FillRect = r; });
     LinkTo<RectTransform>(s.GetGameObject(), p, "handle", [self](RectTransform* r) { self->m_HandleRect = r; });
@@ -235,7 +236,7 @@ void RegisterUITypes(ComponentTypes& types) {
   });
   Simple<InputField>(types, "InputField", [](InputField& f, const Json& p) {
     f.SetInteractable(p.value("interactable", true));
-    f.m_CharacterLimit = p.value("characterLimit", 0);
+    f.m_CharacterLimit = DataInt(p, "characterLimit", 0, 0, 1000000);
     f.m_MultiLine = p.value("multiLine", false);
     InputField* self = &f;
     const std::string text = p.value("text", std::string());
@@ -260,12 +261,12 @@ void RegisterUITypes(ComponentTypes& types) {
     g.m_ChildAlignment = Anchor(p, "childAlignment");
     g.m_Constraint = Choice<C>(p, "constraint", C::Flexible,
                                {{"Flexible", C::Flexible}, {"FixedColumnCount", C::FixedColumnCount}, {"FixedRowCount", C::FixedRowCount}});
-    g.m_ConstraintCount = p.value("constraintCount", 2);
+    g.m_ConstraintCount = DataInt(p, "constraintCount", 2, 1, 10000);
   });
   Simple<LayoutElement>(types, "LayoutElement", [](LayoutElement& e, const Json& p) {
     e.m_IgnoreLayout = p.value("ignoreLayout", false);
-    e.m_PreferredWidth = p.value("preferredWidth", -1.0f);
-    e.m_PreferredHeight = p.value("preferredHeight", -1.0f);
+    e.m_PreferredWidth = DataFloat(p, "preferredWidth", -1.0f);
+    e.m_PreferredHeight = DataFloat(p, "preferredHeight", -1.0f);
   });
 }
 

@@ -52,8 +52,10 @@ void AgentEffectBase::PlayEffect() {
         }
     }
     plat::Transform* effect = m_EffectTransform.Get();
-    // The created-callback may have given the object away, and its anchor may have gone with it.
+    // The created-callback may have given the object away, and its anchor may have gone with it
+    // (a model swap, the agent destroyed): an object left without its anchor goes back to the pool.
     anchor = m_EffectRootTransform.Get();
+    if (effect != nullptr && anchor == nullptr) ReturnEffectObject(true);
     if (effect == nullptr || anchor == nullptr) return;
     if (m_WorldSpace) {
         QelStage* stage = QelStage::Instance();

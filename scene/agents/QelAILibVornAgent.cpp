@@ -182,7 +182,7 @@ void QelAILibVornAgent::ForgetAnchorsIn(const plat::Transform& model) {
 
 void QelAILibVornAgent::DoThingsToDestroyModel(bool destroyAgent) {
     if (destroyAgent) {
-        for (const std::unique_ptr<AgentEffectBase>& effect : m_EffectList) effect->ReturnEffectObject(false);
+        for (const std::shared_ptr<AgentEffectBase>& effect : m_EffectList) effect->ReturnEffectObject(false);
         m_EffectList.clear();
     } else {
         for (std::size_t i = m_EffectList.size(); i-- > 0;) {
@@ -316,7 +316,7 @@ int QelAILibVornAgent::PlayEffect(const std::string& effectName, const std::stri
                                   bool canBePaused, eQelAIState stateName, int maxEffectCount, float delay,
                                   plat::Vec3 dir, EffectCreated onEffectCreated, plat::Transform* effectAnchor) {
     int running = 0;
-    for (const std::unique_ptr<AgentEffectBase>& effect : m_EffectList) {
+    for (const std::shared_ptr<AgentEffectBase>& effect : m_EffectList) {
         if (dynamic_cast<const AgentEffect*>(effect.get()) != nullptr && effect->m_EffectName == effectName &&
             effect->m_DummyName == dummyName) {
             ++running;
@@ -346,10 +346,10 @@ int QelAILibVornAgent::PlayEffect_(const std::string& effectName, const std::str
 int QelAILibVornAgent::PlayEffect(std::unique_ptr<AgentEffectBase> effect) {
     if (!effect) return 0;
     effect->m_Agent = this;
-    AgentEffectBase& record = *effect;
-    m_EffectList.push_back(std::move(effect));
-    const int uid = record.m_UId;
-    if (record.m_Delay <= 0) record.PlayEffect();
+    const std::shared_ptr<AgentEffectBase> record(std::move(effect));  // alive through its callbacks
+    m_EffectList.push_back(record);
+    const int uid = record->m_UId;
+    if (record->m_Delay <= 0) record->PlayEffect();
     return uid;
 }
 
@@ -367,7 +367,7 @@ void QelAILibVornAgent::PlayLineAmmoEffect(const std::string& effectName, const 
 void QelAILibVornAgent::StopEffect(int uid) {
     const auto it = std::find_if(m_EffectList.begin(), m_EffectList.end(), [uid](const auto& e) { return e->m_UId == uid; });
     if (it == m_EffectList.end()) return;
-    std::unique_ptr<AgentEffectBase> effect = std::move(*it);
+    const std::shared_ptr<AgentEffectBase> effect = std::move(*it);
     m_EffectList.erase(it);
     effect->ReturnEffectObject(true);
 }
@@ -376,21 +376,21 @@ void QelAILibVornAgent::StopEffect(const std::string& effectName) {
     const auto it = std::find_if(m_EffectList.begin(), m_EffectList.end(),
                                  [&effectName](const auto& e) { return e->m_EffectName == effectName; });
     if (it == m_EffectList.end()) return;
-    std::unique_ptr<AgentEffectBase> effect = std::move(*it);
+    const std::shared_ptr<AgentEffectBase> effect = std::move(*it);
     m_EffectList.erase(it);
     effect->ReturnEffectObject(true);
 }
 
 void QelAILibVornAgent::PauseEffects(bool pause) {
-    for (const std::unique_ptr<AgentEffectBase>& effect : m_EffectList) effect->Pause(pause);
+    for (const std::shared_ptr<AgentEffectBase>& effect : m_EffectList) effect->Pause(pause);
 }
 
 void QelAILibVornAgent::SetEffectsVisible(bool visible) {
-    for (const std::unique_ptr<AgentEffectBase>& effect : m_EffectList) effect->SetVisible(visible);
+    for (const std::shared_ptr<AgentEffectBase>& effect : m_EffectList) effect->SetVisible(visible);
 }
 
 AgentEffectBase* QelAILibVornAgent::GetAgentEffectByUId(int uid) const {
-    for (const std::unique_ptr<AgentEffectBase>& effect : m_EffectList) {
+    for (const std::shared_ptr<AgentEffectBase>& effect : m_EffectList) {
         if (effect->m_UId == uid) return effect.get();
     }
     return nullptr;
@@ -404,7 +404,8 @@ plat::Transform* QelAILibVornAgent::GetEffectTransformByUId(int uid) const {
 void QelAILibVornAgent::UpdateEffects(QelBrainData& brain) {
     for (std::size_t i = m_EffectList.size(); i-- > 0;) {
         if (i >= m_EffectList.size()) continue;  // a callback stopped effects meanwhile
-        AgentEffectBase* effect = m_EffectList[i].get();
+        const std::shared_ptr<AgentEffectBase> keep = m_EffectList[i];  // alive through its callbacks
+        AgentEffectBase* effect = keep.get();
         if (effect->Update(brain)) continue;
         // Found again by identity: a created-callback may have added or stopped effects.
         const auto it = std::find_if(m_EffectList.begin(), m_EffectList.end(),

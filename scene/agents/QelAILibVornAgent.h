@@ -166,7 +166,7 @@ public:
     plat::Transform* GetEffectTransformByUId(int uid) const;
     // From the last effect to the first; effects that end leave the list.
     void UpdateEffects(QelBrainData& brain);
-    const std::vector<std::unique_ptr<AgentEffectBase>>& EffectList() const { return m_EffectList; }
+    const std::vector<std::shared_ptr<AgentEffectBase>>& EffectList() const { return m_EffectList; }
     // The next uid of the process (the first is 1).
     static int NextEffectUId() { return ++s_EffectCounter; }
     // The last uid handed out (0 before the first).
@@ -204,7 +204,9 @@ private:
     std::set<int64_t> m_StateStepRecord;
     std::set<int64_t> m_StateStepRecord2;
     bool m_AnimatorPaused = false;
-    std::vector<std::unique_ptr<AgentEffectBase>> m_EffectList;
+    // Shared so that a record stays alive while it runs, even when one of its callbacks stops it,
+    // swaps the model or destroys the agent (which empties the list).
+    std::vector<std::shared_ptr<AgentEffectBase>> m_EffectList;
     static inline int s_EffectCounter = 0;
     plat::Ref<plat::AudioSource> m_AudioSource;
     plat::Ref<plat::Transform> m_AmmoPos;

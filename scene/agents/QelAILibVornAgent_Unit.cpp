@@ -179,6 +179,7 @@ void QelAILibVornAgent_Unit::OnUpdate(QelBrainData* brain) {
         m_boundTouch = nullptr;
         Forward(Event::UnitTouchBoardMove, unit, std::any(), -1, -1, 0);
     }
+    if (m_boundTouch != nullptr && (m_boundTouch->Owner != this || m_boundTouch->IsEnded())) DropStaleBinding();
     if (m_boundTouch == nullptr) UpdateTransform(*unit);
     UpdateSummonState(*unit);
 }

@@ -153,6 +153,9 @@ private:
     void DragFrame(const QelTouch& touch, QelAILibVornAgent_Player& me);
     void ReleaseDrag(const QelTouch& touch);
     void ReleaseTap();
+    // Ends a binding whose touch is no longer this unit's: its record was reset for another touch,
+    // or it ended without this unit hearing it (a listener before it threw in that frame).
+    void DropStaleBinding();
     QelBrainData_Unit* CurrentBrain() const;
     void UpdateTransform(QelBrainData_Unit& unit);
     void UpdatePopupHeight();

@@ -99,7 +99,8 @@ void QelAILibVornAgent_Unit::HandleTouch(QelTouch& touch) {
             Raise(Event::UnitTouchBegin, BrainObject(clickUnit), std::any(), RawOf(mTouchPos.x), RawOf(mTouchPos.y), 0);
         }
     }
-    // The bound record is the same object for the whole life of its finger.
+    // The bound record is the same object for the whole life of its finger, and this unit owns it.
+    if (m_boundTouch == &touch && touch.Owner != this) DropStaleBinding();
     if (m_boundTouch == nullptr || m_boundTouch != &touch) return;
     const plat::TouchPhase phase = touch.CurPhase();
     if (IsLevelStateCanMove(clickUnit) && (phase == plat::TouchPhase::Moved || phase == plat::TouchPhase::Stationary)) {
@@ -112,10 +113,21 @@ void QelAILibVornAgent_Unit::HandleTouch(QelTouch& touch) {
         return;
     }
     if (!IsEnded(phase)) return;
-    if (IsDrag(touch))
+    // The release is gated as the drag is: while the unit may not move (the fight) even a long
+    // press is a tap, so no move is built from wherever the unit's object stands.
+    if (IsDrag(touch) && IsLevelStateCanMove(clickUnit))
         ReleaseDrag(touch);
     else
         ReleaseTap();
+}
+
+void QelAILibVornAgent_Unit::DropStaleBinding() {
+    m_boundTouch = nullptr;
+    mClickTimes = 0;
+    mLastTouchTime = 0;
+    if (plat::GameObject* tile = mGridEffect.Get()) tile->SetActive(true);
+    SwitchLvFx(true);
+    Raise(Event::UnitTouchBoardMove, BrainObject(CurrentBrain()), std::any(), -1, -1, 0);
 }
 
 void QelAILibVornAgent_Unit::DragFrame(const QelTouch& touch, QelAILibVornAgent_Player& me) {

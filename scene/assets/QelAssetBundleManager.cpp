@@ -44,6 +44,13 @@ bool QelAssetBundleManager::DeserializeFromJson(std::string_view text, std::stri
                 error = "entry " + std::to_string(i) + ": " + error;
                 return false;
             }
+            // One entry per type key: a second would replace the first on every read of the
+            // table, unloading a loaded file for nothing.
+            for (const auto& earlier : read)
+                if (earlier->m_BundleType == bundle->m_BundleType) {
+                    error = "entry " + std::to_string(i) + ": the type \"" + bundle->m_BundleType + "\" is listed twice";
+                    return false;
+                }
             read.push_back(std::move(bundle));
         }
     }

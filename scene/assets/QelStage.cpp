@@ -49,6 +49,13 @@ void QelStage::AddModelToCache(plat::GameObject*& object, std::string_view key) 
         plat::Log::Error("No null object please");
         return;
     }
+    const plat::Handle h = object->GetHandle();
+    if (!m_Parked.insert({h.m_Index, h.m_Generation}).second) {
+        // Parked once already: a second entry would hand the one object to two owners.
+        plat::Log::Warning("\"" + object->Name() + "\" is in the cache already");
+        object = nullptr;
+        return;
+    }
     auto it = m_ModelCache.find(key);
     if (it == m_ModelCache.end()) it = m_ModelCache.emplace(std::string(key), std::vector<plat::Ref<plat::GameObject>>{}).first;
     it->second.emplace_back(object);
@@ -85,8 +92,10 @@ void QelStage::AddEffectToCache(plat::Ref<plat::GameObject>& object, std::string
 plat::GameObject* QelStage::GetModelFromCache(std::string_view key) {
     const auto it = m_ModelCache.find(key);
     if (it == m_ModelCache.end() || it->second.empty()) return nullptr;
-    plat::GameObject* object = it->second.back().Get();
+    const plat::Ref<plat::GameObject> entry = it->second.back();
     it->second.pop_back();
+    m_Parked.erase({entry.GetHandle().m_Index, entry.GetHandle().m_Generation});
+    plat::GameObject* object = entry.Get();
     if (object != nullptr) object->SetActive(true);
     return object;
 }
@@ -106,6 +115,7 @@ void QelStage::CleanCache() {
         }
     }
     m_ModelCache.clear();
+    m_Parked.clear();
 }
 
 std::size_t QelStage::CachedCount(std::string_view key) const {

@@ -2,7 +2,9 @@
 // last-in-first-out pools of models and effects parked, inactive, under its "cache" child until
 // the next taker of the same key. Made on first access; it dies with its scene.
 #pragma once
+#include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,5 +57,7 @@ protected:
 
 private:
     std::map<std::string, std::vector<plat::Ref<plat::GameObject>>, std::less<>> m_ModelCache;
+    // The handles of every parked object, so that one object is never parked twice.
+    std::set<std::pair<std::uint32_t, std::uint32_t>> m_Parked;
     plat::Ref<plat::Transform> m_RootTransform;
 };

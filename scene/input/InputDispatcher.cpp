@@ -72,8 +72,11 @@ void InputDispatcher::Offer(QelTouch& touch) {
             }
         }
     } guard(*this);
+    // A listener that throws is logged and the walk goes on: the owner of a touch hears every
+    // phase of it, its end included, whatever the listeners before it do.
     for (std::size_t i = 0; i < m_touchListeners.size(); ++i)
-        if (IInputListener* listener = m_touchListeners[i]) listener->HandleTouch(touch);
+        if (IInputListener* listener = m_touchListeners[i])
+            plat::Engine::SafeCall([listener, &touch] { listener->HandleTouch(touch); });
 }
 
 void InputDispatcher::Update() {
@@ -99,7 +102,6 @@ void InputDispatcher::Update() {
             m_dicOnStageTouch[platformTouch.m_FingerId] = record;
         }
         record->Refresh(platformTouch, overUI);
-        // A listener that throws ends this frame's dispatch (the engine logs it).
         Offer(*record);
         if (record->IsEnded()) {
             m_dicOnStageTouch.erase(platformTouch.m_FingerId);

@@ -84,7 +84,8 @@ protected:
     void Update() override;
 
 private:
-    // The walk of one touch over the listeners; registrations made meanwhile apply after it.
+    // The walk of one touch over the listeners; registrations made meanwhile apply after it. A
+    // listener that throws is logged and the walk goes on.
     void Offer(QelTouch& touch);
     void SortListeners();
 

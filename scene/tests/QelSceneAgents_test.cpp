@@ -556,6 +556,39 @@ TEST(QelSceneAgents, EffectsWaitAgeAndFinish) {
     EXPECT_TRUE(agent.EffectList().empty());
 }
 
+// An effect's created-callback may stop the effect, swap the model or destroy the agent: the
+// record it runs inside stays alive until it returns, and nothing is placed afterwards.
+TEST(QelSceneAgents, AnEffectCallbackMayEndWhatItRunsInside) {
+    AgentWorld w;
+    enum class Act { Stop, Swap, Destroy, DestroyObject };
+    for (const Act act : {Act::Stop, Act::Swap, Act::Destroy, Act::DestroyObject}) {
+        for (const float delay : {0.0f, 0.1f}) {  // played at once, or from the effects' update
+            TestAgent& agent = w.NewAgent();
+            agent.UsePrefab("Knight", eQelModelType::Unit, nullptr);
+            FakeBrain brain(&agent, eQelAIState::Atk);
+            int uid = 0;
+            bool called = false;
+            auto onCreated = [&](plat::Transform&) {
+                called = true;
+                if (act == Act::Stop) agent.StopEffect(QelAILibVornAgent::LastEffectUId());
+                if (act == Act::Swap) agent.UsePrefab("Knight", eQelModelType::Skill, nullptr);
+                if (act == Act::Destroy) agent.DestroyAgent();
+                if (act == Act::DestroyObject) agent.GetEngine().DestroyNow(&agent.GetGameObject());
+            };
+            uid = agent.PlayEffect("fx_Spark", "x/Model/Bip001/Spine", {}, {}, false, 5, false, true, eQelAIState::Atk,
+                                   8, delay, {}, onCreated, nullptr);
+            for (int i = 0; delay > 0 && i < 2; ++i) w.Step(agent, brain, 0.2f);
+            EXPECT_TRUE(called) << static_cast<int>(act) << " " << delay;
+            EXPECT_EQ(agent.GetEffectTransformByUId(uid), nullptr) << static_cast<int>(act) << " " << delay;
+            w.world.Frame(0.02f);
+            if (act < Act::Destroy) w.world.m_Engine.DestroyNow(&agent.GetGameObject());
+            w.world.Frame(0.02f);
+        }
+    }
+    // Every effect object went back to the pool: none is left loose in the scene.
+    for (plat::GameObject* root : w.world.m_Engine.Roots()) EXPECT_NE(root->Name().rfind("fx_Spark", 0), 0u) << root->Name();
+}
+
 TEST(QelSceneAgents, EffectsArePlacedAndComeBackFromThePoolPlaying) {
     AgentWorld w;
     TestAgent& agent = w.NewAgent();

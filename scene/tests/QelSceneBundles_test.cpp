@@ -142,6 +142,9 @@ TEST(QelSceneBundles, MalformedTablesChangeNothing) {
         {Table({Json{{"T", "Ammo"}, {"C", 4294967296LL}}}), "entry 0: \"C\" must be an integer from 0 to 4294967295"},
         {Table({Json{{"T", "Ammo"}, {"H", "abc"}}}), "entry 0: \"H\" must be 32 hexadecimal digits"},
         {Table({Json{{"T", 3}}}), "entry 0: \"T\" must be a text"},
+        // A type listed twice would replace (and unload) itself on every read of the table.
+        {Table({Entry("Ammo", "a.bundle", 12, Hash('2')), Entry("Ammo", "a.bundle", 12, "")}),
+         "entry 1: the type \"Ammo\" is listed twice"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(manager.DeserializeFromJson(c.m_Text, error)) << c.m_Text;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -300,3 +301,85 @@ TEST(QelSceneDrag, ATapLeavesNoBindingForTheNextTouch) {
 }
 
 }  // namespace
+
+namespace {
+// Throws at the end of every touch, before the units (of priority 10) see it.
+struct ThrowsAtTheEnd : IInputListener {
+    int GetPriority() const override { return 20; }
+    void HandleTouch(QelTouch& touch) override {
+        if (touch.IsEnded()) throw std::runtime_error("listener failed");
+    }
+};
+}  // namespace
+
+// A listener that throws in the frame a bound touch ends does not keep the unit from hearing
+// the end: the drop is sent and the binding ends, so the finger's next touch never drags it.
+TEST(QelSceneDrag, ABindingEndsWhenAListenerBeforeItThrowsAtTheEnd) {
+    DragWorld d;
+    ASSERT_NE(d.m_Unit, nullptr);
+    ThrowsAtTheEnd thrower;
+    InputDispatcher::Instance()->RegTouchListener(&thrower);
+    d.Drag(d.UnitOnScreen(*d.m_Unit), d.CellOnScreen(4, 2));
+    InputDispatcher::Instance()->UnRegTouchListener(&thrower);
+    ASSERT_EQ(d.m_Sent.size(), 1u) << "the release was heard";
+    EXPECT_EQ(d.m_Sent[0]->m_newGridX, 4);
+    EXPECT_EQ(d.m_Unit->m_boundTouch, nullptr);
+    ASSERT_TRUE(d.w.m_Driver.StepUntil([&] { return d.FindUnit(1, 4, 2) == d.m_Unit; }, 30, kDt));
+    // The same finger again, away from the unit, across the board.
+    d.w.m_Client.Clear();
+    d.m_Sent.clear();
+    d.Drag(d.CellOnScreen(0, 3), d.CellOnScreen(5, 3));
+    EXPECT_EQ(d.w.m_Client.Count(Event::UnitTouchPress), 0);
+    EXPECT_TRUE(d.m_Sent.empty()) << "no move for a touch that never hit the unit";
+    d.w.m_Driver.Steps(15, kDt);
+    EXPECT_NEAR(d.m_Unit->MyTransform().LocalPosition().x, 4.5, 0.05) << "the unit stands where its brain is";
+}
+
+// During the fight an own unit cannot be dragged; a long press on it is no drag either, even when
+// its object stands elsewhere than its brain's cell (in the middle of a hop).
+TEST(QelSceneDrag, ALongPressDuringTheFightSendsNoMove) {
+    DragWorld d;
+    ASSERT_NE(d.m_Unit, nullptr);
+    ASSERT_TRUE(d.w.m_Driver.StepUntil([] { return DragWorld::LevelState() == eQelAIState::Run; }, 3000, kDt));
+    d.w.m_Client.Clear();
+    d.w.m_Driver.TouchDown(0, d.UnitOnScreen(*d.m_Unit));
+    d.w.Frame(kDt);
+    ASSERT_NE(d.m_Unit->m_boundTouch, nullptr);
+    d.m_Unit->MyTransform().SetPosition(d.m_Me->MyTransform().TransformPoint({4.5f, 0, 2.5f}));
+    d.w.m_Driver.Steps(15, kDt);  // held for 0.5 s
+    d.w.m_Driver.TouchUp(0, d.UnitOnScreen(*d.m_Unit));
+    d.w.Frame(kDt);
+    d.w.m_Driver.Steps(10, kDt);
+    EXPECT_EQ(d.w.m_Client.Count(Event::UnitTouchEnd), 0);
+    EXPECT_TRUE(d.m_Sent.empty());
+    EXPECT_EQ(d.w.m_Client.Count(Event::ShowUnitInfo), 1) << "it counts as a tap: the unit's details";
+    EXPECT_EQ(d.m_Unit->m_boundTouch, nullptr);
+}
+
+// A drag still going when the battle starts is dropped: the client hides its cell marker, and the
+// release sends nothing.
+TEST(QelSceneDrag, ADragIsDroppedWhenTheBattleStarts) {
+    DragWorld d;
+    ASSERT_NE(d.m_Unit, nullptr);
+    const plat::Vec2 from = d.UnitOnScreen(*d.m_Unit), to = d.CellOnScreen(4, 2);
+    d.w.m_Driver.TouchDown(0, from);
+    d.w.Frame(kDt);
+    for (int i = 1; i <= 10; ++i) {
+        d.w.m_Driver.TouchMove(0, from + (to - from) * (i / 10.0f));
+        d.w.Frame(kDt);
+    }
+    ASSERT_NE(d.m_Unit->m_boundTouch, nullptr);
+    d.w.m_Client.Clear();
+    ASSERT_TRUE(d.w.m_Driver.StepUntil([] { return DragWorld::LevelState() == eQelAIState::Run; }, 3000, kDt));
+    d.w.Frame(kDt);
+    EXPECT_EQ(d.m_Unit->m_boundTouch, nullptr);
+    const auto moves = d.w.m_Client.Events(Event::UnitTouchBoardMove);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back().m_P1, -1);
+    EXPECT_EQ(moves.back().m_P2, -1);
+    EXPECT_EQ(moves.back().m_P3, 0);
+    d.w.m_Driver.TouchUp(0, to);
+    d.w.Frame(kDt);
+    EXPECT_EQ(d.w.m_Client.Count(Event::UnitTouchEnd), 0);
+    EXPECT_TRUE(d.m_Sent.empty());
+}

@@ -82,6 +82,21 @@ TEST(QelScenePools, StagePoolsAreLastInFirstOutPerKey) {
     EXPECT_EQ(stage.GetModelFromCache("Knight", eQelModelType::Unit), nullptr);
     EXPECT_EQ(stage.GetModelFromCache("Knight", eQelModelType::Unit), secondObject);
 
+    // One object parked twice (under the same key or another) is parked once: two takers never
+    // get the same object.
+    plat::GameObject* twice = secondObject;
+    plat::GameObject* again = secondObject;
+    plat::GameObject* asEffect = secondObject;
+    stage.AddModelToCache(twice, "Knight", eQelModelType::Unit);
+    stage.AddModelToCache(again, "Knight", eQelModelType::Unit);
+    stage.AddEffectToCache(asEffect, "Knight");
+    EXPECT_EQ(again, nullptr);
+    EXPECT_EQ(stage.CachedCount("KnightUnit"), 1u);
+    EXPECT_EQ(stage.CachedCount("Knight_effect"), 0u);
+    EXPECT_TRUE(w.log.Contains(LogLevel::Warning, "\"Knight(Clone)\" is in the cache already"));
+    EXPECT_EQ(stage.GetModelFromCache("Knight", eQelModelType::Unit), secondObject);
+    EXPECT_EQ(stage.GetModelFromCache("Knight", eQelModelType::Unit), nullptr);
+
     // No object: an error and nothing changes.
     plat::GameObject* none = nullptr;
     stage.AddModelToCache(none, "Knight", eQelModelType::Unit);
@@ -98,8 +113,8 @@ TEST(QelScenePools, StagePoolsAreLastInFirstOutPerKey) {
     EXPECT_EQ(QelStage::EffectKey("a(Clone)(Clone)b"), "ab_effect");
 
     // Cleaning destroys what is parked; the next taker finds nothing.
-    plat::GameObject* again = sparkObject;
-    stage.AddEffectToCache(again, "fx_Spark");
+    plat::GameObject* sparkAgain = sparkObject;
+    stage.AddEffectToCache(sparkAgain, "fx_Spark");
     plat::Ref<plat::GameObject> parked(sparkObject);
     stage.CleanCache();
     w.world.Frame(0.05f);

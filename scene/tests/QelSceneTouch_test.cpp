@@ -167,11 +167,12 @@ TEST(QelSceneTouch, AThirdFingerMovingIntoRangeIsNeverClaimed) {
     EXPECT_FALSE(claimer.m_Seen[1].m_Mine);
 }
 
-TEST(QelSceneTouch, AThrowingListenerStopsOnlyThatFrame) {
+// A listener that throws is logged; the listeners after it still hear that touch and the next,
+// so the owner of a touch hears its end.
+TEST(QelSceneTouch, AThrowingListenerIsLoggedAndTheRestStillHearTheTouch) {
     World w;
     Listener first("first", 10), second("second", 5);
-    bool fail = true;
-    first.m_Throw = [&fail](const QelTouch& t) { return fail && t.IsEnded(); };
+    first.m_Throw = [](const QelTouch& t) { return t.IsEnded(); };
     second.m_Claims = [](const QelTouch&) { return true; };
     w.m_Dispatcher.RegTouchListener(&first);
     w.m_Dispatcher.RegTouchListener(&second);
@@ -179,22 +180,21 @@ TEST(QelSceneTouch, AThrowingListenerStopsOnlyThatFrame) {
     w.m_Driver.TouchDown(1, {2, 2});
     w.m_Driver.Step();
     w.m_Driver.TouchUp(0, {1, 1});
-    w.m_Driver.Step();  // the end of finger 0 throws: nobody after it hears this frame
-    EXPECT_EQ(second.m_Seen.size(), 2u) << "neither the end of finger 0 nor finger 1 was served";
+    w.m_Driver.Step();  // the end of finger 0 throws in the first listener
     EXPECT_TRUE(w.m_Driver.Log().Contains(plat::LogLevel::Exception, "listener failed"));
-
-    fail = false;
-    w.m_Driver.Step();
-    ASSERT_EQ(second.m_Seen.size(), 3u);
-    EXPECT_EQ(second.m_Seen[2].m_Id, 1) << "the next frame is served again";
+    ASSERT_EQ(second.m_Seen.size(), 4u) << "the end of finger 0 and finger 1 were both served";
+    EXPECT_EQ(second.m_Seen[2].m_Id, 0);
+    EXPECT_EQ(second.m_Seen[2].m_Phase, TouchPhase::Ended);
+    EXPECT_TRUE(second.m_Seen[2].m_Mine) << "its owner hears the end";
+    EXPECT_EQ(second.m_Seen[3].m_Id, 1);
     // The same finger id coming back is a new touch with no owner left over.
     second.m_Claims = [](const QelTouch&) { return false; };
     w.m_Driver.TouchDown(0, {5, 5});
     w.m_Driver.Step();
-    ASSERT_EQ(second.m_Seen.size(), 5u);  // finger 1 first (it went down first), then finger 0
-    EXPECT_EQ(second.m_Seen[4].m_Id, 0);
-    EXPECT_EQ(second.m_Seen[4].m_Phase, TouchPhase::Began);
-    EXPECT_FALSE(second.m_Seen[4].m_Mine);
+    ASSERT_EQ(second.m_Seen.size(), 6u);  // finger 1 first (it went down first), then finger 0
+    EXPECT_EQ(second.m_Seen[5].m_Id, 0);
+    EXPECT_EQ(second.m_Seen[5].m_Phase, TouchPhase::Began);
+    EXPECT_FALSE(second.m_Seen[5].m_Mine);
 }
 
 TEST(QelSceneTouch, ListenersMayComeAndGoWhileATouchIsOffered) {

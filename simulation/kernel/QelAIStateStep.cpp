@@ -276,6 +276,11 @@ std::string QelAIStateStepFactory::EncryptData(const QelAIStateStepConfig* data)
     if (data == nullptr) return text;
     bool firstBlock = true;
     for (const auto& [state, list] : data->Entries()) {
+        // A text value ending in '|' would run into the state separator after it and read back
+        // as an earlier separator.
+        if (!firstBlock && !text.empty() && text.back() == kSpliterState.front()) {
+            Fail("step script: a value ends in '|' before the next state and cannot be written");
+        }
         if (!firstBlock) text += kSpliterState;
         firstBlock = false;
         text += std::to_string(static_cast<int>(state));

@@ -1,6 +1,7 @@
 # Builds one fuzz target of tools/fuzz in the clang sanitizer build (build/sanitize, with
 # QEL_FUZZ on; QEL_FUZZ_BUILD names another folder) and runs it for a bounded time on a seed
-# corpus. Sourced by tools/fuzz-<reader>.sh, which sets TARGET (and MAX_LEN if 4096 is too short),
+# corpus. Sourced by tools/fuzz-<reader>.sh, which sets TARGET (and MAX_LEN if 4096 is too short,
+# ASAN_EXTRA for more AddressSanitizer options),
 # writes its seeds with seed NAME TEXT, then calls run_fuzz SECONDS. A crash leaves its input in
 # the build folder as <target>-crash-... and the script fails.
 set -euo pipefail
@@ -20,7 +21,7 @@ run_fuzz() {
     cd "$build"
     # Targets of binary messages write seeds of their own there as they start.
     export QEL_FUZZ_SEED_DIR="$corpus"
-    ASAN_OPTIONS=detect_leaks=1 "$build/tools/fuzz/$TARGET" -max_total_time="$1" -timeout=10 \
+    ASAN_OPTIONS="detect_leaks=1${ASAN_EXTRA:+:$ASAN_EXTRA}" "$build/tools/fuzz/$TARGET" -max_total_time="$1" -timeout=10 \
         -max_len="${MAX_LEN:-4096}" -rss_limit_mb=1024 -print_final_stats=1 \
         -artifact_prefix="$build/$TARGET-" "$corpus"
 }

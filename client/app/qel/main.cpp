@@ -209,6 +209,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  engine.Service<plat::Device>().ReportQuit();
+
   if (!shot.empty()) {
     bool written = false;
     if (sdlOpen) {

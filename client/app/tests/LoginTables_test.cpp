@@ -4,10 +4,15 @@
 // rejoin offer, and the login screens' buttons.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
 #include "client/app/tests/ClientTestKit.h"
 #include "client/home/HomeView.h"
 #include "client/services/boot/Bootstrap.h"
 #include "client/services/boot/ClientScreens.h"
+#include "client/services/diagnostics/AnalyticsManager.h"
 #include "client/services/data/CommonManager.h"
 #include "client/services/data/DeviceClock.h"
 #include "client/services/data/FriendManager.h"
@@ -29,6 +34,9 @@
 #include "platform/room/HubRoomService.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
+#include "config/ConfigLibInterface.h"
+#include "scene/agents/QelAILibVornAgent_Unit.h"
+#include "scene/bridge/QelExtensions.h"
 #include "scene/bridge/QelPlatform.h"
 #include "scene/bridge/QelVornLibInterface.h"
 #include "simulation/state/QelAILibInterface.h"
@@ -143,6 +151,56 @@ TEST(QelClientTables, ReturningFromTheBackground) {
     QelVornLibInterface::Instance().Reset(nullptr);
     DeviceClock::Set(nullptr);
   }
+}
+
+// The boot wires the scene layer (mastery model names, the event channel), hears the platform's
+// trips to the background and its quitting, and gives the analytics the running round.
+TEST(QelClientTables, TheBootWiresTheSceneLayerThePlatformAndTheAnalyticsRound) {
+  ClientWorld world(NamedAccount());
+  ASSERT_TRUE(world.RunUntil([&] { return AtHome(world); }));
+  ASSERT_TRUE(QelAILibVornAgent_Unit::ModelNameHandler);
+  const TableUnit& units = ConfigLibInterface::Instance().GetTableUnit();
+  const TableUnit::TableUnitData* row = units.GetUnitData(units.GetUnitIdList().at(0), 2);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(QelAILibVornAgent_Unit::ModelNameHandler(*row, 2), CommonManager::Instance().GetChampionModelName(*row, 2));
+  // The event channel leads to the client's handler.
+  ASSERT_TRUE(QelExtensions::HandleEvent);
+
+  auto events = [&](const std::string& name) {
+    std::ifstream in(world.UserData() / "analytics.jsonl");
+    std::vector<nlohmann::json> out;
+    for (std::string line; std::getline(in, line);)
+      if (auto j = nlohmann::json::parse(line); j["event"] == name) out.push_back(j["values"]);
+    return out;
+  };
+  plat::Device& device = world.m_Engine.Service<plat::Device>();
+  Bootstrap* boot = Bootstrap::Instance();
+  device.SetInBackground(true);
+  device.SetInBackground(true);  // still away: nothing new
+  EXPECT_TRUE(boot->m_IsPaused);
+  world.Frames(2);
+  device.SetInBackground(false);
+  EXPECT_FALSE(boot->m_IsPaused);
+  EXPECT_EQ(events("GamePause").size(), 2u);
+
+  // The round of the running match, in decimal.
+  AnalyticsManager::instance().BattleEnd(BattleType::Pve, nullptr, true);
+  EXPECT_EQ(events("BattleEnd").back()["Round"], "0");
+  QelVornLibInterface::Instance().Reset(std::make_shared<QelPlatform_SingleGamePlay>());
+  QelVornLibInterface::Instance().StartGame({"-1", "-2"}, eGameMode::Pve);
+  ASSERT_TRUE(world.RunUntil([] {
+    QelVornLibInterface::Instance().Update();
+    const QelBrainData_Level* level = QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj());
+    return level != nullptr && level->m_DynamicStruct.m_Round > 0;
+  }));
+  const QelBrainData_Level* level = QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj());
+  AnalyticsManager::instance().BattleEnd(BattleType::Pve, nullptr, true);
+  EXPECT_EQ(events("BattleEnd").back()["Round"], std::to_string(level->m_DynamicStruct.m_Round));
+  QelVornLibInterface::Instance().Reset(nullptr);
+
+  device.ReportQuit();
+  device.ReportQuit();
+  EXPECT_EQ(events("GameQuit").size(), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -310,7 +368,7 @@ TEST(QelClientTables, OnlyAnHttpOrHttpsLogicServerIsTaken) {
     ClientWorld world;
     world.Server().SetLogicUrl(url);
     ASSERT_TRUE(world.RunUntil([&] { return !world.BoxText().empty(); }));
-    EXPECT_EQ(world.BoxText(), Text(TextIdx::Error_MSG_AccountNotExist));
+    EXPECT_EQ(world.BoxText(), Text(TextIdx::MsgBox_Disconnect)) << "an unusable server, not a refused account";
     EXPECT_EQ(Batches(world.Posts(), false).size(), 0u);
     EXPECT_EQ(AccountManager::Instance()->CurStateName(), AccountManager::StateName::ServerVersion);
   }

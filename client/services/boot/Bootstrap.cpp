@@ -22,6 +22,7 @@
 #include "platform/app/Device.h"
 #include "platform/core/Log.h"
 #include "platform/input/InputState.h"
+#include "scene/agents/QelAILibVornAgent_Unit.h"
 #include "scene/assets/QelAssetBundleDownload.h"
 #include "scene/audio/AudioManager.h"
 #include "scene/bridge/QelPlatform.h"
@@ -162,17 +163,47 @@ void Bootstrap::WireServices() {
   NetworkHooks::RequestLoopFriendlyInvite = &NetworkRequests::RequestLoopFriendlyInvite;
   NetworkHooks::TextByKey = [](std::string_view key) { return TextManager::Instance().GetText(key); };
   GameTime::SetFirstTimeDataHandler([](std::int64_t sec) { CommonManager::Instance().SetFirstTimeData(sec); });
+  // The analytics' "Round": the running simulation's level round.
+  AnalyticsManager::instance().SetRoundSource([]() -> std::optional<std::int32_t> {
+    const QelBrainData_Level* level = QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj());
+    if (level == nullptr) return std::nullopt;
+    return static_cast<std::int32_t>(level->m_DynamicStruct.m_Round);
+  });
+}
+
+void Bootstrap::WireSceneLayer() {
+  // Units show their mastery models (and, with a model-name source, dead units sink).
+  QelAILibVornAgent_Unit::ModelNameHandler = [](const TableUnit::TableUnitData& row, int level) {
+    return CommonManager::Instance().GetChampionModelName(row, level);
+  };
 }
 
 void Bootstrap::OnCreate() {
   TarnSingleton<Bootstrap>::OnCreate();
   GetEngine().KeepAcrossLoads(GetGameObject());
   ErrorReporter::Register();
+  WireSceneLayer();
   ClientScreens::Call(ClientScreens::InstallEventHandler);
   WireServices();
+  // The platform reports the trips to the background and the quitting.
+  const plat::Ref<Bootstrap> self(this);
+  m_AppListener = GetEngine().Service<plat::Device>().AddAppListener([self](plat::Device::AppEvent e) {
+    Bootstrap* boot = self.Get();
+    if (boot == nullptr) return;
+    if (e == plat::Device::AppEvent::Quit) {
+      AnalyticsManager::instance().GameQuit();
+    } else {
+      boot->OnApplicationPause(e == plat::Device::AppEvent::Background);
+    }
+  });
   NetworkEngine::instance().Start();
   ClientScreens::Call(ClientScreens::InitRenderSettings);
   GetEngine().Service<plat::Device>().SetSleepTimeout(plat::Device::kNeverSleep);
+}
+
+void Bootstrap::OnDestroy() {
+  TarnSingleton<Bootstrap>::OnDestroy();
+  GetEngine().Service<plat::Device>().RemoveAppListener(m_AppListener);
 }
 
 void Bootstrap::OnStart() {

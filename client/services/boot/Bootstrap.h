@@ -70,16 +70,21 @@ class Bootstrap : public TarnSingleton<Bootstrap> {
   void OnCreate() override;
   void OnStart() override;
   void Update() override;
+  void OnDestroy() override;
 
  private:
   plat::Routine RestartAtEndOfFrame();
   void RestartNow();
-  // The services' slots to the account, the boxes, the restart and the texts.
+  // The units' model names.
+  static void WireSceneLayer();
+  // The services' slots to the account, the boxes, the restart and the texts, and the analytics'
+  // round.
   static void WireServices();
 
   std::unique_ptr<Fsm> mFSM;
   std::unique_ptr<GameScreen> m_GameScreen;
   bool m_RestartPending = false;
+  int m_AppListener = 0;
 };
 
 std::string QelStateName(Bootstrap::eBootState name);

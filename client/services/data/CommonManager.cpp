@@ -229,7 +229,9 @@ bool CommonManager::isSameDay(std::int64_t l1, std::int64_t l2) { return LongCon
 DateTime CommonManager::LongConvertDateTime(std::int64_t l) {
   if (l == 0) return LocalNow();
   // The first ten digits: seconds, whether the count is in seconds or in milliseconds.
-  std::string digits = std::to_string(l < 0 ? -l : l);
+  // The magnitude in unsigned arithmetic: the most negative count has no positive twin.
+  const std::uint64_t magnitude = l < 0 ? 0 - static_cast<std::uint64_t>(l) : static_cast<std::uint64_t>(l);
+  std::string digits = std::to_string(magnitude);
   if (digits.size() > 10) digits.resize(10);
   std::int64_t seconds = std::stoll(digits);
   if (l < 0) seconds = -seconds;

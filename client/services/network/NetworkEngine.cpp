@@ -297,8 +297,18 @@ void NetworkEngine::Start() {
 }
 
 void NetworkEngine::Update() {
+  // An answer handler that updates the engine again would parse its own answer once more.
+  if (m_Updating) {
+    DebugUtils::Warning("NetworkEngine::Update called from inside an update; ignored");
+    return;
+  }
   // The engine and its passes outlive this update even when a handler releases them.
   const std::shared_ptr<NetworkEngine> self = s_instance;
+  m_Updating = true;
+  struct Done {
+    bool& m_Flag;
+    ~Done() { m_Flag = false; }
+  } done{m_Updating};
   m_NetworkPassTemp.clear();
   for (const auto& entry : m_dicNetworkPass) m_NetworkPassTemp.push_back(entry.second);
   const auto passes = m_NetworkPassTemp;

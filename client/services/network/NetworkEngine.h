@@ -106,6 +106,7 @@ class NetworkEngine {
   static void ReleaseInstance();
 
   void Start();
+  // Updates every pass; a call from inside an update (an answer handler) does nothing.
   void Update();
   void Stop();
   void AddGameRequest(std::shared_ptr<VastelRequest> request, bool sync, ServerType serverType);
@@ -141,6 +142,7 @@ class NetworkEngine {
  private:
   std::vector<std::pair<ServerType, std::shared_ptr<NetworkPass>>> m_dicNetworkPass;
   std::vector<std::shared_ptr<NetworkPass>> m_NetworkPassTemp;
+  bool m_Updating = false;
   static inline std::shared_ptr<NetworkEngine> s_instance;
 };
 

@@ -41,8 +41,10 @@ std::string RoomName(char kind, std::int32_t id) {
   return name;
 }
 
-// The status of a version answer that names no usable logic server.
-constexpr std::int32_t kNoLogicServerStatus = 0;
+// A version answer that names no usable logic server: the server cannot be reached as it is
+// set up, so the box says the connection is lost (the lost-connection status), not that the
+// account cannot log in.
+constexpr std::int32_t kNoLogicServerStatus = -3;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

@@ -140,7 +140,11 @@ bool MsgBox::OpenMsgBox(MessageBoxViewType style, const std::string& title, cons
                         std::function<void()> yesCallback, std::function<void()> noCallback, bool errorMsg,
                         bool IsSetCanvas, const std::string& yesOKText, const std::string& noText) {
   UIMgr* mgr = UIMgr::Instance();
-  MessageBoxView* box = mgr ? mgr->CreateUIViewInstance<MessageBoxView>(!errorMsg) : nullptr;
+  // An error box is a box of its own, even while a tracked box shows: that box keeps its texts
+  // and actions.
+  MessageBoxView* box = !mgr ? nullptr
+                        : errorMsg ? mgr->CreateUntrackedUIViewInstance<MessageBoxView>()
+                                   : mgr->CreateUIViewInstance<MessageBoxView>(true);
   if (!box) return false;
   box->SetMsgBox(style, title, content, std::move(yesCallback), std::move(noCallback), IsSetCanvas, yesOKText, noText);
   return true;

@@ -3,10 +3,12 @@
 // quoted literals and ";" sections; texts and truth values ignore the format part.
 #include "client/ui/framework/StringFormatter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/core/Log.h"
 
@@ -51,18 +53,28 @@ Digits FixedDigits(const FormatArg::Value& v, int precision, int scalePow10) {
     d.m_Frac.assign(static_cast<std::size_t>(precision), '0');
     return d;
   }
-  double x = std::holds_alternative<float>(v) ? static_cast<double>(std::get<float>(v)) : std::get<double>(v);
+  const double x = std::holds_alternative<float>(v) ? static_cast<double>(std::get<float>(v)) : std::get<double>(v);
   if (!std::isfinite(x)) Bad(std::isnan(x) ? "NaN" : "Infinity");
-  x *= std::pow(10.0, scalePow10);
   d.m_Negative = std::signbit(x);
-  // Thirty more digits than asked, then rounded half away from zero as people expect (2.25 -> 2.3).
-  char buf[1024];
-  const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::fixed, precision + 30);
+  // The scale moves the decimal point of the exact digits (no multiplication: a percentage of a
+  // huge number stays finite). The digits come with thirty more than asked, then are rounded half
+  // away from zero as people expect (2.25 -> 2.3). A double has no fraction digit beyond 1074.
+  const int wanted = std::clamp(precision + scalePow10, 0, 1100) + 30;
+  std::vector<char> buf(static_cast<std::size_t>(wanted) + 340);
+  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(x), std::chars_format::fixed, wanted);
   if (r.ec != std::errc()) Bad("number too large to format");
-  const std::string s(buf, r.ptr);
+  const std::string s(buf.data(), r.ptr);
   const std::size_t dot = s.find('.');
-  std::string digits = s.substr(0, dot) + s.substr(dot + 1, static_cast<std::size_t>(precision));
-  if (s[dot + 1 + static_cast<std::size_t>(precision)] >= '5') {
+  std::string all = s.substr(0, dot) + (dot == std::string::npos ? std::string() : s.substr(dot + 1));
+  long long point = static_cast<long long>(dot == std::string::npos ? s.size() : dot) + scalePow10;
+  if (point < 0) {
+    all.insert(0, static_cast<std::size_t>(-point), '0');
+    point = 0;
+  }
+  const std::size_t keep = static_cast<std::size_t>(point) + static_cast<std::size_t>(precision);
+  if (all.size() < keep + 1) all.append(keep + 1 - all.size(), '0');
+  std::string digits = all.substr(0, keep);
+  if (all[keep] >= '5') {
     std::size_t k = digits.size();
     while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
     if (k == 0) digits.insert(digits.begin(), '1');
@@ -260,6 +272,8 @@ std::string Custom(const FormatArg::Value& v, std::string_view pattern, const Fo
 }
 
 std::string FormatNumber(const FormatArg::Value& v, std::string_view fmt, const FormatProvider& p) {
+  // NaN and the infinities read the same whatever the format asks.
+  if (!IsInteger(v) && !std::isfinite(AsDouble(v))) return Shortest(v, p);
   if (fmt.empty()) {
     if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
     if (const auto* u = std::get_if<std::uint64_t>(&v)) return std::to_string(*u);

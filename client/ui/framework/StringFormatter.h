@@ -1,5 +1,6 @@
 // Composite formatting that never fails: "{index[,alignment][:format]}" placeholders filled
-// with the arguments' text forms; any error gives an error text in place of the message.
+// with the arguments' text forms; any error gives an error text in place of the message. A NaN
+// or infinite number shows as "NaN", "Infinity" or "-Infinity" whatever its format.
 #pragma once
 #include <cstdint>
 #include <optional>

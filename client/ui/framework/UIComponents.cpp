@@ -6,9 +6,8 @@
 #include "platform/assets/Resources.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Text.h"
+#include "scene/audio/AudioManager.h"
 #include "platform/ui/Widgets.h"
-
-UIPlaySound::SfxPlayer UIPlaySound::s_PlaySfx;
 
 void UILTxt::OnEnable() {
   plat::Text* t = GetGameObject().GetComponent<plat::Text>();
@@ -18,7 +17,8 @@ void UILTxt::OnEnable() {
 }
 
 void UIPlaySound::Fire(Trigger event) const {
-  if (event == trigger && s_PlaySfx) s_PlaySfx(audioClip, volume, pitch);
+  if (event != trigger) return;
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySfx(audioClip, volume, pitch);
 }
 
 void UIProgressBar::OnCreate() {

@@ -38,9 +38,6 @@ class UIPlaySound : public plat::Component, public plat::PointerClickHandler, pu
                     public plat::PointerExitHandler {
  public:
   enum Trigger : int { OnClick = 0, OnMouseOver = 1, OnMouseOut = 2, OnEnabled = 3, OnDisabled = 4 };
-  // The audio manager's effect player; empty while there is no audio manager.
-  using SfxPlayer = std::function<void(const std::shared_ptr<plat::AudioClip>& clip, float volume, float pitch)>;
-  static SfxPlayer s_PlaySfx;
 
   std::shared_ptr<plat::AudioClip> audioClip;
   Trigger trigger = OnClick;

@@ -63,6 +63,10 @@ std::string UIMgr::TemplateName(const std::string& className) const {
 }
 
 plat::GameObject* UIMgr::MakeCopy(const std::string& className) {
+  if (GetGameObject().IsDying()) {
+    plat::Log::Warning("View " + className + " is not opened: the view manager is being destroyed");
+    return nullptr;
+  }
   const std::string name = TemplateName(className);
   if (name.empty()) {
     plat::Log::Error("Could not find view " + className);

@@ -20,6 +20,10 @@ class UIMgr : public TarnSingleton<UIMgr> {
   // template's root lacks a T.
   template <class T>
   T* CreateUIViewInstance(bool addIntoTable = true);
+  // A fresh untracked copy of T's template whether or not a view of T is tracked (an error box
+  // beside a tracked box); none on failure.
+  template <class T>
+  T* CreateUntrackedUIViewInstance();
   template <class T>
   T* GetUIViewInstance() const {
     return dynamic_cast<T*>(Tracked(std::type_index(typeid(T))));
@@ -69,6 +73,13 @@ class UIMgr : public TarnSingleton<UIMgr> {
 template <class T>
 T* UIMgr::CreateUIViewInstance(bool addIntoTable) {
   if (T* tracked = GetUIViewInstance<T>()) return tracked;
+  T* view = CreateUntrackedUIViewInstance<T>();
+  if (view && addIntoTable) Track(std::type_index(typeid(T)), *view);
+  return view;
+}
+
+template <class T>
+T* UIMgr::CreateUntrackedUIViewInstance() {
   const std::string name = QelTypeName<T>();
   plat::GameObject* copy = MakeCopy(name);
   if (!copy) return nullptr;
@@ -77,6 +88,5 @@ T* UIMgr::CreateUIViewInstance(bool addIntoTable) {
     plat::Log::Error("Could not find " + name + " in " + TemplateName(name));
     return nullptr;
   }
-  if (addIntoTable) Track(std::type_index(typeid(T)), *view);
   return view;
 }

@@ -14,6 +14,10 @@ void UIDrawable::SetVisible(bool visible) {
 }
 
 void TemplateFields::BindChild(std::string path, std::function<bool(plat::GameObject&)> set) {
+  BindChild(std::move(path), Setter([set = std::move(set)](TemplateFields&, plat::GameObject& found) { return set(found); }));
+}
+
+void TemplateFields::BindChild(std::string path, Setter set) {
   m_Bindings.push_back({std::move(path), std::move(set)});
 }
 
@@ -22,7 +26,7 @@ void TemplateFields::ResolveFields(plat::GameObject& self) {
   m_Bindings.clear();
   for (Binding& b : bindings) {
     plat::Transform* t = b.m_Path == "." ? &self.GetTransform() : self.GetTransform().Find(b.m_Path);
-    if (!t || !b.m_Set(t->GetGameObject()))
+    if (!t || !b.m_Set(*this, t->GetGameObject()))
       plat::Log::Error("\"" + self.Name() + "\": the template has nothing fit at \"" + b.m_Path + "\"");
   }
 }

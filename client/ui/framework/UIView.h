@@ -16,10 +16,26 @@ class Camera;
 
 // Widget fields a template fills: the object at a slash path below the component's own object
 // ("." for itself) is handed to a setter once the whole copy exists; a path that finds nothing,
-// or a setter that answers false, logs an error naming the object and the path.
+// or a setter that answers false, logs an error naming the object and the path. A setter fills
+// the component it is handed, never one it captured: so a copy made before the fields were
+// bound takes the bindings along and binds its own fields to its own children.
 class TemplateFields {
  public:
-  void BindChild(std::string path, std::function<bool(plat::GameObject&)> set);
+  virtual ~TemplateFields() = default;
+  using Setter = std::function<bool(TemplateFields& self, plat::GameObject& found)>;
+  void BindChild(std::string path, Setter set);
+  // A setter that fills what it captured: a copy made before the fields were bound fills the
+  // original's fields. Kept only for the battle panels' kinds not yet moved to BindChildOf.
+  void BindChild(std::string path, std::function<bool(plat::GameObject& found)> set);
+  // The same with a setter of one kind of component, `set(Owner&, GameObject&) -> bool`; on a
+  // component of another kind it answers false.
+  template <class Owner, class F>
+  void BindChildOf(std::string path, F set) {
+    BindChild(std::move(path), [set = std::move(set)](TemplateFields& self, plat::GameObject& found) {
+      auto* owner = dynamic_cast<Owner*>(&self);
+      return owner != nullptr && set(*owner, found);
+    });
+  }
 
  protected:
   void ResolveFields(plat::GameObject& self);
@@ -27,7 +43,7 @@ class TemplateFields {
  private:
   struct Binding {
     std::string m_Path;
-    std::function<bool(plat::GameObject&)> m_Set;
+    Setter m_Set;
   };
   std::vector<Binding> m_Bindings;
 };

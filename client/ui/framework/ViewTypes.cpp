@@ -10,6 +10,7 @@
 #include "client/ui/framework/UIComponents.h"
 #include "platform/anim/Animation.h"
 #include "platform/assets/AssetData.h"
+#include "platform/assets/DataValues.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
@@ -28,12 +29,12 @@ std::string Path(const Json& p, const char* key) {
 }
 
 // Binds the component T on the object at the property's path into `field`, when the property is there.
-template <class T, class F>
-void Field(TemplateFields& owner, const Json& p, const char* key, F&& assign) {
+template <class T, class Owner>
+void Field(Owner& owner, const Json& p, const char* key, plat::Ref<T> Owner::*field) {
   if (!p.contains(key)) return;
-  owner.BindChild(Path(p, key), [assign](plat::GameObject& o) {
+  owner.template BindChildOf<Owner>(Path(p, key), [field](Owner& self, plat::GameObject& o) {
     T* c = o.GetComponent<T>();
-    if (c) assign(c);
+    if (c) self.*field = c;
     return c != nullptr;
   });
 }
@@ -72,33 +73,34 @@ void RegisterViewTypes(plat::ComponentTypes& types) {
     const auto it = std::find_if(std::begin(kTriggers), std::end(kTriggers), [&](const auto& k) { return t == k.first; });
     if (it == std::end(kTriggers)) throw std::runtime_error("\"trigger\" has no choice \"" + t + "\"");
     c.trigger = it->second;
-    c.volume = p.value("volume", 1.0f);
-    c.pitch = p.value("pitch", 1.0f);
+    c.volume = plat::DataFloat(p, "volume", 1.0f, 0, 1);
+    c.pitch = plat::DataFloat(p, "pitch", 1.0f, -3, 3);
   });
   Simple<UIProgressBar>(types, "UIProgressBar", [](UIProgressBar& c, const Json& p) {
-    Field<plat::Image>(c, p, "image", [&c](plat::Image* i) { c.m_imgProgress = i; });
+    Field(c, p, "image", &UIProgressBar::m_imgProgress);
   });
   Simple<PointerClickEvent>(types, "PointerClickEvent", [](PointerClickEvent&, const Json&) {});
   Simple<FeatureHandler>(types, "FeatureHandler", [](FeatureHandler& c, const Json& p) {
-    Field<plat::Button>(c, p, "button", [&c](plat::Button* b) { c.BtnFeature = b; });
-    Field<plat::RawImage>(c, p, "icon", [&c](plat::RawImage* i) { c.RImgIcon = i; });
-    Field<plat::Image>(c, p, "cd", [&c](plat::Image* i) { c.ImgCD = i; });
-    Field<plat::Text>(c, p, "cdText", [&c](plat::Text* t) { c.TxtCD = t; });
-    Field<plat::Text>(c, p, "tierText", [&c](plat::Text* t) { c.TxtTierPrg = t; });
+    Field(c, p, "button", &FeatureHandler::BtnFeature);
+    Field(c, p, "icon", &FeatureHandler::RImgIcon);
+    Field(c, p, "cd", &FeatureHandler::ImgCD);
+    Field(c, p, "cdText", &FeatureHandler::TxtCD);
+    Field(c, p, "tierText", &FeatureHandler::TxtTierPrg);
     if (p.contains("tiers")) {
       if (!p.at("tiers").is_array()) throw std::runtime_error("\"tiers\" must be an array of paths");
       c.Tiers.resize(p.at("tiers").size());
       for (std::size_t i = 0; i < p.at("tiers").size(); ++i) {
         if (!p.at("tiers")[i].is_string()) throw std::runtime_error("\"tiers\" must be an array of paths");
-        c.BindChild(p.at("tiers")[i].get<std::string>(), [&c, i](plat::GameObject& o) {
-          c.Tiers[i] = &o;
+        c.BindChildOf<FeatureHandler>(p.at("tiers")[i].get<std::string>(), [i](FeatureHandler& self, plat::GameObject& o) {
+          if (i >= self.Tiers.size()) return false;
+          self.Tiers[i] = &o;
           return true;
         });
       }
     }
   });
   Simple<plat::Animator>(types, "UIPopAnimator", [](plat::Animator& a, const Json& p) {
-    const float length = p.value("length", 2.5f), rise = p.value("rise", 0.0f);
+    const float length = plat::DataFloat(p, "length", 2.5f, 0.01, 3600), rise = plat::DataFloat(p, "rise", 0.0f);
     auto controller = std::make_shared<plat::AnimatorController>(a.GetGameObject().Name() + "Popup");
     if (!p.contains("states") || !p.at("states").is_array() || p.at("states").empty())
       throw std::runtime_error("\"states\" must name the animator's states");
@@ -109,20 +111,20 @@ void RegisterViewTypes(plat::ComponentTypes& types) {
     a.SetController(controller);
   });
   Simple<MessageBoxView>(types, "MessageBoxView", [](MessageBoxView& v, const Json& p) {
-    Field<plat::Text>(v, p, "title", [&v](plat::Text* t) { v.Text_Title = t; });
-    Field<plat::Text>(v, p, "content", [&v](plat::Text* t) { v.Text_Content = t; });
-    Field<plat::Button>(v, p, "close", [&v](plat::Button* b) { v.Btn_Close = b; });
-    Field<plat::Button>(v, p, "yes", [&v](plat::Button* b) { v.Btn_Yes = b; });
-    Field<plat::Button>(v, p, "no", [&v](plat::Button* b) { v.Btn_NO = b; });
-    Field<plat::Button>(v, p, "ok", [&v](plat::Button* b) { v.Btn_OK = b; });
+    Field(v, p, "title", &MessageBoxView::Text_Title);
+    Field(v, p, "content", &MessageBoxView::Text_Content);
+    Field(v, p, "close", &MessageBoxView::Btn_Close);
+    Field(v, p, "yes", &MessageBoxView::Btn_Yes);
+    Field(v, p, "no", &MessageBoxView::Btn_NO);
+    Field(v, p, "ok", &MessageBoxView::Btn_OK);
   });
   Simple<MsgPopUpView>(types, "MsgPopUpView", [](MsgPopUpView& v, const Json& p) {
-    Field<plat::Text>(v, p, "content", [&v](plat::Text* t) { v.TxtContent = t; });
-    Field<plat::Text>(v, p, "benchContent", [&v](plat::Text* t) { v.TxtContent_BenchSlot = t; });
+    Field(v, p, "content", &MsgPopUpView::TxtContent);
+    Field(v, p, "benchContent", &MsgPopUpView::TxtContent_BenchSlot);
   });
   Simple<BattleloadingView>(types, "BattleloadingView", [](BattleloadingView& v, const Json& p) {
-    Field<plat::Image>(v, p, "background", [&v](plat::Image* i) { v.ImgBg = i; });
-    Field<plat::Text>(v, p, "tips", [&v](plat::Text* t) { v.TxtTips = t; });
+    Field(v, p, "background", &BattleloadingView::ImgBg);
+    Field(v, p, "tips", &BattleloadingView::TxtTips);
   });
 }
 

@@ -52,7 +52,13 @@ std::string MailDeliveryText(const MailData& mail) {
   // The first ten digits of the sending time are its seconds.
   const auto seconds = AnswerField::ParseDecimal(mail.time.substr(0, 10), 0, INT64_MAX).value_or(0);
   const DateTime date = CommonManager::LongConvertDateTime(seconds);
-  return UIUtils::GetText(TextIdx::MailUI_Date_Of_Delivery, date.Year(), date.Month(), date.Day());
+  // Month and day in two digits, as dates are written: 2026-01-05.
+  auto twoDigits = [](int v) {
+    std::string s = std::to_string(v);
+    if (v >= 0 && v < 10) s.insert(s.begin(), '0');
+    return s;
+  };
+  return UIUtils::GetText(TextIdx::MailUI_Date_Of_Delivery, date.Year(), twoDigits(date.Month()), twoDigits(date.Day()));
 }
 
 // --- update-note rows ---

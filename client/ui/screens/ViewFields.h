@@ -27,9 +27,9 @@ inline std::string PathOf(const Json& p, const char* key) {
 template <class T, class View, class Owner>
 void Field(View& view, const Json& p, const char* key, plat::Ref<T> Owner::*field) {
   if (!p.contains(key)) return;
-  view.BindChild(PathOf(p, key), [&view, field](plat::GameObject& o) {
+  view.template BindChildOf<View>(PathOf(p, key), [field](View& v, plat::GameObject& o) {
     T* c = o.GetComponent<T>();
-    if (c) view.*field = c;
+    if (c) v.*field = c;
     return c != nullptr;
   });
 }
@@ -38,8 +38,8 @@ void Field(View& view, const Json& p, const char* key, plat::Ref<T> Owner::*fiel
 template <class View, class Owner>
 void Object(View& view, const Json& p, const char* key, plat::Ref<plat::GameObject> Owner::*field) {
   if (!p.contains(key)) return;
-  view.BindChild(PathOf(p, key), [&view, field](plat::GameObject& o) {
-    view.*field = &o;
+  view.template BindChildOf<View>(PathOf(p, key), [field](View& v, plat::GameObject& o) {
+    v.*field = &o;
     return true;
   });
 }
@@ -53,8 +53,9 @@ void Objects(View& view, const Json& p, const char* key, std::vector<plat::Ref<p
   (view.*field).resize(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (!list[i].is_string()) throw std::runtime_error(std::string("\"") + key + "\" must be an array of paths");
-    view.BindChild(list[i].get<std::string>(), [&view, field, i](plat::GameObject& o) {
-      (view.*field)[i] = &o;
+    view.template BindChildOf<View>(list[i].get<std::string>(), [field, i](View& v, plat::GameObject& o) {
+      if (i >= (v.*field).size()) return false;
+      (v.*field)[i] = &o;
       return true;
     });
   }
@@ -69,9 +70,9 @@ void Fields(View& view, const Json& p, const char* key, std::vector<plat::Ref<T>
   (view.*field).resize(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (!list[i].is_string()) throw std::runtime_error(std::string("\"") + key + "\" must be an array of paths");
-    view.BindChild(list[i].get<std::string>(), [&view, field, i](plat::GameObject& o) {
+    view.template BindChildOf<View>(list[i].get<std::string>(), [field, i](View& v, plat::GameObject& o) {
       T* c = o.GetComponent<T>();
-      if (c) (view.*field)[i] = c;
+      if (c && i < (v.*field).size()) (v.*field)[i] = c;
       return c != nullptr;
     });
   }

@@ -82,7 +82,11 @@ void UnitInfoView::onAwake() {
   UIView::onAwake();
   if (BtnClose.Get())
     BtnClose->m_OnClick.AddListener([this] {
-      if (UIMgr* mgr = UIMgr::Instance()) mgr->CloseUIViewInstance(this);
+      // Tracked, it closes through the view manager; a copy of its own (it has no entry in the
+      // view table) destroys its object.
+      UIMgr* mgr = UIMgr::Instance();
+      if (mgr && mgr->GetUIViewInstance<UnitInfoView>() == this) mgr->CloseUIViewInstance(this);
+      else GetEngine().Destroy(&GetGameObject());
     });
   if (BtnHideDetail.Get())
     BtnHideDetail->m_OnClick.AddListener([this] {

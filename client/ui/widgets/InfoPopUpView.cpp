@@ -196,8 +196,23 @@ void InfoText::RebuildLinks() {
   bounds.assign(1, box);
 }
 
+std::string InfoText::LayoutKey() const {
+  const plat::Vec2 size = Rect().Size();
+  const plat::Vec2 screen = GetEngine().Service<plat::UISystem>().ScreenSize();
+  std::string key = LaidOutText();
+  for (float v : {size.x, size.y, screen.x, screen.y, static_cast<float>(m_FontSize), m_LineSpacing,
+                  static_cast<float>(m_Bold), static_cast<float>(m_Alignment), static_cast<float>(m_HorizontalOverflow)}) {
+    key.push_back('|');
+    key.append(std::to_string(v));
+  }
+  return key;
+}
+
 void InfoText::Draw(std::vector<plat::UIDrawItem>& out, float alpha) {
-  RebuildLinks();
+  if (std::string key = LayoutKey(); key != m_LinksBuiltFor) {
+    RebuildLinks();
+    m_LinksBuiltFor = std::move(key);
+  }
   plat::Text::Draw(out, alpha);
 }
 

@@ -84,8 +84,14 @@ class InfoText : public plat::Text, public plat::PointerClickHandler {
 
   // The text without its brackets.
   std::string LaidOutText() const override;
-  // Rebuilds the link area from the current layout (the drawing does so too).
+  // Rebuilds the link area from the current layout; the drawing does so whenever the layout
+  // changed (the text, its size and style, its rectangle or the screen), never for nothing.
   void RebuildLinks();
   void Draw(std::vector<plat::UIDrawItem>& out, float alpha) override;
   void OnPointerClick(plat::PointerEventData& e) override;
+
+ private:
+  // What the link area was built for.
+  std::string LayoutKey() const;
+  std::string m_LinksBuiltFor;
 };

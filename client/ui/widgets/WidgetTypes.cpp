@@ -23,6 +23,7 @@
 #include "config/TableSynergy.h"
 #include "platform/anim/Animation.h"
 #include "platform/assets/AssetData.h"
+#include "platform/assets/DataValues.h"
 #include "platform/assets/Resources.h"
 #include "platform/render/DrawList.h"
 #include "platform/scene/Engine.h"
@@ -41,17 +42,19 @@ std::string PathOfValue(const Json& v, const char* key) {
   return v.get<std::string>();
 }
 
-void BindTransform(TemplateFields& owner, const Json& p, const char* key, plat::Ref<plat::Transform>& field) {
+template <class Owner>
+void BindTransform(Owner& owner, const Json& p, const char* key, plat::Ref<plat::Transform> Owner::*field) {
   if (!p.contains(key)) return;
-  owner.BindChild(PathOfValue(p.at(key), key), [&field](plat::GameObject& o) {
-    field = &o.GetTransform();
+  owner.template BindChildOf<Owner>(PathOfValue(p.at(key), key), [field](Owner& self, plat::GameObject& o) {
+    self.*field = &o.GetTransform();
     return true;
   });
 }
-void BindRect(TemplateFields& owner, const Json& p, const char* key, plat::Ref<plat::RectTransform>& field) {
+template <class Owner>
+void BindRect(Owner& owner, const Json& p, const char* key, plat::Ref<plat::RectTransform> Owner::*field) {
   if (!p.contains(key)) return;
-  owner.BindChild(PathOfValue(p.at(key), key), [&field](plat::GameObject& o) {
-    field = &plat::RectTransform::Of(o);
+  owner.template BindChildOf<Owner>(PathOfValue(p.at(key), key), [field](Owner& self, plat::GameObject& o) {
+    self.*field = &plat::RectTransform::Of(o);
     return true;
   });
 }
@@ -61,31 +64,32 @@ const Json& Array(const Json& p, const char* key) {
   if (!p.at(key).is_array()) throw std::runtime_error(std::string("\"") + key + "\" must be an array");
   return p.at(key);
 }
-template <class T, std::size_t N>
-void BindEach(TemplateFields& owner, const Json& p, const char* key, std::array<plat::Ref<T>, N>& fields) {
+template <class T, std::size_t N, class Owner>
+void BindEach(Owner& owner, const Json& p, const char* key, std::array<plat::Ref<T>, N> Owner::*fields) {
   const Json& a = Array(p, key);
   if (a.size() > N) throw std::runtime_error(std::string("\"") + key + "\" has too many paths");
   for (std::size_t i = 0; i < a.size(); ++i)
     if (!PathOfValue(a[i], key).empty())  // "" leaves that entry empty
-      owner.BindChild(PathOfValue(a[i], key), [&fields, i](plat::GameObject& o) {
-      T* c = o.GetComponent<T>();
-      fields[i] = c;
-      return c != nullptr;
-    });
+      owner.template BindChildOf<Owner>(PathOfValue(a[i], key), [fields, i](Owner& self, plat::GameObject& o) {
+        T* c = o.GetComponent<T>();
+        (self.*fields)[i] = c;
+        return c != nullptr;
+      });
 }
-template <std::size_t N>
-void BindObjects(TemplateFields& owner, const Json& p, const char* key, std::array<plat::Ref<plat::GameObject>, N>& fields) {
+template <std::size_t N, class Owner>
+void BindObjects(Owner& owner, const Json& p, const char* key, std::array<plat::Ref<plat::GameObject>, N> Owner::*fields) {
   const Json& a = Array(p, key);
   if (a.size() > N) throw std::runtime_error(std::string("\"") + key + "\" has too many paths");
   for (std::size_t i = 0; i < a.size(); ++i)
-    owner.BindChild(PathOfValue(a[i], key), [&fields, i](plat::GameObject& o) {
-      fields[i] = &o;
+    owner.template BindChildOf<Owner>(PathOfValue(a[i], key), [fields, i](Owner& self, plat::GameObject& o) {
+      (self.*fields)[i] = &o;
       return true;
     });
 }
 plat::Color ColorOf(const Json& v) {
   if (!v.is_array() || (v.size() != 3 && v.size() != 4)) throw std::runtime_error("a colour must be [r, g, b(, a)]");
-  return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.0f};
+  return {plat::DataFloatValue(v[0], "colour"), plat::DataFloatValue(v[1], "colour"), plat::DataFloatValue(v[2], "colour"),
+          v.size() == 4 ? plat::DataFloatValue(v[3], "colour") : 1.0f};
 }
 std::shared_ptr<plat::Sprite> SpriteOf(plat::Engine& e, const Json& v) {
   return e.Service<plat::Resources>().Load<plat::Sprite>(v.get<std::string>());
@@ -127,17 +131,17 @@ void RegisterWidgetTypes(plat::ComponentTypes& types) {
     if (p.contains("fixedPosition")) {
       const Json& a = p.at("fixedPosition");
       if (!a.is_array() || a.size() != 2) throw std::runtime_error("\"fixedPosition\" must be [x, y]");
-      v.FixedPosition = {a[0].get<float>(), a[1].get<float>()};
+      v.FixedPosition = {plat::DataFloatValue(a[0], "fixedPosition"), plat::DataFloatValue(a[1], "fixedPosition")};
     }
     viewfields::Field(v, p, "background", &InfoPopUpView::BtnBg);
-    BindRect(v, p, "window", v.RectWindow);
+    BindRect(v, p, "window", &InfoPopUpView::RectWindow);
     viewfields::Field(v, p, "title", &InfoPopUpView::TextTitle);
     viewfields::Field(v, p, "content", &InfoPopUpView::TextContent);
-    v.TopDownRatio = p.value("topDownRatio", 0.73f);
+    v.TopDownRatio = plat::DataFloat(p, "topDownRatio", 0.73f, 0, 1);
   });
   Kind<InfoText>(types, "InfoText", [](InfoText& t, const Json& p) {
     t.SetText(p.value("text", std::string()));
-    t.m_FontSize = p.value("fontSize", 14);
+    t.m_FontSize = plat::DataInt(p, "fontSize", 14, 0, 4096);
     if (p.contains("color")) t.SetColor(ColorOf(p.at("color")));
     if (p.value("alignment", std::string()) == "MiddleCenter") t.m_Alignment = plat::TextAnchor::MiddleCenter;
     if (p.contains("links")) {
@@ -160,17 +164,17 @@ void RegisterWidgetTypes(plat::ComponentTypes& types) {
     viewfields::Field(v, p, "phyBlock", &CardDetailView::TxtPhyBlock);
     viewfields::Field(v, p, "atkInterval", &CardDetailView::TxtAtkInterval);
     viewfields::Field(v, p, "atkRange", &CardDetailView::TxtAtkRange);
-    BindObjects(v, p, "arrows", v.BtnArrows);
-    BindEach(v, p, "tabs", v.BtnDesc);
-    BindEach(v, p, "tabIcons", v.BtnIcons);
-    BindEach(v, p, "tabTexts", v.BtnTexts);
-    BindTransform(v, p, "modelRoot", v.m_3DRoot);
+    BindObjects(v, p, "arrows", &CardDetailView::BtnArrows);
+    BindEach(v, p, "tabs", &CardDetailView::BtnDesc);
+    BindEach(v, p, "tabIcons", &CardDetailView::BtnIcons);
+    BindEach(v, p, "tabTexts", &CardDetailView::BtnTexts);
+    BindTransform(v, p, "modelRoot", &CardDetailView::m_3DRoot);
     viewfields::Field(v, p, "descTitle", &CardDetailView::TxtDescTitle);
     viewfields::Field(v, p, "descDetail", &CardDetailView::TxtDescDetail);
     viewfields::Field(v, p, "quote", &CardDetailView::TxtUnitQuote);
     viewfields::Field(v, p, "coin", &CardDetailView::TxtCoinNum);
-    BindEach(v, p, "stars", v.TglLv);
-    BindEach(v, p, "starTexts", v.TxtLv);
+    BindEach(v, p, "stars", &CardDetailView::TglLv);
+    BindEach(v, p, "starTexts", &CardDetailView::TxtLv);
     viewfields::Field(v, p, "left", &CardDetailView::BtnLeft);
     viewfields::Field(v, p, "right", &CardDetailView::BtnRight);
     viewfields::Field(v, p, "unlock", &CardDetailView::BtnUnlock);
@@ -178,9 +182,9 @@ void RegisterWidgetTypes(plat::ComponentTypes& types) {
     viewfields::Field(v, p, "sliderText", &CardDetailView::SliderStarText);
   });
   Kind<EnemySynergyView>(types, "EnemySynergyView", [](EnemySynergyView& v, const Json& p) {
-    BindRect(v, p, "content", v.SynergyContent);
+    BindRect(v, p, "content", &EnemySynergyView::SynergyContent);
     viewfields::Field(v, p, "name", &EnemySynergyView::TxtName);
-    BindRect(v, p, "background", v.RtBg);
+    BindRect(v, p, "background", &EnemySynergyView::RtBg);
   });
   Kind<UnitInfoView>(types, "UnitInfoView", [](UnitInfoView& v, const Json& p) {
     viewfields::Field(v, p, "name", &UnitInfoView::TxtName);
@@ -204,8 +208,8 @@ void RegisterWidgetTypes(plat::ComponentTypes& types) {
     if (p.contains("textureSize")) {
       const Json& s = p.at("textureSize");
       if (!s.is_array() || s.size() != 2) throw std::runtime_error("\"textureSize\" must be [w, h]");
-      w = s[0].get<int>();
-      h = s[1].get<int>();
+      w = plat::DataIntValue(s[0], "textureSize", 1, 4096);
+      h = plat::DataIntValue(s[1], "textureSize", 1, 4096);
     }
     for (const Json& n : Array(p, "renderTextures")) {
       const std::string name = n.get<std::string>();

@@ -180,3 +180,12 @@ TEST_F(PlatAssets, BadDataFilesAreRefusedWholeWithAClearError) {
   deep += "}}";
   EXPECT_FALSE(LoadAssetText(m_Res, deep, "deep.json"));
 }
+
+TEST_F(PlatAssets, ATextureAskedForAtASpritesPathIsItsTexture) {
+  Resources& res = m_Engine.Service<Resources>();
+  auto texture = std::make_shared<Texture>("Icon", 8, 8);
+  res.Add("Icon/Unit/Knight", std::make_shared<Sprite>("Knight", texture, Vec2{8, 8}));
+  EXPECT_EQ(res.Load<Texture>("Icon/Unit/Knight"), texture);
+  EXPECT_NE(res.Load<Sprite>("Icon/Unit/Knight"), nullptr);
+  EXPECT_EQ(res.Load<Material>("Icon/Unit/Knight"), nullptr);
+}

@@ -432,3 +432,45 @@ TEST(PlatRenderWorld, RenderTextureCamerasDrawFirstIntoTheirTarget) {
   EXPECT_EQ(cmds.back().m_Texture, slot);
   EXPECT_EQ(cmds.back().m_Target, nullptr);
 }
+
+namespace {
+// Adds its own image effect to its camera while enabled, as a screen effect component does.
+struct EffectAdder : Component {
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<EffectAdder>(*this); }
+  int* m_Calls = nullptr;
+  int m_Id = 0;
+  void OnEnable() override {
+    int* calls = m_Calls;
+    m_Id = GetGameObject().GetComponent<Camera>()->AddImageEffect([calls](CameraImage&) { ++*calls; });
+  }
+  void OnDisable() override {
+    if (Camera* cam = GetGameObject().GetComponent<Camera>()) cam->RemoveImageEffect(m_Id);
+  }
+};
+}  // namespace
+
+// Image effects are set by code for one camera (they may point at the original's owner); a
+// copied camera runs only what the copy's own components add.
+TEST(PlatRenderCamera, ACopiedCameraDropsTheOriginalsImageEffects) {
+  Engine engine;
+  engine.Service<RenderWorld>().SetScreenSize({100, 100});
+  GameObject& object = engine.CreateObject("cam");
+  auto& original = object.AddComponent<Camera>();
+  int calls = 0, added = 0, copyAdded = 0;
+  original.SetImageEffect([&calls](CameraImage&) { ++calls; });
+  object.AddComponent<EffectAdder>().m_Calls = &added;
+  GameObject& copyObject = engine.Copy(object);
+  Camera* copy = copyObject.GetComponent<Camera>();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_FALSE(copy->GetImageEffect());
+  EXPECT_EQ(copy->ImageEffects().size(), 1u);  // the copied adder's own
+  engine.DestroyNow(&object);                   // the original's adder takes its effect back
+  copyObject.GetComponent<EffectAdder>()->m_Calls = &copyAdded;
+  copyObject.GetComponent<EffectAdder>()->SetEnabled(false);
+  copyObject.GetComponent<EffectAdder>()->SetEnabled(true);
+  EXPECT_EQ(copy->ImageEffects().size(), 1u);
+  engine.Step(0.016f);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(added, 0);
+  EXPECT_EQ(copyAdded, 1);
+}

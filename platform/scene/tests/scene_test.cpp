@@ -487,3 +487,67 @@ TEST(PlatSceneLayers, NamesAndNumbersBothWays) {
   EXPECT_EQ(cap.Count(LogLevel::Warning), 3);
   EXPECT_EQ(Layers::LayerToName(5), "UI");
 }
+
+namespace {
+// Its destruction hook adds a component to another object (set by the test).
+struct LateAdder : Component {
+  GameObject* m_Other = nullptr;
+  Tracer* m_Added = nullptr;
+  void OnDestroy() override {
+    if (m_Other) m_Added = &m_Other->AddComponent<Tracer>("late");
+  }
+};
+// Its destruction hook makes a new root object, once.
+struct Spawner : Component {
+  void OnDestroy() override { GetEngine().CreateObject("orphan").AddComponent<Tracer>("orphan"); }
+};
+}  // namespace
+
+// An object destroyed at once keeps its memory to the end of the frame; nothing may link to it
+// in that time, or the link outlives it.
+TEST_F(PlatScene, ADyingObjectRefusesNewLinksAndComponents) {
+  LogCapture cap;
+  GameObject& live = m_Engine.CreateObject("live");
+  GameObject& dead = m_Engine.CreateObject("dead");
+  GameObject& kid = m_Engine.CreateObject("kid");
+  GameObject& original = m_Engine.CreateObject("original");
+  original.AddComponent<Tracer>("original");
+  m_Engine.Step(0.1f);
+  m_Engine.DestroyNow(&dead);
+
+  kid.GetTransform().SetParent(&dead.GetTransform());   // onto the dead transform
+  dead.GetTransform().SetParent(&live.GetTransform());  // the dead transform under a live one
+  EXPECT_EQ(kid.GetTransform().Parent(), nullptr);
+  EXPECT_EQ(live.GetTransform().ChildCount(), 0);
+  Tracer& refused = dead.AddComponent<Tracer>("refused");
+  EXPECT_FALSE(Ref<Tracer>(refused));
+  GameObject& copy = m_Engine.Copy(original, &dead.GetTransform());
+  EXPECT_FALSE(Ref<GameObject>(copy));
+  EXPECT_EQ(m_Engine.Find("original(Clone)"), nullptr);
+  EXPECT_EQ(cap.Count(LogLevel::Error), 4);
+
+  // A destruction hook that adds a component to an object torn down earlier in the same pass.
+  GameObject& first = m_Engine.CreateObject("first");
+  GameObject& second = m_Engine.CreateObject("second");
+  auto& adder = second.AddComponent<LateAdder>();
+  adder.m_Other = &first;
+  m_Engine.Step(0.1f);
+  g_Trace.clear();
+  m_Engine.Destroy(&first);
+  m_Engine.Destroy(&second);
+  m_Engine.Step(0.1f);
+  EXPECT_TRUE(cap.Contains(LogLevel::Error,
+                           "A (anonymous namespace)::Tracer cannot be added to \"first\": it is being destroyed"));
+  for (int i = 0; i < 2; ++i) m_Engine.Step(0.1f);
+  EXPECT_EQ(std::count(g_Trace.begin(), g_Trace.end(), "late:create@4"), 0);  // the refused component never ran
+  EXPECT_EQ(Names(m_Engine.Roots()), (std::vector<std::string>{"live", "kid", "original"}));
+}
+
+TEST_F(PlatScene, ObjectsMadeWhileASceneUnloadsGoWithIt) {
+  m_Engine.RegisterScene("next", [](Engine& e) { e.CreateObject("built"); });
+  m_Engine.CreateObject("old").AddComponent<Spawner>();
+  m_Engine.Step(0.1f);
+  m_Engine.LoadScene("next");
+  m_Engine.Step(0.1f);
+  EXPECT_EQ(Names(m_Engine.Roots()), (std::vector<std::string>{"built"}));
+}

@@ -203,8 +203,22 @@ TEST(PlatSdl, DeviceServicesAndQuittingEndTheLoop) {
     }
   };
   auto& q = engine.CreateObject("quitter").AddComponent<Quitter>();
+  std::vector<Device::AppEvent> heard;
+  device.AddAppListener([&heard](Device::AppEvent e) { heard.push_back(e); });
+  // Focus lost and minimised: one trip to the background; restored and focused: one return.
+  for (const Uint8 w : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_MOVED,
+                        SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = w;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  }
+  ASSERT_TRUE(app.PumpEvents());
+  EXPECT_FALSE(device.InBackground());
   app.Run(100);
   EXPECT_EQ(q.m_Frames, 3);
+  using A = Device::AppEvent;
+  EXPECT_EQ(heard, (std::vector<A>{A::Background, A::Foreground, A::Quit})) << "the loop's end reports quitting";
 }
 
 TEST(PlatSdl, NoSoundDeviceMeansSilenceAndOneWarning) {

@@ -152,6 +152,12 @@ TEST(PlatStandIns, UnitModelsFollowTheirRows) {
   EXPECT_TRUE(tile.GetTransform().Child(0)->GetGameObject().GetComponent<MeshRenderer>());
   // Hung at a tile's corner, the highlight covers that tile.
   EXPECT_EQ(tile.GetTransform().Child(0)->LocalPosition(), Vec3(0.5f, 0.03f, 0.5f));
+  // Hung at the board's corner, the red area covers the half a unit may not be dropped on.
+  GameObject& red = Instantiate(w.engine, *w.resources.Load<Template>("fx_RedArea"));
+  const Transform& redQuad = *red.GetTransform().Child(0);
+  const Bounds area = redQuad.GetGameObject().GetComponent<MeshFilter>()->SharedMesh()->GetBounds();
+  EXPECT_EQ(redQuad.LocalPosition() + area.m_Min, Vec3(0, 0.03f, 4));
+  EXPECT_EQ(redQuad.LocalPosition() + area.m_Max, Vec3(6, 0.03f, 8));
   GameObject& bench = Instantiate(w.engine, *w.resources.Load<Template>("Prefab/Widget/BenchAreaUI"));
   EXPECT_TRUE(bench.GetTransform().Child(0)->GetGameObject().GetComponent<BoxCollider>());
 }

@@ -221,3 +221,46 @@ TEST_F(PlatTween, KillingATargetStopsTheSequencesThatHoldItsTweens) {
   EXPECT_EQ(other.m_Fill, 1.0f);
   EXPECT_EQ(log, (std::vector<std::string>{"recycle", "end"}));
 }
+
+TEST_F(PlatTween, ASequenceKilledByItsOwnStepsEndsOnce) {
+  auto& w = m_Engine.CreateObject("w").AddComponent<Widget>();
+  auto fill = [&w](float to) { return FloatTo(w, [&w] { return w.m_Fill; }, [&w](float f) { w.m_Fill = f; }, to, 0.2f); };
+  std::vector<std::string> log;
+  // Completed from inside a callback step: the steps after it run once, then the end.
+  SequenceRef completed = NewSequence(m_Engine);
+  completed.AppendCallback([&] {
+    log.push_back("complete");
+    completed.Kill(true);
+  });
+  completed.AppendCallback([&] { log.push_back("after"); }).OnComplete([&] { log.push_back("end"); });
+  Steps(2);
+  EXPECT_EQ(log, (std::vector<std::string>{"complete", "after", "end"}));
+
+  // Killed from a tween step's completion: nothing after it runs.
+  log.clear();
+  SequenceRef killed = NewSequence(m_Engine);
+  TweenRef first = fill(1);
+  first.OnComplete([&] { killed.Kill(); });
+  killed.Append(first).AppendCallback([&] { log.push_back("next"); }).Append(fill(0));
+  killed.OnComplete([&] { log.push_back("end"); });
+  Steps(6);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(w.m_Fill, 1.0f);
+  EXPECT_FALSE(killed);
+}
+
+TEST_F(PlatTween, SequencesCannotHoldEachOther) {
+  Steps(1);
+  const std::uint32_t before = LiveObjectCount();
+  LogCapture cap;
+  SequenceRef a = NewSequence(m_Engine), b = NewSequence(m_Engine);
+  int ends = 0;
+  a.AppendInterval(0.1f).OnComplete([&] { ++ends; });
+  b.AppendInterval(0.1f).OnComplete([&] { ++ends; });
+  a.Append(b);
+  b.Append(a);  // a holds b: refused
+  EXPECT_EQ(cap.Count(LogLevel::Error), 1);
+  Steps(5);
+  EXPECT_EQ(ends, 2);
+  EXPECT_EQ(LiveObjectCount(), before);  // both are gone
+}

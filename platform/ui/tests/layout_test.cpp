@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <climits>
+#include <cmath>
+#include <limits>
 
 #include "platform/assets/AssetData.h"
 #include "platform/assets/Resources.h"
@@ -482,6 +485,72 @@ TEST_F(PlatUILayout, ColumnGivesTextsTheHeightTheyNeedAtTheColumnWidth) {
   EXPECT_GE(t.Lines().size(), 3u);
   EXPECT_NEAR(RectTransform::Of(row).Size().y, t.PreferredHeight(), 1e-3f);
   EXPECT_GT(t.PreferredHeight(), 2.5f * t.LineHeight());
+}
+
+}  // namespace
+}  // namespace plat
+
+namespace plat {
+namespace {
+
+// Grid settings no sane template holds: the layout still places every cell at a finite spot.
+TEST_F(PlatUILayout, GridMathSaturatesOnInfiniteHugeAndZeroSizes) {
+  UISystem& ui = m_Engine.Service<UISystem>();
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  using C = GridLayoutGroup::Constraint;
+  struct Case { Vec2 cell; Vec2 spacing; C constraint; int count; };
+  const Case cases[] = {{{inf, 100}, {0, 0}, C::Flexible, 2},        {{nan, nan}, {nan, 0}, C::Flexible, 2},
+                        {{3e38f, 3e38f}, {3e38f, 0}, C::Flexible, 2}, {{0, 0}, {0, 0}, C::Flexible, 2},
+                        {{-inf, 1}, {inf, 1}, C::Flexible, 2},        {{100, 100}, {0, 0}, C::FixedRowCount, INT_MAX},
+                        {{100, 100}, {0, 0}, C::FixedColumnCount, INT_MAX}};
+  for (const Case& c : cases) {
+    GameObject& gridObj = Box("Grid", m_Canvas->GetTransform(), {540, 960}, {1000, 1000});
+    GridLayoutGroup& grid = gridObj.AddComponent<GridLayoutGroup>();
+    grid.m_CellSize = c.cell;
+    grid.m_Spacing = c.spacing;
+    grid.m_Constraint = c.constraint;
+    grid.m_ConstraintCount = c.count;
+    std::vector<RectTransform*> cells;
+    for (int i = 0; i < 3; ++i) cells.push_back(&RectTransform::Of(Box("Cell", gridObj.GetTransform(), {}, {1, 1})));
+    ui.Update();
+    for (RectTransform* cell : cells) {
+      const UIRect r = cell->WorldRect();
+      EXPECT_TRUE(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height))
+          << c.cell.x << " x " << c.cell.y << " count " << c.count;
+    }
+    const Vec2 pref = grid.PreferredSize();
+    EXPECT_TRUE(std::isfinite(pref.x) && std::isfinite(pref.y));
+    m_Engine.DestroyNow(&gridObj);
+  }
+  Image& image = Box("Fill", m_Canvas->GetTransform(), {}, {10, 10}).AddComponent<Image>();
+  image.SetFillAmount(nan);
+  EXPECT_EQ(image.FillAmount(), 0);
+}
+
+// Numbers of a template are read only when they are finite and in range; any other is reported.
+TEST_F(PlatUILayout, TemplateNumbersOutOfRangeAreRefused) {
+  RegisterUITypes(m_Engine.Service<ComponentTypes>());
+  Resources& res = m_Engine.Service<Resources>();
+  const struct { const char* component; const char* error; } cases[] = {
+      {R"({"type": "GridLayoutGroup", "cellSize": [1e300, 10]})", "\"cellSize\" must be a number from -10000000 to 10000000"},
+      {R"({"type": "GridLayoutGroup", "constraintCount": 1e12})", "\"constraintCount\" must be a whole number from 1 to 10000"},
+      {R"({"type": "GridLayoutGroup", "constraintCount": 2.5})", "\"constraintCount\" must be a whole number from 1 to 10000"},
+      {R"({"type": "Image", "fillAmount": -1e40})", "\"fillAmount\" must be a number from 0 to 1"},
+      {R"({"type": "Text", "fontSize": 1e10})", "\"fontSize\" must be a whole number from 0 to 4096"},
+      {R"({"type": "HorizontalLayoutGroup", "padding": [0, 0, 0, "x"]})", "\"padding\" must be a number from -10000000 to 10000000"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(LoadAssetText(res, std::string(R"({"templates": {"Bad": {"components": [)") + c.component + "]}}}", "bad"));
+    LogCapture cap;
+    Instantiate(m_Engine, *res.Load<Template>("Bad"));
+    std::string logged;
+    for (const auto& e : cap.Entries()) logged += e.m_Text + "\n";
+    EXPECT_NE(logged.find(c.error), std::string::npos) << logged;
+  }
+  // An object's pose the same way: the whole file is refused.
+  LogCapture cap;
+  EXPECT_FALSE(LoadAssetText(res, R"({"templates": {"Far": {"position": [0, 1e39, 0]}}})", "far"));
+  EXPECT_EQ(cap.Count(LogLevel::Error), 1);
 }
 
 }  // namespace

@@ -70,6 +70,13 @@ TEST(QelAIStateStepFactory, WritesBackWhatItReads) {
     const_cast<QelAIStateStepDataValue*>(step.Find("name"))->SetString("a;b");
     bad.Add(eQelAIState::Idle, QelAIStateStepList({step}));
     EXPECT_THROW(QelAIStateStepFactory::EncryptData(&bad), QelStepScriptError);
+
+    // A value ending in '|' before the next state would join the state separator ("|" + "|||"
+    // reads as "|||" + "|"): refused there, written where nothing follows it.
+    const QelAIStateStepConfig pipeBeforeState = QelAIStateStepFactory::ParseData("7;:4:|,|||1");
+    EXPECT_THROW(QelAIStateStepFactory::EncryptData(&pipeBeforeState), QelStepScriptError);
+    const QelAIStateStepConfig pipeAtTheEnd = QelAIStateStepFactory::ParseData("1|||7;:4:|");
+    EXPECT_EQ(QelAIStateStepFactory::ParseData(QelAIStateStepFactory::EncryptData(&pipeAtTheEnd)), pipeAtTheEnd);
 }
 
 TEST(QelAIStateStepFactory, MalformedTextsFailWithTheirReason) {

@@ -154,6 +154,19 @@ TEST_F(ServicesCommonManager, RatingPromptHourCountdownAndTabAnimations) {
   EXPECT_EQ(Common().HomeTopAminition.size(), 25u);
 }
 
+// Stored times come in seconds or milliseconds; their first ten digits are the seconds, with
+// the sign kept, down to the most negative count.
+TEST_F(ServicesCommonManager, TimesInSecondsOrMillisecondsGiveTheirDate) {
+  const std::int64_t noon = Unix(2024, 3, 5);
+  struct Case {
+    std::int64_t stored;
+    std::int64_t seconds;
+  } cases[] = {{noon, noon}, {noon * 1000 + 999, noon}, {-noon, -noon}, {-(noon * 1000), -noon},
+               {INT64_MIN, -9223372036}, {INT64_MAX, 9223372036}};
+  for (const Case& c : cases)
+    EXPECT_EQ(CommonManager::LongConvertDateTime(c.stored), DateTime::FromUnixSeconds(c.seconds)) << c.stored;
+}
+
 TEST_F(ServicesCommonManager, TheTutorialQuestionOpensThePagesOncePerRun) {
   CommonManager::Instance().SetUid(7);
   std::vector<int> opened;

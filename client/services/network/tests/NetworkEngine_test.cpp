@@ -536,3 +536,19 @@ TEST_F(ServicesNetworkEngine, APlainRequestIsSignedAndTriesItsAddressesInTurn) {
   NetworkDefine::sURL_Game_URL.clear();
   NetworkDefine::sURL_Game_IP.clear();
 }
+
+TEST_F(ServicesNetworkEngine, AnUpdateFromInsideAHandlerDoesNothing) {
+  auto r = std::make_shared<TestRequest>(12002, &m_Handled, "info");
+  r->m_pFunc = [this](VastelRequest&) {
+    m_Handled.push_back("info");
+    NetworkEngine::instance().Update();  // would parse this very answer again
+  };
+  NetworkRequests::AddGameRequest(r);
+  m_Gateway.m_Answer = FakeGateway::AllOk;
+  plat::LogCapture cap;
+  Frame();
+  Frame();
+  EXPECT_EQ(m_Handled, (std::vector<std::string>{"info"}));
+  EXPECT_EQ(Logic().GetState(), NetworkPass::eState::Idle);
+  EXPECT_EQ(cap.Count(plat::LogLevel::Warning), 1);
+}

@@ -2,8 +2,11 @@
 // click forwarding, feature icons and tier pips, and texts with arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+
+#include <nlohmann/json.hpp>
 
 #include "client/ui/framework/TextIdx.h"
 #include "client/ui/framework/UIComponents.h"
@@ -15,6 +18,8 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
+#include "platform/audio/Audio.h"
+#include "scene/audio/AudioManager.h"
 
 namespace {
 
@@ -29,6 +34,44 @@ class QelUiComponents : public ViewFixture {
     return o;
   }
 };
+
+// A copyable row whose label is a template field.
+class RowProbe : public UIDrawable {
+ public:
+  plat::Ref<plat::Text> Label;
+  std::unique_ptr<plat::Component> Clone() const override { return std::make_unique<RowProbe>(*this); }
+
+ protected:
+  void OnCopied(const plat::CopyMap& map) override { Label = map.Remap(Label); }
+};
+
+// A row copied before it ever woke binds its own fields to its own children; the original
+// keeps its own, and neither writes into the other (the original may die first).
+TEST_F(QelUiComponents, ACopyOfARowThatNeverWokeBindsItsOwnFields) {
+  m_Engine.Service<plat::ComponentTypes>().Register("RowProbe", [](plat::GameObject& o, const nlohmann::json& p) {
+    RowProbe& r = o.AddComponent<RowProbe>();
+    r.BindChildOf<RowProbe>(p.at("label").get<std::string>(), [](RowProbe& self, plat::GameObject& g) {
+      self.Label = g.GetComponent<plat::Text>();
+      return self.Label.Get() != nullptr;
+    });
+    return &r;
+  });
+  plat::GameObject& list = Make(R"({"components": [{"type": "Canvas"}], "children": [
+      {"name": "Row", "active": false, "components": [{"type": "RowProbe", "label": "Label"}],
+       "children": [{"name": "Label", "components": [{"type": "Text"}]}]}]})");
+  plat::GameObject& row = list.GetTransform().Find("Row")->GetGameObject();
+  plat::GameObject& first = m_Engine.Copy(row, &list.GetTransform());
+  plat::GameObject& second = m_Engine.Copy(row, &list.GetTransform());
+  m_Engine.DestroyNow(&row);
+  m_Engine.Step(0.1f);  // the original's memory is gone
+  first.SetActive(true);
+  second.SetActive(true);
+  for (plat::GameObject* copy : {&first, &second}) {
+    RowProbe* probe = copy->GetComponent<RowProbe>();
+    ASSERT_TRUE(probe->Label);
+    EXPECT_EQ(&probe->Label->GetGameObject(), &copy->GetTransform().Find("Label")->GetGameObject());
+  }
+}
 
 TEST_F(QelUiComponents, LocalisedLabelsWriteTheirKeyOnEveryEnable) {
   plat::GameObject& o = Make(R"({"components": [{"type": "Canvas"}], "children": [
@@ -50,21 +93,34 @@ TEST_F(QelUiComponents, LocalisedLabelsWriteTheirKeyOnEveryEnable) {
 }
 
 TEST_F(QelUiComponents, SoundsPlayOnTheirTriggerOnlyWhileThereIsAnAudioManager) {
-  std::vector<std::string> played;
+  auto click = std::make_shared<plat::AudioClip>("Click", 0.5f);
+  m_Engine.Service<plat::Resources>().Add("Sounds/UI/Click", click);
   plat::GameObject& o = Make(R"({"components": [{"type": "Canvas"}], "children": [
       {"name": "Btn", "components": [{"type": "Rect", "size": [200, 200]}, {"type": "Image"}, {"type": "Button"},
-        {"type": "UIPlaySound", "trigger": "OnClick", "volume": 0.5}, {"type": "UIPlaySound", "trigger": "OnMouseOver"},
-        {"type": "UIPlaySound", "trigger": "OnMouseOut"}, {"type": "UIPlaySound", "trigger": "OnDisabled", "pitch": 2}]}]})");
+        {"type": "UIPlaySound", "trigger": "OnClick", "volume": 0.5, "clip": "Sounds/UI/Click"},
+        {"type": "UIPlaySound", "trigger": "OnMouseOver", "clip": "Sounds/UI/Click"},
+        {"type": "UIPlaySound", "trigger": "OnMouseOut", "clip": "Sounds/UI/Click"},
+        {"type": "UIPlaySound", "trigger": "OnDisabled", "pitch": 2, "clip": "Sounds/UI/Click"}]}]})");
   plat::GameObject& btn = o.GetTransform().Find("Btn")->GetGameObject();
-  Tap(btn);  // no audio manager: nothing
-  UIPlaySound::s_PlaySfx = [&](const std::shared_ptr<plat::AudioClip>&, float volume, float pitch) {
-    played.push_back(std::to_string(volume).substr(0, 3) + "/" + std::to_string(pitch).substr(0, 3));
+  // What the audio manager's sound pool plays, as volume/pitch.
+  std::vector<std::string> played;
+  auto listen = [&] {
+    AudioManager* audio = AudioManager::Instance();
+    if (!audio) return;
+    for (plat::AudioSource* s : audio->GetGameObject().GetComponentsInChildren<plat::AudioSource>(true))
+      if (s->IsPlaying() && s->Clip() == click)
+        played.push_back(std::to_string(s->Volume()).substr(0, 3) + "/" + std::to_string(s->Pitch()).substr(0, 3));
   };
+  Tap(btn);  // no audio manager: nothing
+  EXPECT_TRUE(played.empty());
+  m_Engine.CreateObject("AudioManager").AddComponent<AudioManager>();
+  m_Driver.Step();
+  // The finger enters, clicks and leaves (one tap); then the object is disabled.
   Tap(btn);
   btn.SetActive(false);
-  UIPlaySound::s_PlaySfx = {};
-  // The finger enters, clicks and leaves; then the object is disabled.
-  EXPECT_EQ(played, (std::vector<std::string>{"1.0/1.0", "0.5/1.0", "1.0/1.0", "1.0/2.0"}));
+  listen();
+  std::sort(played.begin(), played.end());
+  EXPECT_EQ(played, (std::vector<std::string>{"0.5/1.0", "1.0/1.0", "1.0/1.0", "1.0/2.0"}));
 }
 
 TEST_F(QelUiComponents, BarsClicksAndTierPips) {

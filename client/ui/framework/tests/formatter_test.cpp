@@ -2,6 +2,9 @@
 // error text with its one log line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "client/ui/framework/StringFormatter.h"
 #include "platform/core/Log.h"
 
@@ -38,6 +41,35 @@ TEST(QelUiStringFormatter, FillsPlaceholdersWithAlignmentAndNumberFormats) {
   for (const Case& c : cases) EXPECT_EQ(StringFormatter::Format(c.format, c.args), c.want) << c.format;
   EXPECT_TRUE(log.Entries().empty());
   EXPECT_EQ(StringFormatter::Format("{0}-{1}-{2}", 1, "two", 3.5), "1-two-3.5");
+}
+
+// Huge and non-finite numbers: a percentage of a huge number is all its digits, never an
+// infinity; NaN and the infinities read the same whatever the format asks.
+TEST(QelUiStringFormatter, HugeAndNonFiniteNumbers) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const std::string huge = StringFormatter::Format("{0:P2}", -2.247e307);
+  EXPECT_EQ(huge.substr(0, 7), "-2,247,") << huge;
+  EXPECT_EQ(huge.substr(huge.size() - 5), ".00 %") << huge;
+  EXPECT_EQ(std::count(huge.begin(), huge.end(), ','), 103) << "310 integer digits in groups of three";
+  const std::string p22 = StringFormatter::Format("{0:P22}", -2.247e307);
+  EXPECT_EQ(p22.substr(p22.size() - 25), "." + std::string(22, '0') + " %");
+  struct Case {
+    const char* format;
+    FormatArg arg;
+    const char* want;
+  };
+  const std::vector<Case> cases = {
+      {"{0:P22}", inf, "Infinity"}, {"{0:F2}", -inf, "-Infinity"}, {"{0:N}", nan, "NaN"},
+      {"{0:E3}", inf, "Infinity"},  {"{0:G5}", -inf, "-Infinity"}, {"{0:0.0%}", nan, "NaN"},
+      {"{0}", std::numeric_limits<float>::infinity(), "Infinity"},
+      {"{0:0.00%%%%}", 1.5, "150000000.00%%%%"},     // each % scales by 100
+      {"{0:0,,}", 1234567890.0, "1235"},              // each trailing comma divides by 1000
+      {"{0:F1}", 1e-320, "0.0"},
+  };
+  Quiet quiet;
+  plat::LogCapture log;
+  for (const Case& c : cases) EXPECT_EQ(StringFormatter::Format(c.format, std::vector<FormatArg>{c.arg}), c.want) << c.format;
+  EXPECT_TRUE(log.Entries().empty());
 }
 
 TEST(QelUiStringFormatter, AnyFaultGivesTheErrorTextAndOneLogLine) {

@@ -132,6 +132,28 @@ TEST_F(QelUiMsgBox, ErrorBoxesAreCopiesThatCloseAlone) {
   EXPECT_EQ(Box(), tracked);
 }
 
+// An error box opened while a tracked box shows is a box of its own: the tracked one keeps its
+// texts and its actions.
+TEST_F(QelUiMsgBox, AnErrorBoxOverATrackedBoxLeavesItAlone) {
+  MessageBoxView* tracked = Open(MessageBoxViewType::YesOrNo);
+  ASSERT_NE(tracked, nullptr);
+  int errorOk = 0;
+  ASSERT_TRUE(m_Box.OpenMsgBox(MessageBoxViewType::OK, "Network Error", "Lost", [&] { ++errorOk; }, {}, true));
+  m_Driver.Step();
+  EXPECT_EQ(tracked->Text_Content->GetText(), "Content");
+  EXPECT_TRUE(tracked->Btn_Yes->GetGameObject().ActiveSelf());
+  MessageBoxView* error = nullptr;
+  for (plat::Transform* t : m_Mgr->GetTransform().Children())
+    if (auto* b = t->GetGameObject().GetComponent<MessageBoxView>(); b && b != tracked) error = b;
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->Text_Content->GetText(), "Lost");
+  tracked->OnClickOk();
+  error->OnClickOk();
+  m_Driver.Step();
+  EXPECT_EQ(m_Ok, 1) << "the tracked box's own action ran";
+  EXPECT_EQ(errorOk, 1);
+}
+
 TEST_F(QelUiMsgBox, OverlaySwitchAndDelayedClose) {
   ASSERT_TRUE(m_Box.OpenMsgBox(MessageBoxViewType::OK, "t", "c", {}, {}, false, true));
   plat::Canvas* canvas = Box()->GetGameObject().GetComponent<plat::Canvas>();

@@ -15,6 +15,10 @@ class HomeView : public UIView {
  public:
   bool m_Takes = true;
   static inline int s_Asked = 0;
+  static inline std::function<void()> s_OnDestroy;
+  void onDestroy() override {
+    if (s_OnDestroy) s_OnDestroy();
+  }
   bool HandleEscape() override {
     ++s_Asked;
     g_AskedOrder.push_back("home");
@@ -179,6 +183,25 @@ TEST_F(QelUiViewManager, FailuresAnswerNoneWithTheirErrorLine) {
   EXPECT_EQ(m_Mgr->TemplateName("MsgPopUpView"), "NoticePopUpView");
   EXPECT_EQ(UIMgr::Instance(), m_Mgr);
   EXPECT_TRUE(m_Mgr->GetGameObject().IsPersistent());
+}
+
+// A view opened while the manager goes (from a closing view's destruction step) is not made: it
+// would be left behind as a loose root object.
+TEST_F(QelUiViewManager, NoViewIsOpenedWhileTheManagerIsDestroyed) {
+  ASSERT_NE(m_Mgr->CreateUIViewInstance<HomeView>(), nullptr);
+  UIMgr* mgr = m_Mgr;
+  SplashView* opened = nullptr;
+  HomeView::s_OnDestroy = [&] {
+    if (UIMgr* m = UIMgr::Instance()) opened = m->CreateUIViewInstance<SplashView>();
+  };
+  m_Engine.Destroy(&mgr->GetGameObject());
+  m_Driver.Step();
+  HomeView::s_OnDestroy = nullptr;
+  m_Mgr = nullptr;
+  EXPECT_EQ(opened, nullptr);
+  for (plat::GameObject* root : m_Engine.Roots()) EXPECT_NE(root->Name(), "SplashView");
+  EXPECT_TRUE(m_Driver.Log().Contains(plat::LogLevel::Warning,
+                                      "View SplashView is not opened: the view manager is being destroyed"));
 }
 
 TEST_F(QelUiViewManager, ViewsDrawOnTheGameCameraInCameraSpace) {

@@ -189,7 +189,7 @@ TEST_F(ScreensMail, MailRowsShowTheirEnvelopesAndTheDetailViewItsButtons) {
     EXPECT_EQ(ListItem_Email::IconIndex(*row.GetData()), cases[i].m_Icon) << i;
     EXPECT_EQ(row.ImgOpenIcon->GetSprite()->Name(), row.MailIcon[cases[i].m_Icon]) << i;
     EXPECT_EQ(row.GoNew->ActiveSelf(), cases[i].m_Read == 0) << i;
-    EXPECT_EQ(row.TxtDelivery->GetText(), UIUtils::GetText(TextIdx::MailUI_Date_Of_Delivery, 2026, 1, 1)) << i;
+    EXPECT_EQ(row.TxtDelivery->GetText(), "Sent on 2026-01-01") << i;
   }
   Frames(2);
   EXPECT_GE(Picture("mail_list.png"), 10);
@@ -345,7 +345,8 @@ TEST_F(ScreensMail, LeaderboardRowsShowTheirMovesAndOnlyOthersOpenTheMenu) {
   auto* panel = Page<LeaderBoardView>("Prefab/Home/LeaderBoardView");
   ASSERT_TRUE(panel);
   VastelProtocol::R_GetLeaderBoard answer({});
-  answer.sinfo = Row(kMe, "Me", 1200, 500, 0);
+  // The own row says the same rank as the list.
+  answer.sinfo = Row(kMe, "Me", 1200, 2, 0);
   answer.slist = {Row(9, "Nine", 2400, 1, 2), Row(kMe, "Me", 1200, 2, 0), Row(11, "<b>Eleven</b>", 900, 3, -4)};
   answer.sleft_time = 90000;
   answer.sseason = 4;
@@ -353,13 +354,15 @@ TEST_F(ScreensMail, LeaderboardRowsShowTheirMovesAndOnlyOthersOpenTheMenu) {
   Frames(2);
   ASSERT_EQ(panel->ItemList.size(), 3u);
   EXPECT_FLOAT_EQ(Height(*panel->RTContent), 3 * LeaderBoardView::kRowHeight);
-  EXPECT_TRUE(Shown(*panel->itemMyView, "same")) << "rank 500, rise 0";
+  EXPECT_TRUE(Shown(*panel->itemMyView, "same")) << "rank 2, rise 0";
+  EXPECT_EQ(panel->itemMyView->TxtRank->GetText(), "2");
   const LeaderBoardItemView& first = *panel->ItemList[0];
   EXPECT_EQ(first.TxtRank->GetText(), "1");
   EXPECT_TRUE(Shown(first, "myrank/uparrow"));
   EXPECT_EQ(TextAt(first, "myrank/uparrow/Text"), "2");
   EXPECT_TRUE(Shown(*panel->ItemList[2], "myrank/Downarrow"));
   EXPECT_EQ(panel->ItemList[2]->TxtName->VisibleText(), "<b>Eleven</b>") << "a name is shown as typed";
+  EXPECT_EQ(panel->ItemList[2]->TxtName->Lines().size(), 1u) << "on one line";
   EXPECT_EQ(TextAt(*panel->ItemList[2], "myrank/Downarrow/Text"), "4");
   EXPECT_TRUE(Shown(*panel->ItemList[1], "myrank/same"));
   EXPECT_EQ(panel->mTxtCd->GetText(), UIUtils::GetText(TextIdx::Rank_CD, "01", "01", "00"));

@@ -15,9 +15,11 @@
 #include "client/ui/widgets/CardDetailView.h"
 #include "client/ui/widgets/CardDisplayer.h"
 #include "client/ui/widgets/ChooseItemView.h"
+#include "client/ui/widgets/EnemySynergyView.h"
 #include "client/ui/widgets/FloatingView.h"
 #include "client/ui/widgets/tests/widgets_support.h"
 #include "config/ConfigLibInterface.h"
+#include "platform/assets/Resources.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Renderer.h"
@@ -174,9 +176,11 @@ TEST_F(QelUiWidgetsPictures, ABattleWithBarsTheItemChoiceTheCardRowAndTheDetailW
   plat::GameObject& cardCamObj = m_Engine.CreateObject("CardCamera");
   plat::Camera& cardCam = cardCamObj.AddComponent<plat::Camera>();
   cardCam.SetCullingMask(1u << cardLayer);
-  cardCam.SetFieldOfView(17);
+  // Aimed at the middle of a slot's unit (its top at 3.7 below the row, its level ring at its
+  // feet), seeing its own ring whole and none of the neighbours' (the slots are 1.3 apart).
+  cardCam.SetFieldOfView(19);
   cardCam.SetBackgroundColor({0.3f, 0.22f, 0.4f, 1});
-  cardCamObj.GetTransform().SetRotation(plat::Quat::LookRotation({0, -4.1f, 2}));
+  cardCamObj.GetTransform().SetRotation(plat::Quat::LookRotation({0, -4.6f, 2}));
   plat::GameObject& rowObj = plat::Instantiate(m_Engine, *m_Engine.Service<plat::Resources>().Load<plat::Template>("Prefab/Widget/CardDisplayer"));
   rowObj.GetTransform().SetPosition({100, 5, 0});
   CardDisplayer* row = rowObj.GetComponent<CardDisplayer>();
@@ -231,3 +235,20 @@ TEST_F(QelUiWidgetsPictures, ABattleWithBarsTheItemChoiceTheCardRowAndTheDetailW
 }
 
 }  // namespace
+
+// The unit info window of a level-2 card (widgets_unitinfo.png): its name, stars, icon, stats,
+// bars and feature frames on its panel.
+TEST_F(QelUiWidgetsPictures, TheUnitInfoWindow) {
+  auto tmpl = m_Engine.Service<plat::Resources>().Load<plat::Template>("Prefab/View/UnitInfoView");
+  ASSERT_NE(tmpl, nullptr);
+  UnitInfoView* info = plat::Instantiate(m_Engine, *tmpl, &m_Mgr->GetTransform()).GetComponent<UnitInfoView>();
+  ASSERT_NE(info, nullptr);
+  m_Engine.Step(0.04f);
+  info->SetData(*ConfigLibInterface::Instance().GetTableUnit().GetUnitData(1017, 2), nullptr);
+  m_Engine.Step(0.04f);
+  EXPECT_GE(Shot("widgets_unitinfo.png"), 10u);
+  const plat::UIRect icon = plat::CanvasRectOf(plat::RectTransform::Of(info->ImgIcon->GetGameObject()));
+  const Rgb panel = PixelAt({icon.x - 5, icon.y + icon.height / 2});
+  auto notPanel = [&](Rgb c) { return std::abs(c.r - panel.r) + std::abs(c.g - panel.g) + std::abs(c.b - panel.b) > 40; };
+  EXPECT_GT(Count(icon, notPanel), static_cast<int>(icon.width * icon.height) / 2) << "the icon shows";
+}

@@ -16,6 +16,8 @@
 #include "config/ConfigLibInterface.h"
 #include "config/TableItem.h"
 #include "config/TableSynergy.h"
+#include "platform/assets/Resources.h"
+#include "platform/core/Log.h"
 #include "platform/scene/RectTransform.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Widgets.h"
@@ -236,6 +238,25 @@ TEST_F(QelUiWidgetsWindows, InfoTextHidesBracketsAndKeepsItsLinkNearTheEnd) {
   EXPECT_FLOAT_EQ(text.bounds[0].min.y, before.min.y);
   EXPECT_TRUE(before.Inside({0, (before.min.y + before.max.y) / 2}));
   EXPECT_FALSE(before.Inside({300, (before.min.y + before.max.y) / 2}));
+
+  // Drawing rebuilds the area only when the layout changed: the text, or the screen.
+  auto draw = [&] {
+    std::vector<plat::UIDrawItem> items;
+    text.Draw(items, 1);
+  };
+  text.SetText("Follow us on [our page] for news");
+  draw();
+  text.bounds[0].min.y = -12345;  // a mark a rebuild would overwrite
+  draw();
+  draw();
+  EXPECT_EQ(text.bounds[0].min.y, -12345) << "drawn again unchanged: not rebuilt";
+  text.SetText("Follow us on [our page] for all the news");
+  draw();
+  EXPECT_NE(text.bounds[0].min.y, -12345);
+  text.bounds[0].min.y = -12345;
+  m_Engine.Service<plat::UISystem>().SetScreenSize({1080, 1920});
+  draw();
+  EXPECT_NE(text.bounds[0].min.y, -12345);
 }
 
 // ---- Unit detail ----
@@ -404,4 +425,49 @@ TEST_F(QelUiWidgetsWindows, EnemySynergiesShowTheWatchedPlayerOrTheOwnOpponent) 
   EXPECT_FALSE(view->HandleEscape());
 }
 
+}  // namespace
+
+// ---- Unit info ----
+
+namespace {
+TEST_F(QelUiWidgetsWindows, UnitInfoShowsACardsUnitAndClosesItself) {
+  auto tmpl = m_Engine.Service<plat::Resources>().Load<plat::Template>("Prefab/View/UnitInfoView");
+  ASSERT_NE(tmpl, nullptr) << "the window has a template";
+  plat::GameObject& copy = plat::Instantiate(m_Engine, *tmpl, &m_Mgr->GetTransform());
+  UnitInfoView* view = copy.GetComponent<UnitInfoView>();
+  ASSERT_NE(view, nullptr);
+  m_Driver.Step();
+  EXPECT_EQ(m_Driver.Log().Count(plat::LogLevel::Error), 0) << "every field finds its widget";
+  ASSERT_EQ(view->Stars.size(), 3u);
+  ASSERT_EQ(view->Features.size(), 5u);
+  const TableUnit& units = ConfigLibInterface::Instance().GetTableUnit();
+  const TableUnit::TableUnitData* row = nullptr;
+  for (int id : units.GetUnitIdList())
+    if (const auto* r = units.GetUnitData(id, 2); r != nullptr && r->Ref().m_UnitSpec.size() == 2) row = r;
+  ASSERT_NE(row, nullptr);
+  view->SetData(*row, nullptr);
+  const auto& r = row->Ref();
+  EXPECT_EQ(view->TxtName->GetText(), r.m_Name) << "the row's name as it is";
+  auto shown = [](const std::vector<plat::Ref<plat::GameObject>>& list) {
+    int n = 0;
+    for (const auto& o : list) n += o->ActiveSelf() ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(shown(view->Stars), 2);
+  EXPECT_EQ(shown(view->Features), 4) << "two synergies and two more frames";
+  EXPECT_NE(view->ImgIcon->GetTexture(), nullptr);
+  EXPECT_EQ(view->TxtDamage->GetText(), std::to_string(static_cast<int>(r.m_PhysicPower_Low)) + "-" +
+                                            std::to_string(static_cast<int>(r.m_PhysicPower_High)));
+  const std::string hp = std::to_string(static_cast<int>(r.m_HP));
+  EXPECT_EQ(view->TxtHp->GetText(), hp + "/" + hp);
+  EXPECT_EQ(view->TxtMp->GetText(), "100/100");
+  EXPECT_EQ(view->ImgHp->FillAmount(), 1.0f);
+  // The second button hides the feature detail; the close button closes the window.
+  Tap(view->BtnHideDetail->GetGameObject());
+  EXPECT_FALSE(view->FeatureDetail->ActiveSelf());
+  plat::Ref<UnitInfoView> ref(view);
+  Tap(view->BtnClose->GetGameObject());
+  m_Driver.Step();
+  EXPECT_FALSE(ref);
+}
 }  // namespace
