@@ -522,7 +522,7 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
     e.SpGold = SpriteOf(e, p, "gold");
   });
   Kind<plat::Animator>(types, "BannerAnimator", [](plat::Animator& a, const Json& p) {
-    const float length = p.value("length", 2.0f);
+    const float length = plat::DataFloat(p, "length", 2.0f, 0.01, 60);
     auto controller = std::make_shared<plat::AnimatorController>(a.GetGameObject().Name() + "Banner");
     if (!p.contains("states") || !p.at("states").is_array() || p.at("states").empty())
       throw std::runtime_error("\"states\" must name the banner's states");
@@ -533,19 +533,19 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
     a.SetController(controller);
   });
   Kind<BattleDefeatView>(types, "BattleDefeatView", [](BattleDefeatView& v, const Json& p) {
-    v.m_cd = p.value("cd", v.m_cd);
+    v.m_cd = plat::DataFloat(p, "cd", v.m_cd, 0, 600);
     viewfields::Field(v, p, "close", &BattleDefeatView::m_close);
     viewfields::Field(v, p, "rank", &BattleDefeatView::m_rank);
   });
   Kind<BattleVictoryView>(types, "BattleVictoryView", [](BattleVictoryView& v, const Json& p) {
-    v.m_cd = p.value("cd", v.m_cd);
+    v.m_cd = plat::DataFloat(p, "cd", v.m_cd, 0, 600);
     viewfields::Field(v, p, "close", &BattleVictoryView::m_close);
   });
   Kind<BattleResultView>(types, "BattleResultView", [](BattleResultView& v, const Json& p) {
     viewfields::Field(v, p, "btnReturn", &BattleResultView::BtnReturn);
     viewfields::Fields(v, p, "rows", &BattleResultView::ItemViewData);
-    v.RowCount = p.value("rowCount", v.RowCount);
-    v.RowStep = p.value("rowStep", v.RowStep);
+    v.RowCount = plat::DataInt(p, "rowCount", v.RowCount, 0, 8);
+    v.RowStep = plat::DataFloat(p, "rowStep", v.RowStep);
   });
   Kind<BattleResultItemView>(types, "BattleResultItemView", [](BattleResultItemView& v, const Json& p) {
     viewfields::Field(v, p, "self", &BattleResultItemView::BtnSelf);
