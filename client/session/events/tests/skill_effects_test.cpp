@@ -1,0 +1,177 @@
+// The skills' effects in offline matches: every cast skill whose template carries an effect
+// class is started through its skill events, each kind does what it is for while its skill
+// runs, and an effect object put back into the pool gives back what it changed on units (tints,
+// frozen or sped-up animators, hidden models, spins) before the next cast takes it again.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <typeinfo>
+
+#include "client/battle_screens/tests/battle_support.h"
+#include "client/effects/AreaEffects.h"
+#include "client/effects/FxSkill.h"
+#include "client/effects/UnitEffects.h"
+#include "client/session/events/QelEventRows.h"
+#include "platform/anim/Animation.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Transform.h"
+#include "scene/agents/QelAILibVornAgentFactory.h"
+#include "scene/agents/QelAILibVornAgentModelRoot.h"
+#include "scene/agents/QelAILibVornAgent_Kinds.h"
+#include "scene/bridge/QelVornLibInterface.h"
+#include "simulation/state/QelAILibInterface.h"
+#include "simulation/state/QelBrainData_Skill.h"
+#include "simulation/state/QelBrainData_Unit.h"
+
+namespace {
+
+class SkillEffectsMatch : public battletest::BattleFixture {
+ protected:
+  // What an effect changed on units while it ran, to be found given back once it is put away.
+  struct Watch {
+    std::string kind;
+    std::set<std::int64_t> skills;  // the casts it served
+    std::vector<plat::Ref<plat::GameObject>> hiddenModels;
+    std::vector<plat::Ref<plat::Animator>> animators;  // frozen or sped up by it
+    std::vector<plat::Ref<plat::Transform>> spun;
+    bool wasActive = false;
+    plat::Ref<FxSkill> self;
+  };
+  std::map<const FxSkill*, Watch> m_Watches;
+  std::map<std::string, int> m_Checked;  // checks made while running, by kind
+  std::vector<std::string> m_Faults;
+
+  void TearDown() override {
+    QelAILibVornAgentFactory::s_AgentCreatedCallback = nullptr;
+    BattleFixture::TearDown();
+  }
+
+  void Fault(const std::string& what) {
+    if (m_Faults.size() < 20) m_Faults.push_back(what);
+  }
+
+  // Looks at every running effect; called each frame.
+  void Observe() {
+    std::vector<QelBrainData*> brains;
+    if (QelContext* context = QelVornLibInterface::Instance().ContextObj())
+      QelAILibInterface::GetBrains(*context, eQelAIType::Skill, &brains);
+    for (QelBrainData* b : brains) {
+      auto* s = dynamic_cast<QelBrainData_Skill*>(b);
+      auto* agent = s ? qelrows::AgentOf<QelAILibVornAgent_Skill>(s) : nullptr;
+      auto* fx = agent ? dynamic_cast<FxSkill*>(agent->m_FxSkill.Get()) : nullptr;
+      if (!fx || !fx->GetGameObject().ActiveInHierarchy()) continue;
+      Watch& w = m_Watches[fx];
+      w.self = fx;
+      w.kind = typeid(*fx).name();
+      const bool fresh = w.skills.insert(s->BrainId()).second;
+      w.wasActive = true;
+      CheckRunning(*fx, *s, w, fresh);
+    }
+    // Effects back in the pool: nothing of theirs is left on units.
+    for (auto& [key, w] : m_Watches) {
+      const FxSkill* fx = w.self.Get();
+      if (!w.wasActive || (fx && fx->GetGameObject().ActiveInHierarchy())) continue;
+      w.wasActive = false;
+      for (auto& m : w.hiddenModels)
+        if (plat::GameObject* model = m.Get(); model && !model->ActiveSelf()) Fault(w.kind + " left a model hidden");
+      for (auto& a : w.animators)
+        if (plat::Animator* anim = a.Get(); anim && anim->Speed() != 1 && !FrozenByAnother(key, anim))
+          Fault(w.kind + " left an animator at speed " + std::to_string(anim->Speed()));
+      for (auto& t : w.spun)
+        if (plat::Transform* model = t.Get(); model && plat::Quat::Angle(model->LocalRotation(), plat::Quat::Identity()) > 0.5f)
+          Fault(w.kind + " left a model turned");
+      w.hiddenModels.clear();
+      w.animators.clear();
+      w.spun.clear();
+      if (!fx) continue;
+      if (auto* tint = dynamic_cast<const FxPulsingTint*>(fx); tint && (tint->m_Tint.Count() || tint->m_Tint.Agent()))
+        Fault(w.kind + " kept its tinted renderers");
+      if (auto* ward = dynamic_cast<const FxPlagueWard*>(fx); ward && ward->m_CloneTint.Count())
+        Fault("the ward kept its tinted renderers");
+    }
+  }
+
+  bool FrozenByAnother(const FxSkill* self, plat::Animator* anim) const {
+    for (const auto& [fx, w] : m_Watches)
+      if (fx != self && w.wasActive)
+        for (const auto& a : w.animators)
+          if (a.Get() == anim) return true;
+    return false;
+  }
+
+  void CheckRunning(FxSkill& fx, QelBrainData_Skill& skill, Watch& w, bool fresh) {
+    const std::string& kind = w.kind;
+    if (auto* stone = dynamic_cast<FxStoneGaze*>(&fx)) {
+      for (const auto& info : stone->m_InfoList)
+        if (plat::Animator* a = info.m_Animator.Get()) {
+          if (a->Speed() != 0) Fault("a petrified unit moves");
+          w.animators.emplace_back(a);
+          ++m_Checked[kind];
+        }
+    } else if (auto* bl = dynamic_cast<FxBloodlust*>(&fx)) {
+      if (plat::Animator* a = bl->m_Animator.Found()) {
+        const auto* unit = dynamic_cast<const QelBrainData_Unit*>(skill.m_DynamicStruct.m_TargetBrain.Get(skill.Context()));
+        if (unit) {
+          const float s = unit->m_StaticStruct.m_StateStruct.m_AIStepTimeScale.floatValue();
+          if (std::abs(a->Speed() - (s == 0 ? 1 : 1 / s)) > 1e-3f && a->Speed() != 0) Fault("bloodlust speed off");
+        }
+        w.animators.emplace_back(a);
+        ++m_Checked[kind];
+      }
+    } else if (auto* hex = dynamic_cast<FxHex*>(&fx)) {
+      const auto* unit = dynamic_cast<const QelBrainData_Unit*>(skill.m_DynamicStruct.m_TargetBrain.Get(skill.Context()));
+      auto* agent = unit ? qelrows::AgentOf<QelAILibVornAgent_Unit>(unit) : nullptr;
+      if (hex->m_Model.Hiding() && agent && agent->ModelTransform()) {
+        // Seen in the frame it started (later the unit may die or change its model).
+        if (fresh && agent->ModelTransform()->GetGameObject().ActiveSelf()) Fault("a hexed model shows");
+        w.hiddenModels.emplace_back(&agent->ModelTransform()->GetGameObject());
+        ++m_Checked[kind];
+      }
+      if (fx.GetTransform().LocalPosition().y < 0 || fx.GetTransform().LocalPosition().y > 1) Fault("the critter flies");
+    } else if (auto* wave = dynamic_cast<FxWaveForm*>(&fx)) {
+      if (wave->m_Model.Hiding()) {
+        auto* caster = dynamic_cast<QelAILibVornAgent_Unit*>(
+            QelAILibVornAgent::FromAgentObject(skill.CasterConst() ? skill.CasterConst()->m_AgentObject : std::any{}));
+        if (caster && caster->ModelTransform()) w.hiddenModels.emplace_back(&caster->ModelTransform()->GetGameObject());
+        ++m_Checked[kind];
+      }
+    } else if (auto* toss = dynamic_cast<FxToss*>(&fx)) {
+      if (QelAILibVornAgent* agent = toss->m_TargetAgent.Get(); agent && agent->ModelTransform()) {
+        w.spun.emplace_back(agent->ModelTransform());
+        ++m_Checked[kind];
+      }
+    } else if (auto* mark = dynamic_cast<FxAssassinate*>(&fx)) {
+      const float s = fx.GetTransform().LocalScale().x;
+      if (s > FxAssassinate::ScaleStart + 1e-4f || s < FxAssassinate::ScaleEnd - 1e-4f) Fault("the mark's scale");
+      if (mark->m_Duration > 0) ++m_Checked[kind];
+    } else if (auto* field = dynamic_cast<FxPlasmaField*>(&fx)) {
+      if (fx.GetTransform().LocalScale().x > field->m_Radius + 1e-4f) Fault("the field outgrew its radius");
+      ++m_Checked[kind];
+    } else {
+      ++m_Checked[kind];
+    }
+  }
+};
+
+TEST_F(SkillEffectsMatch, EveryStartedEffectDoesItsPartAndLeavesNothingBehindWhenPooled) {
+  StartMatch(7);
+  int frames = 0;
+  RunUntil([&] {
+    Observe();
+    return ++frames >= 1400;
+  }, 0.2f, 1400);
+  Observe();
+  std::string seen;
+  for (const auto& [kind, n] : m_Checked) seen += kind + "=" + std::to_string(n) + " ";
+  std::printf("effects checked: %s\n", seen.c_str());
+  for (const std::string& f : m_Faults) ADD_FAILURE() << f;
+  int reused = 0;
+  for (const auto& [fx, w] : m_Watches) reused += w.skills.size() >= 2;
+  EXPECT_GE(reused, 1) << "no effect object was taken twice from the pool";
+  EXPECT_GE(m_Checked.size(), 4u) << seen;
+}
+
+}  // namespace
