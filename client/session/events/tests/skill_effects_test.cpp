@@ -15,6 +15,8 @@
 #include "client/effects/UnitEffects.h"
 #include "client/session/events/QelEventRows.h"
 #include "platform/anim/Animation.h"
+#include "platform/render/Camera.h"
+#include "platform/sdl/SdlApp.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
@@ -41,7 +43,9 @@ class SkillEffectsMatch : public battletest::BattleFixture {
     plat::Ref<FxSkill> self;
   };
   std::map<const FxSkill*, Watch> m_Watches;
-  std::map<std::string, int> m_Checked;  // checks made while running, by kind
+  std::map<std::string, int> m_Checked;
+  std::map<std::string, int> m_Frames;  // frames seen running, by kind
+  std::set<std::string> m_Pictures;     // kinds drawn  // checks made while running, by kind
   std::vector<std::string> m_Faults;
 
   void TearDown() override {
@@ -69,6 +73,7 @@ class SkillEffectsMatch : public battletest::BattleFixture {
       const bool fresh = w.skills.insert(s->BrainId()).second;
       w.wasActive = true;
       CheckRunning(*fx, *s, w, fresh);
+      MaybePicture(*fx, w.kind);
     }
     // Effects back in the pool: nothing of theirs is left on units.
     for (auto& [key, w] : m_Watches) {
@@ -92,6 +97,41 @@ class SkillEffectsMatch : public battletest::BattleFixture {
       if (auto* ward = dynamic_cast<const FxPlagueWard*>(fx); ward && ward->m_CloneTint.Count())
         Fault("the ward kept its tinted renderers");
     }
+  }
+
+  // A picture of each kind a little way into its cast, the camera looking down at the effect
+  // from the side of its board (the own board's camera would not see other boards).
+  void MaybePicture(FxSkill& fx, const std::string& kind) {
+    const int frame = ++m_Frames[kind];
+    if (frame != 4 || m_Pictures.count(kind)) return;
+    plat::Camera* cam = plat::Camera::Main(m_Engine);
+    if (!cam) return;
+    m_Pictures.insert(kind);
+    plat::Transform& ct = cam->GetTransform();
+    const plat::Vec3 pos = ct.Position();
+    const plat::Quat rot = ct.Rotation();
+    const plat::Vec3 at = fx.GetTransform().Position();
+    ct.SetPosition(at + plat::Vec3{0, 6, -6});
+    ct.LookAt(at + plat::Vec3{0, 0.8f, 0});
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    plat::SdlApp::Options o;
+    o.m_Width = 540;
+    o.m_Height = 960;
+    o.m_Offscreen = true;
+    o.m_Audio = false;
+    {
+      plat::SdlApp app;
+      if (app.Open(m_Engine, o)) {
+        m_Engine.Step(0.001f);
+        std::string name = kind;
+        while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.front()))) name.erase(0, 1);
+        EXPECT_TRUE(app.SaveScreenshot("effect_" + name + ".png"));
+      } else {
+        ADD_FAILURE() << app.Error();
+      }
+    }
+    ct.SetPosition(pos);
+    ct.SetRotation(rot);
   }
 
   bool FrozenByAnother(const FxSkill* self, plat::Animator* anim) const {
@@ -167,6 +207,7 @@ TEST_F(SkillEffectsMatch, EveryStartedEffectDoesItsPartAndLeavesNothingBehindWhe
   std::string seen;
   for (const auto& [kind, n] : m_Checked) seen += kind + "=" + std::to_string(n) + " ";
   std::printf("effects checked: %s\n", seen.c_str());
+  for (const std::string& k : m_Pictures) std::printf("picture of %s\n", k.c_str());
   for (const std::string& f : m_Faults) ADD_FAILURE() << f;
   int reused = 0;
   for (const auto& [fx, w] : m_Watches) reused += w.skills.size() >= 2;
