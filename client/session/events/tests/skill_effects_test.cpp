@@ -216,3 +216,112 @@ TEST_F(SkillEffectsMatch, EveryStartedEffectDoesItsPartAndLeavesNothingBehindWhe
 }
 
 }  // namespace
+
+namespace {
+
+// A running skill of the match whose target is a living unit with a model and an animator.
+struct CastOnUnit {
+  QelBrainData_Skill* skill = nullptr;
+  QelBrainData_Unit* unit = nullptr;
+  QelAILibVornAgent_Unit* agent = nullptr;
+  plat::Animator* animator = nullptr;
+};
+
+CastOnUnit FindCastOnUnit() {
+  CastOnUnit c;
+  std::vector<QelBrainData*> brains;
+  if (QelContext* context = QelVornLibInterface::Instance().ContextObj())
+    QelAILibInterface::GetBrains(*context, eQelAIType::Skill, &brains);
+  for (QelBrainData* b : brains) {
+    auto* s = dynamic_cast<QelBrainData_Skill*>(b);
+    auto* u = s ? dynamic_cast<QelBrainData_Unit*>(s->m_DynamicStruct.m_TargetBrain.Get(s->Context())) : nullptr;
+    auto* agent = u && u->Hp().floatValue() > 50 ? qelrows::AgentOf<QelAILibVornAgent_Unit>(u) : nullptr;
+    if (!agent || !agent->ModelTransform() || !agent->ModelRoot() || !agent->ModelRoot()->Animator()) continue;
+    return {s, u, agent, agent->ModelRoot()->Animator()};
+  }
+  return c;
+}
+
+// The unit's model colours (instance material where it has one, else the shared one).
+std::vector<plat::Color> ModelColours(QelAILibVornAgent& agent) {
+  std::vector<plat::Color> out;
+  for (plat::Renderer* r : agent.ModelTransform()->GetGameObject().GetComponentsInChildren<plat::Renderer>(true)) {
+    auto m = r->HasInstanceMaterials() ? r->GetMaterial() : r->SharedMaterial();
+    if (m && m->HasProperty("_Color")) out.push_back(m->GetColor("_Color"));
+  }
+  return out;
+}
+
+class SkillEffectsOnAUnit : public SkillEffectsMatch {};
+
+// The unit-bound effects driven by the skill events of a running cast on one of the match's
+// units: each changes the unit while it plays and gives everything back when put away, twice.
+TEST_F(SkillEffectsOnAUnit, StoneGazeBloodlustAndHexChangeTheUnitAndGiveItBackWhenPutAway) {
+  StartMatch(3);
+  CastOnUnit cast;
+  ASSERT_TRUE(RunUntil([&] { return (cast = FindCastOnUnit()).skill != nullptr; }, 0.1f, 3000));
+  std::any unit = static_cast<QelBrainData*>(cast.unit);
+  const std::vector<plat::Color> colours = ModelColours(*cast.agent);
+  ASSERT_FALSE(colours.empty());
+
+  plat::GameObject& host = m_Engine.CreateObject("effects");
+  plat::GameObject& gazeObject = m_Engine.CreateObject("gaze");
+  gazeObject.GetTransform().SetParent(&host.GetTransform(), false);
+  auto& gaze = gazeObject.AddComponent<FxStoneGaze>();
+  plat::GameObject& lustObject = m_Engine.CreateObject("lust");
+  lustObject.GetTransform().SetParent(&host.GetTransform(), false);
+  auto& lust = lustObject.AddComponent<FxBloodlust>();
+  plat::GameObject& hexObject = m_Engine.CreateObject("hex");
+  hexObject.GetTransform().SetParent(&host.GetTransform(), false);
+  auto& hex = hexObject.AddComponent<FxHex>();
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    host.SetActive(true);
+    // Petrified for 1.5 s: frozen at once.
+    gaze.InitFx(*cast.skill);
+    gaze.UpdateFx(*cast.skill, unit, 15000, 0, 0);
+    EXPECT_EQ(cast.animator->Speed(), 0);
+    lust.InitFx(*cast.skill);
+    Frame(0.05f);  // the tint takes the model's renderers while they show
+    hex.InitFx(*cast.skill);
+    EXPECT_FALSE(cast.agent->ModelTransform()->GetGameObject().ActiveSelf());  // the critter stands in
+    EXPECT_FLOAT_EQ(hexObject.GetTransform().LocalPosition().y, 1);
+    float drift = 0;
+    for (int f = 0; f < 10; ++f) {
+      Frame(0.05f);
+      const std::vector<plat::Color> now = ModelColours(*cast.agent);
+      for (std::size_t i = 0; i < std::min(now.size(), colours.size()); ++i)
+        drift = std::max(drift, std::abs(now[i].r - colours[i].r) + std::abs(now[i].g - colours[i].g) + std::abs(now[i].b - colours[i].b));
+    }
+    EXPECT_GT(drift, 0.05f) << "the bloodlust tint never showed";
+    EXPECT_LT(hexObject.GetTransform().LocalPosition().y, 1);  // the critter drops
+    EXPECT_EQ(cast.animator->Speed(), 0) << "petrified for 1.5 s, 0.5 s gone";
+    // Put away mid-petrify: the unit moves again, its colours and its model come back.
+    host.SetActive(false);
+    EXPECT_EQ(cast.animator->Speed(), 1);
+    EXPECT_TRUE(gaze.m_InfoList.empty());
+    EXPECT_TRUE(cast.agent->ModelTransform()->GetGameObject().ActiveSelf());
+    const std::vector<plat::Color> back = ModelColours(*cast.agent);
+    ASSERT_EQ(back.size(), colours.size());
+    for (std::size_t i = 0; i < back.size(); ++i) EXPECT_EQ(back[i], colours[i]) << i;
+  }
+
+  // A petrify time that runs out frees the unit on its own; bloodlust's speed follows the step scale.
+  host.SetActive(true);
+  gaze.InitFx(*cast.skill);
+  gaze.UpdateFx(*cast.skill, unit, 3000, 0, 0);  // 0.3 s
+  lust.InitFx(*cast.skill);
+  for (int f = 0; f < 8; ++f) Frame(0.05f);
+  EXPECT_TRUE(gaze.m_InfoList.empty());
+  EXPECT_EQ(cast.animator->Speed(), 1);
+  lust.UpdateFx(*cast.skill, unit, 0, 0, 0);
+  const float s = cast.unit->m_StaticStruct.m_StateStruct.m_AIStepTimeScale.floatValue();
+  EXPECT_FLOAT_EQ(cast.animator->Speed(), s == 0 ? 1 : 1 / s);
+  EXPECT_FLOAT_EQ(FxAnimatorSpeed::SpeedFor(0.5f), 2);
+  EXPECT_FLOAT_EQ(FxAnimatorSpeed::SpeedFor(0), 1);
+  m_Engine.DestroyNow(&host);
+  EXPECT_EQ(cast.animator->Speed(), 1);
+}
+
+}  // namespace
