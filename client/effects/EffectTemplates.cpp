@@ -192,9 +192,13 @@ void Refraction(GameObject& root) {
 
 void StoneGaze(GameObject& root) {
   auto& fx = root.AddComponent<FxStoneGaze>();
-  GameObject& blaze = Child(root, "Blaze", {0, 1.4f, 0.5f});
-  Mesh(blaze, "Eyes", Primitives::Box({0.5f, 0.08f, 0.08f}), {0.75f, 1, 0.4f, 1});
-  Particles(blaze, {0.7f, 1, 0.4f, 1}, plat::ParticleShape::Cone, 3, 0, 30, true, 0.2f);
+  GameObject& blaze = Child(root, "Blaze", {0, 1.4f, 0.3f});
+  Mesh(blaze, "Eyes", Primitives::Box({0.5f, 0.1f, 0.1f}), {0.75f, 1, 0.4f, 1});
+  // The gaze: a wide green cone of light from the eyes forwards and a ring on the ground.
+  GameObject& beam = Mesh(blaze, "Beam", Primitives::Cone(1.4f, 3, 20), {0.6f, 1, 0.3f, 0.35f}, {0, -0.4f, 3}, true);
+  beam.GetTransform().SetLocalEulerAngles({-90, 0, 0});
+  Mesh(blaze, "Ground", Primitives::Ring(1.2f, 1.6f, 32), {0.6f, 1, 0.3f, 0.6f}, {0, -1.35f, 0}, true);
+  Particles(blaze, {0.7f, 1, 0.4f, 1}, plat::ParticleShape::Cone, 3, 20, 30, true, 0.25f);
   fx.m_Blaze = &blaze;
 }
 

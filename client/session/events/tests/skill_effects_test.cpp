@@ -11,6 +11,7 @@
 
 #include "client/battle_screens/tests/battle_support.h"
 #include "client/effects/AreaEffects.h"
+#include "client/effects/EffectTemplates.h"
 #include "client/effects/FxSkill.h"
 #include "client/effects/UnitEffects.h"
 #include "client/session/events/QelEventRows.h"
@@ -104,13 +105,18 @@ class SkillEffectsMatch : public battletest::BattleFixture {
   void MaybePicture(FxSkill& fx, const std::string& kind) {
     const int frame = ++m_Frames[kind];
     if (frame != 4 || m_Pictures.count(kind)) return;
+    m_Pictures.insert(kind);
+    std::string name = kind;
+    while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.front()))) name.erase(0, 1);
+    Picture(fx.GetTransform().Position(), "effect_" + name + ".png");
+  }
+
+  void Picture(plat::Vec3 at, const std::string& file) {
     plat::Camera* cam = plat::Camera::Main(m_Engine);
     if (!cam) return;
-    m_Pictures.insert(kind);
     plat::Transform& ct = cam->GetTransform();
     const plat::Vec3 pos = ct.Position();
     const plat::Quat rot = ct.Rotation();
-    const plat::Vec3 at = fx.GetTransform().Position();
     ct.SetPosition(at + plat::Vec3{0, 6, -6});
     ct.LookAt(at + plat::Vec3{0, 0.8f, 0});
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -123,9 +129,7 @@ class SkillEffectsMatch : public battletest::BattleFixture {
       plat::SdlApp app;
       if (app.Open(m_Engine, o)) {
         m_Engine.Step(0.001f);
-        std::string name = kind;
-        while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.front()))) name.erase(0, 1);
-        EXPECT_TRUE(app.SaveScreenshot("effect_" + name + ".png"));
+        EXPECT_TRUE(app.SaveScreenshot(file));
       } else {
         ADD_FAILURE() << app.Error();
       }
@@ -322,6 +326,51 @@ TEST_F(SkillEffectsOnAUnit, StoneGazeBloodlustAndHexChangeTheUnitAndGiveItBackWh
   EXPECT_FLOAT_EQ(FxAnimatorSpeed::SpeedFor(0), 1);
   m_Engine.DestroyNow(&host);
   EXPECT_EQ(cast.animator->Speed(), 1);
+}
+
+// The petrifying blaze and the toss on a unit of the match, drawn mid-cast; the spin turns the
+// model about up and sets it straight at the end of the flight, and when put away mid-flight.
+TEST_F(SkillEffectsOnAUnit, TheTossSpinsTheModelAndTheGazeBlazesDrawnMidCast) {
+  StartMatch(3);
+  CastOnUnit cast;
+  ASSERT_TRUE(RunUntil([&] { return (cast = FindCastOnUnit()).skill != nullptr; }, 0.1f, 3000));
+  std::any unit = static_cast<QelBrainData*>(cast.unit);
+  plat::GameObject& gazeObject = m_Engine.CreateObject("gaze");
+  ASSERT_TRUE(AddSkillEffectClass(gazeObject, static_cast<int>(eSkillId::StoneGaze)));
+  gazeObject.GetTransform().SetParent(&cast.agent->MyTransform(), false);
+  auto* gaze = gazeObject.GetComponent<FxStoneGaze>();
+  gaze->InitFx(*cast.skill);
+  gaze->UpdateFx(*cast.skill, unit, 30000, 0, 0);
+  Frame(0.05f);
+  EXPECT_EQ(cast.animator->Speed(), 0);
+  Picture(cast.agent->MyTransform().Position(), "effect_FxStoneGaze.png");
+  m_Engine.DestroyNow(&gazeObject);
+  EXPECT_EQ(cast.animator->Speed(), 1);
+
+  plat::GameObject& tossObject = m_Engine.CreateObject("toss");
+  ASSERT_TRUE(AddSkillEffectClass(tossObject, static_cast<int>(eSkillId::Toss)));
+  auto* toss = tossObject.GetComponent<FxToss>();
+  plat::Transform* model = cast.agent->ModelTransform();
+  for (int flight = 0; flight < 2; ++flight) {
+    SCOPED_TRACE(flight);
+    // The flight the skill would have read from the thrown unit's run duration.
+    toss->m_TargetAgent = cast.agent;
+    toss->m_Duration = 1;
+    toss->m_Clock.Reset();
+    for (int f = 0; f < 5; ++f) Frame(0.05f);  // a quarter of the flight: 270 degrees
+    const float turned = plat::Quat::Angle(model->LocalRotation(), plat::Quat::Identity());
+    EXPECT_NEAR(turned, 90, 8);  // 270 degrees about up is 90 away from straight
+    if (flight == 0) {
+      Picture(cast.agent->MyTransform().Position(), "effect_FxToss.png");
+      for (int f = 0; f < 20; ++f) Frame(0.05f);
+      EXPECT_LT(plat::Quat::Angle(model->LocalRotation(), plat::Quat::Identity()), 0.5f);
+      EXPECT_EQ(toss->m_TargetAgent.Get(), nullptr);
+    } else {
+      tossObject.SetActive(false);  // put away mid-flight
+      EXPECT_LT(plat::Quat::Angle(model->LocalRotation(), plat::Quat::Identity()), 0.5f);
+      tossObject.SetActive(true);
+    }
+  }
 }
 
 }  // namespace
