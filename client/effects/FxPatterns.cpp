@@ -97,6 +97,13 @@ void FxModelTint::Set(plat::Color color) {
       if (std::shared_ptr<plat::Material> m = r->GetMaterial(); m && m->HasProperty(kColorProperty)) m->SetColor(kColorProperty, color);
 }
 
+void FxModelTint::SetToward(plat::Color target, float t) {
+  for (auto& [renderer, original] : m_Kept)
+    if (plat::Renderer* r = renderer.Get())
+      if (std::shared_ptr<plat::Material> m = r->GetMaterial(); m && m->HasProperty(kColorProperty))
+        m->SetColor(kColorProperty, FxLerp(original, target, t));
+}
+
 void FxModelTint::Restore() {
   for (auto& [renderer, original] : m_Kept)
     if (plat::Renderer* r = renderer.Get())

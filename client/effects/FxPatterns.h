@@ -82,6 +82,8 @@ class FxModelTint {
   // Collects when the model exists and it was not done yet (call each frame); whether collected.
   bool TryCollect();
   void Set(plat::Color color);
+  // Each kept renderer at lerp(its own colour, target, t).
+  void SetToward(plat::Color target, float t);
   void Restore();
   bool Collected() const { return m_Collected; }
   std::size_t Count() const { return m_Kept.size(); }
@@ -104,6 +106,7 @@ class FxAnimatorSpeed {
   void OnReport(const QelBrainData* unitBrain);
   void Restore();
   plat::Animator* Found() const;
+  QelAILibVornAgent* Agent() const { return m_Agent.Get(); }
   // 1 / s, with 0 read as 1.
   static float SpeedFor(float stepTimeScale) { return stepTimeScale == 0 ? 1.0f : 1.0f / stepTimeScale; }
 

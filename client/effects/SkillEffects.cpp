@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "client/effects/EffectTemplates.h"
 #include "client/effects/FxPatterns.h"
 #include "config/ConfigLibInterface.h"
 #include "platform/assets/Resources.h"
@@ -62,6 +63,8 @@ SkillEffectScript Script(std::function<void(Fx&)> set = {}) {
 
 SkillEffectScript SkillEffectScriptOf(int skillId, float radius) {
   using Placement = QelAILibVornAgent_Skill::Placement;
+  // The skills with an effect class of their own, built with the parts it animates.
+  if (HasSkillEffectClass(skillId)) return [skillId](plat::GameObject& root) { AddSkillEffectClass(root, skillId); };
   const Placement placement = QelAILibVornAgent_Skill::PlacementOf(skillId);
   // Areas laid on the board take the skill's radius.
   if ((placement == Placement::SpawnPosition || placement == Placement::TargetPosition) && radius > 0)

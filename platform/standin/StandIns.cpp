@@ -555,7 +555,9 @@ void StandIns::AddFixedNames() {
                          "fx_OnEquipItem_1", "fx_OnEquipItem_2", "fx_OnEquipItem_3", "fx_OnEquipItem_4",
                          "fx_BenchUnit_1", "fx_BenchUnit_2", "fx_BenchUnit_3", "fx_BenchUnit_4", "fx_BenchUnit_5",
                          "fx_BornOnBench", "fx_BornOnBoard", "fx_GachaWinner", "fx_Winner", "fx_StarLevelUp_1", "fx_StarLevelUp_2",
-                         "fx_StarLevelUp_3", "SelectedEffect", "MoveEffect", "BuildingAoeEffect", "BuildingPathEffect"})
+                         "fx_StarLevelUp_3", "SelectedEffect", "MoveEffect", "BuildingAoeEffect", "BuildingPathEffect",
+                         "fx_HexBegin_01", "fx_HexBegin_Caster", "fx_StoneGaze_Rays", "fx_Tiny_Begin", "fx_Tiny_End",
+                         "fx_Puck_End"})
     AddEffect(fx);
   Engine& engine = m_Resources->GetEngine();
   // The bench area: its first child carries a box collider and a flat image.
@@ -583,7 +585,8 @@ void StandIns::AddFixedNames() {
           src.SetLoop(loop);
         }));
   }
-  for (const char* s : {"SummonUnit_1", "SummonUnit_2", "LeveUp_2", "LeveUp_3", "Drum", "3_2_1_cutdown_loud"})
+  for (const char* s : {"SummonUnit_1", "SummonUnit_2", "LeveUp_2", "LeveUp_3", "Drum", "3_2_1_cutdown_loud", "tiny skill",
+                        "gyrocoper skill", "gyrocoper skill 2", "kunkka skill 2"})
     AddSound(StandInPrefix::kUnitSound + std::string(s));
   for (const char* s : {"Equipment_item", "obtain_item", "chess_buy_exp", "chess_exp_levelup", "chess_sell", "open_backpack",
                         "Population_upgrade", "spend_5_gold_coins_upgrade", "Switch_scene", "BRPG_Defeat_Stinger",
