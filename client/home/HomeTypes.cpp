@@ -11,6 +11,7 @@
 #include "client/home/HomePopups.h"
 #include "client/home/HomeSettingView.h"
 #include "client/home/HomeView.h"
+#include "client/home/SocialItems.h"
 #include "client/home/SocialView.h"
 #include "client/services/boot/ClientScreens.h"
 #include "client/services/data/PlayerPrefsManager.h"
@@ -34,6 +35,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Shader.h"
 #include "platform/scene/Engine.h"
+#include "platform/scene/RectTransform.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
@@ -291,6 +293,39 @@ void RegisterHomeViewTypes(plat::ComponentTypes& types) {
     Field(v, p, "close", &RankInfoView::m_btnClose);
     Object(v, p, "row", &RankInfoView::m_goRankInfoListItem);
     Object(v, p, "content", &RankInfoView::m_tranInfoItemRoot);
+  });
+  Kind<ChatItemView>(types, "ChatItemView", [](ChatItemView& v, const Json& p) {
+    Field(v, p, "name1", &ChatItemView::TxtName1);
+    Field(v, p, "name2", &ChatItemView::TxtName2);
+    Field(v, p, "content1", &ChatItemView::TxtContent1);
+    Field(v, p, "content2", &ChatItemView::TxtContent2);
+    Field(v, p, "avatar1", &ChatItemView::RWAvatar1);
+    Field(v, p, "avatar2", &ChatItemView::RWAvatar2);
+    for (const auto& [key, field] : {std::pair{"contentBg1", &ChatItemView::RTContentBg1}, std::pair{"contentBg2", &ChatItemView::RTContentBg2}})
+      if (p.contains(key)) v.BindChild(PathOf(p, key), [&v, field](plat::GameObject& o) {
+          plat::RectTransform* r = plat::RectTransform::Get(&o.GetTransform());
+          if (r) v.*field = r;
+          return r != nullptr;
+        });
+  });
+  Kind<SocailItemView>(types, "SocailItemView", [](SocailItemView& v, const Json& p) {
+    Field(v, p, "name", &SocailItemView::TxtName);
+    Field(v, p, "trophy", &SocailItemView::TxtTrophy);
+    Field(v, p, "ready", &SocailItemView::TxtReady);
+    Field(v, p, "icon", &SocailItemView::RWIcon);
+    Field(v, p, "yes", &SocailItemView::BtnYes);
+    Field(v, p, "no", &SocailItemView::BtnNo);
+    Field(v, p, "invite", &SocailItemView::BtnInvite);
+    Field(v, p, "add", &SocailItemView::BtnAdd);
+    Field(v, p, "self", &SocailItemView::BtnSelf);
+    v.SpOnlineNames = Names(p, "online");
+  });
+  Kind<InvitationMessageView>(types, "InvitationMessageView", [](InvitationMessageView& v, const Json& p) {
+    Field(v, p, "title", &InvitationMessageView::TxtTitle);
+    Field(v, p, "waiting", &InvitationMessageView::TxtWaitIngNum);
+    Field(v, p, "info", &InvitationMessageView::TxtInfo);
+    Field(v, p, "refuse", &InvitationMessageView::BtnRefuse);
+    Field(v, p, "accept", &InvitationMessageView::BtnAccept);
   });
   Kind<SocialView>(types, "SocialView", [](SocialView& v, const Json& p) {
     Fields(v, p, "tabs", &HomeTabPage::TabBtnList);

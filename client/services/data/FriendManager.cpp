@@ -87,8 +87,18 @@ ChatMessageData FriendManager::StringToChatData(std::string_view s) {
       data.Uid = IntField(f, 2);
       data.Name = field(3);
       data.Avatar = field(4);
-      data.Message = field(5);
-      data.Time = field(6);
+      // A '|' typed into a message (by a client that let one through) must not shift the
+      // fields: the message is everything between the avatar and the last field, the time.
+      if (f.size() > 7) {
+        for (std::size_t i = 5; i + 1 < f.size(); ++i) {
+          if (i > 5) data.Message += '|';
+          data.Message.append(f[i]);
+        }
+        data.Time = std::string(f.back());
+      } else {
+        data.Message = field(5);
+        data.Time = field(6);
+      }
       break;
     case static_cast<std::int32_t>(ChatType::System):
       data.mType = ChatType::System;

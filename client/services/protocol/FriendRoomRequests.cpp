@@ -47,7 +47,9 @@ std::shared_ptr<R_FriendAttackGetChatInfo> ChatRequest(std::int32_t roomId, std:
 std::shared_ptr<R_FriendAttackSentChat> SentChatRequest(std::int32_t roomId, const std::string& msg, VastelRequest::CallbackFunc back) {
   auto request = std::make_shared<R_FriendAttackSentChat>(std::move(back));
   request->croomId = std::to_string(roomId);
+  // '|' separates the fields of the chat lines the server stores: a message never carries one.
   request->cmsg = msg;
+  std::erase(request->cmsg, '|');
   return request;
 }
 
