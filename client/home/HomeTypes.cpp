@@ -327,6 +327,10 @@ void RegisterHomeViewTypes(plat::ComponentTypes& types) {
     Field(v, p, "refuse", &InvitationMessageView::BtnRefuse);
     Field(v, p, "accept", &InvitationMessageView::BtnAccept);
   });
+  Kind<SocialItemTitle>(types, "SocialItemTitle", [](SocialItemTitle& v, const Json& p) {
+    Field(v, p, "refresh", &SocialItemTitle::BtnRefresh);
+    Field(v, p, "title", &SocialItemTitle::TxtTitle);
+  });
   Kind<SocialView>(types, "SocialView", [](SocialView& v, const Json& p) {
     Fields(v, p, "tabs", &HomeTabPage::TabBtnList);
     Fields(v, p, "tabImages", &HomeTabPage::TabImgList);
@@ -336,6 +340,17 @@ void RegisterHomeViewTypes(plat::ComponentTypes& types) {
     Object(v, p, "rank", &SocialView::GOListRank);
     Object(v, p, "noFriends", &SocialView::GoNotFriendInfo);
     Field(v, p, "requestHint", &SocialView::TxtRequestHint);
+    Field(v, p, "row", &SocialView::SocialItem);
+    Field(v, p, "title", &SocialView::SocialTitle);
+    Object(v, p, "content", &SocialView::TSContent);
+    Field(v, p, "searchRow", &SocialView::SocialItemRearch);
+    Fields(v, p, "defaultRows", &SocialView::SocialItemDefault);
+    Field(v, p, "uid", &SocialView::TxtUid);
+    Field(v, p, "searchButton", &SocialView::BtnSearchGray);
+    Field(v, p, "copy", &SocialView::BtnCopy);
+    Field(v, p, "input", &SocialView::InputTxt);
+    Field(v, p, "goSearch", &SocialView::BtnGoAndSearch);
+    Field(v, p, "searchAgain", &SocialView::BtnSearchAgain);
     if (p.contains("leaderboard")) v.LeaderBoardTemplate = PathOf(p, "leaderboard");
   });
 
@@ -503,6 +518,21 @@ void InstallHome(plat::Resources& resources) {
   ClientScreens::RefreshSettingsLoginState = [] {
     UIMgr* mgr = UIMgr::Instance();
     if (HomeSettingView* view = mgr ? mgr->GetUIViewInstance<HomeSettingView>() : nullptr) view->RefreshLoginState();
+  };
+  ClientScreens::SocialSetSearchListData = [] {
+    if (SocialView* social = SocialView::Current()) social->SetSearchListData();
+  };
+  ClientScreens::SocialOnSearchBack = [] {
+    if (SocialView* social = SocialView::Current()) social->OnSearchBack();
+  };
+  ClientScreens::SocialOnRemoveReseachItem = [](std::int32_t uid) {
+    if (SocialView* social = SocialView::Current()) social->OnRemoveReseachItem(uid);
+  };
+  ClientScreens::SocialOnRemoveItem = [](std::int32_t uid, bool isAdd) {
+    if (SocialView* social = SocialView::Current()) social->OnRemoveItem(uid, isAdd);
+  };
+  ClientScreens::SocialOnShowRequest = [] {
+    if (SocialView* social = SocialView::Current()) social->OnShowRequest();
   };
   ClientScreens::SocialHideNoFriendTips = [] {
     if (SocialView* social = SocialView::Current()) social->HideNoFriendInfo();

@@ -17,6 +17,7 @@
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/framework/UIUtils.h"
 #include "client/ui/screens/BubbleMenuView.h"
+#include "client/ui/screens/StandInPictures.h"
 #include "platform/assets/Resources.h"
 #include "platform/scene/RectTransform.h"
 #include "platform/ui/Graphic.h"
@@ -155,7 +156,7 @@ InviteRowLook InviteRowLookFor(std::int32_t status) {
 void SocailItemView::onAwake() {
   plat::Resources& resources = GetEngine().Service<plat::Resources>();
   SpOnline.clear();
-  for (const std::string& name : SpOnlineNames) SpOnline.push_back(resources.Load<plat::Sprite>(name));
+  for (const std::string& name : SpOnlineNames) SpOnline.push_back(StandInSprite(resources, name));
   if (plat::Transform* marker = GetTransform().Find("bg01/Image"))
     if (plat::Image* img = marker->GetGameObject().GetComponent<plat::Image>()) img->SetEnabled(false);
 }

@@ -136,7 +136,8 @@ SocailItemView& MakeRow(plat::Engine& engine) {
 std::shared_ptr<FriendData> Player(std::int32_t uid, std::int32_t status = 0, std::int32_t online = 1) {
   auto d = std::make_shared<FriendData>();
   d->uid = uid;
-  d->name = "P" + std::to_string(uid);
+  d->name = "P";
+  d->name += std::to_string(uid);
   d->avatar = "2";
   d->trophy = 840;
   d->status = status;
