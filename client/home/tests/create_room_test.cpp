@@ -1,0 +1,97 @@
+// The friend room screen's rules: seat strings, the seat-count toggles' refresh for the number
+// of seats, and the humans and bots a start asks for.
+#include <gtest/gtest.h>
+
+#include "client/home/CreateRoomView.h"
+#include "client/home/tests/HomeTestKit.h"
+#include "client/services/data/FriendManager.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Widgets.h"
+
+using namespace hometest;
+
+TEST(SeatStrings, FieldsReadAsNumbersAndAnythingElseAsZero) {
+  struct Case {
+    const char* seat;
+    std::int32_t uid, avatar, state;
+  } cases[] = {{"305|4|1", 305, 4, 1}, {"77|2|0", 77, 2, 0}, {"77|x|", 77, 0, 0}, {"", 0, 0, 0}, {"9|1|1|extra", 9, 1, 1}};
+  for (const Case& c : cases) {
+    const SeatInfo s = SeatInfo::Parse(c.seat);
+    EXPECT_EQ(s.uid, c.uid) << c.seat;
+    EXPECT_EQ(s.avatar, c.avatar) << c.seat;
+    EXPECT_EQ(s.state, c.state) << c.seat;
+  }
+}
+
+namespace {
+using FriendRoom = HomeTest;
+
+CreateRoomView& MakeRoomView(plat::Engine& engine) {
+  plat::GameObject& root = engine.CreateObject("Room");
+  CreateRoomView& v = root.AddComponent<CreateRoomView>();
+  plat::Toggle* toggles[3];
+  plat::Text* labels[3];
+  for (int i = 0; i < 3; ++i) {
+    plat::GameObject& o = engine.CreateObject("Tgl");
+    o.GetTransform().SetParent(&root.GetTransform(), false);
+    toggles[i] = &o.AddComponent<plat::Toggle>();
+    labels[i] = &o.AddComponent<plat::Text>();
+  }
+  v.TglPlayers4 = toggles[0];
+  v.TglPlayers6 = toggles[1];
+  v.TglPlayers8 = toggles[2];
+  v.TxtTglPlayers4 = labels[0];
+  v.TxtTglPlayers6 = labels[1];
+  v.TxtTglPlayers8 = labels[2];
+  return v;
+}
+
+std::vector<std::string> Seats(int n) {
+  std::vector<std::string> seats;
+  for (int i = 0; i < n; ++i) seats.push_back(std::to_string(i == 0 ? 305 : 400 + i) + "|1|1");
+  return seats;
+}
+}  // namespace
+
+TEST_F(FriendRoom, TheTogglesFollowTheNumberOfSeatsAndTheStartFillsWithBots) {
+  OpenHome();
+  FriendManager& friends = FriendManager::Instance();
+  friends.RoomId = 12;
+  struct Case {
+    int seats;
+    int chosenBefore;  // the toggle on before the refresh
+    int chosen;
+    bool can4, can6;
+    int bots;
+  } cases[] = {
+      {2, 4, 4, true, true, 2}, {3, 6, 6, true, true, 3}, {4, 8, 8, true, true, 4},
+      {5, 4, 6, false, true, 1}, {6, 8, 8, false, true, 2}, {7, 4, 8, false, false, 1}, {8, 4, 8, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    friends.m_FriendRoomSeat = Seats(c.seats);
+    CreateRoomView& v = MakeRoomView(m_Engine);
+    Frames(2);
+    (c.chosenBefore == 4 ? v.TglPlayers4 : c.chosenBefore == 6 ? v.TglPlayers6 : v.TglPlayers8)->SetIsOn(true);
+    Frames(1);
+    v.DoRefreshToggles();
+    Frames(1);
+    EXPECT_EQ(v.ChosenSeats(), c.chosen) << c.seats;
+    EXPECT_EQ(v.TglPlayers4->Interactable(), c.can4) << c.seats;
+    EXPECT_EQ(v.TglPlayers6->Interactable(), c.can6) << c.seats;
+    EXPECT_EQ(CreateRoomView::BotsFor(v.ChosenSeats(), c.seats), c.bots) << c.seats;
+    const int on = v.TglPlayers4->IsOn() + v.TglPlayers6->IsOn() + v.TglPlayers8->IsOn();
+    EXPECT_EQ(on, 1) << c.seats;
+    m_Engine.DestroyNow(&v.GetGameObject());
+  }
+  // Back to four seats: 4 and 6 are selectable again.
+  friends.m_FriendRoomSeat = Seats(8);
+  CreateRoomView& v = MakeRoomView(m_Engine);
+  Frames(2);
+  v.DoRefreshToggles();
+  friends.m_FriendRoomSeat = Seats(3);
+  v.DoRefreshToggles();
+  Frames(1);
+  EXPECT_TRUE(v.TglPlayers4->Interactable());
+  EXPECT_TRUE(v.TglPlayers6->Interactable());
+  EXPECT_EQ(v.ChosenSeats(), 8) << "the 8 toggle stays chosen";
+}
