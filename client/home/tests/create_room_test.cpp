@@ -5,6 +5,8 @@
 #include "client/home/CreateRoomView.h"
 #include "client/home/tests/HomeTestKit.h"
 #include "client/services/data/FriendManager.h"
+#include "platform/scene/RectTransform.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
 
@@ -94,4 +96,53 @@ TEST_F(FriendRoom, TheTogglesFollowTheNumberOfSeatsAndTheStartFillsWithBots) {
   EXPECT_TRUE(v.TglPlayers4->Interactable());
   EXPECT_TRUE(v.TglPlayers6->Interactable());
   EXPECT_EQ(v.ChosenSeats(), 8) << "the 8 toggle stays chosen";
+}
+
+namespace {
+// A bubble template with both halves (name, avatar, bubble/text each).
+ChatItemView& BubbleTemplate(plat::GameObject& parent) {
+  plat::Engine& engine = parent.GetEngine();
+  const auto child = [&engine](plat::GameObject& p, const char* name) -> plat::GameObject& {
+    plat::GameObject& o = engine.CreateObject(name);
+    o.GetTransform().SetParent(&p.GetTransform(), false);
+    return o;
+  };
+  plat::GameObject& root = child(parent, "Bubble");
+  ChatItemView& v = root.AddComponent<ChatItemView>();
+  for (int side = 1; side <= 2; ++side) {
+    plat::GameObject& half = child(root, side == 1 ? "Other" : "Own");
+    (side == 1 ? v.TxtName1 : v.TxtName2) = &child(half, "Name").AddComponent<plat::Text>();
+    (side == 1 ? v.RWAvatar1 : v.RWAvatar2) = &child(half, "Avatar").AddComponent<plat::RawImage>();
+    plat::GameObject& bg = child(half, "Bg");
+    (side == 1 ? v.TxtContent1 : v.TxtContent2) = &child(bg, "Text").AddComponent<plat::Text>();
+    (side == 1 ? v.RTContentBg1 : v.RTContentBg2) = &plat::RectTransform::Of(bg);
+  }
+  return v;
+}
+}  // namespace
+
+TEST_F(FriendRoom, OnlyTheOwnPlayersLineWithASentTextIsTakenForTheEcho) {
+  OpenHome();
+  FriendManager& friends = FriendManager::Instance();
+  friends.RoomId = 12;
+  friends.m_FriendRoomSeat = {"77|1|1", "305|1|1"};
+  CreateRoomView& v = MakeRoomView(m_Engine);
+  plat::GameObject& content = m_Engine.CreateObject("Content");
+  v.TSChatContent = &content;
+  v.ChatItem = &BubbleTemplate(content);
+  v.ChatItem->GetGameObject().SetActive(false);
+  Frames(2);
+  v.OnResetChatCd("hi");
+  ASSERT_EQ(v.m_chatItemList.size(), 1u);
+  // Another player says the same first: his line is no echo.
+  friends.m_FriendNewMessageData = {"1|1|77|Bob|1|hi|t", "2|1|305|Me|1|hi|t", "3|1|77|Bob|1|yo|t"};
+  v.ShowNewMessage();
+  ASSERT_EQ(v.m_chatItemList.size(), 3u) << "the own echo alone is dropped";
+  EXPECT_EQ(v.m_chatItemList[1]->TxtContent1->GetText(), "hi");
+  EXPECT_EQ(v.m_chatItemList[2]->TxtContent1->GetText(), "yo");
+  EXPECT_EQ(friends.m_FriendMessageData.size(), 3u) << "every new line joins the history";
+  EXPECT_TRUE(friends.m_FriendNewMessageData.empty());
+  // The layout stacks the bubbles by their heights.
+  Frames(4);
+  EXPECT_EQ(v.m_chatItemList[2]->GetTransform().LocalPosition().y, -240);
 }
