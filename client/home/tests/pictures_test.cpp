@@ -11,6 +11,8 @@
 #include "client/home/GauntletView.h"
 #include "client/home/HomePopups.h"
 #include "client/home/HomeSettingView.h"
+#include "client/home/SocialView.h"
+#include "client/services/data/FriendManager.h"
 #include "client/home/tests/HomeTestKit.h"
 #include "client/services/data/CommonManager.h"
 #include "client/session/GachaFlow.h"
@@ -161,4 +163,42 @@ TEST_F(HomePictures, TheTabsSettingsGauntletAndLeagueInTwoLanguages) {
     m_Mgr->CloseAll();
     m_Engine.Step(0.03f);
   }
+}
+
+TEST_F(HomePictures, TheSocialPagesThreeTabs) {
+  m_Language = "en";
+  ASSERT_TRUE(TextManager::Instance().LoadLanguage(TextManager::EN));
+  HomeView* home = OpenHome();
+  ASSERT_NE(home, nullptr);
+  Switch(*home, 4);
+  SocialView* social = home->m_socialView.Get();
+  ASSERT_NE(social, nullptr);
+  const auto player = [](std::int32_t uid, const char* name, std::int32_t trophy, std::int32_t online) {
+    auto d = std::make_shared<VastelProtocol::FriendData>();
+    d->uid = uid;
+    d->name = name;
+    d->avatar = std::to_string(uid % 5);
+    d->trophy = trophy;
+    d->online = online;
+    return d;
+  };
+  FriendManager& friends = FriendManager::Instance();
+  friends.m_FriendRequestData = {player(51, "Rook", 420, 1)};
+  friends.m_FriendData = {player(40, "Bea", 1300, 1), player(41, "Cid", 2500, 0), player(42, "Dot", 900, 1)};
+  friends.OnLineNum = 2;
+  social->OnShowRequest();
+  const std::string list = Shot("social_friends");
+  EXPECT_NE(list.find("Rook"), std::string::npos);
+  EXPECT_LT(list.find("Bea"), list.find("Dot")) << "online friends by trophies";
+  EXPECT_LT(list.find("Dot"), list.find("Cid")) << "offline friends last";
+
+  social->OnClickBtn(1);
+  friends.m_FriendSearchData = {player(60, "Eli", 700, 1), player(61, "Fay", 300, 1)};
+  social->SetSearchListData();
+  const std::string search = Shot("social_search");
+  EXPECT_NE(search.find("Eli"), std::string::npos);
+  EXPECT_NE(search.find(UIUtils::GetText("Social_MyID", kMe)), std::string::npos);
+
+  social->OnClickBtn(2);
+  Shot("social_leaderboard");
 }
