@@ -23,8 +23,8 @@ TEST_F(ServicesFriendManager, ChatLinesAreReadByKindAndAMissingFieldIsEmpty) {
       // Six fields: a system line names a player only in its seven-field form.
       {"17|2|1|9|Ann|2", 2, 1, 17, 0, "", "", " joined the room.", ""},
       {"18|1|305|Bob", 1, 0, 18, 305, "Bob", "", "", ""},
-      // A "|" in a message shifts the fields after it.
-      {"19|1|305|Bob|4|a|b|12:00", 1, 0, 19, 305, "Bob", "4", "a", "b"},
+      // A "|" in a message stays in it: the time is the last field.
+      {"19|1|305|Bob|4|a|b|12:00", 1, 0, 19, 305, "Bob", "4", "a|b", "12:00"},
       {"20|3|1|2|3|4|5", 0, 0, 20, 0, "", "", "", ""},
       {"x|1", 1, 0, 0, 0, "", "", "", ""},
       {"", 0, 0, 0, 0, "", "", "", ""},
