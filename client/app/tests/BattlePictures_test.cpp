@@ -38,6 +38,7 @@
 #include "scene/audio/AudioManager.h"
 #include "scene/bridge/QelVornLibInterface.h"
 #include "simulation/state/QelBrainData_Level.h"
+#include "platform/ui/tests/text_fit_check.h"
 
 using namespace clienttest;
 
@@ -80,6 +81,7 @@ class PictureWorld {
     EXPECT_TRUE(m_App->Open(m_World.m_Engine, o)) << m_App->Error();
     m_World.Frames(1, 0.001f);
     EXPECT_TRUE(m_App->SaveScreenshot(file));
+    plattest::ExpectTextsFit(m_World.m_Engine.Service<plat::UISystem>().BuildDrawList(), file);
     int w = 0, h = 0;
     EXPECT_TRUE(m_App->ReadFrame(m_Pixels, w, h));
     EXPECT_EQ(w, m_W);

@@ -9,7 +9,9 @@
 
 #include "client/app/tests/ClientTestKit.h"
 #include "client/home/HomeView.h"
+#include "client/services/data/PlayerPrefsManager.h"
 #include "client/session/BattleFlow.h"
+#include "client/ui/framework/TextManager.h"
 #include "client/ui/framework/BattleloadingView.h"
 #include "client/ui/screens/LoginNoticeView.h"
 #include "client/ui/screens/SigninView.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/Raster.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
+#include "platform/ui/tests/text_fit_check.h"
 
 using namespace clienttest;
 
@@ -29,6 +32,7 @@ std::string Picture(ClientWorld& world, const std::string& step) {
   ui.SetScreenSize({kWidth, kHeight});
   ui.Update();
   const std::vector<plat::UIDrawItem> items = ui.BuildDrawList();
+  plattest::ExpectTextsFit(items, step);
   const plat::RgbaImage image = plat::RasterizeUI(items, kWidth, kHeight, {0, 0, 0, 1});
   EXPECT_TRUE(plat::WritePng("first_start_" + step + ".png", image));
   std::set<std::uint32_t> colours;
@@ -78,3 +82,42 @@ TEST(QelClientPictures, AFirstStartStepByStep) {
   Picture(world, "loading");
   ASSERT_TRUE(world.RunUntil([] { return BattleFlow::Instance() != nullptr; }, 20));
 }
+
+// The same first start with Japanese, Russian or Thai stored as the language: each step's
+// texts fit their widgets with the glyphs of their fonts (first_start_<language>_<step>.png).
+class QelClientPicturesIn : public ::testing::TestWithParam<std::pair<TextManager::eLANGUAGE, const char*>> {};
+
+TEST_P(QelClientPicturesIn, AFirstStartStepByStep) {
+  const auto [language, tag] = GetParam();
+  ClientWorld::Setup setup;
+  setup.m_BeforeBoot = [language](plat::Engine&) { PlayerPrefsManager::Instance().SetInt(PlayerPrefsManager::GAME_LANGUAGE, language); };
+  ClientWorld world(setup);
+  const std::string step = std::string(tag) + "_";
+  world.Frames(3);
+  Picture(world, step + "splash");
+  ASSERT_TRUE(world.RunUntil([&] { return world.View<SigninView>() != nullptr && world.View<SplashView>() == nullptr; }));
+  EXPECT_EQ(TextManager::Instance().currentLanguage(), language);
+  Picture(world, step + "notice");
+  world.Tap(world.View<LoginNoticeView>()->m_btnClose->GetGameObject());
+  world.Frames(2);
+  SigninView* signin = world.View<SigninView>();
+  Picture(world, step + "signup");
+  signin->InputTxt->SetTextWithoutNotify("Ada");
+  world.Tap(signin->BtnSignUp->GetGameObject());
+  ASSERT_TRUE(world.RunUntil([&] { return world.View<HomeView>()->TxtNickName->GetText() == "Ada"; }));
+  world.Frames(5);
+  Picture(world, step + "home");
+  world.Tap(world.View<HomeView>()->BtnOffline->GetGameObject());
+  world.Frames(2);
+  ASSERT_NE(world.View<TutorialView>(), nullptr);
+  Picture(world, step + "tutorial");
+  world.View<TutorialView>()->OnPlay();
+  world.Frames(2);
+  ASSERT_NE(world.View<BattleloadingView>(), nullptr);
+  Picture(world, step + "loading");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, QelClientPicturesIn,
+                         ::testing::Values(std::pair{TextManager::JP, "jp"}, std::pair{TextManager::RU, "ru"},
+                                           std::pair{TextManager::THAI, "thai"}),
+                         [](const auto& i) { return std::string(i.param.second); });

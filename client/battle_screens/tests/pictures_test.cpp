@@ -45,6 +45,7 @@
 #include "simulation/state/QelBrainData_Player.h"
 #include "simulation/state/QelBrainData_Unit.h"
 #include "simulation/state/QelInput.h"
+#include "platform/ui/tests/text_fit_check.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ class QelBattleScreensPictures : public battletest::BattleFixture {
   }
   // Saves the frame just drawn; answers how many distinct colours it has (coarsely).
   std::size_t Shot(const std::string& file) {
+    plattest::ExpectTextsFit(m_Engine.Service<plat::UISystem>().BuildDrawList(), file);
     EXPECT_TRUE(m_App.SaveScreenshot(file));
     ReadFrame();
     std::set<int> colours;

@@ -1,7 +1,8 @@
 // Offscreen pictures of the home screens through the SDL backend, written beside the test in
-// English and in Japanese (home_<language>_<screen>.png): each of the five tabs, the settings with
-// the language panel, the gauntlet page with its four champions, and the league pop-up. Each must
-// show more than a flat picture and the texts of its language.
+// English, Japanese, Russian and Thai (home_<language>_<screen>.png): each of the five tabs, the
+// settings with the language panel, the gauntlet page with its four champions, and the league
+// pop-up; the gauntlet's fight in English and Japanese. Each must show more than a flat picture and
+// the texts of its language, each text fitting its widget with the glyphs of its font.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
+#include "platform/ui/tests/text_fit_check.h"
 
 using namespace hometest;
 
@@ -85,7 +87,9 @@ class HomePictures : public HomeTest {
       }
     EXPECT_GE(colours.size(), 12u) << file;
     std::string texts;
-    for (const plat::UIDrawItem& item : m_Engine.Service<plat::UISystem>().BuildDrawList())
+    const std::vector<plat::UIDrawItem> items = m_Engine.Service<plat::UISystem>().BuildDrawList();
+    plattest::ExpectTextsFit(items, file);
+    for (const plat::UIDrawItem& item : items)
       if (item.m_Kind == plat::UIDrawItem::Kind::Text) texts += item.m_Text + "\n";
     return texts;
   }
@@ -100,8 +104,9 @@ class HomePictures : public HomeTest {
 
 }  // namespace
 
-TEST_F(HomePictures, TheTabsSettingsGauntletAndLeagueInTwoLanguages) {
-  for (const auto& [language, tag] : {std::pair{TextManager::EN, "en"}, std::pair{TextManager::JP, "jp"}}) {
+TEST_F(HomePictures, TheTabsSettingsGauntletAndLeagueInFourLanguages) {
+  for (const auto& [language, tag] : {std::pair{TextManager::EN, "en"}, std::pair{TextManager::JP, "jp"},
+                                      std::pair{TextManager::RU, "ru"}, std::pair{TextManager::THAI, "thai"}}) {
     m_Language = tag;
     ASSERT_TRUE(TextManager::Instance().LoadLanguage(language));
     SetSeason({2, 5, 9, 10}, 50, 200000);
@@ -147,6 +152,11 @@ TEST_F(HomePictures, TheTabsSettingsGauntletAndLeagueInTwoLanguages) {
     EXPECT_NE(Shot("league").find(UIUtils::GetText("League8_Name")), std::string::npos);
     m_Mgr->CloseUIViewInstance<ArenaInfoView>();
     m_Engine.Step(0.03f);
+    if (language == TextManager::RU || language == TextManager::THAI) {
+      m_Mgr->CloseAll();
+      m_Engine.Step(0.03f);
+      continue;
+    }
 
     // A fight: the count-down over the champions, then the champions on the ground.
     SetSeason({0, 1, 2, 2}, 50, 200000);

@@ -11,6 +11,7 @@
 #include "client/services/data/MailManager.h"
 #include "client/services/data/PlayerPrefsManager.h"
 #include "client/ui/framework/TextIdx.h"
+#include "client/ui/framework/TextManager.h"
 #include "client/ui/framework/UIUtils.h"
 #include "client/ui/screens/BubbleMenuView.h"
 #include "client/ui/screens/LeaderBoardView.h"
@@ -380,4 +381,46 @@ TEST_F(ScreensMail, LeaderboardRowsShowTheirMovesAndOnlyOthersOpenTheMenu) {
   auto record = Take();
   ASSERT_EQ(record.size(), 1u);
   EXPECT_EQ(record[0]->CmdId, 12006);
+}
+
+// The same screens drawn in Japanese, Russian and Thai (<screen>_<language>.png): each text fits
+// its widget and has its glyphs.
+TEST_F(ScreensMail, TheScreensInJapaneseRussianAndThai) {
+  for (const auto& [language, tag] : {std::pair{TextManager::JP, "jp"}, std::pair{TextManager::RU, "ru"}, std::pair{TextManager::THAI, "thai"}}) {
+    ASSERT_TRUE(TextManager::Instance().LoadLanguage(language));
+    const std::string suffix = std::string("_") + tag + ".png";
+    ASSERT_TRUE(ClientScreens::OpenTutorial(2));
+    Frames(2);
+    EXPECT_GE(Picture("tutorial" + suffix), 8);
+    m_Mgr->CloseAll();
+    Frames(1);
+
+    auto* page = Page<NewAndEmailView>("Prefab/Home/NewAndEmailView");
+    ASSERT_TRUE(page);
+    page->OnShowEmail();
+    MailManager::Instance().ParseMailDataFromServer({Mail(1, 2, 0, 0, 30, "Season reward"), Mail(2, 0, 1, 0, std::nullopt)});
+    Frames(2);
+    EXPECT_GE(Picture("mail_list" + suffix), 10);
+    page->m_itemList[0]->OnClickSelf();
+    Frames(3);
+    ASSERT_TRUE(m_Mgr->GetUIViewInstance<EmailDetailView>());
+    EXPECT_GE(Picture("mail_detail" + suffix), 8);
+    m_Mgr->CloseAll();
+    m_Engine.Destroy(&page->GetGameObject());
+    Frames(1);
+    Take();
+
+    auto* board = Page<LeaderBoardView>("Prefab/Home/LeaderBoardView");
+    ASSERT_TRUE(board);
+    VastelProtocol::R_GetLeaderBoard answer({});
+    answer.sinfo = Row(kMe, "Me", 1200, 500, 0);
+    answer.slist = {Row(9, "Nine", 2400, 1, 2), Row(kMe, "Me", 1200, 2, 0)};
+    answer.sleft_time = 90000;
+    answer.sseason = 4;
+    board->SetData(answer);
+    Frames(2);
+    EXPECT_GE(Picture("leaderboard" + suffix), 8);
+    m_Engine.Destroy(&board->GetGameObject());
+    Frames(1);
+  }
 }

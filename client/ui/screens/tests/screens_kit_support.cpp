@@ -24,6 +24,7 @@
 #include "platform/ui/Raster.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UITypes.h"
+#include "platform/ui/tests/text_fit_check.h"
 
 namespace screentest {
 namespace {
@@ -143,7 +144,9 @@ int ScreensTest::Picture(const std::string& file) {
   plat::UISystem& ui = m_Engine.Service<plat::UISystem>();
   ui.SetScreenSize({kWidth, kHeight});
   ui.Update();
-  const plat::RgbaImage image = plat::RasterizeUI(ui.BuildDrawList(), kWidth, kHeight, {0, 0, 0, 1});
+  const std::vector<plat::UIDrawItem> items = ui.BuildDrawList();
+  plattest::ExpectTextsFit(items, file);
+  const plat::RgbaImage image = plat::RasterizeUI(items, kWidth, kHeight, {0, 0, 0, 1});
   ui.SetScreenSize({1080, 1920});
   EXPECT_TRUE(plat::WritePng(file, image));
   std::set<std::uint32_t> colours;

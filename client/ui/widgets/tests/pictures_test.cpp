@@ -2,7 +2,9 @@
 // head-up bars, stars, a synergy row and a critical number over the units (widgets_battle.png),
 // the item choice over it (widgets_itemchoice.png), the five-slot card row filmed into its render
 // textures (widgets_cardrow.png) and the unit detail window with its model (widgets_detail.png).
-// Each must show more than a flat picture, and what it is about must be where it belongs.
+// Each must show more than a flat picture, and what it is about must be where it belongs. Each
+// is drawn in English, Japanese, Russian and Thai (widgets_<language>_<picture>.png but for
+// English), its texts fitting their widgets with the glyphs of their fonts.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -28,7 +30,9 @@
 #include "platform/sdl/SdlApp.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
+#include "client/ui/framework/TextManager.h"
 #include "scene/assets/QelPrefabLoader.h"
+#include "platform/ui/tests/text_fit_check.h"
 
 namespace {
 
@@ -39,9 +43,11 @@ struct Rgb {
   int r, g, b;
 };
 
-class QelUiWidgetsPictures : public widgettest::WidgetFixture {
+class QelUiWidgetsPictures : public widgettest::WidgetFixture,
+                             public ::testing::WithParamInterface<std::pair<TextManager::eLANGUAGE, const char*>> {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(TextManager::Instance().LoadLanguage(GetParam().first));
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     plat::SdlApp::Options o;
     o.m_Width = kWidth;
@@ -67,7 +73,9 @@ class QelUiWidgetsPictures : public widgettest::WidgetFixture {
     return {px[0], px[1], px[2]};
   }
   // Saves the frame just drawn; answers how many distinct colours it has (coarsely).
-  std::size_t Shot(const std::string& file) {
+  std::size_t Shot(std::string file) {
+    if (GetParam().first != TextManager::EN) file.insert(file.find('_') + 1, std::string(GetParam().second) + "_");
+    plattest::ExpectTextsFit(m_Engine.Service<plat::UISystem>().BuildDrawList(), file);
     EXPECT_TRUE(m_App.SaveScreenshot(file));
     EXPECT_TRUE(m_App.ReadFrame(m_Frame, m_FrameW, m_FrameH));
     std::set<int> colours;
@@ -110,7 +118,7 @@ class QelUiWidgetsPictures : public widgettest::WidgetFixture {
   plat::Camera* m_Cam = nullptr;
 };
 
-TEST_F(QelUiWidgetsPictures, ABattleWithBarsTheItemChoiceTheCardRowAndTheDetailWindow) {
+TEST_P(QelUiWidgetsPictures, ABattleWithBarsTheItemChoiceTheCardRowAndTheDetailWindow) {
   // ---- The board: own units in front, enemies behind, each with its head-up widget ----
   Solid("Ground", plat::Primitives::Quad(6, 8), {0.28f, 0.42f, 0.26f, 1}, {3, 0, 4}, 1900);
   Solid("Line", plat::Primitives::Quad(6, 0.05f), {0.9f, 0.9f, 0.8f, 1}, {3, 0.01f, 4}, 1950);
@@ -238,7 +246,7 @@ TEST_F(QelUiWidgetsPictures, ABattleWithBarsTheItemChoiceTheCardRowAndTheDetailW
 
 // The unit info window of a level-2 card (widgets_unitinfo.png): its name, stars, icon, stats,
 // bars and feature frames on its panel.
-TEST_F(QelUiWidgetsPictures, TheUnitInfoWindow) {
+TEST_P(QelUiWidgetsPictures, TheUnitInfoWindow) {
   auto tmpl = m_Engine.Service<plat::Resources>().Load<plat::Template>("Prefab/View/UnitInfoView");
   ASSERT_NE(tmpl, nullptr);
   UnitInfoView* info = plat::Instantiate(m_Engine, *tmpl, &m_Mgr->GetTransform()).GetComponent<UnitInfoView>();
@@ -252,3 +260,8 @@ TEST_F(QelUiWidgetsPictures, TheUnitInfoWindow) {
   auto notPanel = [&](Rgb c) { return std::abs(c.r - panel.r) + std::abs(c.g - panel.g) + std::abs(c.b - panel.b) > 40; };
   EXPECT_GT(Count(icon, notPanel), static_cast<int>(icon.width * icon.height) / 2) << "the icon shows";
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, QelUiWidgetsPictures,
+                         ::testing::Values(std::pair{TextManager::EN, "en"}, std::pair{TextManager::JP, "jp"},
+                                           std::pair{TextManager::RU, "ru"}, std::pair{TextManager::THAI, "thai"}),
+                         [](const auto& i) { return std::string(i.param.second); });
