@@ -188,9 +188,10 @@ NAMED = [
 ]
 
 # Keys the client reads by name only (the login's error title, the home view's note that a random
-# room falls back to practice, the settings' names of the languages the named ids lack).
+# room falls back to practice, the settings' names of the languages the named ids lack, the item
+# choice's titles).
 BY_NAME = ["Error_Title", "MsgBox_NoRoomService", "Language_FR", "Language_IT", "Language_GM", "Language_CN",
-           "Language_TCN"]
+           "Language_TCN", "ChooseItem_Title", "ChooseItem_NoRewards"]
 
 
 def table_rows(name):

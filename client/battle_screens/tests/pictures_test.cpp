@@ -45,6 +45,7 @@
 #include "simulation/state/QelBrainData_Player.h"
 #include "simulation/state/QelBrainData_Unit.h"
 #include "simulation/state/QelInput.h"
+#include "client/ui/framework/TextManager.h"
 #include "platform/ui/tests/text_fit_check.h"
 
 namespace {
@@ -69,6 +70,7 @@ class QelBattleScreensPictures : public battletest::BattleFixture {
     m_Engine.Service<plat::UISystem>().SetScreenSize({kW, kH});
   }
   void TearDown() override { QelAILibVornAgentFactory::s_AgentCreatedCallback = nullptr; }
+  void PreparationPictures();
   // Reads the frame just drawn (whichever renderer drew it).
   void ReadFrame() const { EXPECT_TRUE(m_App.ReadFrame(m_Frame, m_FrameW, m_FrameH)); }
   Rgb PixelAt(plat::Vec2 p) const {
@@ -79,7 +81,8 @@ class QelBattleScreensPictures : public battletest::BattleFixture {
     return {px[0], px[1], px[2]};
   }
   // Saves the frame just drawn; answers how many distinct colours it has (coarsely).
-  std::size_t Shot(const std::string& file) {
+  std::size_t Shot(std::string file) {
+    if (!m_Tag.empty()) file.insert(file.find('_') + 1, m_Tag + "_");
     plattest::ExpectTextsFit(m_Engine.Service<plat::UISystem>().BuildDrawList(), file);
     EXPECT_TRUE(m_App.SaveScreenshot(file));
     ReadFrame();
@@ -103,6 +106,7 @@ class QelBattleScreensPictures : public battletest::BattleFixture {
   mutable plat::SdlApp m_App;
   mutable std::vector<std::uint8_t> m_Frame;
   mutable int m_FrameW = 0, m_FrameH = 0;
+  std::string m_Tag;  // the language of the pictures in their names; none for English
 };
 
 TEST_F(QelBattleScreensPictures, TheShopTheDraggedCardAndTheBars) {
@@ -230,7 +234,9 @@ namespace {
 // The preparation of round 2 with the HUD, the bench with units, the shop, the ranking and the
 // feed of round 1's fights (battle_prepare.png); the same while another player's board is
 // watched (battle_watching.png); the experience odds over the own board (battle_expodds.png).
-TEST_F(QelBattleScreensPictures, ThePreparationWhileWatchingAndTheExperienceOdds) {
+TEST_F(QelBattleScreensPictures, ThePreparationWhileWatchingAndTheExperienceOdds) { PreparationPictures(); }
+
+void QelBattleScreensPictures::PreparationPictures() {
   StartMatch();
   QelContext& ctx = *QelVornLibInterface::Instance().ContextObj();
   ASSERT_TRUE(RunToShopWith(1));
@@ -296,5 +302,23 @@ TEST_F(QelBattleScreensPictures, ThePreparationWhileWatchingAndTheExperienceOdds
             BattleViewPopupInfo::ExpOddsLine(ConfigLibInterface::Instance().GetLvDataByExp(Me()->m_DynamicStruct.m_Exp).Ref()));
   EXPECT_GE(Shot("battle_expodds.png"), 12u);
 }
+
+// The same in Japanese, Russian and Thai (battle_<language>_<picture>.png).
+class QelBattleScreensPicturesIn : public QelBattleScreensPictures,
+                                   public ::testing::WithParamInterface<std::pair<TextManager::eLANGUAGE, const char*>> {
+ protected:
+  void SetUp() override {
+    QelBattleScreensPictures::SetUp();
+    ASSERT_TRUE(TextManager::Instance().LoadLanguage(GetParam().first));
+    m_Tag = GetParam().second;
+  }
+};
+
+TEST_P(QelBattleScreensPicturesIn, ThePreparationWhileWatchingAndTheExperienceOdds) { PreparationPictures(); }
+
+INSTANTIATE_TEST_SUITE_P(Languages, QelBattleScreensPicturesIn,
+                         ::testing::Values(std::pair{TextManager::JP, "jp"}, std::pair{TextManager::RU, "ru"},
+                                           std::pair{TextManager::THAI, "thai"}),
+                         [](const auto& i) { return std::string(i.param.second); });
 
 }  // namespace

@@ -119,12 +119,12 @@ void ChooseItemView::SetInfo(const std::vector<std::int16_t>& ids, std::int16_t 
       BtnClose->m_OnClick.RemoveAllListeners();
       BtnClose->m_OnClick.AddListener([this] { SelectItem(0, -1); });
     }
-    SetText(TextTitle.Get(), "You didn't kill any monsters.\nNo rewards");
+    SetText(TextTitle.Get(), UIUtils::GetText("ChooseItem_NoRewards"));
     if (NoItemTip.Get()) NoItemTip->SetActive(true);
   } else {
     defIdx = 0;
     if (BtnClose.Get()) BtnClose->SetEnabled(false);
-    SetText(TextTitle.Get(), "Choose your reward");
+    SetText(TextTitle.Get(), UIUtils::GetText("ChooseItem_Title"));
     if (NoItemTip.Get()) NoItemTip->SetActive(false);
   }
   killRatio = KillRatio(killed, total);
