@@ -88,7 +88,8 @@ TEST(QelClientPictures, AFirstStartStepByStep) {
 class QelClientPicturesIn : public ::testing::TestWithParam<std::pair<TextManager::eLANGUAGE, const char*>> {};
 
 TEST_P(QelClientPicturesIn, AFirstStartStepByStep) {
-  const auto [language, tag] = GetParam();
+  const TextManager::eLANGUAGE language = GetParam().first;
+  const char* tag = GetParam().second;
   ClientWorld::Setup setup;
   setup.m_BeforeBoot = [language](plat::Engine&) { PlayerPrefsManager::Instance().SetInt(PlayerPrefsManager::GAME_LANGUAGE, language); };
   ClientWorld world(setup);
