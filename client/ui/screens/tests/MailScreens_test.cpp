@@ -348,7 +348,7 @@ TEST_F(ScreensMail, LeaderboardRowsShowTheirMovesAndOnlyOthersOpenTheMenu) {
   VastelProtocol::R_GetLeaderBoard answer({});
   // The own row says the same rank as the list.
   answer.sinfo = Row(kMe, "Me", 1200, 2, 0);
-  answer.slist = {Row(9, "Nine", 2400, 1, 2), Row(kMe, "Me", 1200, 2, 0), Row(11, "<b>Eleven</b>", 900, 3, -4)};
+  answer.slist = {Row(9, "Nine", 2400, 1, 2), Row(kMe, "Me", 1200, 2, 0), Row(11, "<b>Elves</b>", 900, 3, -4)};
   answer.sleft_time = 90000;
   answer.sseason = 4;
   panel->SetData(answer);
@@ -362,7 +362,7 @@ TEST_F(ScreensMail, LeaderboardRowsShowTheirMovesAndOnlyOthersOpenTheMenu) {
   EXPECT_TRUE(Shown(first, "myrank/uparrow"));
   EXPECT_EQ(TextAt(first, "myrank/uparrow/Text"), "2");
   EXPECT_TRUE(Shown(*panel->ItemList[2], "myrank/Downarrow"));
-  EXPECT_EQ(panel->ItemList[2]->TxtName->VisibleText(), "<b>Eleven</b>") << "a name is shown as typed";
+  EXPECT_EQ(panel->ItemList[2]->TxtName->VisibleText(), "<b>Elves</b>") << "a name is shown as typed";
   EXPECT_EQ(panel->ItemList[2]->TxtName->Lines().size(), 1u) << "on one line";
   EXPECT_EQ(TextAt(*panel->ItemList[2], "myrank/Downarrow/Text"), "4");
   EXPECT_TRUE(Shown(*panel->ItemList[1], "myrank/same"));
