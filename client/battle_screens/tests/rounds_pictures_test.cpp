@@ -27,6 +27,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
+#include "platform/ui/tests/text_fit_check.h"
 #include "scene/bridge/QelPlatform.h"
 #include "scene/bridge/QelVornLibInterface.h"
 #include "simulation/state/QelBrainData_Player.h"
@@ -65,6 +66,7 @@ class QelBattleRoundPictures : public battletest::BattleFixture {
     return {px[0], px[1], px[2]};
   }
   void Shot(const std::string& file) {
+    plattest::ExpectTextsFit(m_Engine.Service<plat::UISystem>().BuildDrawList(), file);
     EXPECT_TRUE(m_App.SaveScreenshot(file));
     EXPECT_TRUE(m_App.ReadFrame(m_Frame, m_FrameW, m_FrameH));
   }
