@@ -31,6 +31,19 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+
+
 class SkillEffectsMatch : public battletest::BattleFixture {
  protected:
   // What an effect changed on units while it ran, to be found given back once it is put away.
@@ -202,11 +215,14 @@ class SkillEffectsMatch : public battletest::BattleFixture {
 
 TEST_F(SkillEffectsMatch, EveryStartedEffectDoesItsPartAndLeavesNothingBehindWhenPooled) {
   StartMatch(7);
+  // The sanitizer build runs the match some thirty times slower: it watches fewer rounds, which
+  // still start several kinds and take an object from the pool twice.
+  const int kFrames = kSanitizedBuild ? 900 : 1400;
   int frames = 0;
   RunUntil([&] {
     Observe();
-    return ++frames >= 1400;
-  }, 0.2f, 1400);
+    return ++frames >= kFrames;
+  }, 0.2f, kFrames);
   Observe();
   std::string seen;
   for (const auto& [kind, n] : m_Checked) seen += kind + "=" + std::to_string(n) + " ";
