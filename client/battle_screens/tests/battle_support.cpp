@@ -123,6 +123,18 @@ void BattleFixture::StartMatch(int bots, eGameMode mode) {
   }));
 }
 
+std::string OpenOffscreen(plat::SdlApp& app, plat::Engine& engine, int w, int h) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  plat::SdlApp::Options o;
+  o.m_Width = w;
+  o.m_Height = h;
+  o.m_Offscreen = true;
+  o.m_Audio = false;
+  if (!app.Open(engine, o)) return app.Error().empty() ? "the offscreen picture did not open" : app.Error();
+  engine.Service<plat::UISystem>().SetScreenSize({static_cast<float>(w), static_cast<float>(h)});
+  return {};
+}
+
 bool BattleFixture::RunUntil(const std::function<bool()>& done, float dt, int maxFrames) {
   for (int i = 0; i < maxFrames; ++i) {
     if (done()) return true;

@@ -16,6 +16,7 @@
 #include "platform/core/Math.h"
 #include "platform/headless/HeadlessDriver.h"
 #include "platform/scene/Engine.h"
+#include "platform/sdl/SdlApp.h"
 #include "platform/storage/Settings.h"
 #include "simulation/state/QelGameMode.h"
 
@@ -30,6 +31,10 @@ namespace battletest {
 
 // A player brain outside any match (no context, no agent): its brain id, life and fights.
 std::shared_ptr<QelBrainData_Player> LoosePlayer(std::int64_t brainId, float life, int wins = 0, int loses = 0, int winStreak = 0);
+
+// Opens an offscreen picture of w x h on the engine (no sound) and sizes its UI to it; answers the
+// app's error, empty when it opened.
+std::string OpenOffscreen(plat::SdlApp& app, plat::Engine& engine, int w, int h);
 
 class BattleFixture : public ::testing::Test {
  protected:

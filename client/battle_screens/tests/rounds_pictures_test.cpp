@@ -44,14 +44,7 @@ class QelBattleRoundPictures : public battletest::BattleFixture {
  protected:
   void SetUp() override {
     ASSERT_EQ(m_Error, "");
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    plat::SdlApp::Options o;
-    o.m_Width = kW;
-    o.m_Height = kH;
-    o.m_Offscreen = true;
-    o.m_Audio = false;
-    ASSERT_TRUE(m_App.Open(m_Engine, o)) << m_App.Error();
-    m_Engine.Service<plat::UISystem>().SetScreenSize({kW, kH});
+    ASSERT_EQ(battletest::OpenOffscreen(m_App, m_Engine, kW, kH), "");
     RegisterStandInPictures(m_Engine.Service<plat::Resources>());
   }
   void TearDown() override {
