@@ -7,6 +7,11 @@ BUILD      ?= build/release
 BUILD_SAN  ?= build/sanitize
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
+# ccache, when the machine has it, keeps rebuilds of a fresh folder short.
+CCACHE     := $(shell command -v ccache 2>/dev/null)
+ifneq ($(CCACHE),)
+CMAKE_GEN  += -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
+endif
 
 .PHONY: all deps build build-sanitize test test-sanitize run bench bench-server bench-room clean
 
@@ -29,9 +34,11 @@ build-sanitize: deps $(BUILD_SAN)/build.ninja
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 
 test: build
+	@bash tools/seed-test-costs.sh $(BUILD) release
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: build-sanitize
+	@bash tools/seed-test-costs.sh $(BUILD_SAN) sanitize
 	cd $(BUILD_SAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # ARGS go to the client (for example ARGS="--headless --shot home.png").

@@ -3,18 +3,21 @@
 # corpus. Sourced by tools/fuzz-<reader>.sh, which sets TARGET (and MAX_LEN if 4096 is too short,
 # ASAN_EXTRA for more AddressSanitizer options),
 # writes its seeds with seed NAME TEXT, then calls run_fuzz SECONDS. A crash leaves its input in
-# the build folder as <target>-crash-... and the script fails.
+# the build folder as <target>-crash-... and the script fails. QEL_FUZZ_BUILT=1 skips the build
+# step (tools/fuzz-all.sh builds every target once before it runs them side by side).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${QEL_FUZZ_BUILD:-$root/build/sanitize}
 corpus=$build/fuzz-corpus/$TARGET
-if [ ! -f "$build/build.ninja" ]; then
+if [ "${QEL_FUZZ_BUILT:-0}" = 1 ]; then
+    :
+elif [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_BENCH=OFF -DQEL_FUZZ=ON \
         -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang >/dev/null
 elif ! grep -q '^QEL_FUZZ:BOOL=ON' "$build/CMakeCache.txt"; then
     cmake -B "$build" -DQEL_FUZZ=ON >/dev/null
 fi
-cmake --build "$build" --target "$TARGET"
+[ "${QEL_FUZZ_BUILT:-0}" = 1 ] || cmake --build "$build" --target "$TARGET"
 mkdir -p "$corpus"
 seed() { printf '%b' "$2" >"$corpus/seed-$1"; }
 run_fuzz() {
