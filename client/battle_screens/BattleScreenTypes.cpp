@@ -73,16 +73,6 @@ void Rect(Owner& owner, const Json& p, const char* key, plat::Ref<plat::RectTran
   });
 }
 
-// The same for the panels' kinds that still bind what they captured (see BindChild).
-template <class Owner>
-void Rect(Owner& owner, const Json& p, const char* key, plat::Ref<plat::RectTransform>& field) {
-  if (!p.contains(key)) return;
-  owner.BindChild(viewfields::PathOf(p, key), [&field](plat::GameObject& o) {
-    field = &plat::RectTransform::Of(o);
-    return true;
-  });
-}
-
 template <class Owner, class Member>
 void Transform(Owner& owner, const Json& p, const char* key, plat::Ref<plat::Transform> Member::*field) {
   if (!p.contains(key)) return;
@@ -162,48 +152,50 @@ std::vector<std::shared_ptr<plat::Sprite>> SpritesAt(plat::Engine& e, const Json
   return out;
 }
 
-template <class Owner, class T>
-void Component(Owner& owner, const Json& p, const char* key, plat::Ref<T>& field) {
+template <class Owner, class T, class Member>
+void Component(Owner& owner, const Json& p, const char* key, plat::Ref<T> Member::*field) {
   if (!p.contains(key)) return;
-  owner.BindChild(viewfields::PathOf(p, key), [&field](plat::GameObject& o) {
+  owner.template BindChildOf<Owner>(viewfields::PathOf(p, key), [field](Owner& self, plat::GameObject& o) {
     T* c = o.GetComponent<T>();
-    field = c;
+    self.*field = c;
     return c != nullptr;
   });
 }
 
-template <class Owner, class T>
-void Components(Owner& owner, const Json& p, const char* key, std::vector<plat::Ref<T>>& fields) {
+template <class Owner, class T, class Member>
+void Components(Owner& owner, const Json& p, const char* key, std::vector<plat::Ref<T>> Member::*fields) {
   const Json& list = Array(p, key);
-  fields.resize(list.size());
+  (owner.*fields).resize(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (!list[i].is_string()) throw std::runtime_error(std::string("\"") + key + "\" must be an array of paths");
-    owner.BindChild(list[i].get<std::string>(), [&fields, i](plat::GameObject& o) {
+    owner.template BindChildOf<Owner>(list[i].get<std::string>(), [fields, i](Owner& self, plat::GameObject& o) {
+      if (i >= (self.*fields).size()) return false;
       T* c = o.GetComponent<T>();
-      fields[i] = c;
+      (self.*fields)[i] = c;
       return c != nullptr;
     });
   }
 }
 
-template <class Owner>
-void Objects(Owner& owner, const Json& p, const char* key, std::vector<plat::Ref<plat::GameObject>>& fields) {
+template <class Owner, class Member>
+void Objects(Owner& owner, const Json& p, const char* key, std::vector<plat::Ref<plat::GameObject>> Member::*fields) {
   const Json& list = Array(p, key);
-  fields.resize(list.size());
+  (owner.*fields).resize(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (!list[i].is_string()) throw std::runtime_error(std::string("\"") + key + "\" must be an array of paths");
-    owner.BindChild(list[i].get<std::string>(), [&fields, i](plat::GameObject& o) {
-      fields[i] = &o;
+    owner.template BindChildOf<Owner>(list[i].get<std::string>(), [fields, i](Owner& self, plat::GameObject& o) {
+      if (i >= (self.*fields).size()) return false;
+      (self.*fields)[i] = &o;
       return true;
     });
   }
 }
 
-template <class Owner>
-void ObjectAt(Owner& owner, const Json& p, const char* key, plat::Ref<plat::GameObject>& field) {
+template <class Owner, class Member>
+void ObjectAt(Owner& owner, const Json& p, const char* key, plat::Ref<plat::GameObject> Member::*field) {
   if (!p.contains(key)) return;
-  owner.BindChild(viewfields::PathOf(p, key), [&field](plat::GameObject& o) {
-    field = &o;
+  owner.template BindChildOf<Owner>(viewfields::PathOf(p, key), [field](Owner& self, plat::GameObject& o) {
+    self.*field = &o;
     return true;
   });
 }
@@ -255,7 +247,7 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
     viewfields::Field(v, p, "aniBattleReady", &BattleView::AniBattleReady);
     viewfields::Field(v, p, "textReadyEnemy", &BattleView::TextReadyEnemy);
     viewfields::Field(v, p, "textReadyState", &BattleView::TextReadyState);
-    Rect(v, p, "synergyEnemyParent", v.SynergEmeyParent);
+    Rect(v, p, "synergyEnemyParent", &BattleView::SynergEmeyParent);
     viewfields::Field(v, p, "btnReturn", &BattleView::BtnReturn);
     viewfields::Field(v, p, "btnItem", &BattleView::BtnItem);
     viewfields::Field(v, p, "btnExit", &BattleView::BtnExit);
@@ -272,75 +264,75 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
     viewfields::Fields(v, p, "cardBaseBgs", &BattleView::CardBaseBgs);
     // The item bag, the damage meter and the synergy celebration.
     v.QualityColors = Colors(p, "qualityColors");
-    Rect(v, p, "frontVfxCanvas", v.FrontVfxCanvas);
-    Component(v, p, "itemNumText", v.ItemNumText);
+    Rect(v, p, "frontVfxCanvas", &BattleView::FrontVfxCanvas);
+    Component(v, p, "itemNumText", &BattleView::ItemNumText);
     v.BtnItemSprites = SpritesAt(v.GetEngine(), p, "btnItemSprites");
-    Component(v, p, "candidateItem", v.CandidateItem);
-    Component(v, p, "scrollItems", v.ScrollItems);
-    Rect(v, p, "itemParent", v.ItemParent);
-    Rect(v, p, "itemSelectedPre", v.ItemSelectedPre);
-    Component(v, p, "imgFlySynergyPre", v.ImgFlySynergyPre);
-    Component(v, p, "dpsRank", v.DpsRank);
+    Component(v, p, "candidateItem", &BattleView::CandidateItem);
+    Component(v, p, "scrollItems", &BattleView::ScrollItems);
+    Rect(v, p, "itemParent", &BattleView::ItemParent);
+    Rect(v, p, "itemSelectedPre", &BattleView::ItemSelectedPre);
+    Component(v, p, "imgFlySynergyPre", &BattleView::ImgFlySynergyPre);
+    Component(v, p, "dpsRank", &BattleView::DpsRank);
   });
   Kind<BattleViewItemSlot>(types, "BattleViewItemSlot", [](BattleViewItemSlot& s, const Json& p) {
-    Component(s, p, "button", s.BtnItem);
-    Component(s, p, "equip", s.BtnEquip);
-    Component(s, p, "icon", s.ImgIcon);
-    Component(s, p, "num", s.TextNum);
-    Component(s, p, "bg", s.ImgBg);
-    ObjectAt(s, p, "highlight", s.HighLight);
+    Component(s, p, "button", &BattleViewItemSlot::BtnItem);
+    Component(s, p, "equip", &BattleViewItemSlot::BtnEquip);
+    Component(s, p, "icon", &BattleViewItemSlot::ImgIcon);
+    Component(s, p, "num", &BattleViewItemSlot::TextNum);
+    Component(s, p, "bg", &BattleViewItemSlot::ImgBg);
+    ObjectAt(s, p, "highlight", &BattleViewItemSlot::HighLight);
     s.FromInventory = p.value("fromInventory", false);
   });
   Kind<BattleViewSynergySlot>(types, "BattleViewSynergySlot", [](BattleViewSynergySlot& s, const Json& p) {
-    Component(s, p, "bg", s.ImgBg);
-    Component(s, p, "button", s.Btn);
-    Component(s, p, "icon", s.ImgIcon);
-    Component(s, p, "count", s.TextCount);
-    ObjectAt(s, p, "highlight", s.Highlight);
-    ObjectAt(s, p, "highlight2", s.Highlight2);
-    Component(s, p, "animHighlight2", s.AnimHighlight2);
-    Objects(s, p, "dots", s.LvDots);
-    Objects(s, p, "highDots", s.LvHighDots);
-    Component(s, p, "slider", s.ImgSlider);
+    Component(s, p, "bg", &BattleViewSynergySlot::ImgBg);
+    Component(s, p, "button", &BattleViewSynergySlot::Btn);
+    Component(s, p, "icon", &BattleViewSynergySlot::ImgIcon);
+    Component(s, p, "count", &BattleViewSynergySlot::TextCount);
+    ObjectAt(s, p, "highlight", &BattleViewSynergySlot::Highlight);
+    ObjectAt(s, p, "highlight2", &BattleViewSynergySlot::Highlight2);
+    Component(s, p, "animHighlight2", &BattleViewSynergySlot::AnimHighlight2);
+    Objects(s, p, "dots", &BattleViewSynergySlot::LvDots);
+    Objects(s, p, "highDots", &BattleViewSynergySlot::LvHighDots);
+    Component(s, p, "slider", &BattleViewSynergySlot::ImgSlider);
     s.SpExp = SpritesAt(s.GetEngine(), p, "expSprites");
-    Component(s, p, "exp", s.ImgExp);
-    Component(s, p, "animLvUp", s.AnimLvUp);
+    Component(s, p, "exp", &BattleViewSynergySlot::ImgExp);
+    Component(s, p, "animLvUp", &BattleViewSynergySlot::AnimLvUp);
     s.SliderColors = Colors(p, "sliderColors");
   });
   Kind<BattleViewDpsRank>(types, "BattleViewDpsRank", [](BattleViewDpsRank& d, const Json& p) {
-    Component(d, p, "layout", d.Layout);
-    Rect(d, p, "parent", d.Parent);
-    Component(d, p, "row", d.DpsUnitSlotPre);
+    Component(d, p, "layout", &BattleViewDpsRank::Layout);
+    Rect(d, p, "parent", &BattleViewDpsRank::Parent);
+    Component(d, p, "row", &BattleViewDpsRank::DpsUnitSlotPre);
     d.ShowingHeight = p.value("showingHeight", -60.0f);
   });
   Kind<BattleViewDpsUnitSlot>(types, "BattleViewDpsUnitSlot", [](BattleViewDpsUnitSlot& s, const Json& p) {
-    Component(s, p, "button", s.Btn);
-    Component(s, p, "icon", s.ImgIcon);
-    Component(s, p, "num", s.TextDpsNum);
-    Component(s, p, "bar", s.ImgDpsBar);
-    Component(s, p, "rank", s.TextRank);
-    Component(s, p, "name", s.TextName);
+    Component(s, p, "button", &BattleViewDpsUnitSlot::Btn);
+    Component(s, p, "icon", &BattleViewDpsUnitSlot::ImgIcon);
+    Component(s, p, "num", &BattleViewDpsUnitSlot::TextDpsNum);
+    Component(s, p, "bar", &BattleViewDpsUnitSlot::ImgDpsBar);
+    Component(s, p, "rank", &BattleViewDpsUnitSlot::TextRank);
+    Component(s, p, "name", &BattleViewDpsUnitSlot::TextName);
     s.HpLength = p.value("hpLength", 104.0f);
-    Components(s, p, "stars", s.Stars);
-    Component(s, p, "lv", s.TxtLv);
+    Components(s, p, "stars", &BattleViewDpsUnitSlot::Stars);
+    Component(s, p, "lv", &BattleViewDpsUnitSlot::TxtLv);
     s.SpBronze = SpriteAt(s.GetEngine(), p, "bronze");
     s.SpSliver = SpriteAt(s.GetEngine(), p, "silver");
     s.SpGold = SpriteAt(s.GetEngine(), p, "gold");
   });
   Kind<ChessInfoItem>(types, "ChessInfoItem", [](ChessInfoItem& c, const Json& p) {
-    ObjectAt(c, p, "icon", c.Icon);
-    Component(c, p, "bg", c.ImgBg);
-    Component(c, p, "iconImage", c.ImgIcon);
-    Component(c, p, "addImage", c.ImgBtnAdd);
-    ObjectAt(c, p, "highlight", c.Highlight);
-    Component(c, p, "button", c.BtnItem);
-    Component(c, p, "addButton", c.BtnItemAdd);
+    ObjectAt(c, p, "icon", &ChessInfoItem::Icon);
+    Component(c, p, "bg", &ChessInfoItem::ImgBg);
+    Component(c, p, "iconImage", &ChessInfoItem::ImgIcon);
+    Component(c, p, "addImage", &ChessInfoItem::ImgBtnAdd);
+    ObjectAt(c, p, "highlight", &ChessInfoItem::Highlight);
+    Component(c, p, "button", &ChessInfoItem::BtnItem);
+    Component(c, p, "addButton", &ChessInfoItem::BtnItemAdd);
   });
   Kind<ChessInfoItemView>(types, "ChessInfoItemView", [](ChessInfoItemView& v, const Json& p) {
-    Rect(v, p, "window", v.RectWindow);
-    Rect(v, p, "parent", v.ItemParent);
-    Component(v, p, "candidate", v.CandidateItem);
-    Component(v, p, "scroll", v.ScrollItems);
+    Rect(v, p, "window", &ChessInfoItemView::RectWindow);
+    Rect(v, p, "parent", &ChessInfoItemView::ItemParent);
+    Component(v, p, "candidate", &ChessInfoItemView::CandidateItem);
+    Component(v, p, "scroll", &ChessInfoItemView::ScrollItems);
   });
   Kind<plat::Animator>(types, "UIKeyedAnimator", [](plat::Animator& a, const Json& p) {
     auto controller = std::make_shared<plat::AnimatorController>(a.GetGameObject().Name() + "Keyed");
@@ -361,40 +353,42 @@ void RegisterBattleScreenTypes(plat::ComponentTypes& types) {
     viewfields::Fields(h, p, "refreshFx", &CardHandler::RefreshFx);
   });
   Kind<ChessInfoView>(types, "ChessInfoView", [](ChessInfoView& v, const Json& p) {
-    Rect(v, p, "window", v.RectWindow);
-    Component(v, p, "animator", v.AnimWindow);
-    Component(v, p, "itemView", v.ItemView);
-    Component(v, p, "price", v.TextPowerLv);
-    Component(v, p, "name", v.TxtUnitName);
-    Components(v, p, "stars", v.Stars);
+    Rect(v, p, "window", &ChessInfoView::RectWindow);
+    Component(v, p, "animator", &ChessInfoView::AnimWindow);
+    Component(v, p, "itemView", &ChessInfoView::ItemView);
+    Component(v, p, "price", &ChessInfoView::TextPowerLv);
+    Component(v, p, "name", &ChessInfoView::TxtUnitName);
+    Components(v, p, "stars", &ChessInfoView::Stars);
     v.SpBronze = SpriteAt(v.GetEngine(), p, "bronze");
     v.SpSliver = SpriteAt(v.GetEngine(), p, "silver");
     v.SpGold = SpriteAt(v.GetEngine(), p, "gold");
-    ObjectAt(v, p, "avatarParent", v.AvatarParent);
-    Component(v, p, "avatar", v.ImgUnitAvatar);
-    Components(v, p, "stats", v.TextStats);
+    ObjectAt(v, p, "avatarParent", &ChessInfoView::AvatarParent);
+    Component(v, p, "avatar", &ChessInfoView::ImgUnitAvatar);
+    Components(v, p, "stats", &ChessInfoView::TextStats);
     v.TextStateColor = Colors(p, "statColors");
-    ObjectAt(v, p, "items", v.Items);
-    Components(v, p, "equipItems", v.EquipItems);
-    Components(v, p, "synergies", v.Synergies);
-    Objects(v, p, "synergyLights", v.SynergyLights);
-    Component(v, p, "skillCd", v.ImgSkillCd);
-    Component(v, p, "skillCdText", v.TextSkillCd);
-    Component(v, p, "background", v.BtnClose);
-    ObjectAt(v, p, "pageRoot", v.GoPageRoot);
-    ObjectAt(v, p, "pageIndicators", v.PageIndicatorRoot);
-    Component(v, p, "pageLeft", v.BtnPageLeft);
-    Component(v, p, "pageRight", v.BtnPageRight);
+    ObjectAt(v, p, "items", &ChessInfoView::Items);
+    Components(v, p, "equipItems", &ChessInfoView::EquipItems);
+    Components(v, p, "synergies", &ChessInfoView::Synergies);
+    Objects(v, p, "synergyLights", &ChessInfoView::SynergyLights);
+    Component(v, p, "skillCd", &ChessInfoView::ImgSkillCd);
+    Component(v, p, "skillCdText", &ChessInfoView::TextSkillCd);
+    Component(v, p, "background", &ChessInfoView::BtnClose);
+    ObjectAt(v, p, "pageRoot", &ChessInfoView::GoPageRoot);
+    ObjectAt(v, p, "pageIndicators", &ChessInfoView::PageIndicatorRoot);
+    Component(v, p, "pageLeft", &ChessInfoView::BtnPageLeft);
+    Component(v, p, "pageRight", &ChessInfoView::BtnPageRight);
   });
   Kind<BattleViewSynergy>(types, "BattleViewSynergy", [](BattleViewSynergy& v, const Json& p) {
-    Component(v, p, "slot", v.SlotPre);
+    Component(v, p, "slot", &BattleViewSynergy::SlotPre);
     const Json& parents = Array(p, "parents");
     if (parents.size() > 2) throw std::runtime_error("\"parents\" names the two columns");
-    for (std::size_t i = 0; i < parents.size(); ++i)
-      v.BindChild(parents[i].get<std::string>(), [&v, i](plat::GameObject& o) {
-        v.SynergyParents[i] = &plat::RectTransform::Of(o);
+    for (std::size_t i = 0; i < parents.size(); ++i) {
+      if (!parents[i].is_string()) throw std::runtime_error("\"parents\" must be an array of paths");
+      v.BindChildOf<BattleViewSynergy>(parents[i].get<std::string>(), [i](BattleViewSynergy& self, plat::GameObject& o) {
+        self.SynergyParents[i] = &plat::RectTransform::Of(o);
         return true;
       });
+    }
   });
   Kind<BattleSettingView>(types, "BattleSettingView", [](BattleSettingView& v, const Json& p) {
     viewfields::Field(v, p, "close", &BattleSettingView::m_btnClose);

@@ -302,9 +302,10 @@ void RegisterHomeViewTypes(plat::ComponentTypes& types) {
     Field(v, p, "avatar1", &ChatItemView::RWAvatar1);
     Field(v, p, "avatar2", &ChatItemView::RWAvatar2);
     for (const auto& entry : {std::pair{"contentBg1", &ChatItemView::RTContentBg1}, std::pair{"contentBg2", &ChatItemView::RTContentBg2}})
-      if (const auto field = entry.second; p.contains(entry.first)) v.BindChild(PathOf(p, entry.first), [&v, field](plat::GameObject& o) {
+      if (const auto field = entry.second; p.contains(entry.first))
+        v.BindChildOf<ChatItemView>(PathOf(p, entry.first), [field](ChatItemView& self, plat::GameObject& o) {
           plat::RectTransform* r = plat::RectTransform::Get(&o.GetTransform());
-          if (r) v.*field = r;
+          if (r) self.*field = r;
           return r != nullptr;
         });
   });

@@ -13,10 +13,6 @@ void UIDrawable::SetVisible(bool visible) {
   if (plat::GameObject* go = m_cachedGo.Get()) go->SetActive(visible);
 }
 
-void TemplateFields::BindChild(std::string path, std::function<bool(plat::GameObject&)> set) {
-  BindChild(std::move(path), Setter([set = std::move(set)](TemplateFields&, plat::GameObject& found) { return set(found); }));
-}
-
 void TemplateFields::BindChild(std::string path, Setter set) {
   m_Bindings.push_back({std::move(path), std::move(set)});
 }

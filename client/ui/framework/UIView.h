@@ -22,13 +22,9 @@ class Camera;
 class TemplateFields {
  public:
   virtual ~TemplateFields() = default;
-  using Setter = std::function<bool(TemplateFields& self, plat::GameObject& found)>;
-  void BindChild(std::string path, Setter set);
-  // A setter that fills what it captured: a copy made before the fields were bound fills the
-  // original's fields. Kept only for the battle panels' kinds not yet moved to BindChildOf.
-  void BindChild(std::string path, std::function<bool(plat::GameObject& found)> set);
-  // The same with a setter of one kind of component, `set(Owner&, GameObject&) -> bool`; on a
-  // component of another kind it answers false.
+  // Binds the object at the path with a setter of one kind of component,
+  // `set(Owner& self, GameObject& found) -> bool`; on a component of another kind it answers
+  // false. The setter writes the fields of `self` only.
   template <class Owner, class F>
   void BindChildOf(std::string path, F set) {
     BindChild(std::move(path), [set = std::move(set)](TemplateFields& self, plat::GameObject& found) {
@@ -41,6 +37,8 @@ class TemplateFields {
   void ResolveFields(plat::GameObject& self);
 
  private:
+  using Setter = std::function<bool(TemplateFields& self, plat::GameObject& found)>;
+  void BindChild(std::string path, Setter set);
   struct Binding {
     std::string m_Path;
     Setter m_Set;
