@@ -2,7 +2,8 @@
 # Runs every fuzz script (tools/fuzz-*.sh) for a short time each; CI runs it with a few seconds per
 # target. Usage: tools/fuzz-all.sh [SECONDS] (default 10). Every target is built first in one
 # build call, then the targets run side by side (FUZZ_JOBS at a time, default the machine's cores,
-# at most 8: each may take up to 1 GB). Fails when any target finds a crash.
+# at most 8: each may take up to 1 GB). Fails when any target finds a crash. For a long run toward
+# a run count: QEL_FUZZ_RUNS=1000000 FUZZ_JOBS=4 tools/fuzz-all.sh 900 (a target stops at either).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)

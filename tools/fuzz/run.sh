@@ -5,6 +5,8 @@
 # writes its seeds with seed NAME TEXT, then calls run_fuzz SECONDS. A crash leaves its input in
 # the build folder as <target>-crash-... and the script fails. QEL_FUZZ_BUILT=1 skips the build
 # step (tools/fuzz-all.sh builds every target once before it runs them side by side).
+# QEL_FUZZ_RUNS=N also ends a run after N inputs (for long runs toward a run count: whichever
+# limit comes first).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${QEL_FUZZ_BUILD:-$root/build/sanitize}
@@ -25,6 +27,7 @@ run_fuzz() {
     # Targets of binary messages write seeds of their own there as they start.
     export QEL_FUZZ_SEED_DIR="$corpus"
     ASAN_OPTIONS="detect_leaks=1${ASAN_EXTRA:+:$ASAN_EXTRA}" "$build/tools/fuzz/$TARGET" -max_total_time="$1" -timeout=10 \
+        ${QEL_FUZZ_RUNS:+-runs="$QEL_FUZZ_RUNS"} \
         -max_len="${MAX_LEN:-4096}" -rss_limit_mb=1024 -print_final_stats=1 \
         -artifact_prefix="$build/$TARGET-" "$corpus"
 }

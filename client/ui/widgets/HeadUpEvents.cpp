@@ -43,7 +43,7 @@ std::vector<QelBrainData_Unit*> Units() {
 // The events of unit agents (spawn, shown after a summon, HP, mana, channel, battle start,
 // destruction, level stars, critical damage) and the synergy rows' opening and closing as calls
 // on one pane's head-up view. Answers whether the event was one of them.
-bool RouteHeadUpEvent(FloatingView& view, QelDelegateCenter::Event ev, const std::any& obj, const std::any&, std::int64_t p1,
+bool DrivePaneHeadUpView(FloatingView& view, QelDelegateCenter::Event ev, const std::any& obj, const std::any&, std::int64_t p1,
                       std::int64_t p2, std::int64_t p3) {
   using E = QelDelegateCenter::Event;
   QelBrainData_Unit* unit = UnitOf(obj);
@@ -153,9 +153,9 @@ void HeadUpPanes::Handle(QelDelegateCenter::Event ev, const std::any& obj, const
   // opponents' units come over to it); the others to every view.
   if (QelBrainData_Unit* unit = UnitOf(obj)) {
     const QelBrainData_Player* board = unit->PlayerBrain();
-    if (FloatingView* view = board ? ViewOfSeat(board->BrainId()) : nullptr) RouteHeadUpEvent(*view, ev, obj, obj2, p1, p2, p3);
+    if (FloatingView* view = board ? ViewOfSeat(board->BrainId()) : nullptr) DrivePaneHeadUpView(*view, ev, obj, obj2, p1, p2, p3);
     return;
   }
   for (auto& v : m_Views)
-    if (FloatingView* view = v.Get()) RouteHeadUpEvent(*view, ev, obj, obj2, p1, p2, p3);
+    if (FloatingView* view = v.Get()) DrivePaneHeadUpView(*view, ev, obj, obj2, p1, p2, p3);
 }
