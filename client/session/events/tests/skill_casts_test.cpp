@@ -1,0 +1,452 @@
+// Every unit skill cast on a constructed board in the first preparation of an offline match:
+// casters on the own half, targets on the other, each skill cast twice in two waves so that every
+// effect object is taken from the pool a second time. While an effect runs it must show what its
+// skill does (rockets, ship, missile, fields, shot, cones, mine, souls, the ward's colour, the
+// vanished caster); once a wave is over and its effects are back in the pool, no unit may be left
+// hidden, frozen, sped up, turned or tinted; and the whole run logs no error (a missing template
+// or model would).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client/battle_screens/tests/battle_support.h"
+#include "client/effects/AreaEffects.h"
+#include "client/effects/FxSkill.h"
+#include "client/effects/UnitEffects.h"
+#include "client/session/events/QelEventRows.h"
+#include "config/ConfigLibInterface.h"
+#include "platform/anim/Animation.h"
+#include "platform/core/Log.h"
+#include "platform/fx/ParticleSystem.h"
+#include "platform/render/Renderer.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Transform.h"
+#include "scene/agents/QelAILibVornAgentModelRoot.h"
+#include "scene/agents/QelAILibVornAgent_Kinds.h"
+#include "scene/bridge/QelVornLibInterface.h"
+#include "simulation/rules/QelBrainLogic_Player.h"
+#include "simulation/skills/QelBrainLogic_Skill_Base.h"
+#include "simulation/state/QelAIBrainFactory.h"
+#include "simulation/state/QelAILibInterface.h"
+#include "simulation/state/QelBrainData_Level.h"
+#include "simulation/state/QelBrainData_Player.h"
+#include "simulation/state/QelBrainData_Skill.h"
+#include "simulation/state/QelBrainData_Unit.h"
+#include "simulation/state/QelBrainLogic.h"
+
+namespace {
+
+using Skill = eSkillId;
+constexpr float kDt = 0.1f;
+
+bool Active(const plat::GameObject* o) { return o && o->ActiveInHierarchy(); }
+bool Active(const plat::Transform* t) { return t && t->GetGameObject().ActiveInHierarchy(); }
+
+// One caster and its target, both three-star units of the board.
+struct Pair {
+  QelBrainData_Unit* caster = nullptr;
+  QelBrainData_Unit* target = nullptr;
+};
+
+// One cast and what its effect was seen doing.
+struct Cast {
+  Skill id = Skill::None;
+  std::int64_t skillBrain = 0;
+  Pair pair;
+  plat::Ref<FxSkill> fx;
+  const FxSkill* object = nullptr;  // the pooled component serving it, kept for the second wave
+  bool hadEffect = false;            // the skill agent played an effect object
+  bool running = false, ended = false;
+  bool spawned = false;  // by another cast
+  int frames = 0;        // seen running
+  std::set<std::string> seen;  // the moments of its animation observed
+};
+
+class SkillCasts : public battletest::BattleFixture {
+ protected:
+  plat::LogCapture m_Log;
+  std::vector<std::string> m_Faults;
+  std::map<Skill, Pair> m_Pairs;
+  std::vector<QelBrainData_Unit*> m_Units;
+  std::map<const QelBrainData_Unit*, std::vector<plat::Color>> m_Colours;  // before any cast
+
+  void Fault(const std::string& what) {
+    if (std::find(m_Faults.begin(), m_Faults.end(), what) == m_Faults.end() && m_Faults.size() < 40)
+      m_Faults.push_back(what);
+  }
+
+  static QelContext* Context() { return QelVornLibInterface::Instance().ContextObj(); }
+
+  // The unit whose own skill this is (a stand-in unit when none carries it).
+  static int UnitFor(Skill id) {
+    TableUnit& units = ConfigLibInterface::Instance().GetTableUnit();
+    for (int unit : units.GetUnitIdList())
+      if (const auto* row = units.GetUnitData(unit, 1); row && row->Ref().m_SkillId == id) return unit;
+    return units.GetUnitIdList().front();
+  }
+
+  QelBrainData_Unit* PlaceUnit(int unitId, int x, int z, eSide side) {
+    CardInfo card;
+    card.m_Id = static_cast<std::int16_t>(unitId);
+    card.m_Lv = 3;
+    QelBrainData_Unit* u = QelBrainLogic_Player::CreateUnitFor(*Me(), card, static_cast<std::int16_t>(x),
+                                                               static_cast<std::int16_t>(z), side, false, -1, false, -1);
+    if (u) m_Units.push_back(u);
+    return u;
+  }
+
+  QelAILibVornAgent_Unit* AgentOfUnit(const QelBrainData_Unit* u) const { return qelrows::AgentOf<QelAILibVornAgent_Unit>(u); }
+
+  static std::vector<plat::Color> Colours(QelAILibVornAgent& agent) {
+    std::vector<plat::Color> out;
+    if (!agent.ModelTransform()) return out;
+    for (plat::Renderer* r : agent.ModelTransform()->GetGameObject().GetComponentsInChildren<plat::Renderer>(true)) {
+      auto m = r->HasInstanceMaterials() ? r->GetMaterial() : r->SharedMaterial();
+      if (m && m->HasProperty("_Color")) out.push_back(m->GetColor("_Color"));
+    }
+    return out;
+  }
+
+  // Keeps the board's units alive through every wave of damage.
+  void TopUp() {
+    for (QelBrainData_Unit* u : m_Units)
+      if (u && u->Hp() > QelFloat()) u->SetHp(QelFloat(100000.0f), nullptr);
+  }
+
+  // The board: the unit-bound skills each get a caster and target of their own (so what one
+  // effect does to a unit is not mistaken for another's); the rest share four pairs.
+  void BuildBoard(const std::vector<Skill>& skills) {
+    const std::set<Skill> own{Skill::Assassinate, Skill::Bloodlust, Skill::ChemicalRage, Skill::Fervor,
+                              Skill::Hex,         Skill::ShamanHex, Skill::PlagueWard,   Skill::Refraction,
+                              Skill::StoneGaze,   Skill::Toss,      Skill::WaveForm};
+    int tile = 0;
+    std::vector<Pair> shared;
+    auto pairAt = [&](int unit) {
+      const int x = tile % 6, row = tile / 6;
+      ++tile;
+      Pair p;
+      p.caster = PlaceUnit(unit, x, row, eSide::Player);
+      p.target = PlaceUnit(UnitFor(Skill::None), x, 7 - row, eSide::Enemy);
+      return p;
+    };
+    for (Skill id : skills)
+      if (own.count(id)) m_Pairs[id] = pairAt(UnitFor(id));
+    for (int i = 0; i < 4; ++i) shared.push_back(pairAt(UnitFor(Skill::None)));
+    int n = 0;
+    for (Skill id : skills)
+      if (!own.count(id)) m_Pairs[id] = shared[n++ % shared.size()];
+  }
+
+  Cast CastOf(Skill id) {
+    Cast c;
+    c.id = id;
+    c.pair = m_Pairs[id];
+    QelBrainData_Unit& caster = *c.pair.caster;
+    const QelSpawnStruct& spawn = caster.m_ConstData->m_SpawnStruct;
+    // The synergy's hex has one level.
+    const int level = static_cast<int>(id) >= 2000 ? 1 : spawn.m_Level;
+    QelBrainData_Skill* skill = QelAIBrainFactory::CreateSkillBrain(caster.m_ConstData, *Me(), id, level,
+                                                                    caster.m_DynamicStruct.m_Position, spawn.m_Side);
+    if (!skill) {
+      Fault(std::string("no skill brain for ") + SkillIdName(id));
+      return c;
+    }
+    skill->m_DynamicStruct.m_TargetBrain.Set(c.pair.target);
+    skill->m_DynamicStruct.m_TargetPosition = c.pair.target->m_DynamicStruct.m_Position;
+    QelBrainLogic::Update(*skill);
+    c.skillBrain = skill->BrainId();
+    return c;
+  }
+
+  QelBrainData_Skill* SkillBrain(const Cast& c) const {
+    return dynamic_cast<QelBrainData_Skill*>(Context()->CurrentFrame().GetBrainByBrainId(c.skillBrain, eQelAIType::Skill));
+  }
+
+  // What each effect shows at its own time, by the formulas of its animation.
+  void CheckRunning(Cast& c, QelBrainData_Skill* skill) {
+    FxSkill* fx = c.fx.Get();
+    const std::string name = SkillIdName(c.id);
+    auto fault = [&](const std::string& what) { Fault(name + ": " + what); };
+    const plat::Transform& own = fx->GetTransform();
+    if (auto* cd = dynamic_cast<FxCallDown*>(fx)) {
+      const float t = cd->m_Clock.Timer();
+      plat::Transform* rocket = cd->m_Rocket.Get();
+      const int phase = cd->PhaseAt(t);
+      if (!rocket) return fault("no rocket");
+      if (Active(rocket) != (phase != 0)) fault("the rocket shows outside its flights");
+      if (phase == 1 || phase == 2) {
+        const float h = std::clamp((t - (phase == 1 ? 1.0f : 1.5f)) * 2, 0.0f, 1.0f) * FxCallDown::RocketHeight;
+        if (std::abs(rocket->Position().y - cd->shootPos.y - h) > 0.05f) fault("the rocket does not rise from the caster");
+        c.seen.insert("launch");
+      } else if (phase == 3 || phase == 4) {
+        const float end = phase == 3 ? cd->m_Duration1 : cd->m_Duration2;
+        const float h = std::clamp(1 - (t - end + 1), 0.0f, 1.0f) * FxCallDown::RocketHeight;
+        if (std::abs(rocket->LocalPosition().y - h) > 0.05f || std::abs(rocket->LocalPosition().x) > 1e-3f)
+          fault("the rocket does not fall on the target");
+        c.seen.insert("fall");
+      }
+      if (cd->m_Particle.Get() && Active(&cd->m_Particle.Get()->GetGameObject())) c.seen.insert("impact");
+    } else if (auto* ship = dynamic_cast<FxGhostShip*>(fx)) {
+      plat::Transform* hull = ship->m_Ship.Get();
+      if (!hull) return fault("no ship");
+      const float e = ship->m_Elapsed, d = ship->m_Duration;
+      if (c.frames == 1) {
+        // Started in this frame: its clock runs from the next.
+      } else if (e < d) {
+        const float z = 8 * (1 - e / d);
+        if (!Active(hull) || std::abs(hull->LocalPosition().z - z) > 0.05f) fault("the ship does not sail in from 8 away");
+        if (Active(ship->m_Ring.Get()) != (e >= d - 2)) fault("the ring shows at the wrong time");
+        c.seen.insert("sail");
+      } else {
+        if (Active(hull) || !Active(ship->m_Explosion.Get())) fault("the ship does not crash");
+        c.seen.insert("crash");
+      }
+      const QelVector2 at = skill ? skill->m_ConstData->m_SpawnStruct.m_Position : QelVector2();
+      const plat::Vec3 h = ship->m_Heading;
+      const bool east = at.x.floatValue() > 3, north = at.z.floatValue() > 4;
+      if ((east ? h.x > 1e-4f || h.x < -6 : h.x < -1e-4f || h.x > 6) || (north ? h.z > 1e-4f || h.z < -8 : h.z < -1e-4f || h.z > 8))
+        fault("the heading is not towards the board's middle");
+    } else if (auto* missile = dynamic_cast<FxHeatSeekingMissile*>(fx)) {
+      plat::Transform* rocket = missile->m_Rocket.Get();
+      if (!rocket) return fault("no rocket");
+      const float t = missile->m_Clock.Progress(missile->m_Duration);
+      if (t < 1 && missile->m_TargetAgent.Get()) {
+        if (!Active(rocket)) fault("the missile is hidden in flight");
+        const float y = rocket->LocalPosition().y;
+        if (y < FxHeatSeekingMissile::DstHeight - 0.05f || y > FxHeatSeekingMissile::SrcHeight + missile->m_Height + 0.05f)
+          fault("the missile leaves its arc");
+        c.seen.insert("flight");
+      } else if (t >= 1) {
+        if (Active(rocket)) fault("the missile shows after its hit");
+        if (missile->m_Explosion.Get() && Active(missile->m_Explosion.Get())) c.seen.insert("explosion");
+      }
+    } else if (auto* field = dynamic_cast<FxPlasmaField*>(fx)) {
+      const float b = FxPlasmaField::Breadth(field->m_Elapsed, field->m_Duration, field->m_Duration * 0.5f, field->m_Radius);
+      if (c.frames > 1 && (std::abs(own.LocalScale().x - b) > 1e-3f || std::abs(own.LocalScale().z - b) > 1e-3f ||
+                           own.LocalScale().y != 1))
+        fault("the field's width");
+      if (b > field->m_Radius * 0.9f) c.seen.insert("wide");
+      if (field->m_Elapsed > field->m_Duration * 0.6f && b < field->m_Radius * 0.8f) c.seen.insert("closing");
+    } else if (auto* shot = dynamic_cast<FxPowerShot*>(fx)) {
+      const float t = std::min(1.0f, shot->m_Clock.Progress(shot->m_Duration));
+      const plat::Vec3 p = shot->m_Src + (shot->m_Dst - shot->m_Src) * t;
+      const plat::Vec3 at = own.LocalPosition();
+      if (std::abs(at.x - p.x) + std::abs(at.z - p.z) > 1e-2f) fault("the shot leaves its line");
+      if (!shot->m_Trail.Get() || !shot->m_Trail.Get()->Enabled() || !Active(shot->m_FxTrail.Get())) fault("the shot has no trail");
+      if (t > 0.2f && t < 0.8f) c.seen.insert("midway");
+    } else if (auto* ravage = dynamic_cast<FxRavage*>(fx)) {
+      for (const auto& info : ravage->m_ConesVisible)
+        if (plat::Transform* cone = info.cone.Get()) {
+          const float y = cone->LocalPosition().y;
+          if (!Active(cone) || y < -1e-4f || y > 1 + 1e-4f) fault("a cone out of the ground's reach");
+          c.seen.insert("cones");
+        }
+      if (ravage->m_Elapsed >= ravage->m_Duration && ravage->m_ConesVisible.empty()) {
+        for (const auto& cone : ravage->m_Cones)
+          if (Active(cone.Get())) fault("a cone stays up");
+        c.seen.insert("done");
+      }
+    } else if (auto* mine = dynamic_cast<FxRemoteMines*>(fx)) {
+      const bool blown = mine->m_Clock.Timer() >= mine->m_Duration;
+      if (Active(mine->m_Bomb.Get()) == blown || Active(mine->m_Explosion.Get()) != blown) fault("the mine's bomb and blast");
+      c.seen.insert(blown ? "blast" : "bomb");
+    } else if (auto* souls = dynamic_cast<FxRequiemOfSouls*>(fx)) {
+      const TableSkillData* row = skill ? skill->TableConfig() : nullptr;
+      const int lines = row ? row->Ref().GetParamInt("Line") : 0;
+      if (static_cast<int>(souls->m_InfoList.size()) > std::max(lines, 1)) fault("more souls than lines");
+      int shown = 0;
+      for (const auto& b : souls->m_InfoList) shown += Active(b.bullet.Get()) && Active(b.mesh.Get());
+      if (lines > 0 && shown == lines) c.seen.insert("a soul per line");
+    } else if (auto* ward = dynamic_cast<FxPlagueWard*>(fx)) {
+      if (QelAILibVornAgent* clone = ward->m_CloneTint.Agent(); clone && ward->m_CloneTint.Count()) {
+        for (const plat::Color& col : Colours(*clone))
+          if (col != ward->m_ColorForClone) fault("the ward clone keeps its own colour");
+        c.seen.insert("tinted clone");
+      }
+    } else if (auto* wave = dynamic_cast<FxWaveForm*>(fx)) {
+      QelAILibVornAgent_Unit* caster = AgentOfUnit(c.pair.caster);
+      if (!wave->m_Model.Hiding() || !caster || !caster->ModelTransform() || caster->ModelTransform()->GetGameObject().ActiveSelf())
+        fault("the caster shows in its wave");
+      else
+        c.seen.insert("vanished");
+    } else if (dynamic_cast<FxHex*>(fx)) {
+      QelAILibVornAgent_Unit* target = AgentOfUnit(c.pair.target);
+      if (target && target->ModelTransform() && target->ModelTransform()->GetGameObject().ActiveSelf()) fault("the hexed model shows");
+      if (own.LocalPosition().y == 0) c.seen.insert("critter landed");
+    } else if (auto* gaze = dynamic_cast<FxStoneGaze*>(fx)) {
+      for (const auto& info : gaze->m_InfoList)
+        if (plat::Animator* a = info.m_Animator.Get()) {
+          if (a->Speed() != 0) fault("a petrified unit moves");
+          c.seen.insert("petrified");
+        }
+    } else if (auto* toss = dynamic_cast<FxToss*>(fx)) {
+      if (toss->m_TargetAgent.Get()) c.seen.insert("thrown");
+    } else if (auto* lust = dynamic_cast<FxBloodlust*>(fx)) {
+      if (plat::Animator* a = lust->m_Animator.Found()) {
+        const auto* unit = dynamic_cast<const QelBrainData_Unit*>(skill->m_DynamicStruct.m_TargetBrain.Get(skill->Context()));
+        if (!unit) return;
+        const float s = unit->m_StaticStruct.m_StateStruct.m_AIStepTimeScale.floatValue();
+        if (std::abs(a->Speed() - (s == 0 ? 1 : 1 / s)) > 1e-3f) fault("the animation does not follow the attack speed");
+        c.seen.insert("speed");
+      }
+    } else {
+      c.seen.insert("running");
+    }
+  }
+
+  // Skills that casts spawn (the missile's bullets) are followed like casts of their own.
+  void AdoptSpawned(std::vector<Cast>& casts) {
+    std::set<std::int64_t> known;
+    for (const Cast& c : casts) known.insert(c.skillBrain);
+    std::vector<QelBrainData*> brains;
+    QelAILibInterface::GetBrains(*Context(), eQelAIType::Skill, &brains);
+    for (QelBrainData* b : brains) {
+      if (known.count(b->BrainId())) continue;
+      Cast c;
+      c.id = static_cast<Skill>(b->m_ConstData->m_SpawnStruct.m_IdInMyClass);
+      c.skillBrain = b->BrainId();
+      c.spawned = true;
+      if (auto it = m_Pairs.find(Skill::HeatSeekingMissile); it != m_Pairs.end()) c.pair = it->second;
+      casts.push_back(c);
+    }
+  }
+
+  // A wave: every skill cast at once, run until each has ended and its effect is back in the pool.
+  std::vector<Cast> Wave(const std::vector<Skill>& skills, int wave) {
+    std::vector<Cast> casts;
+    for (Skill id : skills) casts.push_back(CastOf(id));
+    for (int frame = 0; frame < 200; ++frame) {
+      // Buffs, auras and the ward last while their units live: after 10 s they end, as a
+      // round's end would end them.
+      if (frame == 100)
+        for (const Cast& c : casts)
+          if (QelBrainData_Skill* skill = SkillBrain(c)) QelSkill::End(*skill);
+      Frame(kDt);
+      TopUp();
+      AdoptSpawned(casts);
+      bool busy = false;
+      for (Cast& c : casts) {
+        QelBrainData_Skill* skill = SkillBrain(c);
+        auto* agent = skill ? qelrows::AgentOf<QelAILibVornAgent_Skill>(skill) : nullptr;
+        if (agent && agent->m_EffectUid > 0) c.hadEffect = true;
+        if (agent && !c.fx.Get())
+          if (auto* fx = dynamic_cast<FxSkill*>(agent->m_FxSkill.Get())) c.fx = fx, c.object = fx;
+        FxSkill* fx = c.fx.Get();
+        const bool active = fx && fx->GetGameObject().ActiveInHierarchy();
+        if (active && skill) {
+          c.running = true;
+          ++c.frames;
+          CheckRunning(c, skill);
+        }
+        if (c.running && (!active || !skill)) c.ended = true;
+        busy = busy || skill || (active && !c.ended);
+      }
+      if (!busy) break;
+    }
+    for (const Cast& c : casts)
+      if (SkillBrain(c)) Fault(std::string(SkillIdName(c.id)) + " still runs after 20 s in wave " + std::to_string(wave));
+    return casts;
+  }
+
+  // Nothing of a wave is left on the board's units once its effects are back in the pool.
+  void CheckBoardClean(int wave) {
+    const std::string w = " after wave " + std::to_string(wave);
+    for (QelBrainData_Unit* u : m_Units) {
+      QelAILibVornAgent_Unit* agent = AgentOfUnit(u);
+      if (!agent || !agent->ModelTransform()) continue;
+      const std::string who = std::string("unit ") + std::to_string(u->BrainId());
+      if (!agent->ModelTransform()->GetGameObject().ActiveSelf()) Fault(who + " left hidden" + w);
+      if (plat::Quat::Angle(agent->ModelTransform()->LocalRotation(), plat::Quat::Identity()) > 0.5f) Fault(who + " left turned" + w);
+      if (agent->ModelRoot() && agent->ModelRoot()->Animator() && agent->ModelRoot()->Animator()->Speed() != 1)
+        Fault(who + " left at animation speed " + std::to_string(agent->ModelRoot()->Animator()->Speed()) + w);
+      if (auto it = m_Colours.find(u); it != m_Colours.end() && Colours(*agent) != it->second) Fault(who + " left tinted" + w);
+    }
+  }
+};
+
+TEST_F(SkillCasts, EverySkillCastTwiceShowsItsEffectAndLeavesNothingBehind) {
+  StartMatch(1);
+  ASSERT_TRUE(InShop());
+  std::vector<Skill> skills;
+  // Every unit skill with a logic of its own (the passives have none), and the hex of the synergy.
+  for (int id = static_cast<int>(Skill::BladeFury); id <= static_cast<int>(Skill::SmokeScreen); ++id)
+    if (QelAIBrainFactory::GetSkillLogic(static_cast<Skill>(id))) skills.push_back(static_cast<Skill>(id));
+  skills.push_back(Skill::ShamanHex);
+  BuildBoard(skills);
+  // The other side's units show 1.5 s after they are placed, as at a fight's start.
+  for (int f = 0; f < 20; ++f) Frame(kDt);
+  for (QelBrainData_Unit* u : m_Units)
+    if (QelAILibVornAgent_Unit* agent = AgentOfUnit(u)) m_Colours[u] = Colours(*agent);
+
+  const std::vector<Cast> first = Wave(skills, 1);
+  CheckBoardClean(1);
+  const std::vector<Cast> second = Wave(skills, 2);
+  CheckBoardClean(2);
+  EXPECT_TRUE(InShop()) << "the casts ran past the preparation";
+
+  // What each kind must have been seen doing in the first wave.
+  const std::map<Skill, std::vector<std::string>> expected{
+      {Skill::CallDown, {"launch", "fall", "impact"}},
+      {Skill::GhostShip, {"sail", "crash"}},
+      {Skill::PlasmaField, {"wide", "closing"}},
+      {Skill::PowerShot, {"midway"}},
+      {Skill::Ravage, {"cones", "done"}},
+      {Skill::RemoteMines, {"bomb", "blast"}},
+      {Skill::RequiemOfSouls, {"a soul per line"}},
+      {Skill::PlagueWard, {"tinted clone"}},
+      {Skill::WaveForm, {"vanished"}},
+      {Skill::Hex, {"critter landed"}},
+      {Skill::ShamanHex, {"critter landed"}},
+      {Skill::Bloodlust, {"speed"}},
+      {Skill::HeatSeekingMissileBullet, {"flight", "explosion"}},
+      {Skill::StoneGaze, {"petrified"}},
+      {Skill::Toss, {"thrown"}},
+  };
+  // By skill: what the first wave's casts showed, and the second wave's objects taken again.
+  std::map<Skill, std::vector<const Cast*>> byId;
+  std::map<Skill, std::set<const FxSkill*>> secondObjects;
+  for (const Cast& c : first) byId[c.id].push_back(&c);
+  for (const Cast& c : second)
+    if (c.object) secondObjects[c.id].insert(c.object);
+  std::string report;
+  for (const auto& [id, casts] : byId) {
+    const std::string name = SkillIdName(id) ? SkillIdName(id) : std::to_string(static_cast<int>(id));
+    const bool placed = QelAILibVornAgent_Skill::PlacementOf(static_cast<int>(id)) != QelAILibVornAgent_Skill::Placement::None;
+    bool hadEffect = false, reused = false;
+    std::set<std::string> seen;
+    for (const Cast* c : casts) {
+      hadEffect = hadEffect || c->hadEffect;
+      seen.insert(c->seen.begin(), c->seen.end());
+      if (c->object) {
+        EXPECT_TRUE(c->running && c->ended) << name;
+        reused = reused || secondObjects[id].count(c->object);
+      }
+    }
+    std::string moments;
+    for (const std::string& m : seen) moments += m + ",";
+    report += name + (hadEffect ? "[fx " : "[- ") + moments + "] ";
+    // A placed skill plays its effect template; one with no placement plays none.
+    EXPECT_EQ(hadEffect, placed) << name;
+    if (std::any_of(casts.begin(), casts.end(), [](const Cast* c) { return c->object; })) {
+      EXPECT_TRUE(reused) << name << "'s second cast did not take a pooled effect object again";
+    }
+    if (auto it = expected.find(id); it != expected.end()) {
+      for (const std::string& moment : it->second) EXPECT_TRUE(seen.count(moment)) << name << " never showed " << moment;
+    }
+  }
+  std::printf("casts: %s\n", report.c_str());
+  for (const std::string& f : m_Faults) ADD_FAILURE() << f;
+  for (const plat::LogEntry& e : m_Log.Entries()) {
+    EXPECT_TRUE(e.m_Level == plat::LogLevel::Info || e.m_Level == plat::LogLevel::Warning)
+        << plat::LogLevelName(e.m_Level) << ": " << e.m_Text;
+    if (e.m_Level == plat::LogLevel::Warning) std::printf("warning: %s\n", e.m_Text.c_str());
+  }
+}
+
+}  // namespace
