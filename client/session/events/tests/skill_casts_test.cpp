@@ -24,6 +24,7 @@
 #include "platform/anim/Animation.h"
 #include "platform/core/Log.h"
 #include "platform/fx/ParticleSystem.h"
+#include "platform/render/RenderWorld.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
@@ -31,6 +32,7 @@
 #include "scene/agents/QelAILibVornAgent_Kinds.h"
 #include "scene/bridge/QelVornLibInterface.h"
 #include "simulation/rules/QelBrainLogic_Player.h"
+#include "simulation/rules/QelBrainLogic_Unit.h"
 #include "simulation/skills/QelBrainLogic_Skill_Base.h"
 #include "simulation/state/QelAIBrainFactory.h"
 #include "simulation/state/QelAILibInterface.h"
@@ -48,22 +50,15 @@ constexpr float kDt = 0.1f;
 bool Active(const plat::GameObject* o) { return o && o->ActiveInHierarchy(); }
 bool Active(const plat::Transform* t) { return t && t->GetGameObject().ActiveInHierarchy(); }
 
-// One caster and its target, both three-star units of the board.
-struct Pair {
-  QelBrainData_Unit* caster = nullptr;
-  QelBrainData_Unit* target = nullptr;
-};
-
 // One cast and what its effect was seen doing.
 struct Cast {
   Skill id = Skill::None;
   std::int64_t skillBrain = 0;
-  Pair pair;
+  bool byHand = false;  // no unit casts it: made as a cast makes it
   plat::Ref<FxSkill> fx;
   const FxSkill* object = nullptr;  // the pooled component serving it, kept for the second wave
   bool hadEffect = false;            // the skill agent played an effect object
   bool running = false, ended = false;
-  bool spawned = false;  // by another cast
   int frames = 0;        // seen running
   std::set<std::string> seen;  // the moments of its animation observed
 };
@@ -72,7 +67,8 @@ class SkillCasts : public battletest::BattleFixture {
  protected:
   plat::LogCapture m_Log;
   std::vector<std::string> m_Faults;
-  std::map<Skill, Pair> m_Pairs;
+  std::map<Skill, QelBrainData_Unit*> m_Casters;
+  std::map<bool, std::vector<QelBrainData_Unit*>> m_Sides;  // by "on the other side"
   std::vector<QelBrainData_Unit*> m_Units;
   std::map<const QelBrainData_Unit*, std::vector<plat::Color>> m_Colours;  // before any cast
 
@@ -119,49 +115,69 @@ class SkillCasts : public battletest::BattleFixture {
       if (u && u->Hp() > QelFloat()) u->SetHp(QelFloat(100000.0f), nullptr);
   }
 
-  // The board: the unit-bound skills each get a caster and target of their own (so what one
-  // effect does to a unit is not mistaken for another's); the rest share four pairs.
+  // The board: the unit of each skill, three-star, half of them on each side so that each half
+  // casts at the other; the skills no unit carries are cast from a stand-in unit.
   void BuildBoard(const std::vector<Skill>& skills) {
-    const std::set<Skill> own{Skill::Assassinate, Skill::Bloodlust, Skill::ChemicalRage, Skill::Fervor,
-                              Skill::Hex,         Skill::ShamanHex, Skill::PlagueWard,   Skill::Refraction,
-                              Skill::StoneGaze,   Skill::Toss,      Skill::WaveForm};
-    int tile = 0;
-    std::vector<Pair> shared;
-    auto pairAt = [&](int unit) {
-      const int x = tile % 6, row = tile / 6;
-      ++tile;
-      Pair p;
-      p.caster = PlaceUnit(unit, x, row, eSide::Player);
-      p.target = PlaceUnit(UnitFor(Skill::None), x, 7 - row, eSide::Enemy);
-      return p;
-    };
-    for (Skill id : skills)
-      if (own.count(id)) m_Pairs[id] = pairAt(UnitFor(id));
-    for (int i = 0; i < 4; ++i) shared.push_back(pairAt(UnitFor(Skill::None)));
+    int tiles[2] = {0, 0};
     int n = 0;
-    for (Skill id : skills)
-      if (!own.count(id)) m_Pairs[id] = shared[n++ % shared.size()];
+    for (Skill id : skills) {
+      const bool other = n++ % 2;
+      const int tile = tiles[other]++;
+      const int x = tile % 6, z = tile / 6;
+      QelBrainData_Unit* u = PlaceUnit(UnitFor(id), x, other ? 7 - z : z, other ? eSide::Enemy : eSide::Player);
+      m_Casters[id] = u;
+      m_Sides[other].push_back(u);
+    }
   }
 
-  Cast CastOf(Skill id) {
+  static bool OwnSkill(const QelBrainData_Unit& u, Skill id) {
+    const auto* row = u.TableConfig();
+    return row && row->Ref().m_SkillId == id;
+  }
+
+  // Each unit casts its own skill with full mana, as in a fight. A skill no unit carries, and a
+  // cast that made no skill brain within a second (its caster was stunned, hexed or thrown by
+  // another cast first), is made the way a cast makes it, aimed at a unit of the other side.
+  std::set<Skill> m_Pending;
+  std::set<const plat::Animator*> m_Driven;  // by the attack-speed effects this frame
+  void CastAll(const std::vector<Skill>& skills, std::vector<Cast>& casts) {
+    for (Skill id : skills) {
+      QelBrainData_Unit& caster = *m_Casters[id];
+      caster.SetMp(QelFloat(100.0f));
+      if (OwnSkill(caster, id) && QelBrainLogic_Unit::CastSkill(caster)) {
+        m_Pending.insert(id);
+        continue;
+      }
+      CastByHand(id, casts);
+    }
+  }
+
+  void CastByHand(Skill id, std::vector<Cast>& casts) {
+    QelBrainData_Unit& caster = *m_Casters[id];
     Cast c;
     c.id = id;
-    c.pair = m_Pairs[id];
-    QelBrainData_Unit& caster = *c.pair.caster;
+    c.byHand = true;
+    const bool other = caster.m_ConstData->m_SpawnStruct.m_Side == eSide::Enemy;
+    QelBrainData_Unit* target = m_Sides[!other].front();
     const QelSpawnStruct& spawn = caster.m_ConstData->m_SpawnStruct;
     // The synergy's hex has one level.
     const int level = static_cast<int>(id) >= 2000 ? 1 : spawn.m_Level;
     QelBrainData_Skill* skill = QelAIBrainFactory::CreateSkillBrain(caster.m_ConstData, *Me(), id, level,
                                                                     caster.m_DynamicStruct.m_Position, spawn.m_Side);
-    if (!skill) {
-      Fault(std::string("no skill brain for ") + SkillIdName(id));
-      return c;
-    }
-    skill->m_DynamicStruct.m_TargetBrain.Set(c.pair.target);
-    skill->m_DynamicStruct.m_TargetPosition = c.pair.target->m_DynamicStruct.m_Position;
+    if (!skill) return Fault(std::string("no skill brain for ") + SkillIdName(id));
+    skill->m_DynamicStruct.m_TargetBrain.Set(target);
+    skill->m_DynamicStruct.m_TargetPosition = target->m_DynamicStruct.m_Position;
     QelBrainLogic::Update(*skill);
     c.skillBrain = skill->BrainId();
-    return c;
+    casts.push_back(c);
+  }
+
+  static QelBrainData_Unit* TargetOf(const QelBrainData_Skill& skill) {
+    return dynamic_cast<QelBrainData_Unit*>(skill.m_DynamicStruct.m_TargetBrain.Get(skill.Context()));
+  }
+  QelBrainData_Unit* CasterOf(const QelBrainData_Skill& skill) const {
+    const auto& caster = skill.CasterConst();
+    return caster ? dynamic_cast<QelBrainData_Unit*>(caster->CurrentFrameBrainData()) : nullptr;
   }
 
   QelBrainData_Skill* SkillBrain(const Cast& c) const {
@@ -270,23 +286,72 @@ class SkillCasts : public battletest::BattleFixture {
         c.seen.insert("tinted clone");
       }
     } else if (auto* wave = dynamic_cast<FxWaveForm*>(fx)) {
-      QelAILibVornAgent_Unit* caster = AgentOfUnit(c.pair.caster);
+      QelAILibVornAgent_Unit* caster = AgentOfUnit(CasterOf(*skill));
       if (!wave->m_Model.Hiding() || !caster || !caster->ModelTransform() || caster->ModelTransform()->GetGameObject().ActiveSelf())
         fault("the caster shows in its wave");
       else
         c.seen.insert("vanished");
     } else if (dynamic_cast<FxHex*>(fx)) {
-      QelAILibVornAgent_Unit* target = AgentOfUnit(c.pair.target);
+      QelAILibVornAgent_Unit* target = AgentOfUnit(TargetOf(*skill));
       if (target && target->ModelTransform() && target->ModelTransform()->GetGameObject().ActiveSelf()) fault("the hexed model shows");
       if (own.LocalPosition().y == 0) c.seen.insert("critter landed");
     } else if (auto* gaze = dynamic_cast<FxStoneGaze*>(fx)) {
       for (const auto& info : gaze->m_InfoList)
         if (plat::Animator* a = info.m_Animator.Get()) {
-          if (a->Speed() != 0) fault("a petrified unit moves");
+          // A bloodlusted unit animates with its attack speed, petrified or not.
+          if (a->Speed() != 0 && !m_Driven.count(a)) fault("a petrified unit moves");
           c.seen.insert("petrified");
         }
+      if (Active(gaze->m_Blaze.Get()) != (gaze->m_Clock.Timer() < gaze->m_Duration)) fault("the blaze outlives the gaze");
     } else if (auto* toss = dynamic_cast<FxToss*>(fx)) {
-      if (toss->m_TargetAgent.Get()) c.seen.insert("thrown");
+      QelAILibVornAgent* thrown = toss->m_TargetAgent.Get();
+      if (thrown && thrown->ModelTransform() && toss->m_Duration > 0 && c.frames > 1) {
+        // Three turns about up over the flight.
+        const float turned = std::fmod(FxToss::kTurns * std::min(1.0f, toss->m_Clock.Progress(toss->m_Duration)), 360.0f);
+        const float off = plat::Quat::Angle(thrown->ModelTransform()->LocalRotation(), plat::Quat::AngleAxis(turned, {0, 1, 0}));
+        if (off > 1) fault("the thrown unit does not spin three turns");
+        c.seen.insert("thrown");
+      }
+    } else if (auto* mark = dynamic_cast<FxAssassinate*>(fx)) {
+      if (mark->m_Duration > 0 && c.frames > 1) {
+        const float t = mark->m_Clock.Timer();
+        const std::size_t n = mark->m_Rings.size();
+        for (std::size_t i = 0; i < n; ++i)
+          if (Active(mark->m_Rings[i].Get()) != (t >= mark->m_Duration * 0.8f / static_cast<float>(n) * static_cast<float>(i)))
+            fault("a ring shows out of turn");
+        const float scale = FxAssassinate::ScaleStart +
+                            (FxAssassinate::ScaleEnd - FxAssassinate::ScaleStart) * std::min(1.0f, t / mark->m_Duration);
+        if (std::abs(own.LocalScale().x - scale) > 1e-3f) fault("the mark does not close in");
+        if (n > 0 && Active(mark->m_Rings[n - 1].Get())) c.seen.insert("all rings");
+      }
+    } else if (auto* orb = dynamic_cast<FxIllusoryOrb*>(fx)) {
+      if (orb->m_Duration > 0 && c.frames > 1) {
+        const plat::Vec3 p = orb->m_StartPos + (orb->m_TargetPos - orb->m_StartPos) * std::min(1.0f, orb->m_Clock.Progress(orb->m_Duration));
+        if (std::abs(own.LocalPosition().x - p.x) + std::abs(own.LocalPosition().z - p.z) > 1e-2f) fault("the orb leaves its line");
+        if (orb->m_Clock.Progress(orb->m_Duration) > 0.9f) c.seen.insert("across");
+      }
+    } else if (auto* axes = dynamic_cast<FxWildAxes*>(fx)) {
+      const bool early = skill->m_StaticStruct.m_StateStruct.m_StateTimeFrameCount <= 2;
+      if (early && skill->m_StaticStruct.m_InfoStruct.m_StateName == eQelAIState::Idle &&
+          (Active(axes->m_Axe1.Get()) || Active(axes->m_Axe2.Get())))
+        fault("the axes show in the first two ticks");
+      if (Active(axes->m_Axe1.Get()) && Active(axes->m_Axe2.Get())) {
+        c.seen.insert("axes");
+        if (plat::Vec3::Distance(axes->m_Axe1.Get()->LocalPosition(), axes->m_Axe2.Get()->LocalPosition()) > 0.1f) c.seen.insert("apart");
+      }
+    } else if (auto* shield = dynamic_cast<FxRefraction*>(fx)) {
+      QelAILibVornAgent_Unit* caster = AgentOfUnit(CasterOf(*skill));
+      if (plat::Transform* bubble = shield->m_Shield.Get(); bubble && Active(bubble)) {
+        if (!caster || bubble->Parent() != caster->ModelTransform()) fault("the shield is not round the caster");
+        c.seen.insert("shield");
+      }
+      if (shield->m_Clock.Timer() >= shield->m_Duration && c.frames > 1 && Active(shield->m_Shield.Get()))
+        fault("the shield outlasts the skill");
+    } else if (auto* rage = dynamic_cast<FxChemicalRage*>(fx)) {
+      if (QelAILibVornAgent* unit = rage->m_Tint.Agent(); unit && rage->m_Tint.Count()) {
+        for (const auto& [u, colours] : m_Colours)
+          if (AgentOfUnit(u) == unit && Colours(*unit) != colours) c.seen.insert("tinted");
+      }
     } else if (auto* lust = dynamic_cast<FxBloodlust*>(fx)) {
       if (plat::Animator* a = lust->m_Animator.Found()) {
         const auto* unit = dynamic_cast<const QelBrainData_Unit*>(skill->m_DynamicStruct.m_TargetBrain.Get(skill->Context()));
@@ -300,7 +365,8 @@ class SkillCasts : public battletest::BattleFixture {
     }
   }
 
-  // Skills that casts spawn (the missile's bullets) are followed like casts of their own.
+  // The skill brains the units' casts make, and those that casts spawn (the missile's bullets,
+  // the debuffs), are followed like the casts made by hand.
   void AdoptSpawned(std::vector<Cast>& casts) {
     std::set<std::int64_t> known;
     for (const Cast& c : casts) known.insert(c.skillBrain);
@@ -310,9 +376,8 @@ class SkillCasts : public battletest::BattleFixture {
       if (known.count(b->BrainId())) continue;
       Cast c;
       c.id = static_cast<Skill>(b->m_ConstData->m_SpawnStruct.m_IdInMyClass);
+      m_Pending.erase(c.id);
       c.skillBrain = b->BrainId();
-      c.spawned = true;
-      if (auto it = m_Pairs.find(Skill::HeatSeekingMissile); it != m_Pairs.end()) c.pair = it->second;
       casts.push_back(c);
     }
   }
@@ -320,17 +385,26 @@ class SkillCasts : public battletest::BattleFixture {
   // A wave: every skill cast at once, run until each has ended and its effect is back in the pool.
   std::vector<Cast> Wave(const std::vector<Skill>& skills, int wave) {
     std::vector<Cast> casts;
-    for (Skill id : skills) casts.push_back(CastOf(id));
+    m_Pending.clear();
+    CastAll(skills, casts);
     for (int frame = 0; frame < 200; ++frame) {
-      // Buffs, auras and the ward last while their units live: after 10 s they end, as a
+      // Buffs, auras and the ward last while their units live: after 6 s they end, as a
       // round's end would end them.
-      if (frame == 100)
+      if (frame == 60)
         for (const Cast& c : casts)
           if (QelBrainData_Skill* skill = SkillBrain(c)) QelSkill::End(*skill);
       Frame(kDt);
       TopUp();
       AdoptSpawned(casts);
+      if (frame == 10) {
+        for (Skill id : std::set<Skill>(m_Pending)) CastByHand(id, casts);
+        m_Pending.clear();
+      }
       bool busy = false;
+      m_Driven.clear();
+      for (Cast& c : casts)
+        if (auto* lust = dynamic_cast<FxBloodlust*>(c.fx.Get()); lust && lust->GetGameObject().ActiveInHierarchy())
+          m_Driven.insert(lust->m_Animator.Found());
       for (Cast& c : casts) {
         QelBrainData_Skill* skill = SkillBrain(c);
         auto* agent = skill ? qelrows::AgentOf<QelAILibVornAgent_Skill>(skill) : nullptr;
@@ -350,7 +424,7 @@ class SkillCasts : public battletest::BattleFixture {
       if (!busy) break;
     }
     for (const Cast& c : casts)
-      if (SkillBrain(c)) Fault(std::string(SkillIdName(c.id)) + " still runs after 20 s in wave " + std::to_string(wave));
+      if (SkillBrain(c)) Fault(std::string(SkillIdName(c.id)) + " still runs 14 s after its end in wave " + std::to_string(wave));
     return casts;
   }
 
@@ -373,6 +447,8 @@ class SkillCasts : public battletest::BattleFixture {
 TEST_F(SkillCasts, EverySkillCastTwiceShowsItsEffectAndLeavesNothingBehind) {
   StartMatch(1);
   ASSERT_TRUE(InShop());
+  // Nothing is looked at here: the frames are not drawn.
+  m_Engine.Service<plat::RenderWorld>().SetDrawing(false);
   std::vector<Skill> skills;
   // Every unit skill with a logic of its own (the passives have none), and the hex of the synergy.
   for (int id = static_cast<int>(Skill::BladeFury); id <= static_cast<int>(Skill::SmokeScreen); ++id)
@@ -407,6 +483,11 @@ TEST_F(SkillCasts, EverySkillCastTwiceShowsItsEffectAndLeavesNothingBehind) {
       {Skill::HeatSeekingMissileBullet, {"flight", "explosion"}},
       {Skill::StoneGaze, {"petrified"}},
       {Skill::Toss, {"thrown"}},
+      {Skill::Assassinate, {"all rings"}},
+      {Skill::IllusoryOrb, {"across"}},
+      {Skill::WildAxes, {"axes", "apart"}},
+      {Skill::Refraction, {"shield"}},
+      {Skill::ChemicalRage, {"tinted"}},
   };
   // By skill: what the first wave's casts showed, and the second wave's objects taken again.
   std::map<Skill, std::vector<const Cast*>> byId;
@@ -414,14 +495,16 @@ TEST_F(SkillCasts, EverySkillCastTwiceShowsItsEffectAndLeavesNothingBehind) {
   for (const Cast& c : first) byId[c.id].push_back(&c);
   for (const Cast& c : second)
     if (c.object) secondObjects[c.id].insert(c.object);
+  for (Skill id : skills) EXPECT_TRUE(byId.count(id)) << SkillIdName(id) << " was never cast";
   std::string report;
   for (const auto& [id, casts] : byId) {
     const std::string name = SkillIdName(id) ? SkillIdName(id) : std::to_string(static_cast<int>(id));
     const bool placed = QelAILibVornAgent_Skill::PlacementOf(static_cast<int>(id)) != QelAILibVornAgent_Skill::Placement::None;
-    bool hadEffect = false, reused = false;
+    bool hadEffect = false, reused = false, byHand = false;
     std::set<std::string> seen;
     for (const Cast* c : casts) {
       hadEffect = hadEffect || c->hadEffect;
+      byHand = byHand || c->byHand;
       seen.insert(c->seen.begin(), c->seen.end());
       if (c->object) {
         EXPECT_TRUE(c->running && c->ended) << name;
@@ -430,7 +513,7 @@ TEST_F(SkillCasts, EverySkillCastTwiceShowsItsEffectAndLeavesNothingBehind) {
     }
     std::string moments;
     for (const std::string& m : seen) moments += m + ",";
-    report += name + (hadEffect ? "[fx " : "[- ") + moments + "] ";
+    report += name + (byHand ? "(by hand)" : "") + (hadEffect ? "[fx " : "[- ") + moments + "] ";
     // A placed skill plays its effect template; one with no placement plays none.
     EXPECT_EQ(hadEffect, placed) << name;
     if (std::any_of(casts.begin(), casts.end(), [](const Cast* c) { return c->object; })) {
