@@ -17,11 +17,13 @@
 
 #include "client/battle_screens/tests/battle_support.h"
 #include "client/effects/AreaEffects.h"
+#include "client/effects/EffectHelpers.h"
 #include "client/effects/FxSkill.h"
 #include "client/effects/UnitEffects.h"
 #include "client/session/events/QelEventRows.h"
 #include "config/ConfigLibInterface.h"
 #include "platform/anim/Animation.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/render/RenderWorld.h"
@@ -30,6 +32,7 @@
 #include "platform/scene/Transform.h"
 #include "scene/agents/QelAILibVornAgentModelRoot.h"
 #include "scene/agents/QelAILibVornAgent_Kinds.h"
+#include "scene/audio/AudioManager.h"
 #include "scene/bridge/QelVornLibInterface.h"
 #include "simulation/rules/QelBrainLogic_Player.h"
 #include "simulation/rules/QelBrainLogic_Unit.h"
@@ -530,6 +533,98 @@ TEST_F(SkillCasts, EverySkillCastTwiceShowsItsEffectAndLeavesNothingBehind) {
         << plat::LogLevelName(e.m_Level) << ": " << e.m_Text;
     if (e.m_Level == plat::LogLevel::Warning) std::printf("warning: %s\n", e.m_Text.c_str());
   }
+}
+
+// The sounds playing the clip of that name.
+int Playing(const std::string& clip) {
+  int n = 0;
+  if (AudioManager* audio = AudioManager::Instance())
+    for (QelSound* sound : audio->GetGameObject().GetComponentsInChildren<QelSound>())
+      if (sound->Source() && sound->Source()->IsPlaying() && sound->Source()->Clip() && sound->Source()->Clip()->Name() == clip) ++n;
+  return n;
+}
+
+// The stun marker over a unit thrown by a real toss hides while the unit is in the air and
+// shows again once it has landed; a template's sound plays for the watched board only, at once
+// or after its delay.
+TEST_F(SkillCasts, TheStunMarkerHidesInTheAirAndTheSoundIsHeardOnlyFromTheWatchedBoard) {
+  StartMatch(1);
+  ASSERT_TRUE(InShop());
+  m_Engine.Service<plat::RenderWorld>().SetDrawing(false);
+  QelBrainData_Unit* tosser = PlaceUnit(UnitFor(Skill::Toss), 2, 1, eSide::Player);
+  QelBrainData_Unit* thrown = PlaceUnit(UnitFor(Skill::None), 2, 6, eSide::Enemy);
+  ASSERT_TRUE(tosser && thrown);
+  m_Casters[Skill::Toss] = tosser;
+  m_Sides[true] = {thrown};
+  for (int f = 0; f < 20; ++f) Frame(kDt);  // the other side shows
+  QelAILibVornAgent_Unit* agent = AgentOfUnit(thrown);
+  ASSERT_TRUE(agent && agent->ModelTransform());
+
+  // The marker as a template sets it up: a renderer and a particle object beside it.
+  plat::GameObject& marker = m_Engine.CreateObject("stun");
+  marker.SetActive(false);
+  marker.GetTransform().SetParent(&agent->MyTransform(), false);
+  auto& ring = marker.AddComponent<plat::MeshRenderer>();
+  plat::GameObject& sparks = m_Engine.CreateObject("sparks");
+  sparks.GetTransform().SetParent(&marker.GetTransform(), false);
+  auto& stun = marker.AddComponent<StunnedEffect>();
+  stun.Fx = &sparks;
+  stun.m_Renderer = &ring;
+  marker.SetActive(true);
+  EXPECT_FALSE(ring.Enabled()) << "hidden until its first frame";
+  Frame(kDt);
+  EXPECT_TRUE(ring.Enabled() && sparks.ActiveSelf()) << "on the ground";
+
+  std::vector<Cast> casts;
+  CastByHand(Skill::Toss, casts);
+  ASSERT_EQ(casts.size(), 1u);
+  float last = 0, highest = 0;
+  bool hiddenInTheAir = false;
+  for (int f = 0; f < 60; ++f) {
+    Frame(kDt);
+    const float h = std::abs(agent->ModelTransform()->LocalPosition().y);
+    highest = std::max(highest, h);
+    // The marker follows the height it saw in its own update, one frame behind at worst.
+    if (h > 0.3f && last > 0.3f) {
+      EXPECT_FALSE(ring.Enabled() || sparks.ActiveSelf()) << "shown at height " << h;
+      hiddenInTheAir = true;
+    }
+    if (h < 0.05f && last < 0.05f) {
+      EXPECT_TRUE(ring.Enabled() && sparks.ActiveSelf()) << "hidden on the ground";
+    }
+    last = h;
+  }
+  EXPECT_TRUE(hiddenInTheAir) << "the unit never flew (highest " << highest << ")";
+  EXPECT_LT(last, 0.05f) << "the unit never landed";
+  EXPECT_TRUE(ring.Enabled() && sparks.ActiveSelf());
+
+  // The sound of an effect on the watched board plays, that of another board does not.
+  ASSERT_NE(AudioManager::Instance(), nullptr);
+  QelAILibVornAgent_Player* mine = QelAILibVornAgent_Player::Me();
+  QelAILibVornAgent_Player* theirs = qelrows::PlayerAgentOf(Player(2));
+  ASSERT_TRUE(mine && theirs && mine != theirs);
+  auto soundOn = [&](QelAILibVornAgent_Player& board, float delay) -> plat::GameObject& {
+    plat::GameObject& o = m_Engine.CreateObject("sound");
+    o.SetActive(false);
+    o.GetTransform().SetParent(&board.MyTransform(), false);
+    auto& sound = o.AddComponent<FxPlaySound>();
+    sound.SfxName = "tiny skill";
+    sound.DelayTime = delay;
+    return o;
+  };
+  const std::string clip = "tiny skill";
+  const int before = Playing(clip);
+  soundOn(*theirs, 0).SetActive(true);
+  EXPECT_EQ(Playing(clip), before) << "heard from another board";
+  soundOn(*mine, 0).SetActive(true);
+  EXPECT_EQ(Playing(clip), before + 1);
+  plat::GameObject& later = soundOn(*mine, 0.3f);
+  later.SetActive(true);
+  Frame(0.2f);
+  EXPECT_EQ(Playing(clip), before + 1) << "before its delay";
+  Frame(0.2f);
+  EXPECT_EQ(Playing(clip), before + 2) << "after its delay";
+  for (const std::string& f : m_Faults) ADD_FAILURE() << f;
 }
 
 }  // namespace
