@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,7 +21,10 @@
 #include "client/effects/EffectHelpers.h"
 #include "client/effects/FxSkill.h"
 #include "client/effects/UnitEffects.h"
+#include "client/battle_screens/BattleView.h"
 #include "client/session/events/QelEventRows.h"
+#include "client/ui/framework/UIMgr.h"
+#include "client/ui/widgets/FloatingView.h"
 #include "config/ConfigLibInterface.h"
 #include "platform/anim/Animation.h"
 #include "platform/audio/Audio.h"
@@ -28,7 +32,9 @@
 #include "platform/fx/ParticleSystem.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/Camera.h"
 #include "platform/scene/GameObject.h"
+#include "platform/sdl/SdlApp.h"
 #include "platform/scene/Transform.h"
 #include "scene/agents/QelAILibVornAgentModelRoot.h"
 #include "scene/agents/QelAILibVornAgent_Kinds.h"
@@ -49,6 +55,18 @@ namespace {
 
 using Skill = eSkillId;
 constexpr float kDt = 0.1f;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
 
 bool Active(const plat::GameObject* o) { return o && o->ActiveInHierarchy(); }
 bool Active(const plat::Transform* t) { return t && t->GetGameObject().ActiveInHierarchy(); }
@@ -143,6 +161,65 @@ class SkillCasts : public battletest::BattleFixture {
   // another cast first), is made the way a cast makes it, aimed at a unit of the other side.
   std::set<Skill> m_Pending;
   std::set<const plat::Animator*> m_Driven;  // by the attack-speed effects this frame
+
+  // Pictures of effects mid-cast, drawn through OpenGL, each at the first frame that shows the
+  // moment named.
+  const std::map<Skill, std::string> m_PictureMoments{
+      {Skill::CallDown, "fall"},      {Skill::GhostShip, "sail"},          {Skill::RequiemOfSouls, "a soul per line"},
+      {Skill::Ravage, "cones"},       {Skill::HeatSeekingMissileBullet, "flight"}, {Skill::PowerShot, "midway"},
+      {Skill::Refraction, "shield"},  {Skill::Hex, "critter landed"},      {Skill::StoneGaze, "petrified"},
+      {Skill::Toss, "thrown"},        {Skill::WildAxes, "apart"}};
+  bool m_Pictures = false;
+  std::set<Skill> m_Drawn;
+  std::unique_ptr<plat::SdlApp> m_App;
+
+  void MaybePicture(const Cast& c, QelBrainData_Skill& skill) {
+    auto it = m_PictureMoments.find(c.id);
+    if (!m_Pictures || it == m_PictureMoments.end() || m_Drawn.count(c.id) || !c.seen.count(it->second)) return;
+    m_Drawn.insert(c.id);
+    if (!m_App) {
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      plat::SdlApp::Options o;
+      o.m_Width = 540;
+      o.m_Height = 960;
+      o.m_Offscreen = true;
+      o.m_Audio = false;
+      o.m_Renderer = plat::SdlApp::Renderer::OpenGL;
+      m_App = std::make_unique<plat::SdlApp>();
+      if (!m_App->Open(m_Engine, o)) {
+        std::printf("no OpenGL pictures: %s\n", m_App->Error().c_str());
+        m_Pictures = false;
+        return;
+      }
+    }
+    // Looking down at the effect from the side of its board; a board-wide effect at its caster.
+    plat::Vec3 at = c.fx.Get()->GetTransform().Position();
+    if (auto* ca = CasterOf(skill); ca && QelAILibVornAgent_Skill::PlacementOf(static_cast<int>(c.id)) == QelAILibVornAgent_Skill::Placement::Board)
+      if (QelAILibVornAgent_Unit* agent = AgentOfUnit(ca)) at = agent->MyTransform().Position();
+    if (auto* cd = dynamic_cast<FxCallDown*>(c.fx.Get())) at = cd->GetTransform().Position();
+    plat::Camera* cam = plat::Camera::Main(m_Engine);
+    if (!cam) return;
+    plat::Transform& ct = cam->GetTransform();
+    const plat::Vec3 pos = ct.Position();
+    const plat::Quat rot = ct.Rotation();
+    ct.SetPosition(at + plat::Vec3{0, 6, -6.5f});
+    ct.LookAt(at + plat::Vec3{0, 0.8f, 0});
+    // The effect alone on the screen: no shop, HUD or bars over it.
+    std::vector<plat::GameObject*> views;
+    if (UIMgr* ui = m_Mgr) {
+      if (auto* v = ui->GetUIViewInstance<BattleView>()) views.push_back(&v->GetGameObject());
+      if (auto* v = ui->GetUIViewInstance<FloatingView>()) views.push_back(&v->GetGameObject());
+    }
+    for (plat::GameObject* v : views) v->SetActive(false);
+    auto& world = m_Engine.Service<plat::RenderWorld>();
+    world.SetDrawing(true);
+    m_Engine.Step(0.001f);
+    EXPECT_TRUE(m_App->SaveScreenshot(std::string("cast_") + SkillIdName(c.id) + ".png"));
+    world.SetDrawing(false);
+    for (plat::GameObject* v : views) v->SetActive(true);
+    ct.SetPosition(pos);
+    ct.SetRotation(rot);
+  }
   void CastAll(const std::vector<Skill>& skills, std::vector<Cast>& casts) {
     for (Skill id : skills) {
       QelBrainData_Unit& caster = *m_Casters[id];
@@ -390,12 +467,20 @@ class SkillCasts : public battletest::BattleFixture {
     std::vector<Cast> casts;
     m_Pending.clear();
     CastAll(skills, casts);
+    bool ended = false;
     for (int frame = 0; frame < 200; ++frame) {
       // Buffs, auras and the ward last while their units live: after 6 s they end, as a
       // round's end would end them.
-      if (frame == 60)
+      // A wave of pictures ends once each of its skills has been drawn.
+      const bool drawn = m_Pictures && frame > 10 && m_Pending.empty() &&
+                         std::all_of(casts.begin(), casts.end(), [this](const Cast& c) {
+                           return !m_PictureMoments.count(c.id) || m_Drawn.count(c.id);
+                         });
+      if (frame == 60 || (drawn && !ended)) {
+        ended = true;
         for (const Cast& c : casts)
           if (QelBrainData_Skill* skill = SkillBrain(c)) QelSkill::End(*skill);
+      }
       Frame(kDt);
       TopUp();
       AdoptSpawned(casts);
@@ -420,11 +505,12 @@ class SkillCasts : public battletest::BattleFixture {
           c.running = true;
           ++c.frames;
           CheckRunning(c, skill);
+          if (wave == 1) MaybePicture(c, *skill);
         }
         if (c.running && (!active || !skill)) c.ended = true;
         busy = busy || skill || (active && !c.ended);
       }
-      if (!busy) break;
+      if (!busy && m_Pending.empty()) break;
     }
     for (const Cast& c : casts)
       if (SkillBrain(c)) Fault(std::string(SkillIdName(c.id)) + " still runs 14 s after its end in wave " + std::to_string(wave));
@@ -532,6 +618,31 @@ TEST_F(SkillCasts, EverySkillCastTwiceShowsItsEffectAndLeavesNothingBehind) {
     EXPECT_TRUE(e.m_Level == plat::LogLevel::Info || e.m_Level == plat::LogLevel::Warning)
         << plat::LogLevelName(e.m_Level) << ": " << e.m_Text;
     if (e.m_Level == plat::LogLevel::Warning) std::printf("warning: %s\n", e.m_Text.c_str());
+  }
+}
+
+// Some effects drawn through OpenGL in the middle of their casts, one cast at a time on a small
+// board (the pictures are looked at by people; the sanitizer build draws none).
+TEST_F(SkillCasts, PicturesOfEffectsMidCast) {
+  if (kSanitizedBuild) GTEST_SKIP() << "pictures are drawn in the release build";
+  StartMatch(1);
+  ASSERT_TRUE(InShop());
+  m_Engine.Service<plat::RenderWorld>().SetDrawing(false);
+  std::vector<Skill> skills;
+  for (const auto& [id, moment] : m_PictureMoments)
+    skills.push_back(id == Skill::HeatSeekingMissileBullet ? Skill::HeatSeekingMissile : id);
+  BuildBoard(skills);
+  for (int f = 0; f < 20; ++f) Frame(kDt);
+  m_Pictures = true;
+  // Three or four at a time, each drawn where it plays.
+  for (std::size_t i = 0; i < skills.size(); i += 4)
+    Wave(std::vector<Skill>(skills.begin() + i, skills.begin() + std::min(skills.size(), i + 4)), 1);
+  EXPECT_TRUE(InShop()) << "the casts ran past the preparation";
+  for (const std::string& f : m_Faults) ADD_FAILURE() << f;
+  for (const auto& [id, moment] : m_PictureMoments) {
+    if (m_Pictures) {
+      EXPECT_TRUE(m_Drawn.count(id)) << SkillIdName(id) << " never showed " << moment;
+    }
   }
 }
 
