@@ -4,10 +4,12 @@
 #include <set>
 #include <string>
 
+#include "client/effects/EffectHelpers.h"
 #include "client/effects/EffectTemplates.h"
 #include "client/effects/FxPatterns.h"
 #include "config/ConfigLibInterface.h"
 #include "platform/assets/Resources.h"
+#include "platform/render/Renderer.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
 #include "scene/agents/QelAILibVornAgent_Kinds.h"
@@ -59,6 +61,22 @@ SkillEffectScript Script(std::function<void(Fx&)> set = {}) {
   };
 }
 
+// The stun marker's template with its helper: the marker hides while its unit is in the air. The
+// marker's first child is what shows (its root must stay active to watch the unit).
+class StunMarkerTemplate : public plat::Template {
+ public:
+  explicit StunMarkerTemplate(const plat::Template& original)
+      : plat::Template(original.Name(),
+                       [recipe = original.GetRecipe()](plat::GameObject& root) {
+                         if (recipe) recipe(root);
+                         if (root.GetComponent<StunnedEffect>()) return;
+                         auto& marker = root.AddComponent<StunnedEffect>();
+                         if (plat::Transform* shown = root.GetTransform().Child(0)) marker.Fx = &shown->GetGameObject();
+                         marker.m_Renderer = root.GetComponent<plat::Renderer>();
+                       },
+                       original.RootActive()) {}
+};
+
 }  // namespace
 
 SkillEffectScript SkillEffectScriptOf(int skillId, float radius) {
@@ -88,5 +106,11 @@ void RegisterSkillEffectScripts(plat::Resources& resources) {
       if (!script) continue;
       resources.Add(name, std::make_shared<ScriptedTemplate>(*original, std::move(script)));
     }
+  }
+  const std::string stun = "fx_Stunned";
+  if (resources.Contains(stun)) {
+    const std::shared_ptr<plat::Template> original = resources.Load<plat::Template>(stun);
+    if (original && !dynamic_cast<const StunMarkerTemplate*>(original.get()))
+      resources.Add(stun, std::make_shared<StunMarkerTemplate>(*original));
   }
 }

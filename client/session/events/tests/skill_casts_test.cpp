@@ -655,8 +655,8 @@ int Playing(const std::string& clip) {
   return n;
 }
 
-// The stun marker over a unit thrown by a real toss hides while the unit is in the air and
-// shows again once it has landed; a template's sound plays for the watched board only, at once
+// The stun marker over a unit thrown by a real toss (the one it plays, and one set up by hand)
+// hides while the unit is in the air and shows again once it has landed; a template's sound plays for the watched board only, at once
 // or after its delay.
 TEST_F(SkillCasts, TheStunMarkerHidesInTheAirAndTheSoundIsHeardOnlyFromTheWatchedBoard) {
   StartMatch(1);
@@ -690,10 +690,19 @@ TEST_F(SkillCasts, TheStunMarkerHidesInTheAirAndTheSoundIsHeardOnlyFromTheWatche
   CastByHand(Skill::Toss, casts);
   ASSERT_EQ(casts.size(), 1u);
   float last = 0, highest = 0;
-  bool hiddenInTheAir = false;
+  bool hiddenInTheAir = false, realMarker = false;
   for (int f = 0; f < 60; ++f) {
     Frame(kDt);
     const float h = std::abs(agent->ModelTransform()->LocalPosition().y);
+    // The marker the unit plays while stunned carries the same helper.
+    if (plat::Transform* played = agent->GetEffectTransformByUId(agent->m_StunnedEffectUid)) {
+      const auto* own = played->GetGameObject().GetComponent<StunnedEffect>();
+      EXPECT_NE(own, nullptr) << "the stun marker's template has no helper";
+      if (own && own->Fx.Get() && h > 0.3f && last > 0.3f) {
+        EXPECT_FALSE(own->Fx.Get()->ActiveSelf()) << "the unit's stun marker shows in the air";
+        realMarker = true;
+      }
+    }
     highest = std::max(highest, h);
     // The marker follows the height it saw in its own update, one frame behind at worst.
     if (h > 0.3f && last > 0.3f) {
@@ -706,6 +715,7 @@ TEST_F(SkillCasts, TheStunMarkerHidesInTheAirAndTheSoundIsHeardOnlyFromTheWatche
     last = h;
   }
   EXPECT_TRUE(hiddenInTheAir) << "the unit never flew (highest " << highest << ")";
+  EXPECT_TRUE(realMarker) << "the thrown unit played no stun marker in the air";
   EXPECT_LT(last, 0.05f) << "the unit never landed";
   EXPECT_TRUE(ring.Enabled() && sparks.ActiveSelf());
 
