@@ -19,6 +19,7 @@
 #include "client/battle_screens/tests/battle_support.h"
 #include "client/effects/AreaEffects.h"
 #include "client/effects/EffectHelpers.h"
+#include "client/effects/EffectTemplates.h"
 #include "client/effects/FxSkill.h"
 #include "client/effects/UnitEffects.h"
 #include "client/battle_screens/BattleView.h"
@@ -238,7 +239,8 @@ class SkillCasts : public battletest::BattleFixture {
     c.id = id;
     c.byHand = true;
     const bool other = caster.m_ConstData->m_SpawnStruct.m_Side == eSide::Enemy;
-    QelBrainData_Unit* target = m_Sides[!other].front();
+    // Fervor speeds up its own caster.
+    QelBrainData_Unit* target = id == Skill::Fervor ? &caster : m_Sides[!other].front();
     const QelSpawnStruct& spawn = caster.m_ConstData->m_SpawnStruct;
     // The synergy's hex has one level.
     const int level = static_cast<int>(id) >= 2000 ? 1 : spawn.m_Level;
@@ -432,6 +434,13 @@ class SkillCasts : public battletest::BattleFixture {
         for (const auto& [u, colours] : m_Colours)
           if (AgentOfUnit(u) == unit && Colours(*unit) != colours) c.seen.insert("tinted");
       }
+    } else if (auto* fervor = dynamic_cast<FxFervor*>(fx)) {
+      const QelBrainData_Unit* caster = CasterOf(*skill);
+      if (plat::Animator* a = fervor->m_Animator.Found(); a && caster && c.frames > 1) {
+        const float s = caster->m_StaticStruct.m_StateStruct.m_AIStepTimeScale.floatValue();
+        if (std::abs(a->Speed() - FxAnimatorSpeed::SpeedFor(s)) > 1e-3f) fault("the animation does not follow the attack speed");
+        c.seen.insert("speed");
+      }
     } else if (auto* lust = dynamic_cast<FxBloodlust*>(fx)) {
       if (plat::Animator* a = lust->m_Animator.Found()) {
         const auto* unit = dynamic_cast<const QelBrainData_Unit*>(skill->m_DynamicStruct.m_TargetBrain.Get(skill->Context()));
@@ -443,6 +452,25 @@ class SkillCasts : public battletest::BattleFixture {
     } else {
       c.seen.insert("running");
     }
+  }
+
+  // Fervor has no effect object of its own (nothing places one): its class is tried on an object
+  // of the test's, started and handed the cast's real reports as a placed effect would be, and
+  // put away when its skill ends. The same object serves both waves, as the pool would.
+  plat::Ref<plat::GameObject> m_FervorObject;
+  void AttachFervor(QelBrainData_Skill& skill, QelAILibVornAgent_Skill& agent) {
+    if (!m_FervorObject.Get()) {
+      plat::GameObject& o = m_Engine.CreateObject("fervor");
+      o.SetActive(false);
+      if (!AddSkillEffectClass(o, static_cast<int>(Skill::Fervor))) return Fault("no class for Fervor");
+      m_FervorObject = &o;
+    }
+    plat::GameObject& o = *m_FervorObject.Get();
+    if (o.ActiveSelf()) return;  // serving another Fervor of this wave
+    o.SetActive(true);
+    auto* fx = o.GetComponent<FxFervor>();
+    fx->InitFx(skill);
+    agent.m_FxSkill = fx;
   }
 
   // The skill brains the units' casts make, and those that casts spawn (the missile's bullets,
@@ -493,10 +521,13 @@ class SkillCasts : public battletest::BattleFixture {
       for (Cast& c : casts)
         if (auto* lust = dynamic_cast<FxBloodlust*>(c.fx.Get()); lust && lust->GetGameObject().ActiveInHierarchy())
           m_Driven.insert(lust->m_Animator.Found());
+        else if (auto* fervor = dynamic_cast<FxFervor*>(c.fx.Get()); fervor && fervor->GetGameObject().ActiveInHierarchy())
+          m_Driven.insert(fervor->m_Animator.Found());
       for (Cast& c : casts) {
         QelBrainData_Skill* skill = SkillBrain(c);
         auto* agent = skill ? qelrows::AgentOf<QelAILibVornAgent_Skill>(skill) : nullptr;
         if (agent && agent->m_EffectUid > 0) c.hadEffect = true;
+        if (agent && !c.fx.Get() && c.id == Skill::Fervor) AttachFervor(*skill, *agent);
         if (agent && !c.fx.Get())
           if (auto* fx = dynamic_cast<FxSkill*>(agent->m_FxSkill.Get())) c.fx = fx, c.object = fx;
         FxSkill* fx = c.fx.Get();
@@ -507,6 +538,7 @@ class SkillCasts : public battletest::BattleFixture {
           CheckRunning(c, skill);
           if (wave == 1) MaybePicture(c, *skill);
         }
+        if (c.id == Skill::Fervor && !skill && active) fx->GetGameObject().SetActive(false);
         if (c.running && (!active || !skill)) c.ended = true;
         busy = busy || skill || (active && !c.ended);
       }
@@ -569,6 +601,7 @@ TEST_F(SkillCasts, EverySkillCastTwiceShowsItsEffectAndLeavesNothingBehind) {
       {Skill::Hex, {"critter landed"}},
       {Skill::ShamanHex, {"critter landed"}},
       {Skill::Bloodlust, {"speed"}},
+      {Skill::Fervor, {"speed"}},
       {Skill::HeatSeekingMissileBullet, {"flight", "explosion"}},
       {Skill::StoneGaze, {"petrified"}},
       {Skill::Toss, {"thrown"}},
@@ -605,6 +638,9 @@ TEST_F(SkillCasts, EverySkillCastTwiceShowsItsEffectAndLeavesNothingBehind) {
     report += name + (byHand ? "(by hand)" : "") + (hadEffect ? "[fx " : "[- ") + moments + "] ";
     // A placed skill plays its effect template; one with no placement plays none.
     EXPECT_EQ(hadEffect, placed) << name;
+    if (id == Skill::Fervor) {
+      EXPECT_FALSE(hadEffect) << "Fervor has no placement, so no effect object";
+    }
     if (std::any_of(casts.begin(), casts.end(), [](const Cast* c) { return c->object; })) {
       EXPECT_TRUE(reused) << name << "'s second cast did not take a pooled effect object again";
     }
