@@ -3,7 +3,8 @@
 //   FxFacing:    turns its effect, when started by a unit's cast, towards the skill's target unit
 //                (FaceTarget) or the caster (FaceCaster), then adds a turn about y.
 // The effect templates come from the asset bundles or their stand-ins; RegisterSkillEffectScripts
-// puts each skill's effect class on the root of the template its row names.
+// puts each skill's effect class on the root of the template its row names, and the stun marker's
+// helper (StunnedEffect) on the stun marker's template.
 #pragma once
 #include <functional>
 #include <memory>
