@@ -1,10 +1,11 @@
-// Every unit skill cast on a constructed board in the first preparation of an offline match:
-// casters on the own half, targets on the other, each skill cast twice in two waves so that every
-// effect object is taken from the pool a second time. While an effect runs it must show what its
-// skill does (rockets, ship, missile, fields, shot, cones, mine, souls, the ward's colour, the
-// vanished caster); once a wave is over and its effects are back in the pool, no unit may be left
-// hidden, frozen, sped up, turned or tinted; and the whole run logs no error (a missing template
-// or model would).
+// Every unit skill cast on a constructed board in the first preparation of an offline match: each
+// skill's own unit, half of them on each side, casts at the other side, twice, in two waves, so
+// that every effect object is taken from the pool a second time. While an effect runs it must show
+// what its skill does (rockets, ship, missile, fields, shot, cones, mine, souls, the ward's colour,
+// the vanished caster, the critter, the frozen, spun and tinted units); once a wave is over and its
+// effects are back in the pool, no unit may be left hidden, frozen, sped up, turned or tinted; and
+// the whole run logs no error (a missing template or model would). Also: pictures of effects
+// mid-cast drawn through OpenGL, the stun marker on a thrown unit, and the watched board's sounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,13 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "client/battle_screens/BattleView.h"
 #include "client/battle_screens/tests/battle_support.h"
 #include "client/effects/AreaEffects.h"
 #include "client/effects/EffectHelpers.h"
 #include "client/effects/EffectTemplates.h"
 #include "client/effects/FxSkill.h"
 #include "client/effects/UnitEffects.h"
-#include "client/battle_screens/BattleView.h"
 #include "client/session/events/QelEventRows.h"
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/widgets/FloatingView.h"
@@ -31,12 +32,12 @@
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/fx/ParticleSystem.h"
+#include "platform/render/Camera.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/render/Renderer.h"
-#include "platform/render/Camera.h"
 #include "platform/scene/GameObject.h"
-#include "platform/sdl/SdlApp.h"
 #include "platform/scene/Transform.h"
+#include "platform/sdl/SdlApp.h"
 #include "scene/agents/QelAILibVornAgentModelRoot.h"
 #include "scene/agents/QelAILibVornAgent_Kinds.h"
 #include "scene/audio/AudioManager.h"
@@ -57,16 +58,16 @@ namespace {
 using Skill = eSkillId;
 constexpr float kDt = 0.1f;
 
+// The sanitizer build draws no pictures (its software rasterising would take minutes).
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizedBuild = true;
+#define QEL_SKILL_CAST_PICTURES 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool kSanitizedBuild = true;
-#else
-constexpr bool kSanitizedBuild = false;
+#define QEL_SKILL_CAST_PICTURES 0
 #endif
-#else
-constexpr bool kSanitizedBuild = false;
+#endif
+#ifndef QEL_SKILL_CAST_PICTURES
+#define QEL_SKILL_CAST_PICTURES 1
 #endif
 
 bool Active(const plat::GameObject* o) { return o && o->ActiveInHierarchy(); }
@@ -657,10 +658,10 @@ TEST_F(SkillCasts, EverySkillCastTwiceShowsItsEffectAndLeavesNothingBehind) {
   }
 }
 
-// Some effects drawn through OpenGL in the middle of their casts, one cast at a time on a small
-// board (the pictures are looked at by people; the sanitizer build draws none).
+// Some effects drawn through OpenGL in the middle of their casts, a few at a time on a small board
+// (the pictures are looked at by people).
+#if QEL_SKILL_CAST_PICTURES
 TEST_F(SkillCasts, PicturesOfEffectsMidCast) {
-  if (kSanitizedBuild) GTEST_SKIP() << "pictures are drawn in the release build";
   StartMatch(1);
   ASSERT_TRUE(InShop());
   m_Engine.Service<plat::RenderWorld>().SetDrawing(false);
@@ -681,6 +682,7 @@ TEST_F(SkillCasts, PicturesOfEffectsMidCast) {
     }
   }
 }
+#endif
 
 // The sounds playing the clip of that name.
 int Playing(const std::string& clip) {
