@@ -167,7 +167,7 @@ class SkillCasts : public battletest::BattleFixture {
   // Pictures of effects mid-cast, drawn through OpenGL, each at the first frame that shows the
   // moment named.
   const std::map<Skill, std::string> m_PictureMoments{
-      {Skill::CallDown, "fall"},      {Skill::GhostShip, "sail"},          {Skill::RequiemOfSouls, "a soul per line"},
+      {Skill::CallDown, "fall"},      {Skill::GhostShip, "near"},          {Skill::RequiemOfSouls, "a soul per line"},
       {Skill::Ravage, "cones"},       {Skill::HeatSeekingMissileBullet, "flight"}, {Skill::PowerShot, "midway"},
       {Skill::Refraction, "shield"},  {Skill::Hex, "critter landed"},      {Skill::StoneGaze, "petrified"},
       {Skill::Toss, "thrown"},        {Skill::WildAxes, "apart"}};
@@ -301,7 +301,7 @@ class SkillCasts : public battletest::BattleFixture {
         const float z = 8 * (1 - e / d);
         if (!Active(hull) || std::abs(hull->LocalPosition().z - z) > 0.05f) fault("the ship does not sail in from 8 away");
         if (Active(ship->m_Ring.Get()) != (e >= d - 2)) fault("the ring shows at the wrong time");
-        c.seen.insert("sail");
+        c.seen.insert(e > d * 0.6f ? "near" : "sail");
       } else {
         if (Active(hull) || !Active(ship->m_Explosion.Get())) fault("the ship does not crash");
         c.seen.insert("crash");
