@@ -24,6 +24,7 @@
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/RenderWorld.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/sdl/SdlApp.h"
@@ -135,8 +136,10 @@ void BattleFrames(benchmark::State& state, Renderer renderer) {
   scene.m_App.SaveScreenshot(std::string("bench_battle_") + (scene.m_App.UsesOpenGL() ? "opengl" : "software") + ".png");
 }
 
-// The client on its home screen, or in the offline match at the own board, at 1080 x 1920.
-void ClientFrames(benchmark::State& state, Renderer renderer, bool watch) {
+// The client on its home screen, or in the offline match at the own board, at 1080 x 1920;
+// `headless`: no renderer and drawing off, as `qel --headless` runs between the frames it keeps,
+// so a frame is the client's own work (logic, the UI's layout and texts) only.
+void ClientFrames(benchmark::State& state, Renderer renderer, bool watch, bool headless = false) {
   plat::Log::SetEchoToStderr(false);
   clienttest::ClientWorld world;
   // The way there runs headless; the renderer comes on for the timed frames.
@@ -171,6 +174,14 @@ void ClientFrames(benchmark::State& state, Renderer renderer, bool watch) {
       return;
     }
   }
+  if (headless) {
+    world.m_Engine.Service<plat::RenderWorld>().SetDrawing(false);
+    for (int i = 0; i < 10; ++i) world.m_Driver.Step(1.0f / 60);
+    state.SetLabel("headless");
+    for (auto _ : state) world.m_Driver.Step(1.0f / 60);
+    state.SetItemsProcessed(state.iterations());
+    return;
+  }
   plat::SdlApp app;
   if (!OpenApp(app, world.m_Engine, 1080, 1920, renderer)) {
     state.SkipWithError(app.Error().c_str());
@@ -193,6 +204,7 @@ BENCHMARK_CAPTURE(BattleFrames, opengl, Renderer::OpenGL)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BattleFrames, software, Renderer::Software)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 BENCHMARK_CAPTURE(ClientFrames, home_opengl, Renderer::OpenGL, false)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK_CAPTURE(ClientFrames, home_software, Renderer::Software, false)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK_CAPTURE(ClientFrames, home_headless, Renderer::Auto, false, true)->Unit(benchmark::kMicrosecond)->MinTime(2);
 BENCHMARK_CAPTURE(ClientFrames, watch_opengl, Renderer::OpenGL, true)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK_CAPTURE(ClientFrames, watch_software, Renderer::Software, true)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 

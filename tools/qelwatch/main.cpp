@@ -13,6 +13,7 @@
 #include "client/ui/widgets/WidgetTypes.h"
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
+#include "platform/render/RenderWorld.h"
 #include "platform/scene/Engine.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/storage/Settings.h"
@@ -174,14 +175,21 @@ int Watch(const WatchOptions& o) {
 
     int64_t nextShot = o.m_Every;
     int failedShots = 0;
-    // Offscreen only the frames that are kept are drawn: the panes come on for one frame that
-    // moves no time, and go off again.
-    if (offscreen) watch.SetPanesVisible(false);
+    // Offscreen only the frames that are kept are drawn: the other frames run the UI's layout and
+    // draw nothing (no pane, overlay or clear), and a picture's frame draws the panes once
+    // without moving time.
+    plat::RenderWorld& render = engine.Service<plat::RenderWorld>();
+    if (offscreen) {
+        watch.SetPanesVisible(false);
+        render.SetDrawing(false);
+    }
     auto shoot = [&](int64_t tick) {
         if (shots.empty() || !running) return;
         if (offscreen) {
             running->SetPanesVisible(true);
+            render.SetDrawing(true);
             engine.Step(0);
+            render.SetDrawing(false);
             running->SetPanesVisible(false);
         }
         if (!app.SaveScreenshot((shots / ShotName(tick)).string())) ++failedShots;
