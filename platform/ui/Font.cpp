@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <unordered_map>
 
 #include "platform/core/Log.h"
 
@@ -165,10 +167,13 @@ FontLibrary::FontLibrary() {
   for (const char* f : kBold)
     if (std::filesystem::exists(f, ec)) m_Faces.push_back({f, true});
   for (const Face& f : m_Faces) m_Files.push_back(f.m_File);
+  m_Open.assign(m_Faces.size() * kMaxPixelSize, nullptr);
+  m_Tried.assign(m_Faces.size() * kMaxPixelSize, false);
+  m_BmpGlyphs.assign(m_Faces.size(), std::vector<std::uint8_t>(0x10000, 0));
 }
 
 FontLibrary::~FontLibrary() {
-  for (auto& [key, font] : m_Open)
+  for (void* font : m_Open)
     if (font) TTF_CloseFont(static_cast<TTF_Font*>(font));
   m_Open.clear();
   if (m_Started) TTF_Quit();
@@ -176,16 +181,26 @@ FontLibrary::~FontLibrary() {
 
 void* FontLibrary::Font(int face, int pixelSize) {
   if (face < 0 || face >= static_cast<int>(m_Faces.size())) return nullptr;
-  pixelSize = std::clamp(pixelSize, 1, 512);
-  auto [it, fresh] = m_Open.try_emplace({face, pixelSize}, nullptr);
-  if (fresh) {
-    it->second = TTF_OpenFontIndex(m_Faces[face].m_File.c_str(), pixelSize, 0);
-    if (!it->second) Log::Warning("Font \"" + m_Faces[face].m_File + "\" could not be opened: " + TTF_GetError());
+  pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
+  const std::size_t slot = static_cast<std::size_t>(face) * kMaxPixelSize + static_cast<std::size_t>(pixelSize - 1);
+  if (!m_Tried[slot]) {
+    m_Tried[slot] = true;
+    m_Open[slot] = TTF_OpenFontIndex(m_Faces[face].m_File.c_str(), pixelSize, 0);
+    if (!m_Open[slot]) Log::Warning("Font \"" + m_Faces[face].m_File + "\" could not be opened: " + TTF_GetError());
   }
-  return it->second;
+  return m_Open[slot];
 }
 
 bool FontLibrary::HasGlyph(int face, std::uint32_t cp) {
+  if (face < 0 || face >= static_cast<int>(m_Faces.size())) return false;
+  if (cp < 0x10000) {
+    std::uint8_t& known = m_BmpGlyphs[static_cast<std::size_t>(face)][cp];
+    if (known == 0) {
+      auto* f = static_cast<TTF_Font*>(Font(face, 16));
+      known = f != nullptr && TTF_GlyphIsProvided32(f, cp) != 0 ? 2 : 1;
+    }
+    return known == 2;
+  }
   auto [it, fresh] = m_Glyphs.try_emplace({face, cp}, false);
   if (fresh)
     if (auto* f = static_cast<TTF_Font*>(Font(face, 16))) it->second = TTF_GlyphIsProvided32(f, cp) != 0;
@@ -347,6 +362,70 @@ TextLayout LayoutText(const std::vector<TextSpan>& spans, float maxWidth, float 
   out.m_Height = g.empty() ? 0 : top;
   return out;
 }
+
+namespace {
+
+// Layouts by key. Bounded in entries and in bytes of text: when either is full it starts over,
+// which a screen's texts refill within a frame.
+struct LayoutCache {
+  static constexpr std::size_t kMaxEntries = 4096;
+  static constexpr std::size_t kMaxBytes = 4u << 20;
+  static constexpr std::size_t kMaxText = 16u << 10;  // longer texts are laid out each time
+  std::unordered_map<std::string, std::shared_ptr<const TextLayout>> m_Map;
+  std::size_t m_Bytes = 0;
+  std::string m_Key;  // reused to build keys without allocating once grown
+
+  static LayoutCache& Instance() {
+    static LayoutCache cache;
+    return cache;
+  }
+  void Clear() {
+    m_Map.clear();
+    m_Bytes = 0;
+  }
+};
+
+template <typename T>
+void AppendBytes(std::string& key, const T& v) {
+  char b[sizeof(T)];
+  std::memcpy(b, &v, sizeof(T));
+  key.append(b, sizeof(T));
+}
+
+}  // namespace
+
+std::shared_ptr<const TextLayout> LayoutTextCached(std::string_view text, const TextStyle& base, bool rich,
+                                                   float maxWidth, float lineSpacing, float scale) {
+  auto lay = [&] {
+    return std::make_shared<const TextLayout>(LayoutText(ParseRichText(text, base, rich), maxWidth, lineSpacing, scale));
+  };
+  if (text.size() > LayoutCache::kMaxText) return lay();
+  LayoutCache& cache = LayoutCache::Instance();
+  std::string& key = cache.m_Key;
+  key.clear();
+  // The fixed-size fields first, so that the text's bytes end the key unambiguously.
+  AppendBytes(key, base.m_Color.r);
+  AppendBytes(key, base.m_Color.g);
+  AppendBytes(key, base.m_Color.b);
+  AppendBytes(key, base.m_Color.a);
+  AppendBytes(key, base.m_Size);
+  key.push_back(base.m_Bold ? 'b' : '-');
+  key.push_back(rich ? 'r' : '-');
+  AppendBytes(key, maxWidth > 0 ? maxWidth : 0.0f);
+  AppendBytes(key, lineSpacing);
+  AppendBytes(key, scale);
+  key.append(text);
+  if (auto it = cache.m_Map.find(key); it != cache.m_Map.end()) return it->second;
+  std::shared_ptr<const TextLayout> laid = lay();
+  if (cache.m_Map.size() >= LayoutCache::kMaxEntries || cache.m_Bytes + key.size() > LayoutCache::kMaxBytes) cache.Clear();
+  cache.m_Bytes += key.size();
+  cache.m_Map.emplace(key, laid);
+  return laid;
+}
+
+std::size_t CachedTextLayouts() { return LayoutCache::Instance().m_Map.size(); }
+
+void ClearTextLayoutCache() { LayoutCache::Instance().Clear(); }
 
 namespace {
 const char* const kSymbolFaces[] = {"/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf",

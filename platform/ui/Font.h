@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +58,13 @@ class FontLibrary {
   std::vector<Face> m_Faces;
   std::vector<std::string> m_Files;
   bool m_Started = false;
-  std::map<std::pair<int, int>, void*> m_Open;
+  static constexpr int kMaxPixelSize = 512;
+  // Open fonts by face and pixel size (face * kMaxPixelSize + size - 1), opened on first use.
+  std::vector<void*> m_Open;
+  std::vector<bool> m_Tried;
+  // Per face whether it has a glyph: the Basic Multilingual Plane in a table (0 not asked yet,
+  // 1 no, 2 yes), the other planes in a map.
+  std::vector<std::vector<std::uint8_t>> m_BmpGlyphs;
   std::map<std::pair<int, std::uint32_t>, bool> m_Glyphs;
 };
 
@@ -97,5 +104,15 @@ bool HasSymbol(std::uint32_t codePoint);
 
 // Lays out spans at `scale` pixels per unit, wrapping at `maxWidth` pixels (0 or less: never).
 TextLayout LayoutText(const std::vector<TextSpan>& spans, float maxWidth, float lineSpacing, float scale);
+
+// The layout of a (rich) text in a base style, as LayoutText(ParseRichText(...)) gives it, kept
+// by its text, style, width, line spacing and scale: a text laid out again in a later frame (or
+// measured for its preferred size) is found, not measured again. The cache is bounded; it
+// starts over when full.
+std::shared_ptr<const TextLayout> LayoutTextCached(std::string_view text, const TextStyle& base, bool rich,
+                                                   float maxWidth, float lineSpacing, float scale);
+// The layouts kept, and forgetting them (for tests).
+std::size_t CachedTextLayouts();
+void ClearTextLayoutCache();
 
 }  // namespace plat

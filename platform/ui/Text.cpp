@@ -10,7 +10,7 @@ namespace plat {
 namespace {
 
 struct Placed {
-  TextLayout m_Layout;
+  std::shared_ptr<const TextLayout> m_Layout;  // kept across frames unless cut to the rect
   float m_Unit;  // pixels per canvas unit of the layout
   std::vector<float> m_LineX;  // line start, local x
   float m_Top;                 // block top, local y
@@ -22,21 +22,29 @@ Placed Place(const Text& t, float unit) {
   const TextStyle base{t.GetColor(), t.m_FontSize, t.m_Bold};
   const UIRect r = const_cast<Text&>(t).Rect().Rect();
   const float wrap = t.m_HorizontalOverflow == Text::WrapMode::Wrap ? r.width * unit : 0;
-  p.m_Layout = LayoutText(ParseRichText(t.LaidOutText(), base, t.m_RichText), wrap, t.m_LineSpacing, unit);
-  TextLayout& L = p.m_Layout;
+  p.m_Layout = LayoutTextCached(t.LaidOutText(), base, t.m_RichText, wrap, t.m_LineSpacing, unit);
   if (t.m_TruncateLines) {
-    // Lines whose bottom falls past the rect are cut.
+    // Lines whose bottom falls past the rect are cut (from a copy: the kept layout stays whole).
+    const TextLayout& whole = *p.m_Layout;
     std::size_t keep = 0;
-    while (keep < L.m_Lines.size() && (L.m_Lines[keep].m_Top + L.m_Lines[keep].m_Height) / unit <= r.height + 0.01f) ++keep;
-    L.m_Lines.resize(keep);
-    L.m_Glyphs.erase(std::remove_if(L.m_Glyphs.begin(), L.m_Glyphs.end(),
-                                    [&](const LaidGlyph& g) { return g.m_Line >= static_cast<int>(keep); }),
-                     L.m_Glyphs.end());
-    L.m_Height = keep ? L.m_Lines.back().m_Top + L.m_Lines.back().m_Height : 0;
+    while (keep < whole.m_Lines.size() && (whole.m_Lines[keep].m_Top + whole.m_Lines[keep].m_Height) / unit <= r.height + 0.01f)
+      ++keep;
+    if (keep < whole.m_Lines.size()) {
+      auto cut = std::make_shared<TextLayout>(whole);
+      TextLayout& L = *cut;
+      L.m_Lines.resize(keep);
+      L.m_Glyphs.erase(std::remove_if(L.m_Glyphs.begin(), L.m_Glyphs.end(),
+                                      [&](const LaidGlyph& g) { return g.m_Line >= static_cast<int>(keep); }),
+                       L.m_Glyphs.end());
+      L.m_Height = keep ? L.m_Lines.back().m_Top + L.m_Lines.back().m_Height : 0;
+      p.m_Layout = std::move(cut);
+    }
   }
+  const TextLayout& L = *p.m_Layout;
   const int a = static_cast<int>(t.m_Alignment);
   const float ax = static_cast<float>(a % 3) * 0.5f, ay = static_cast<float>(a / 3) * 0.5f;
   p.m_Top = r.y + r.height - (r.height - L.m_Height / unit) * ay;
+  p.m_LineX.reserve(L.m_Lines.size());
   for (const LaidLine& l : L.m_Lines) p.m_LineX.push_back(r.x + (r.width - l.m_Width / unit) * ax);
   return p;
 }
@@ -45,13 +53,13 @@ Placed Place(const Text& t, float unit) {
 
 float Text::PreferredWidth() const {
   const TextStyle base{GetColor(), m_FontSize, m_Bold};
-  return LayoutText(ParseRichText(LaidOutText(), base, m_RichText), 0, m_LineSpacing, 1).m_Width;
+  return LayoutTextCached(LaidOutText(), base, m_RichText, 0, m_LineSpacing, 1)->m_Width;
 }
 
 float Text::PreferredHeight() const {
   const TextStyle base{GetColor(), m_FontSize, m_Bold};
   const float wrap = m_HorizontalOverflow == WrapMode::Wrap ? const_cast<Text*>(this)->Rect().Size().x : 0;
-  return LayoutText(ParseRichText(LaidOutText(), base, m_RichText), wrap, m_LineSpacing, 1).m_Height;
+  return LayoutTextCached(LaidOutText(), base, m_RichText, wrap, m_LineSpacing, 1)->m_Height;
 }
 
 float Text::LineHeight() const {
@@ -60,16 +68,14 @@ float Text::LineHeight() const {
 }
 
 std::string Text::VisibleText() const {
-  std::string out;
-  for (const TextSpan& s : ParseRichText(LaidOutText(), TextStyle{GetColor(), m_FontSize, m_Bold}, m_RichText)) out += s.m_Text;
-  return out;
+  return LayoutTextCached(LaidOutText(), TextStyle{GetColor(), m_FontSize, m_Bold}, m_RichText, 0, m_LineSpacing, 1)->m_Visible;
 }
 
 std::vector<CharInfo> Text::Characters() const {
   const Placed p = Place(*this, 1);
   std::vector<CharInfo> out;
-  for (const LaidGlyph& g : p.m_Layout.m_Glyphs) {
-    const LaidLine& l = p.m_Layout.m_Lines[static_cast<std::size_t>(g.m_Line)];
+  for (const LaidGlyph& g : p.m_Layout->m_Glyphs) {
+    const LaidLine& l = p.m_Layout->m_Lines[static_cast<std::size_t>(g.m_Line)];
     out.push_back({g.m_CodePoint, {p.m_LineX[static_cast<std::size_t>(g.m_Line)] + g.m_X, p.m_Top - l.m_Top - l.m_Ascent},
                    g.m_Advance, g.m_Line, g.m_Byte});
   }
@@ -79,7 +85,7 @@ std::vector<CharInfo> Text::Characters() const {
 std::vector<LineInfo> Text::Lines() const {
   const Placed p = Place(*this, 1);
   std::vector<LineInfo> out;
-  for (const LaidLine& l : p.m_Layout.m_Lines) out.push_back({p.m_Top - l.m_Top, l.m_Height, l.m_Width});
+  for (const LaidLine& l : p.m_Layout->m_Lines) out.push_back({p.m_Top - l.m_Top, l.m_Height, l.m_Width});
   return out;
 }
 
@@ -87,7 +93,7 @@ void Text::Draw(std::vector<UIDrawItem>& out, float alpha) {
   if (LaidOutText().empty()) return;
   const float unit = std::max(1e-3f, CanvasScaleOf(GetTransform()));
   const Placed p = Place(*this, unit);
-  const TextLayout& L = p.m_Layout;
+  const TextLayout& L = *p.m_Layout;
   FontLibrary& lib = FontLibrary::Instance();
   std::vector<UIDrawItem> runs;
   for (std::size_t a = 0; a < L.m_Glyphs.size();) {

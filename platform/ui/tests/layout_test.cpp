@@ -300,6 +300,48 @@ TEST_F(PlatUILayout, TextWrapsMeasuresAndPlacesCharacters) {
   RectTransform::Of(o).SetSizeDelta({200, lines[0].m_Height * 1.5f});
   EXPECT_EQ(t.Lines().size(), 1u);
   EXPECT_LT(t.Characters().size(), Utf8Length(t.GetText()));
+  // The cut is the widget's own: the same text untruncated has all its lines again.
+  t.m_TruncateLines = false;
+  EXPECT_EQ(t.Lines().size(), lines.size());
+}
+
+TEST(PlatUIText, LayoutsAreKeptByTextStyleWidthAndScale) {
+  ClearTextLayoutCache();
+  const TextStyle base{Color::White(), 20, false};
+  const std::string text = "<color=#FF0000>one</color> two three four";
+  const auto first = LayoutTextCached(text, base, true, 120, 1, 1);
+  EXPECT_EQ(LayoutTextCached(text, base, true, 120, 1, 1), first) << "the same text is found, not laid out again";
+  // Whatever changes the layout gives another one, equal to laying it out afresh.
+  struct Case { const char* what; std::string text; TextStyle style; bool rich; float width, spacing, scale; };
+  const Case cases[] = {
+      {"text", "one two three five", base, true, 120, 1, 1},
+      {"size", text, {Color::White(), 24, false}, true, 120, 1, 1},
+      {"bold", text, {Color::White(), 20, true}, true, 120, 1, 1},
+      {"colour", text, {Color{0, 1, 0, 1}, 20, false}, true, 120, 1, 1},
+      {"tags as text", text, base, false, 120, 1, 1},
+      {"width", text, base, true, 60, 1, 1},
+      {"no wrap", text, base, true, 0, 1, 1},
+      {"line spacing", text, base, true, 120, 1.5f, 1},
+      {"scale", text, base, true, 120, 1, 2},
+  };
+  for (const Case& c : cases) {
+    const auto laid = LayoutTextCached(c.text, c.style, c.rich, c.width, c.spacing, c.scale);
+    EXPECT_NE(laid, first) << c.what;
+    const TextLayout fresh = LayoutText(ParseRichText(c.text, c.style, c.rich), c.width, c.spacing, c.scale);
+    EXPECT_EQ(laid->m_Visible, fresh.m_Visible) << c.what;
+    ASSERT_EQ(laid->m_Glyphs.size(), fresh.m_Glyphs.size()) << c.what;
+    ASSERT_EQ(laid->m_Lines.size(), fresh.m_Lines.size()) << c.what;
+    for (std::size_t i = 0; i < fresh.m_Glyphs.size(); ++i) {
+      EXPECT_EQ(laid->m_Glyphs[i].m_Line, fresh.m_Glyphs[i].m_Line) << c.what << " glyph " << i;
+      EXPECT_EQ(laid->m_Glyphs[i].m_X, fresh.m_Glyphs[i].m_X) << c.what << " glyph " << i;
+      EXPECT_EQ(laid->m_Glyphs[i].m_Style.m_Color, fresh.m_Glyphs[i].m_Style.m_Color) << c.what << " glyph " << i;
+    }
+    EXPECT_EQ(laid->m_Height, fresh.m_Height) << c.what;
+  }
+  // Bounded: many different texts never keep more than a few thousand layouts.
+  for (int i = 0; i < 10000; ++i) LayoutTextCached("label " + std::to_string(i), base, true, 0, 1, 1);
+  EXPECT_LE(CachedTextLayouts(), 4096u);
+  EXPECT_GT(CachedTextLayouts(), 0u);
 }
 
 }  // namespace
