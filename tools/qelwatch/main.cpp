@@ -39,7 +39,8 @@ Usage:
       cell or onto the bench in front of the board; the move goes into the match as the
       seat's input (its buying stays the bot's; there is no shop yet). In a window when a
       display exists; without one, or with --offscreen, the frames are drawn offscreen by
-      SDL's software renderer, one tick (0.05 s) a frame. --shots DIR writes a PNG picture
+      SDL's software renderer, one tick (0.05 s) a frame, and only the frames a picture
+      keeps are drawn. --shots DIR writes a PNG picture
       every N ticks (default 100) into DIR (made when missing), named tick_NNNNNNN.png, and
       one more when the match ends. --seed appends "#TEXT" to every user id. --max-ticks
       (default 400000) ends the watch early.
