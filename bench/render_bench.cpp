@@ -137,9 +137,11 @@ void BattleFrames(benchmark::State& state, Renderer renderer) {
 }
 
 // The client on its home screen, or in the offline match at the own board, at 1080 x 1920;
-// `headless`: no renderer and drawing off, as `qel --headless` runs between the frames it keeps,
-// so a frame is the client's own work (logic, the UI's layout and texts) only.
-void ClientFrames(benchmark::State& state, Renderer renderer, bool watch, bool headless = false) {
+// Headless (no renderer): with drawing off, as `qel --headless` runs between the frames it keeps,
+// a frame is the client's own work (logic and the UI's layout) only; with drawing on, the frame's
+// draw list is built too (the texts laid out, the cameras' meshes projected) and kept unshown.
+enum class Headless { No, DrawingOff, DrawingOn };
+void ClientFrames(benchmark::State& state, Renderer renderer, bool watch, Headless headless = Headless::No) {
   plat::Log::SetEchoToStderr(false);
   clienttest::ClientWorld world;
   // The way there runs headless; the renderer comes on for the timed frames.
@@ -174,10 +176,10 @@ void ClientFrames(benchmark::State& state, Renderer renderer, bool watch, bool h
       return;
     }
   }
-  if (headless) {
-    world.m_Engine.Service<plat::RenderWorld>().SetDrawing(false);
+  if (headless != Headless::No) {
+    world.m_Engine.Service<plat::RenderWorld>().SetDrawing(headless == Headless::DrawingOn);
     for (int i = 0; i < 10; ++i) world.m_Driver.Step(1.0f / 60);
-    state.SetLabel("headless");
+    state.SetLabel(headless == Headless::DrawingOn ? "headless, draw list built" : "headless, drawing off");
     for (auto _ : state) world.m_Driver.Step(1.0f / 60);
     state.SetItemsProcessed(state.iterations());
     return;
@@ -204,7 +206,8 @@ BENCHMARK_CAPTURE(BattleFrames, opengl, Renderer::OpenGL)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BattleFrames, software, Renderer::Software)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 BENCHMARK_CAPTURE(ClientFrames, home_opengl, Renderer::OpenGL, false)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK_CAPTURE(ClientFrames, home_software, Renderer::Software, false)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
-BENCHMARK_CAPTURE(ClientFrames, home_headless, Renderer::Auto, false, true)->Unit(benchmark::kMicrosecond)->MinTime(2);
+BENCHMARK_CAPTURE(ClientFrames, home_headless, Renderer::Auto, false, Headless::DrawingOff)->Unit(benchmark::kMicrosecond)->MinTime(2);
+BENCHMARK_CAPTURE(ClientFrames, home_headless_drawlist, Renderer::Auto, false, Headless::DrawingOn)->Unit(benchmark::kMicrosecond)->MinTime(2);
 BENCHMARK_CAPTURE(ClientFrames, watch_opengl, Renderer::OpenGL, true)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK_CAPTURE(ClientFrames, watch_software, Renderer::Software, true)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
