@@ -365,11 +365,11 @@ TextLayout LayoutText(const std::vector<TextSpan>& spans, float maxWidth, float 
 
 namespace {
 
-// Layouts by key. Bounded in entries and in bytes of text: when either is full it starts over,
-// which a screen's texts refill within a frame.
+// Layouts by key. Bounded in entries and in bytes (keys and layouts): when either is full it
+// starts over, which a screen's texts refill within a frame.
 struct LayoutCache {
   static constexpr std::size_t kMaxEntries = 4096;
-  static constexpr std::size_t kMaxBytes = 4u << 20;
+  static constexpr std::size_t kMaxBytes = 16u << 20;
   static constexpr std::size_t kMaxText = 16u << 10;  // longer texts are laid out each time
   std::unordered_map<std::string, std::shared_ptr<const TextLayout>> m_Map;
   std::size_t m_Bytes = 0;
@@ -417,8 +417,10 @@ std::shared_ptr<const TextLayout> LayoutTextCached(std::string_view text, const 
   key.append(text);
   if (auto it = cache.m_Map.find(key); it != cache.m_Map.end()) return it->second;
   std::shared_ptr<const TextLayout> laid = lay();
-  if (cache.m_Map.size() >= LayoutCache::kMaxEntries || cache.m_Bytes + key.size() > LayoutCache::kMaxBytes) cache.Clear();
-  cache.m_Bytes += key.size();
+  const std::size_t bytes = key.size() * 2 + laid->m_Visible.size() + laid->m_Glyphs.size() * sizeof(LaidGlyph) +
+                            laid->m_Lines.size() * sizeof(LaidLine) + sizeof(TextLayout);
+  if (cache.m_Map.size() >= LayoutCache::kMaxEntries || cache.m_Bytes + bytes > LayoutCache::kMaxBytes) cache.Clear();
+  cache.m_Bytes += bytes;
   cache.m_Map.emplace(key, laid);
   return laid;
 }
