@@ -7,15 +7,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/home/CreateRoomView.h"
 #include "client/home/GauntletView.h"
 #include "client/home/HomePopups.h"
 #include "client/home/HomeSettingView.h"
 #include "client/home/HomeView.h"
+#include "client/home/MatchMakingView.h"
 #include "client/home/SocialItems.h"
 #include "client/home/SocialView.h"
 #include "client/services/boot/ClientScreens.h"
 #include "client/services/data/PlayerPrefsManager.h"
 #include "client/services/network/NetworkHooks.h"
+#include "client/session/RoomnetLogic.h"
+#include "client/session/RoomnetSession.h"
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/framework/UIUtils.h"
 #include "client/ui/screens/NewAndEmailView.h"
@@ -328,6 +332,37 @@ void RegisterHomeViewTypes(plat::ComponentTypes& types) {
     Field(v, p, "refuse", &InvitationMessageView::BtnRefuse);
     Field(v, p, "accept", &InvitationMessageView::BtnAccept);
   });
+  Kind<CreateRoomView>(types, "CreateRoomView", [](CreateRoomView& v, const Json& p) {
+    Field(v, p, "invite", &CreateRoomView::BtnInvite);
+    Field(v, p, "chat", &CreateRoomView::BtnChat);
+    Field(v, p, "close", &CreateRoomView::BtnClose);
+    Field(v, p, "sent", &CreateRoomView::BtnSent);
+    Field(v, p, "start", &CreateRoomView::BtnStart);
+    Fields(v, p, "tabLights", &CreateRoomView::ImgOn);
+    Objects(v, p, "seats", &CreateRoomView::GPlayData);
+    Object(v, p, "chatPanel", &CreateRoomView::GChatView);
+    Object(v, p, "invitePanel", &CreateRoomView::GInviteView);
+    Field(v, p, "row", &CreateRoomView::SocialItem);
+    Object(v, p, "inviteContent", &CreateRoomView::TSContent);
+    Field(v, p, "input", &CreateRoomView::InputText);
+    Field(v, p, "bubble", &CreateRoomView::ChatItem);
+    Object(v, p, "chatContent", &CreateRoomView::TSChatContent);
+    Field(v, p, "players4", &CreateRoomView::TglPlayers4);
+    Field(v, p, "players6", &CreateRoomView::TglPlayers6);
+    Field(v, p, "players8", &CreateRoomView::TglPlayers8);
+    Field(v, p, "players4Text", &CreateRoomView::TxtTglPlayers4);
+    Field(v, p, "players6Text", &CreateRoomView::TxtTglPlayers6);
+    Field(v, p, "players8Text", &CreateRoomView::TxtTglPlayers8);
+    Object(v, p, "toggleTip", &CreateRoomView::ObjTglTip);
+  });
+  Kind<MatchMakingView>(types, "MatchMakingView", [](MatchMakingView& v, const Json& p) {
+    Field(v, p, "leave", &MatchMakingView::BtnLeave);
+    Field(v, p, "sent", &MatchMakingView::BtnSent);
+    Fields(v, p, "avatars", &MatchMakingView::AvatarList);
+    Field(v, p, "bubble", &MatchMakingView::ChatItem);
+    Object(v, p, "chatContent", &MatchMakingView::TSChatContent);
+    Field(v, p, "input", &MatchMakingView::InputText);
+  });
   Kind<SocialItemTitle>(types, "SocialItemTitle", [](SocialItemTitle& v, const Json& p) {
     Field(v, p, "refresh", &SocialItemTitle::BtnRefresh);
     Field(v, p, "title", &SocialItemTitle::TxtTitle);
@@ -427,7 +462,7 @@ constexpr const char* kHomeSprites[] = {
     "UI/Home/Tab_Events_mail", "UI/Home/Trophy_trophy", "UI/Home/Candy_candy", "UI/Home/Settings_gear",
     "UI/Home/FriendBadge_none", "UI/Home/FriendBadge_online_people", "UI/Gauntlet/Star_1_star", "UI/Gauntlet/Star_2_star",
     "UI/Gauntlet/Star_3_star", "UI/Gauntlet/BarStar_two_star", "UI/Gauntlet/BarStar_three_star", "UI/Gauntlet/Chosen_check",
-    "UI/Gauntlet/NotChosen_cross", "UI/Gauntlet/Lock_lock", "UI/Gauntlet/Resting_moon", "UI/Home/ShowcaseFx_frame"};
+    "UI/Gauntlet/NotChosen_cross", "UI/Gauntlet/Lock_lock", "UI/Gauntlet/Resting_moon", "UI/Home/ShowcaseFx_frame", "UI/Room/Invited_arrows"};
 
 plat::GameObject& Part(plat::GameObject& parent, const char* name, std::shared_ptr<plat::Mesh> mesh, plat::Color colour, plat::Vec3 at) {
   plat::Engine& engine = parent.GetEngine();
@@ -456,6 +491,8 @@ void RegisterHomeStandInPictures(plat::Resources& resources) {
 }
 
 void UninstallHome() {
+  SocailItemView::FriendRoomOpen = {};
+  ChatItemView::ChatScoreOf = {};
   HomeView::s_Rooms = {};
   HomeView::s_OpenOwnProfile = {};
   GachaFlow::s_SceneCamera = {};
@@ -538,6 +575,72 @@ void InstallHome(plat::Resources& resources) {
   ClientScreens::SocialHideNoFriendTips = [] {
     if (SocialView* social = SocialView::Current()) social->HideNoFriendInfo();
   };
+  // The friend room screen and the invitation popup.
+  ClientScreens::IsCreateRoomOpen = [] { return CreateRoomView::Current() != nullptr; };
+  ClientScreens::OpenCreateRoom = [] {
+    if (UIMgr* mgr = UIMgr::Instance()) mgr->CreateUIViewInstance<CreateRoomView>();
+  };
+  ClientScreens::CloseCreateRoom = [] {
+    if (CreateRoomView* room = CreateRoomView::Current()) room->OnClose();
+  };
+  const auto onRoom = [](auto f) {
+    return [f](auto... args) {
+      if (CreateRoomView* room = CreateRoomView::Current()) (room->*f)(args...);
+    };
+  };
+  ClientScreens::CreateRoomSetChatInfo = onRoom(&CreateRoomView::SetChatInfo);
+  ClientScreens::CreateRoomOnFreshInviteFriendList = onRoom(&CreateRoomView::OnFreshInviteFriendList);
+  ClientScreens::CreateRoomOnFreshPlayStatus = onRoom(&CreateRoomView::OnFreshPlayStatus);
+  ClientScreens::CreateRoomResetChatTimeCd = onRoom(&CreateRoomView::ResetChatTimeCd);
+  ClientScreens::CreateRoomResetStatusTime = onRoom(&CreateRoomView::ResetStatusTime);
+  ClientScreens::CreateRoomSetMessageView = [](bool isFirst) {
+    if (CreateRoomView* room = CreateRoomView::Current()) room->SetMessageView(isFirst);
+  };
+  ClientScreens::CreateRoomOnResetChatCd = [](const std::string& txt) {
+    if (CreateRoomView* room = CreateRoomView::Current()) room->OnResetChatCd(txt);
+  };
+  ClientScreens::CreateRoomOnChangeItemStatus = [](std::int32_t uid, std::int32_t status) {
+    if (CreateRoomView* room = CreateRoomView::Current()) room->OnChangeItemStatus(uid, status);
+  };
+  SocailItemView::FriendRoomOpen = [] { return CreateRoomView::Current() != nullptr; };
+  ClientScreens::IsInvitationOpen = [] {
+    UIMgr* mgr = UIMgr::Instance();
+    return mgr && mgr->GetUIViewInstance<InvitationMessageView>() != nullptr;
+  };
+  ClientScreens::ShowInvitation = [] {
+    UIMgr* mgr = UIMgr::Instance();
+    if (!mgr) return;
+    InvitationMessageView* popup = mgr->GetUIViewInstance<InvitationMessageView>();
+    if (!popup) popup = mgr->CreateUIViewInstance<InvitationMessageView>();
+    if (popup) popup->SetInviteData();
+  };
+  ClientScreens::CloseInvitation = [] {
+    if (UIMgr* mgr = UIMgr::Instance()) mgr->CloseUIViewInstance<InvitationMessageView>();
+  };
+
+  // The matchmaking lobby, on the client's room session.
+  ClientScreens::IsMatchMakingOpen = [] { return MatchMakingView::Current() != nullptr; };
+  ClientScreens::OpenMatchMaking = [] {
+    RoomnetSession* session = RoomnetLogic::Session();
+    UIMgr* mgr = UIMgr::Instance();
+    if (!session || !mgr || MatchMakingView::Current()) return;
+    if (MatchMakingView* lobby = mgr->CreateUIViewInstance<MatchMakingView>()) lobby->Bind(session->Room());
+  };
+  ClientScreens::CloseMatchMaking = [] {
+    if (UIMgr* mgr = UIMgr::Instance()) mgr->CloseUIViewInstance<MatchMakingView>();
+  };
+  ClientScreens::MatchMakingSetMessageView = [] {
+    if (MatchMakingView* lobby = MatchMakingView::Current()) lobby->SetMessageView();
+  };
+  ClientScreens::MatchMakingOnResetChatCd = [](const std::string& txt) {
+    if (MatchMakingView* lobby = MatchMakingView::Current()) lobby->OnResetChatCd(txt);
+  };
+  ChatItemView::ChatScoreOf = [](std::int32_t uid) -> std::optional<std::int32_t> {
+    MatchMakingView* lobby = MatchMakingView::Current();
+    if (!lobby || !lobby->Watching()) return std::nullopt;
+    return lobby->GetLinkorPlayerScore(uid);
+  };
+
   NetworkHooks::SetSocialHint = [](std::int32_t num) { OnHome([num](HomeView& h) { h.SetSocialHint(num); }); };
 
   // The news page's community button opens the same page as the settings' one.

@@ -8,7 +8,6 @@
 #include "client/services/login/AccountManager.h"
 #include "client/services/network/NetworkRequests.h"
 #include "client/session/BattleFlow.h"
-#include "client/session/MatchMakingLogic.h"
 #include "client/session/NetworkRPC.h"
 #include "client/session/RoomnetLogic.h"
 #include "client/session/RoomnetManager.h"
@@ -82,8 +81,7 @@ NetworkRPC::Env ClientNetworkEnv(plat::Engine& engine, plat::RoomService& room, 
 
 }  // namespace
 
-RoomnetHooks ClientRoomnetHooks(MatchMakingStandIn* lobbyStandIn) {
-  const plat::Ref<MatchMakingStandIn> lobby(lobbyStandIn);
+RoomnetHooks ClientRoomnetHooks() {
   RoomnetHooks h;
   h.OwnUid = [] {
     const AccountManager* account = AccountManager::Instance();
@@ -99,14 +97,8 @@ RoomnetHooks ClientRoomnetHooks(MatchMakingStandIn* lobbyStandIn) {
     MsgBox::Instance().OpenMsgBox(MessageBoxViewType::OK, texts.GetText(TextIdx::MsgBox_Oops), texts.GetText(content));
   };
   h.CloseLoading = [] { MsgBox::CloseLoading(); };
-  h.OpenMatchMaking = [lobby] {
-    if (ClientScreens::OpenMatchMaking) ClientScreens::OpenMatchMaking();
-    else if (MatchMakingStandIn* l = lobby.Get()) l->Open();
-  };
-  h.CloseMatchMaking = [lobby] {
-    if (ClientScreens::CloseMatchMaking) ClientScreens::CloseMatchMaking();
-    if (MatchMakingStandIn* l = lobby.Get()) l->Close();
-  };
+  h.OpenMatchMaking = [] { ClientScreens::Call(ClientScreens::OpenMatchMaking); };
+  h.CloseMatchMaking = [] { ClientScreens::Call(ClientScreens::CloseMatchMaking); };
   h.CloseFriendRoom = [] { ClientScreens::Call(ClientScreens::CloseCreateRoom); };
   h.RequestPvpRoom = [] { NetworkRequests::CreatePvpRoom(); };
   h.JoinPvpRoom = [](std::int32_t roomId) { NetworkRequests::JoinPvpRoom(roomId); };
@@ -120,9 +112,7 @@ RoomnetManager& InstallRoomSession(plat::Engine& engine, plat::RoomService& room
   plat::GameObject& object = engine.CreateObject("RoomnetManager");
   engine.KeepAcrossLoads(object);
   RoomnetManager& manager = object.AddComponent<RoomnetManager>();
-  MatchMakingStandIn& lobby = object.AddComponent<MatchMakingStandIn>();
-  lobby.Bind(room);
-  RoomnetHooks hooks = ClientRoomnetHooks(&lobby);
+  RoomnetHooks hooks = ClientRoomnetHooks();
   plat::Engine* e = &engine;
   plat::RoomService* service = &room;
   RoomnetManager* owner = &manager;

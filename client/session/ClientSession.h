@@ -11,10 +11,8 @@ namespace plat {
 class Engine;
 }
 
-class MatchMakingStandIn;
-// The hooks of the client's session; the lobby stand-in serves the lobby while the client has no
-// lobby view.
-RoomnetHooks ClientRoomnetHooks(MatchMakingStandIn* lobby);
+// The hooks of the client's session: its screens (the lobby among them) through their slots.
+RoomnetHooks ClientRoomnetHooks();
 // Makes the client's RoomnetManager (kept across scene loads) on this service, unless one
 // exists; answers it.
 class RoomnetManager;

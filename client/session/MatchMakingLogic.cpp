@@ -5,7 +5,6 @@
 
 #include "client/session/RoomnetLogic.h"
 #include "platform/core/Random.h"
-#include "platform/scene/Engine.h"
 
 void MatchMakingLogic::UpdatePlayerInfoList() {
   const std::vector<plat::RoomPlayer> players = m_Room.CurrentRoomPlayers();
@@ -50,20 +49,4 @@ bool MatchMakingLogic::CreateBot() {
     return m_Room.SetCurrentRoomProperty(key, RoomnetLogic::LinkorPlayerDetail::GenerateBotCustomProperty());
   }
   return false;
-}
-
-void MatchMakingStandIn::Close() {
-  m_Open = false;
-  if (m_Room) m_Logic = std::make_unique<MatchMakingLogic>(*m_Room);  // a new lobby starts its timer anew
-}
-
-void MatchMakingStandIn::Update() {
-  if (!m_Open || !m_Logic || !m_Room) return;
-  if (!m_Room->InRoom() || (!m_Room->IsConnected() && !m_Room->OfflineMode())) {
-    Close();
-    return;
-  }
-  const std::int64_t frame = GetEngine().Time().FrameCount();
-  if (frame % 30 == 0) m_Logic->UpdatePlayerInfoList();
-  if (frame % 30 == 15) m_Logic->UpdateBot(GetEngine().Time().UnscaledTime());
 }

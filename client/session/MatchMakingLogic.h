@@ -34,28 +34,3 @@ class MatchMakingLogic {
  private:
   plat::RoomService& m_Room;
 };
-
-#include <memory>
-
-#include "platform/scene/Component.h"
-
-// Stands in for the matchmaking lobby view's schedule while the client has no such view: once
-// opened (the room check opens the lobby), it refreshes the list every 30th engine frame and runs
-// the master's bot timer on the frames 15 later; it closes when asked, when the client is out of
-// the room, and once the client is disconnected.
-class MatchMakingStandIn : public plat::Component {
- public:
-  void Bind(plat::RoomService& room) { m_Logic = std::make_unique<MatchMakingLogic>(room); m_Room = &room; }
-  void Open() { m_Open = m_Logic != nullptr; }
-  void Close();
-  bool IsOpen() const { return m_Open; }
-  MatchMakingLogic* Logic() const { return m_Logic.get(); }
-
- protected:
-  void Update() override;
-
- private:
-  std::unique_ptr<MatchMakingLogic> m_Logic;
-  plat::RoomService* m_Room = nullptr;
-  bool m_Open = false;
-};

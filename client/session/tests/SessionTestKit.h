@@ -22,6 +22,7 @@
 #include "platform/headless/HeadlessDriver.h"
 #include "platform/room/RoomClient.h"
 #include "platform/room/RoomHubScheduler.h"
+#include "platform/scene/Component.h"
 #include "platform/scene/Engine.h"
 
 namespace plat {
@@ -35,12 +36,36 @@ inline const char* WorldKindName(WorldKind k) { return k == WorldKind::Hub ? "Hu
 
 class SessionWorld;
 
+// The lobby's schedule for sessions without screens: once opened (the room check opens the
+// lobby), it refreshes the list every 30th engine frame and runs the master's bot timer on the
+// frames 15 later; it closes when asked, when the client is out of the room, and once the client
+// is disconnected.
+class TestLobby : public plat::Component {
+ public:
+  void Bind(plat::RoomService& room) {
+    m_Logic = std::make_unique<MatchMakingLogic>(room);
+    m_Room = &room;
+  }
+  void Open() { m_Open = m_Logic != nullptr; }
+  void Close();
+  bool IsOpen() const { return m_Open; }
+  MatchMakingLogic* Logic() const { return m_Logic.get(); }
+
+ protected:
+  void Update() override;
+
+ private:
+  std::unique_ptr<MatchMakingLogic> m_Logic;
+  plat::RoomService* m_Room = nullptr;
+  bool m_Open = false;
+};
+
 struct SessionClient {
   std::string m_Uid;
   std::string m_Name;  // the display name in the room nickname
   std::unique_ptr<plat::RoomClient> m_Room;
   RoomnetManager* m_Manager = nullptr;
-  MatchMakingStandIn* m_Lobby = nullptr;
+  TestLobby* m_Lobby = nullptr;
   std::vector<std::string> m_Log;
   // Whether the player's first battle is behind him (his random rooms are created open).
   bool m_FirstBattleDone = true;

@@ -10,6 +10,7 @@
 #include "platform/room/HubRoomService.h"
 #include "platform/room/nats/NatsRoomService.h"
 #include "platform/room/nats/testkit/NatsTestServer.h"
+#include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 
 namespace sessiontest {
@@ -113,7 +114,7 @@ SessionClient& SessionWorld::AddClient(const std::string& uid, bool credentials)
   }
   plat::GameObject& object = m_Engine.CreateObject("RoomnetManager " + uid);
   c.m_Manager = &object.AddComponent<RoomnetManager>();
-  c.m_Lobby = &object.AddComponent<MatchMakingStandIn>();
+  c.m_Lobby = &object.AddComponent<TestLobby>();
   c.m_Lobby->Bind(*c.m_Room);
   c.m_Manager->Attach(std::make_unique<RoomnetSession>(*c.m_Room, Hooks(c)));
   return c;
@@ -188,6 +189,22 @@ bool SessionWorld::RunUntil(const std::function<bool()>& done, double maxSeconds
     if (done()) return true;
   }
   return done();
+}
+
+void TestLobby::Close() {
+  m_Open = false;
+  if (m_Room) m_Logic = std::make_unique<MatchMakingLogic>(*m_Room);  // a new lobby starts its timer anew
+}
+
+void TestLobby::Update() {
+  if (!m_Open || !m_Logic || !m_Room) return;
+  if (!m_Room->InRoom() || (!m_Room->IsConnected() && !m_Room->OfflineMode())) {
+    Close();
+    return;
+  }
+  const std::int64_t frame = GetEngine().Time().FrameCount();
+  if (frame % 30 == 0) m_Logic->UpdatePlayerInfoList();
+  if (frame % 30 == 15) m_Logic->UpdateBot(GetEngine().Time().UnscaledTime());
 }
 
 }  // namespace sessiontest
