@@ -4,7 +4,10 @@
 
 #include "client/home/CreateRoomView.h"
 #include "client/home/tests/HomeTestKit.h"
+#include "client/services/boot/ClientScreens.h"
 #include "client/services/data/FriendManager.h"
+#include "client/ui/framework/TextIdx.h"
+#include "client/ui/framework/TextManager.h"
 #include "platform/scene/RectTransform.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Text.h"
@@ -145,4 +148,95 @@ TEST_F(FriendRoom, OnlyTheOwnPlayersLineWithASentTextIsTakenForTheEcho) {
   // The layout stacks the bubbles by their heights.
   Frames(4);
   EXPECT_EQ(v.m_chatItemList[2]->GetTransform().LocalPosition().y, -240);
+}
+
+namespace {
+// Whether the object and each of its parents are shown.
+bool Showing(const plat::Component* c) { return c && c->GetGameObject().ActiveInHierarchy(); }
+}  // namespace
+
+// The friend room and the invitation popup as the answers open them, from their templates.
+TEST_F(FriendRoom, TheScreenSlotsOpenTheRoomAsHostOrGuestAndThePopupJoinsIt) {
+  OpenHome();
+  FriendManager& friends = FriendManager::Instance();
+  const auto buddy = std::make_shared<VastelProtocol::FriendData>();
+  buddy->uid = 77;
+  buddy->name = "Bob";
+  buddy->avatar = "2";
+  buddy->status = 1;
+  friends.m_FriendData = {buddy};
+  friends.m_FriendRoomData = {buddy};
+
+  // No room yet: the host-to-be sees the invite tab with Bob's row and only his own seat.
+  ClientScreens::Call(ClientScreens::OpenCreateRoom);
+  Frames(2);
+  ASSERT_TRUE(ClientScreens::Query(ClientScreens::IsCreateRoomOpen));
+  CreateRoomView* room = CreateRoomView::Current();
+  ASSERT_NE(room, nullptr);
+  for (const plat::LogEntry& e : m_Driver.Log().Entries()) EXPECT_EQ(e.m_Text.find("finds nothing"), std::string::npos) << e.m_Text;
+  ASSERT_EQ(room->GPlayData.size(), 8u);
+  EXPECT_TRUE(room->InviteTabCurrent());
+  ASSERT_EQ(room->m_itemList.size(), 1u);
+  EXPECT_EQ(room->m_itemList[0]->TxtName->GetText(), "Bob");
+  EXPECT_TRUE(room->GPlayData[0]->ActiveInHierarchy());
+  EXPECT_FALSE(room->GPlayData[1]->ActiveInHierarchy());
+  EXPECT_FALSE(Showing(room->BtnStart.Get()));
+  // A row of the open room opens no menu.
+  EXPECT_TRUE(SocailItemView::FriendRoomOpen());
+
+  // Tapping Invite asks the server; its answer gives the room; both seats joined show the start.
+  Take();
+  Tap(room->m_itemList[0]->BtnInvite->GetGameObject());
+  EXPECT_EQ(TakeCmds(), (std::vector<int>{15001}));
+  friends.RoomId = 12;
+  friends.m_FriendRoomSeat = {"305|1|1", "77|2|1"};
+  ClientScreens::Call(ClientScreens::CreateRoomSetChatInfo);
+  ClientScreens::Call(ClientScreens::CreateRoomOnFreshPlayStatus);
+  Frames(1);
+  EXPECT_TRUE(room->GPlayData[1]->ActiveInHierarchy());
+  EXPECT_TRUE(Showing(room->BtnStart.Get()));
+  EXPECT_TRUE(Showing(room->TglPlayers4.Get()));
+  EXPECT_EQ(room->m_itemList[0]->m_InviteData->status, 0) << "Bob's row: joined";
+
+  // The chat tab, a stored line and an own line.
+  Tap(room->BtnChat->GetGameObject());
+  EXPECT_TRUE(room->ChatTabCurrent());
+  friends.m_FriendNewMessageData = {"3|1|77|Bob|2|hello Ann|12:00"};
+  ClientScreens::CreateRoomSetMessageView(false);
+  ClientScreens::CreateRoomOnResetChatCd("hi Bob");
+  Frames(4);
+  ASSERT_EQ(room->m_chatItemList.size(), 2u);
+  EXPECT_EQ(room->m_chatItemList[0]->TxtContent1->GetText(), "hello Ann");
+  EXPECT_EQ(room->m_chatItemList[1]->TxtContent2->GetText(), "hi Bob");
+  EXPECT_TRUE(Showing(room->m_chatItemList[1]->TxtContent2.Get()));
+  EXPECT_FALSE(Showing(room->m_chatItemList[1]->TxtContent1.Get()));
+
+  // Closing with a room asks first; the quit answer closes it through the slot.
+  Tap(room->BtnClose->GetGameObject());
+  EXPECT_EQ(BoxTitle(), TextManager::Instance().GetText(TextIdx::FriendlyBattle_Warnning_Title));
+  Take();
+  TapBox(true);
+  EXPECT_EQ(TakeCmds(), (std::vector<int>{15004}));
+  ClientScreens::Call(ClientScreens::CloseCreateRoom);
+  Frames(1);
+  EXPECT_FALSE(ClientScreens::Query(ClientScreens::IsCreateRoomOpen));
+
+  // An invitation from Bob: the popup shows his name and the seats; accepting agrees and closes.
+  friends.Reset();
+  friends.InviteRoomId = 40;
+  friends.InviteUid = 77;
+  friends.m_FriendRoomSeat = {"77|2|1", "305|1|0"};
+  ClientScreens::Call(ClientScreens::ShowInvitation);
+  Frames(2);
+  ASSERT_TRUE(ClientScreens::Query(ClientScreens::IsInvitationOpen));
+  auto* popup = m_Mgr->GetUIViewInstance<InvitationMessageView>();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->GetGameObject().ActiveInHierarchy());
+  EXPECT_NE(popup->TxtInfo->GetText().find("Bob"), std::string::npos);
+  EXPECT_NE(popup->TxtWaitIngNum->GetText().find("1/2"), std::string::npos);
+  Take();
+  Tap(popup->BtnAccept->GetGameObject());
+  EXPECT_EQ(TakeCmds(), (std::vector<int>{15002}));
+  Frames(1);
+  EXPECT_FALSE(ClientScreens::Query(ClientScreens::IsInvitationOpen));
 }
