@@ -9,7 +9,13 @@
 #include <cstdlib>
 #include <set>
 
+#include "client/home/CreateRoomView.h"
 #include "client/home/GauntletView.h"
+#include "client/home/MatchMakingView.h"
+#include "client/services/boot/ClientScreens.h"
+#include "client/session/RoomnetSession.h"
+#include "platform/room/HubRoomService.h"
+#include "platform/room/RoomHubScheduler.h"
 #include "client/home/HomePopups.h"
 #include "client/home/HomeSettingView.h"
 #include "client/home/SocialView.h"
@@ -211,4 +217,61 @@ TEST_F(HomePictures, TheSocialPagesThreeTabs) {
 
   social->OnClickBtn(2);
   Shot("social_leaderboard");
+}
+
+TEST_F(HomePictures, TheFriendRoomWithTwoPlayersChattingAndTheLobbyWithPlayersAndBots) {
+  m_Language = "en";
+  ASSERT_TRUE(TextManager::Instance().LoadLanguage(TextManager::EN));
+  ASSERT_NE(OpenHome(), nullptr);
+  FriendManager& friends = FriendManager::Instance();
+  friends.RoomId = 12;
+  friends.m_FriendRoomSeat = {"305|3|1", "77|6|1", "78|9|0"};
+  ClientScreens::Call(ClientScreens::OpenCreateRoom);
+  for (int i = 0; i < 3; ++i) m_Engine.Step(0.03f);
+  CreateRoomView* room = CreateRoomView::Current();
+  ASSERT_NE(room, nullptr);
+  room->OnFreshPlayStatus();  // as the seat answer draws them
+  room->OnClickChat();
+  friends.m_FriendNewMessageData = {"1|2|1|77|Bob|6|12:00", "2|1|77|Bob|6|Hi Ann, ready for a match?|12:01",
+                                    "3|1|77|Bob|6|I saved my gold for a big round|12:01"};
+  room->SetMessageView(false);
+  room->OnResetChatCd("Ready! Four seats?");
+  const std::string roomTexts = Shot("friend_room");
+  EXPECT_NE(roomTexts.find("Hi Ann, ready for a match?"), std::string::npos);
+  EXPECT_NE(roomTexts.find("Ready! Four seats?"), std::string::npos);
+  room->OnClose();
+  m_Engine.Step(0.03f);
+
+  // The lobby of a random room of eight: two players, and bots seated by the master.
+  plat::RoomHubScheduler network(plat::RoomHubSettings{&m_Driver.Clock(), 0, true});
+  std::vector<std::unique_ptr<plat::HubRoomService>> rooms;
+  const auto pump = [&] {
+    network.RunDue();
+    for (auto& r : rooms) r->Pump();
+    m_Engine.Step(0.03f);
+  };
+  for (const auto& [uid, nick] : {std::pair{"305", "Ann#3#1650#0"}, std::pair{"306", "Bob#6#2300#0"}}) {
+    auto& r = rooms.emplace_back(std::make_unique<plat::HubRoomService>(network, plat::RoomLinkFaults{}, plat::RoomClientSettings{&m_Driver.Clock(), 0}));
+    r->SetGameVersion("0.0.17");
+    r->SetAuthUserId(uid);
+    r->SetNickName(nick);
+    r->Connect();
+    for (int i = 0; i < 20 && !r->IsConnectedAndReady(); ++i) pump();
+    if (rooms.size() == 1) r->CreateRoom("p78", RoomnetSession::GetRoomOptions(8, true, true));
+    else r->JoinRoom("p78");
+    for (int i = 0; i < 20 && !r->InRoom(); ++i) pump();
+    ASSERT_TRUE(r->InRoom());
+  }
+  MatchMakingView* lobby = m_Mgr->CreateUIViewInstance<MatchMakingView>();
+  ASSERT_NE(lobby, nullptr);
+  lobby->Bind(*rooms[0]);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(lobby->m_Logic->CreateBot());
+  for (int i = 0; i < 40; ++i) pump();
+  friends.m_FriendNewMessageData = {"5|1|306|Bob|6|Good luck everyone|12:03"};
+  lobby->SetMessageView();
+  const std::string lobbyTexts = Shot("lobby");
+  EXPECT_NE(lobbyTexts.find("Bob"), std::string::npos);
+  EXPECT_NE(lobbyTexts.find("Good luck everyone"), std::string::npos);
+  m_Mgr->CloseUIViewInstance<MatchMakingView>();
+  m_Engine.Step(0.03f);
 }

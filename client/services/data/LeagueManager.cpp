@@ -71,7 +71,15 @@ std::shared_ptr<plat::Texture> LeagueManager::LeagueTextureFrame(plat::Resources
 
 std::shared_ptr<plat::Sprite> LeagueManager::LeagueSpriteFrame(plat::Resources& resources, int score) const {
   const LeagueData* row = GetleagueDataByScore(score);
-  return row != nullptr ? resources.Load<plat::Sprite>("Icon/Frame/" + row->Ref().m_Frame + "-S") : nullptr;
+  if (row == nullptr) return nullptr;
+  const std::string path = "Icon/Frame/" + row->Ref().m_Frame + "-S";
+  if (!resources.Contains(path)) return nullptr;
+  const auto asset = resources.Load<plat::Asset>(path);
+  if (auto sprite = std::dynamic_pointer_cast<plat::Sprite>(asset)) return sprite;
+  // A frame registered as a picture: the sprite shows the whole of it.
+  if (auto texture = std::dynamic_pointer_cast<plat::Texture>(asset))
+    return std::make_shared<plat::Sprite>(path, texture, plat::Vec2{static_cast<float>(texture->Width()), static_cast<float>(texture->Height())});
+  return nullptr;
 }
 
 std::shared_ptr<plat::Texture> LeagueManager::LeagueBattleFrame(plat::Resources& resources, int score) const {
