@@ -52,6 +52,7 @@ NetworkRPC::Env ClientNetworkEnv(plat::Engine& engine, plat::RoomService& room, 
     // The battle scene brings the battle flow, which the network object then starts.
     e->LoadScene(std::string(kQelBattleSceneName));
     ClientScreens::Call(ClientScreens::CloseHome);
+    ClientScreens::Call(ClientScreens::CloseMatchMaking);
     QelVornLibInterface::Instance().Reset(std::make_shared<QelPlatform_SingleGamePlay>());
   };
   env.m_BattleFlowExists = [] { return BattleFlow::Instance() != nullptr; };
