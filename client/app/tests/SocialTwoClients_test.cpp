@@ -1,10 +1,12 @@
 // Two clients against one qelserver process: Ann finds Bob by his uid and applies, Bob agrees,
-// each friend list shows the other; Ann opens a friend room and invites Bob, whose heartbeat and
-// invitation poll find it; Bob accepts, each sees the other's chat line; the server restarts on
-// the same port and its database still holds the friends, the room and the chat; Ann starts the
-// battle and Bob receives the battle-start line. Bob is a second process (a fork of this test
-// made before anything else exists), because a client's managers are process-wide. The screens
-// of friend rooms and invitations come later; a small stand-in plays their part here.
+// each friend list shows the other; Ann taps the home's friendly battle, her friend room opens
+// and she taps Invite on Bob's row; Bob's invitation poll brings the invitation popup, he taps
+// Accept and his friend room opens as a guest's; each sends a line through the chat input and sees
+// the other's bubble; the server restarts on the same port and its database still holds the
+// friends, the room and the chat; Ann starts the battle and both rooms meet the battle-start line
+// and open the battle's loading view. Bob is a second process (a fork of this test made before
+// anything else exists), because a client's managers are process-wide. The room service is
+// offline here: the friendly match itself is played by the online tests.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,115 +17,44 @@
 #include <cstdio>
 
 #include "client/app/tests/ClientTestKit.h"
+#include "client/home/CreateRoomView.h"
+#include "client/home/HomeView.h"
+#include "client/home/SocialItems.h"
 #include "client/services/boot/Bootstrap.h"
 #include "client/services/boot/ClientScreens.h"
 #include "client/services/data/CommonManager.h"
 #include "client/services/data/FriendManager.h"
 #include "client/services/network/NetworkRequests.h"
+#include "client/ui/framework/BattleloadingView.h"
+#include "client/ui/framework/StringFormatter.h"
 #include "client/ui/framework/TextIdx.h"
 #include "client/ui/framework/TextManager.h"
+#include "client/ui/screens/LoginNoticeView.h"
 #include "client/ui/screens/SigninView.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Widgets.h"
 
 using namespace clienttest;
 
 namespace {
-// The room-service room of a friend room.
-std::string FriendRoomName(std::int32_t roomId) {
-  std::string name = "f";
-  name += std::to_string(roomId);
-  return name;
+// The chat bubbles of the open friend room: whether one shows that text on the other players'
+// side (own false) or on the own side.
+bool RoomShows(const std::string& text, bool own) {
+  const CreateRoomView* room = CreateRoomView::Current();
+  if (!room) return false;
+  return std::any_of(room->m_chatItemList.begin(), room->m_chatItemList.end(), [&](const plat::Ref<ChatItemView>& b) {
+    const plat::Ref<plat::Text>& t = own ? b->TxtContent2 : b->TxtContent1;
+    return b && t && t->GetGameObject().ActiveInHierarchy() && t->GetText() == text;
+  });
 }
 
-// The friend-room view and the invitation popup reduced to what they do with the data and the
-// requests: while the player has a room the room view polls its invite list and seats, and its
-// chat from the line after the highest one parsed, every 6 s of unscaled time; it shows the
-// history once and then the new lines, skipping the echo of its own lines, and joins the battle
-// on a battle-start line. The popup remembers the invitation it was asked to show.
-class SocialScreensStandIn {
- public:
-  explicit SocialScreensStandIn(const ClientWorld& world) : m_World(world), m_Last(world.Now()) {
-    using CS = ClientScreens;
-    CS::IsCreateRoomOpen = [this] { return m_RoomOpen; };
-    CS::OpenCreateRoom = [this] {
-      if (m_RoomOpen) return;
-      m_RoomOpen = true;
-      m_StatusTime = m_ChatTime = 0.2f;
-    };
-    CS::CloseCreateRoom = [this] { m_RoomOpen = false; };
-    CS::CreateRoomSetMessageView = [this](bool isFirst) { isFirst ? ShowOldMessage() : ShowNewMessage(); };
-    CS::CreateRoomOnResetChatCd = [this](const std::string& txt) {
-      m_Sent.push_back(txt);
-      ChatMessageData own;
-      own.mType = ChatType::Normal;
-      own.Uid = CommonManager::Instance().Uid();
-      own.Message = txt;
-      m_Shown.push_back(own);
-    };
-    CS::CreateRoomResetChatTimeCd = [this] { m_ChatTime = 0; };
-    CS::CreateRoomResetStatusTime = [this] { m_StatusTime = 6; };
-    CS::IsInvitationOpen = [this] { return m_InvitationRoom > 0; };
-    CS::ShowInvitation = [this] { m_InvitationRoom = FriendManager::Instance().InviteRoomId; };
-    CS::CloseInvitation = [this] { m_InvitationRoom = 0; };
-  }
-
-  void Update() {
-    const float now = m_World.Now();
-    const float dt = now - m_Last;
-    m_Last = now;
-    FriendManager& friends = FriendManager::Instance();
-    if (!m_RoomOpen || friends.RoomId <= 0) return;
-    if ((m_StatusTime -= dt) < 0) {
-      NetworkRequests::RequestFriendAttackGetInvitationList1();
-      NetworkRequests::RequestFriendAttackGetSeatInfo(friends.RoomId);
-      m_StatusTime = 6;
-    }
-    if ((m_ChatTime -= dt) < 0) {
-      friends.m_FriendNewMessageData.clear();
-      NetworkRequests::RequestFriendAttacChatInfo(friends.RoomId, friends.MaxChatId + 1);
-      m_ChatTime = 6;
-    }
-  }
-
-  // Whether a shown line is a normal line of that player with that text.
-  bool Shows(std::int32_t uid, const std::string& message) const {
-    return std::any_of(m_Shown.begin(), m_Shown.end(),
-                       [&](const ChatMessageData& d) { return d.mType == ChatType::Normal && d.Uid == uid && d.Message == message; });
-  }
-  bool ShowsEntered(std::int32_t uid) const {
-    return std::any_of(m_Shown.begin(), m_Shown.end(), [&](const ChatMessageData& d) {
-      return d.mType == ChatType::System && d.sType == ChatSystemType::EnterRoom && d.Uid == uid;
-    });
-  }
-
-  bool m_RoomOpen = false;
-  std::int32_t m_InvitationRoom = 0;
-  std::string m_JoinedRoom;  // the room-service room a battle-start line joined
-  std::vector<ChatMessageData> m_Shown;
-
- private:
-  void ShowOldMessage() {
-    if (!m_Shown.empty()) return;
-    FriendManager& friends = FriendManager::Instance();
-    for (const std::string& line : friends.m_FriendMessageData) m_Shown.push_back(friends.StringToChatData(line));
-  }
-  void ShowNewMessage() {
-    FriendManager& friends = FriendManager::Instance();
-    for (const std::string& line : friends.m_FriendNewMessageData) {
-      const ChatMessageData d = friends.StringToChatData(line);
-      const bool echo = d.mType == ChatType::Normal && std::find(m_Sent.begin(), m_Sent.end(), d.Message) != m_Sent.end();
-      if (d.mType == ChatType::System && d.sType == ChatSystemType::BattleStart) m_JoinedRoom = FriendRoomName(friends.RoomId);
-      else if (!echo) m_Shown.push_back(d);
-      friends.m_FriendMessageData.push_back(line);
-    }
-    m_Sent.clear();
-    friends.m_FriendNewMessageData.clear();
-  }
-
-  const ClientWorld& m_World;
-  float m_Last;
-  float m_StatusTime = 0.2f, m_ChatTime = 0.2f;
-  std::vector<std::string> m_Sent;
-};
+// Types the line into the open friend room's chat input and taps its send button.
+void Say(ClientWorld& world, const std::string& text) {
+  CreateRoomView* room = CreateRoomView::Current();
+  ASSERT_NE(room, nullptr);
+  room->InputText->SetTextWithoutNotify(text);
+  world.Tap(room->BtnSent->GetGameObject());
+}
 
 bool HasFriend(std::int32_t uid) {
   const auto& list = FriendManager::Instance().m_FriendData;
@@ -138,11 +69,10 @@ void SignUp(ClientWorld& world, const std::string& name) {
 }
 
 // Runs until done, asking for the friend list every 3 s of engine time.
-bool UntilWithFriendList(ClientWorld& world, SocialScreensStandIn& screens, const std::function<bool()>& done, float seconds) {
+bool UntilWithFriendList(ClientWorld& world, const std::function<bool()>& done, float seconds) {
   float next = 0;
   return world.RunUntil(
       [&] {
-        screens.Update();
         if (world.Now() >= next) {
           NetworkRequests::RequestGetFriendList();
           next = world.Now() + 3;
@@ -161,14 +91,15 @@ bool RunBob(const std::string& gateway, const std::filesystem::path& user, int u
   const std::string uid = std::to_string(CommonManager::Instance().Uid()) + "\n";
   if (write(uidPipe, uid.data(), uid.size()) != static_cast<ssize_t>(uid.size())) return false;
 
-  SocialScreensStandIn screens(world);
   FriendManager& friends = FriendManager::Instance();
   std::int32_t ann = 0;
   float nextApplications = 0;
-  bool accepted = false, answered = false;
-  const bool done = world.RunUntil(
+  const auto popup = [&world]() -> InvitationMessageView* {
+    InvitationMessageView* view = world.View<InvitationMessageView>();
+    return view && view->GetGameObject().ActiveInHierarchy() ? view : nullptr;
+  };
+  const bool invited = world.RunUntil(
       [&] {
-        screens.Update();
         if (ann == 0 && world.Now() >= nextApplications) {
           // The social page asks for the applications; Bob agrees to the first one.
           if (!friends.m_FriendRequestData.empty()) {
@@ -179,23 +110,35 @@ bool RunBob(const std::string& gateway, const std::filesystem::path& user, int u
           }
           nextApplications = world.Now() + 2;
         }
-        if (!accepted && screens.m_InvitationRoom > 0) {
-          EXPECT_EQ(friends.InviteUid, ann);
-          EXPECT_TRUE(HasFriend(ann)) << "the agreed application made Ann a friend";
-          NetworkRequests::RequestFriendAttackAgreeBattle(friends.InviteRoomId);
-          ClientScreens::Call(ClientScreens::CloseInvitation);
-          accepted = true;
-        }
-        if (!answered && ann != 0 && screens.Shows(ann, "Hello from Ann")) {
-          NetworkRequests::RequestFriendAttacSentChat(friends.RoomId, "Hi from Bob");
-          answered = true;
-        }
-        return !screens.m_JoinedRoom.empty();
+        return popup() != nullptr;
       },
       400);
-  EXPECT_TRUE(done) << "ann " << ann << " accepted " << accepted << " answered " << answered;
-  EXPECT_EQ(screens.m_JoinedRoom, FriendRoomName(friends.RoomId));
-  return done && !testing::Test::HasFailure();
+  EXPECT_TRUE(invited) << "no invitation; ann " << ann;
+  if (!invited) return false;
+  EXPECT_EQ(friends.InviteUid, ann);
+  EXPECT_TRUE(HasFriend(ann)) << "the agreed application made Ann a friend";
+  EXPECT_NE(popup()->TxtInfo->GetText().find("Ann"), std::string::npos) << popup()->TxtInfo->GetText();
+
+  // Accepting opens his friend room as a guest's: the chat tab alone.
+  world.Tap(popup()->BtnAccept->GetGameObject());
+  EXPECT_TRUE(world.RunUntil([&] { return CreateRoomView::Current() != nullptr && friends.RoomId > 0; }, 30)) << "no friend room";
+  world.Frames(2);
+  CreateRoomView* room = CreateRoomView::Current();
+  if (!room) return false;
+  EXPECT_TRUE(room->ChatTabCurrent());
+  EXPECT_FALSE(room->BtnInvite->GetGameObject().ActiveSelf());
+  EXPECT_FALSE(room->BtnStart->GetGameObject().ActiveSelf());
+  EXPECT_EQ(world.View<InvitationMessageView>(), nullptr);
+
+  EXPECT_TRUE(world.RunUntil([] { return RoomShows("Hello from Ann", false); }, 60)) << "Ann's line never showed";
+  Say(world, "Hi from Bob");
+  EXPECT_TRUE(world.RunUntil([] { return RoomShows("Hi from Bob", true); }, 30)) << "his own bubble never showed";
+
+  // The battle-start line brings him in: the battle's loading view opens.
+  const bool joined = world.RunUntil([&] { return world.View<BattleloadingView>() != nullptr; }, 400);
+  EXPECT_TRUE(joined) << "the battle-start line never came";
+  EXPECT_EQ(RoomShows("Hi from Bob", false), false) << "the echo of his line got no second bubble";
+  return joined && !testing::Test::HasFailure();
 }
 
 // The uid Bob writes, read while Ann's frames go on; 0 when none came.
@@ -248,7 +191,6 @@ TEST(QelClientSocial, TwoClientsBecomeFriendsChatInAFriendRoomAndStartItAcrossAS
 
   ClientWorld world(ClientWorld::Setup::Remote(server.Url("/gateway.php"), dir.Path() / "ann"));
   SignUp(world, "Ann");
-  SocialScreensStandIn screens(world);
   FriendManager& friends = FriendManager::Instance();
   const std::int32_t me = CommonManager::Instance().Uid();
   const std::int32_t bobUid = ReadUid(world, uidPipe[0]);
@@ -262,35 +204,49 @@ TEST(QelClientSocial, TwoClientsBecomeFriendsChatInAFriendRoomAndStartItAcrossAS
   ASSERT_TRUE(world.RunUntil([&] { return !world.BoxText().empty(); }));
   EXPECT_EQ(world.BoxText(), TextManager::Instance().GetText(TextIdx::Add_friends_request));
   world.TapBoxOk();
-  ASSERT_TRUE(UntilWithFriendList(world, screens, [&] { return HasFriend(bobUid); }, 60)) << "Bob never agreed";
+  ASSERT_TRUE(UntilWithFriendList(world, [&] { return HasFriend(bobUid); }, 60)) << "Bob never agreed";
 
-  // Ann opens her friend room: Bob is online and free, so the room view opens; her invitation
-  // gives her the room.
-  NetworkRequests::RequestFriendAttackGetInvitationList();
-  ASSERT_TRUE(world.RunUntil([&] { return screens.m_RoomOpen; }));
+  // Ann taps the home's friendly battle: Bob is online and free, so her friend room opens on the
+  // invite tab with his row; tapping Invite gives her the room.
+  HomeView* home = world.View<HomeView>();
+  ASSERT_NE(home, nullptr);
+  if (LoginNoticeView* notice = world.View<LoginNoticeView>()) world.Tap(notice->m_btnClose->GetGameObject());
+  ASSERT_TRUE(home->BtnFriends->GetGameObject().ActiveInHierarchy());
+  world.Tap(home->BtnFriends->GetGameObject());
+  ASSERT_TRUE(world.RunUntil([&] { return CreateRoomView::Current() != nullptr; })) << world.BoxText() << " posts " << world.CountPosts(14009);
+  world.Frames(2);
+  CreateRoomView* view = CreateRoomView::Current();
   EXPECT_EQ(friends.RoomId, 0);
-  ASSERT_EQ(friends.m_FriendRoomData.size(), 1u);
-  EXPECT_EQ(friends.m_FriendRoomData[0]->status, 1);
-  NetworkRequests::RequestFriendAttackInviteBattle(bobUid);
+  EXPECT_TRUE(view->InviteTabCurrent());
+  ASSERT_EQ(view->m_itemList.size(), 1u);
+  SocailItemView* row = view->m_itemList[0].Get();
+  EXPECT_EQ(row->TxtName->GetText(), "Bob");
+  ASSERT_TRUE(row->BtnInvite->GetGameObject().ActiveInHierarchy());
+  world.Tap(row->BtnInvite->GetGameObject());
   ASSERT_TRUE(world.RunUntil([&] { return friends.RoomId > 0; }));
   const std::int32_t room = friends.RoomId;
   const std::string bobSeated = std::to_string(bobUid) + "|1|1";
   const auto seated = [&] {
-    screens.Update();
     return std::find(friends.m_FriendRoomSeat.begin(), friends.m_FriendRoomSeat.end(), bobSeated) != friends.m_FriendRoomSeat.end();
   };
-  ASSERT_TRUE(world.RunUntil([&] { return seated() && screens.ShowsEntered(bobUid); }, 120)) << "Bob never came in";
+  // Bob accepts: his seat joins, the start and the seat-count toggles show, his row says ready.
+  ASSERT_TRUE(world.RunUntil(seated, 120)) << "Bob never came in";
   EXPECT_EQ(friends.m_FriendRoomSeat.front(), std::to_string(me) + "|1|1");
+  world.Frames(2);
+  EXPECT_TRUE(view->BtnStart->GetGameObject().ActiveInHierarchy());
+  EXPECT_TRUE(view->TglPlayers4->GetGameObject().ActiveInHierarchy());
+  EXPECT_TRUE(view->GPlayData[1]->ActiveInHierarchy());
+  EXPECT_FALSE(view->GPlayData[2]->ActiveInHierarchy());
 
-  NetworkRequests::RequestFriendAttacSentChat(room, "Hello from Ann");
-  ASSERT_TRUE(world.RunUntil(
-      [&] {
-        screens.Update();
-        return screens.Shows(bobUid, "Hi from Bob");
-      },
-      60))
-      << "Bob's line never came";
-  EXPECT_TRUE(screens.Shows(me, "Hello from Ann"));
+  // The chat tab: Bob's entry line, then each side's line.
+  world.Tap(view->BtnChat->GetGameObject());
+  ASSERT_TRUE(view->ChatTabCurrent());
+  const std::string entered = StringFormatter::Format(TextManager::Instance().GetText(TextIdx::FriendlyBattle_JoinRoom), "Bob");
+  ASSERT_TRUE(world.RunUntil([&] { return RoomShows(entered, false); }, 30)) << "no entry line";
+  Say(world, "Hello from Ann");
+  ASSERT_TRUE(world.RunUntil([] { return RoomShows("Hi from Bob", false); }, 60)) << "Bob's line never came";
+  EXPECT_TRUE(RoomShows("Hello from Ann", true));
+  EXPECT_FALSE(RoomShows("Hello from Ann", false)) << "the echo of her line got no second bubble";
 
   // The server restarts on the same port while Bob's process is held still.
   ASSERT_EQ(kill(bob, SIGSTOP), 0);
@@ -303,7 +259,7 @@ TEST(QelClientSocial, TwoClientsBecomeFriendsChatInAFriendRoomAndStartItAcrossAS
 
   // Friends, seats and chat lines are all still there.
   friends.m_FriendRoomSeat.clear();
-  ASSERT_TRUE(UntilWithFriendList(world, screens, [&] { return HasFriend(bobUid) && seated(); }, 30));
+  ASSERT_TRUE(UntilWithFriendList(world, [&] { return HasFriend(bobUid) && seated(); }, 30));
   const std::size_t before = friends.m_FriendMessageData.size();
   NetworkRequests::RequestFriendAttacChatInfo(room, 1);
   ASSERT_TRUE(world.RunUntil([&] { return friends.m_FriendMessageData.size() > before; }));
@@ -313,18 +269,17 @@ TEST(QelClientSocial, TwoClientsBecomeFriendsChatInAFriendRoomAndStartItAcrossAS
   EXPECT_EQ(friends.StringToChatData(history[1]).Message, "Hello from Ann");
   EXPECT_EQ(friends.StringToChatData(history[2]).Message, "Hi from Bob");
 
-  // Ann starts the battle: her next chat poll goes at once and brings the battle-start line;
-  // Bob's poll brings it to him, and he joins the match.
+  // Ann starts the battle. The room service is offline here, so the start command that the
+  // session sends once its friendly room exists is sent by the test: the server accepts it, her
+  // next chat poll goes at once and brings the battle-start line, which opens the loading view;
+  // Bob's poll brings it to him.
+  ASSERT_TRUE(view->BtnStart->GetGameObject().ActiveInHierarchy());
+  EXPECT_EQ(world.View<BattleloadingView>(), nullptr);
   NetworkRequests::RequestFriendAttackStart();
-  ASSERT_TRUE(world.RunUntil([&] {
-    screens.Update();
-    return !screens.m_JoinedRoom.empty();
-  }));
-  EXPECT_EQ(screens.m_JoinedRoom, FriendRoomName(room));
+  ASSERT_TRUE(world.RunUntil([&] { return world.View<BattleloadingView>() != nullptr; }, 10)) << "no battle-start line";
   ASSERT_TRUE(world.RunUntil([&] { return bobEnded(); }, 120)) << "Bob never saw the start";
   ASSERT_TRUE(WIFEXITED(bobStatus));
   EXPECT_EQ(WEXITSTATUS(bobStatus), 0);
-  EXPECT_EQ(world.BoxText(), "");
   close(uidPipe[0]);
 }
 
