@@ -88,7 +88,9 @@ class Lobby : public HomeTest {
     plat::RawImage* avatar = lobby.AvatarList[slot].Get();
     plat::Image* frame = avatar->GetTransform().Find("frame")->GetGameObject().GetComponent<plat::Image>();
     EXPECT_EQ(frame->Enabled(), avatar->Enabled()) << slot;
-    if (!avatar->Enabled()) EXPECT_EQ(avatar->GetTexture(), nullptr) << slot;
+    if (!avatar->Enabled()) {
+      EXPECT_EQ(avatar->GetTexture(), nullptr) << slot;
+    }
     return avatar->Enabled();
   }
 
