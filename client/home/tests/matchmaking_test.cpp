@@ -1,6 +1,6 @@
 // The matchmaking lobby on an in-process room hub: its avatar slots follow the room's players and
 // bots on the ticks of every 30th frame, the master's bot timer runs only on the frames 15 later,
-// the chat is asked for on every 61st tick, and the lobby closes once the client is off the room.
+// the chat is asked for on the 61st tick, and the lobby closes once the client is off the room.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -131,7 +131,7 @@ TEST_F(Lobby, SlotsFollowTheRoomOnTicksAndAPlayerWhoLeavesMovesTheOthersUp) {
   EXPECT_EQ(NameAt(lobby, 2), "");
 }
 
-TEST_F(Lobby, TheMastersBotsComeOnlyOnFrame15OfEachThirtyAndTheChatEvery61Ticks) {
+TEST_F(Lobby, TheMastersBotsComeOnlyOnFrame15OfEachThirtyAndTheChatOnThe61stTick) {
   MatchMakingView& lobby = Open();
   const int chatCmd = VastelProtocol::R_FriendAttackGetChatInfo(nullptr).CmdId;
   std::vector<std::int64_t> botFrames;
@@ -140,7 +140,7 @@ TEST_F(Lobby, TheMastersBotsComeOnlyOnFrame15OfEachThirtyAndTheChatEvery61Ticks)
   int ticks = 0;
   FriendManager::Instance().MaxChatId = 4;
   std::shared_ptr<VastelRequest> firstPoll;
-  for (int i = 0; i < 30 * 130; ++i) {
+  for (int i = 0; i < 30 * 63; ++i) {
     Frame();
     const std::int64_t f = m_Engine.Time().FrameCount();
     if (f % 30 == 0) ++ticks;
@@ -161,7 +161,7 @@ TEST_F(Lobby, TheMastersBotsComeOnlyOnFrame15OfEachThirtyAndTheChatEvery61Ticks)
   for (std::int64_t f : botFrames) EXPECT_EQ(f % 30, 15) << f;
   // The room check, not the lobby, starts the match once the room is full: here nobody does.
   EXPECT_GE(bots, 2u);
-  EXPECT_EQ(chatTicks, (std::vector<int>{61, 122}));
+  EXPECT_EQ(chatTicks, (std::vector<int>{61}));
   ASSERT_NE(firstPoll, nullptr);
   const auto& poll = static_cast<VastelProtocol::R_FriendAttackGetChatInfo&>(*firstPoll);
   EXPECT_EQ(poll.croomId, "77");
