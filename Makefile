@@ -1,5 +1,6 @@
 # Entry points: `make test` (install what is missing, build, run every test),
-# `make run` (the local game server and the client), `make test-sanitize`, `make bench` (the
+# `make run` (the local game server and the client), `make test-sanitize`, `make test-online`
+# (whole matches between client processes on a private nats-server, a few minutes), `make bench` (the
 # simulation's figures), and the heavy ones on their own: `make bench-server` (the game server's
 # load figures) and `make bench-room` (the room service under the load of 800 clients).
 # JOBS=N sets the build and test parallelism (default: every core).
@@ -13,7 +14,7 @@ ifneq ($(CCACHE),)
 CMAKE_GEN  += -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
 endif
 
-.PHONY: all deps build build-sanitize test test-sanitize run bench bench-server bench-room clean
+.PHONY: all deps build build-sanitize test test-sanitize test-online run bench bench-server bench-room clean
 
 all: build
 
@@ -36,6 +37,10 @@ build-sanitize: deps $(BUILD_SAN)/build.ninja
 test: build
 	@bash tools/seed-test-costs.sh $(BUILD) release
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Matches between client processes on the real clock: their own step, a few minutes of wall time.
+test-online: build
+	cd $(BUILD) && ctest -C Online -L online --output-on-failure -j 4
 
 test-sanitize: build-sanitize
 	@bash tools/seed-test-costs.sh $(BUILD_SAN) sanitize

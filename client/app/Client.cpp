@@ -1,5 +1,6 @@
 // Putting the client together on an engine, and taking it apart again.
 #include "client/app/Client.h"
+#include "client/app/AutoPlayer.h"
 
 #include "client/battle_screens/BattleEndViews.h"
 #include "client/battle_screens/BattleScreenSlots.h"
@@ -247,7 +248,7 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
                                                            ? m_Settings->GetString(plat::kRoomServiceUrlSetting, "")
                                                            : options.m_RoomService);
   plat::RoomClientSettings roomClient;
-  if (options.m_EngineClock) {
+  if (options.m_EngineClock && !options.m_RoomOnProcessClock) {
     m_RoomClock = std::make_unique<EngineWallClock>(m_Engine);
     roomClient.m_Clock = m_RoomClock.get();
   }
@@ -287,6 +288,11 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
     plat::GameObject& starter = m_Engine.CreateObject("StartModeOnHome");
     m_Engine.KeepAcrossLoads(starter);
     starter.AddComponent<StartModeOnHome>().m_Mode = options.m_StartMode;
+  }
+  if (options.m_AutoPlay) {
+    plat::GameObject& hands = m_Engine.CreateObject("AutoPlayer");
+    m_Engine.KeepAcrossLoads(hands);
+    hands.AddComponent<AutoPlayer>();
   }
   return true;
 }

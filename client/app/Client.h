@@ -37,6 +37,11 @@ struct ClientOptions {
   // A replay file to watch (a developer's tool): the client boots into the replay scene instead
   // of the boot scene, and no login happens.
   std::filesystem::path m_Replay;
+  // The room service reads the process clock even with m_EngineClock: client processes playing
+  // one another online, whose engines started apart, must read one room clock.
+  bool m_RoomOnProcessClock = false;
+  // A developer's stand-in for the player's hands in matches (`AutoPlayer`); never on unless asked.
+  bool m_AutoPlay = false;
 };
 
 // The settings key of the account gateway's address.

@@ -10,6 +10,7 @@
 
 #include "client/app/Client.h"
 #include "platform/app/Device.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/render/RenderWorld.h"
@@ -28,7 +29,8 @@ void Usage(std::FILE* out) {
   std::fputs(
       "usage: qel [--headless] [--frames N] [--shot FILE] [--gateway URL] [--data-dir DIR]\n"
       "           [--game-data DIR] [--size WxH] [--room-service URL] [--start-mode N]\n"
-      "           [--match-frame-time S] [--replay FILE] [--real-time]\n"
+      "           [--match-frame-time S] [--replay FILE] [--real-time] [--clock-speed K]\n"
+      "           [--auto-play]\n"
       "  --headless       no window: the frames run offscreen (also without a display)\n"
       "  --frames N       stop after N frames (default: run until the window closes;\n"
       "                   headless runs default to 600)\n"
@@ -52,9 +54,27 @@ void Usage(std::FILE* out) {
       "                   when the file cannot be played)\n"
       "  --real-time      headless: each 1/60 s frame also lasts 1/60 s of real time, so that\n"
       "                   the room service's waits (its bot seats, the hash votes) take as\n"
-      "                   long as with a window (online play between headless clients)\n",
+      "                   long as with a window (online play between headless clients)\n"
+      "  --clock-speed K  with --real-time: the process clock (the room's, an online match's)\n"
+      "                   runs K times as fast (1 to 20), and so does a match's frame time;\n"
+      "                   every client of a match must be given the same K (tests)\n"
+      "  --auto-play      in every preparation, buy what the gold allows by dragging the shop's\n"
+      "                   cards onto the board (a developer's stand-in for the player's hands)\n",
       out);
 }
+
+// The system clock with its monotonic reading running K times as fast. Read from one clock every
+// process shares (the system's monotonic clock), so client processes given the same K agree.
+class FastClock final : public plat::WallClock {
+ public:
+  explicit FastClock(double speed) : m_Speed(speed) {}
+  std::int64_t LocalTicks() const override { return m_System.LocalTicks(); }
+  std::int64_t MonotonicTicks() const override { return static_cast<std::int64_t>(static_cast<double>(m_System.MonotonicTicks()) * m_Speed); }
+
+ private:
+  plat::SystemClock m_System;
+  double m_Speed;
+};
 
 bool HasDisplay() {
   const char* x = std::getenv("DISPLAY");
@@ -72,7 +92,9 @@ int main(int argc, char** argv) {
   std::string shot;
   int width = 540, height = 960;
   float matchFrameTime = 1.0f / 60;
+  bool matchFrameTimeGiven = false;
   bool realTime = false;
+  double clockSpeed = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -101,6 +123,16 @@ int main(int argc, char** argv) {
       options.m_RoomService = argv[++i];
     } else if (arg == "--real-time") {
       realTime = true;
+    } else if (arg == "--clock-speed" && hasValue) {
+      char* end = nullptr;
+      const double k = std::strtod(argv[++i], &end);
+      if (*end != '\0' || !(k >= 1 && k <= 20)) {
+        std::fprintf(stderr, "qel: bad clock speed %s (1 to 20)\n", argv[i]);
+        return 2;
+      }
+      clockSpeed = k;
+    } else if (arg == "--auto-play") {
+      options.m_AutoPlay = true;
     } else if (arg == "--replay" && hasValue) {
       options.m_Replay = argv[++i];
     } else if (arg == "--start-mode" && hasValue) {
@@ -119,6 +151,7 @@ int main(int argc, char** argv) {
         return 2;
       }
       matchFrameTime = s;
+      matchFrameTimeGiven = true;
     } else if (arg == "--size" && hasValue) {
       if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 64 || height < 64 || width > 8192 || height > 8192) {
         std::fprintf(stderr, "qel: bad size %s\n", argv[i]);
@@ -137,6 +170,18 @@ int main(int argc, char** argv) {
   // A headless replay runs until it has played out (at most an hour of frames).
   if (headless && frames < 0) frames = options.m_Replay.empty() ? 600 : 60 * 3600;
   options.m_EngineClock = headless;
+  // Paced to the clock, the room reads the clock every client process reads.
+  options.m_RoomOnProcessClock = headless && realTime;
+  if (clockSpeed != 1 && !(headless && realTime)) {
+    std::fprintf(stderr, "qel: --clock-speed needs --headless and --real-time\n");
+    return 2;
+  }
+  FastClock fastClock(clockSpeed);
+  if (clockSpeed != 1) {
+    plat::SetClock(&fastClock);
+    // A match's frames keep up with its clock (unless a frame time was asked for).
+    if (!matchFrameTimeGiven) matchFrameTime = static_cast<float>(clockSpeed / 60);
+  }
 
   // The look of things (loading tips, headings of effects) differs from run to run.
   plat::Cosmetic().Seed(static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
@@ -210,6 +255,7 @@ int main(int argc, char** argv) {
   }
 
   engine.Service<plat::Device>().ReportQuit();
+  if (clockSpeed != 1) plat::SetClock(nullptr);
 
   if (!shot.empty()) {
     bool written = false;

@@ -1,10 +1,9 @@
 // Online play between client processes: a private nats-server with a room deployment, one
-// qelserver issuing the room credentials, and two headless qel processes (each its own device,
-// with an account of its own, its frames at the real clock's pace) that log in, meet in one random
-// room of two, both start the match and play on for 40 s without an exception or leaving. Every
-// hash vote one of them sends agrees with the other's for the same round (the client's round rows
-// send none yet). It runs for about a minute of real time (the online match runs on the real
-// clock), so it is registered only for `ctest -C Online -L online`, never in the default run.
+// qelserver issuing the room credentials, and headless qel processes (each its own device, with an
+// account of its own, its frames at the real clock's pace, the clock itself sped up alike in all
+// of them, its hands played by the auto-player) that log in, meet in one random room and play a
+// match. They run on the real clock for tens of seconds, so they are registered as a step of
+// their own (`ctest -C Online -L online`), never in the default run.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,7 +13,10 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -23,6 +25,7 @@
 
 #include "client/app/tests/ClientTestKit.h"
 #include "gameserver/GameStore.h"
+#include "gameserver/Sqlite.h"
 #include "gameserver/testing/ServerProcess.h"
 #include "platform/room/nats/testkit/NatsTestServer.h"
 
@@ -96,80 +99,272 @@ std::filesystem::path NamedDevice(const std::filesystem::path& folder, const std
   return folder;
 }
 
-// Round -> hash of every vote the process sent.
-std::map<int, std::string> Votes(const std::string& log) {
-  std::map<int, std::string> votes;
-  const std::regex vote(R"(round: (\d+)  hash: (-?\d+))");
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), vote); it != std::sregex_iterator(); ++it)
-    votes[std::stoi((*it)[1].str())] = (*it)[2].str();
-  return votes;
-}
-
 std::string RoomName(const std::string& log) {
   std::smatch m;
   return std::regex_search(log, m, std::regex(R"(roomname:(p\d+))")) ? m[1].str() : std::string();
 }
 
-TEST(QelOnlineProcesses, TwoClientsMeetInARandomRoomAndVoteTheSameHashes) {
-  plat::NatsTestServer nats;
-  clienttest::TempDir dir;
-  const std::filesystem::path db = dir.Path() / "server.db";
-  const auto alice = NamedDevice(dir.Path() / "alice", db, "0123456789abcdef0123456789abcd01", "Alice");
-  const auto bruno = NamedDevice(dir.Path() / "bruno", db, "0123456789abcdef0123456789abcd02", "Bruno");
-  ServerProcess server(QELSERVER_PATH, db.string(), {"--room-deployment", nats.Folder().string()});
-  ASSERT_GT(server.Port(), 0) << "qelserver did not start";
 
-  // Frames at the real clock's pace (the room's waits are real), ended by the test.
-  const auto client = [&](const std::filesystem::path& user) {
-    return std::vector<std::string>{QEL_PATH, "--headless", "--real-time", "--frames", "100000", "--start-mode", "1", "--room-service",
-                                    nats.Url(), "--gateway", server.Url("/gateway.php"), "--data-dir", user.string()};
-  };
-  // The second looks for a room once the first has made one (and before its room check fills the
-  // empty seat with a bot, 3 to 5 s later).
-  Child a(client(alice), dir.Path() / "alice.txt");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-  while (a.Errors().find("OnCreatedRoom()") == std::string::npos && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  Child b(client(bruno), dir.Path() / "bruno.txt");
-  // Until both have voted on the same two rounds, or 40 s after both have started the match.
-  const auto votedTogether = [&] {
-    const std::map<int, std::string> va = Votes(a.Errors()), vb = Votes(b.Errors());
-    int both = 0;
-    for (const auto& entry : va) both += vb.count(entry.first) != 0;
-    return both >= 2;
-  };
-  while ((RoomName(a.Errors()).empty() || RoomName(b.Errors()).empty()) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const auto voteDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-  while (!votedTogether() && std::chrono::steady_clock::now() < voteDeadline) std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  EXPECT_EQ(a.Wait(std::chrono::steady_clock::now()), -1) << "still running" << a.Errors();
-  EXPECT_EQ(b.Wait(std::chrono::steady_clock::now()), -1) << "still running" << b.Errors();
+// Every line of every vote the process sent, in order: (round, hash).
+std::vector<std::pair<int, std::string>> VoteLines(const std::string& log) {
+  std::vector<std::pair<int, std::string>> votes;
+  const std::regex vote(R"(round: (\d+)  hash: (-?\d+))");
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), vote); it != std::sregex_iterator(); ++it)
+    votes.emplace_back(std::stoi((*it)[1].str()), (*it)[2].str());
+  return votes;
+}
 
-  const std::string logA = a.Errors(), logB = b.Errors();
+bool Has(const std::string& log, const std::string& text) { return log.find(text) != std::string::npos; }
+
+constexpr const char* kClockSpeed = "20";
+
+// A match of client processes: the servers, the players' folders and their processes.
+class OnlineMatch {
+ public:
+  // The players with hands buy cards in every preparation; the others never do.
+  OnlineMatch(const std::vector<std::string>& names, const std::set<int>& hands) : m_Db(m_Dir.Path() / "server.db") {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::string device = "0123456789abcdef0123456789abcd" + std::string(1, static_cast<char>('0' + (i + 1) / 10)) +
+                                 std::string(1, static_cast<char>('0' + (i + 1) % 10));
+      Player p;
+      p.m_Name = names[i];
+      p.m_Hands = hands.count(static_cast<int>(i)) != 0;
+      p.m_Folder = NamedDevice(m_Dir.Path() / names[i], m_Db, device, names[i]);
+      m_Players.push_back(std::move(p));
+    }
+    m_Server = std::make_unique<ServerProcess>(QELSERVER_PATH, m_Db.string(), std::vector<std::string>{"--room-deployment", m_Nats.Folder().string()});
+  }
+  ~OnlineMatch() { KeepLogs(); }
+
+  bool ServerUp() const { return m_Server->Port() > 0; }
+  int Count() const { return static_cast<int>(m_Players.size()); }
+
+  // Starts (or starts again) player i's process; its log goes on from the earlier one's.
+  // Mode 0 starts no match (a process started again rejoins its own). Only the players given
+  // hands buy cards.
+  void Start(int i, int mode) {
+    Player& p = m_Players[static_cast<std::size_t>(i)];
+    std::vector<std::string> args{QEL_PATH, "--headless", "--real-time", "--clock-speed", kClockSpeed, "--frames", "100000", "--room-service",
+                                  m_Nats.Url(), "--gateway", m_Server->Url("/gateway.php"), "--data-dir", p.m_Folder.string()};
+    if (p.m_Hands) args.push_back("--auto-play");
+    if (mode != 0) {
+      args.push_back("--start-mode");
+      args.push_back(std::to_string(mode));
+    }
+    Kill(i);
+    ++p.m_Starts;
+    p.m_Process = std::make_unique<Child>(args, m_Dir.Path() / (p.m_Name + std::to_string(p.m_Starts) + ".txt"));
+  }
+  // Kills player i's process (its log kept).
+  void Kill(int i) {
+    Player& p = m_Players[static_cast<std::size_t>(i)];
+    if (p.m_Process) p.m_Earlier += p.m_Process->Errors();
+    p.m_Process.reset();
+  }
+  std::string Log(int i) const {
+    const Player& p = m_Players[static_cast<std::size_t>(i)];
+    return p.m_Earlier + (p.m_Process ? p.m_Process->Errors() : std::string());
+  }
+  // The log of the running process only.
+  std::string Current(int i) const {
+    const Player& p = m_Players[static_cast<std::size_t>(i)];
+    return p.m_Process ? p.m_Process->Errors() : std::string();
+  }
+  bool Until(const std::function<bool()>& done, std::chrono::seconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+  }
+  // Starts every player in a random room of `mode`: the first makes the room, the others look
+  // for one once it has.
+  bool StartAll(int mode) {
+    Start(0, mode);
+    if (!Until([&] { return Has(Log(0), "OnCreatedRoom()"); }, std::chrono::seconds(60))) return false;
+    for (int i = 1; i < Count(); ++i) Start(i, mode);
+    return Until([&] {
+      for (int i = 0; i < Count(); ++i)
+        if (RoomName(Log(i)).empty()) return false;
+      return true;
+    }, std::chrono::seconds(60));
+  }
+  // The highest round player i voted on.
+  int VotedRound(int i) const {
+    int round = 0;
+    for (const auto& [r, hash] : VoteLines(Log(i))) round = std::max(round, r);
+    return round;
+  }
+  plat::NatsTestServer& Nats() { return m_Nats; }
+  const std::filesystem::path& Db() const { return m_Db; }
+  std::string Name(int i) const { return m_Players[static_cast<std::size_t>(i)].m_Name; }
+
   // The logs stay beside the test, to be read after a failure.
-  std::ofstream("online_alice.txt") << logA;
-  std::ofstream("online_bruno.txt") << logB;
-  for (const std::string* log : {&logA, &logB}) {
-    EXPECT_NE(log->find("qel: started mode 1"), std::string::npos) << *log;
-    EXPECT_EQ(log->find("[exception]"), std::string::npos) << *log;
-    EXPECT_EQ(log->find("agrees with no other vote"), std::string::npos) << *log;
+  void KeepLogs() const {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string prefix = std::string("online_") + (test ? test->name() : "match") + "_";
+    for (int i = 0; i < Count(); ++i) std::ofstream(prefix + Name(i) + ".txt") << Log(i);
   }
-  const std::string room = RoomName(logA);
-  EXPECT_FALSE(room.empty()) << logA;
-  EXPECT_EQ(RoomName(logB), room) << logB;
-  const std::map<int, std::string> votesA = Votes(logA), votesB = Votes(logB);
-  int common = 0;
-  for (const auto& [round, hash] : votesA) {
-    const auto other = votesB.find(round);
-    if (other == votesB.end()) continue;
-    ++common;
-    EXPECT_EQ(other->second, hash) << "round " << round;
+
+ private:
+  struct Player {
+    std::string m_Name;
+    std::filesystem::path m_Folder;
+    std::unique_ptr<Child> m_Process;
+    int m_Starts = 0;
+    std::string m_Earlier;
+    bool m_Hands = false;
+  };
+  plat::NatsTestServer m_Nats;
+  clienttest::TempDir m_Dir;
+  std::filesystem::path m_Db;
+  std::unique_ptr<ServerProcess> m_Server;
+  std::vector<Player> m_Players;
+};
+
+// Every round voted by more than one process has one hash in all of them; a process votes each
+// round once. Returns the rounds voted by all of `who`.
+int CheckVotes(const OnlineMatch& match, const std::vector<int>& who) {
+  std::map<int, std::map<int, std::string>> byRound;  // round -> player -> hash
+  for (int i : who)
+    for (const auto& [round, hash] : VoteLines(match.Log(i))) {
+      auto& mine = byRound[round];
+      if (mine.count(i)) {
+        EXPECT_EQ(mine[i], hash) << match.Name(i) << " voted round " << round << " twice, differently";
+      }
+      mine[i] = hash;
+    }
+  int all = 0;
+  for (const auto& [round, votes] : byRound) {
+    for (const auto& [i, hash] : votes) EXPECT_EQ(hash, votes.begin()->second) << match.Name(i) << ", round " << round;
+    all += votes.size() == who.size();
   }
-  std::printf("room %s: %zu and %zu votes, %d rounds voted by both\n", room.c_str(), votesA.size(), votesB.size(), common);
-  // The client's round rows do not send hash votes yet; once they do, both must vote.
-  if (!votesA.empty() || !votesB.empty()) {
-    EXPECT_GE(common, 2) << "fewer than two rounds were voted by both clients";
+  return all;
+}
+
+void ExpectClean(const OnlineMatch& match, int i) {
+  const std::string log = match.Log(i);
+  EXPECT_FALSE(Has(log, "[exception]")) << match.Name(i) << log;
+  EXPECT_FALSE(Has(log, "agrees with no other vote")) << match.Name(i) << log;
+}
+
+// Four players meet in a random room of four and play the match to its end; each process votes
+// every round with one hash, and the game server settles each player's result once.
+TEST(QelOnlineProcesses, FourClientsPlayARandomRoomToTheEndWithOneHashPerRound) {
+  OnlineMatch match({"alice", "bruno", "carla", "dario"}, {0});
+  ASSERT_TRUE(match.ServerUp()) << "qelserver did not start";
+  ASSERT_TRUE(match.StartAll(2)) << match.Log(0);
+  const std::string room = RoomName(match.Log(0));
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(RoomName(match.Log(i)), room) << match.Log(i);
+  const bool over = match.Until([&] {
+    for (int i = 0; i < 4; ++i)
+      if (!Has(match.Log(i), "qel: the match is over, home again")) return false;
+    return true;
+  }, std::chrono::seconds(200));
+  for (int i = 0; i < 4; ++i) ExpectClean(match, i);
+  ASSERT_TRUE(over) << "the match did not end";
+  const int rounds = CheckVotes(match, {0, 1, 2, 3});
+  std::printf("room %s: %d rounds voted by all four\n", room.c_str(), rounds);
+  EXPECT_GE(rounds, 4);
+
+  // The game server holds one settled result per player, with places 1 to 4.
+  match.Until([&] { return false; }, std::chrono::seconds(1));
+  GameStore store(match.Db().string());
+  SqliteStatement rows(store.Db(), "SELECT uid, settled, rank FROM match_players ORDER BY rank");
+  std::vector<int> ranks;
+  std::set<std::int64_t> uids;
+  while (rows.Step()) {
+    EXPECT_EQ(rows.Int(1), 1) << "uid " << rows.Int(0) << " not settled";
+    ranks.push_back(static_cast<int>(rows.Int(2)));
+    uids.insert(rows.Int(0));
   }
+  EXPECT_EQ(ranks, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(uids.size(), 4u);
+  SqliteStatement ends(store.Db(), "SELECT COUNT(*) FROM match_ends");
+  ASSERT_TRUE(ends.Step());
+  EXPECT_EQ(ends.Int(0), 1);
+}
+
+
+// Until every player in `who` has voted on `round` (in the logs of all its processes).
+bool AllVoted(const OnlineMatch& match, const std::vector<int>& who, int round, std::chrono::seconds limit) {
+  return match.Until([&] {
+    for (int i : who)
+      if (match.VotedRound(i) < round) return false;
+    return true;
+  }, limit);
+}
+
+// The players of the room who sent its round summaries to the game server (the room's masters).
+std::set<std::int64_t> Reporters(const std::filesystem::path& db) {
+  GameStore store(db.string());
+  SqliteStatement rows(store.Db(), "SELECT DISTINCT uid FROM round_summaries");
+  std::set<std::int64_t> uids;
+  while (rows.Step()) uids.insert(rows.Int(0));
+  return uids;
+}
+
+// A player's process killed at round 4 and started again: the login's rejoin question is
+// answered Yes, the client catches up with the running match behind the loading view and votes
+// what the others voted on the rounds after.
+TEST(QelOnlineProcesses, AClientKilledAtRoundFourRejoinsAndVotesTheSameHashes) {
+  OnlineMatch match({"alice", "bruno", "carla", "dario"}, {0, 1});
+  ASSERT_TRUE(match.ServerUp()) << "qelserver did not start";
+  ASSERT_TRUE(match.StartAll(2)) << match.Log(0);
+  ASSERT_TRUE(AllVoted(match, {1}, 4, std::chrono::seconds(60))) << match.Log(1);
+  match.Kill(1);
+  const int left = match.VotedRound(0);
+  match.Start(1, 0);
+  ASSERT_TRUE(match.Until([&] { return Has(match.Current(1), "answered the rejoin question with Yes"); }, std::chrono::seconds(60)))
+      << match.Current(1);
+  // Two rounds voted after the rejoin by the rejoined process itself.
+  ASSERT_TRUE(match.Until([&] {
+    std::set<int> rounds;
+    for (const auto& [r, hash] : VoteLines(match.Current(1))) rounds.insert(r);
+    return rounds.size() >= 2 && *rounds.begin() > left - 1;
+  }, std::chrono::seconds(90))) << match.Current(1);
+  for (int i = 0; i < 4; ++i) ExpectClean(match, i);
+  EXPECT_FALSE(Has(match.Current(1), "qel: started mode")) << "the restarted client started a new match";
+  EXPECT_EQ(RoomName(match.Current(1)), RoomName(match.Log(0))) << match.Current(1);
+  // The four rounds before the kill and the two after the rejoin, one hash each.
+  EXPECT_GE(CheckVotes(match, {0, 1, 2, 3}), 6);
+}
+
+// The master's process is killed: another player becomes the room's master, reports the rounds
+// to the game server from then on, and the three left vote on with one hash per round.
+TEST(QelOnlineProcesses, TheMastersProcessKilledTheOthersPlayOnUnderANewMaster) {
+  OnlineMatch match({"alice", "bruno", "carla", "dario"}, {0, 1});
+  ASSERT_TRUE(match.ServerUp()) << "qelserver did not start";
+  ASSERT_TRUE(match.StartAll(2)) << match.Log(0);
+  ASSERT_TRUE(AllVoted(match, {0, 1, 2, 3}, 4, std::chrono::seconds(60))) << match.Log(0);
+  ASSERT_EQ(Reporters(match.Db()).size(), 1u) << "one master reported the first rounds";
+  match.Kill(0);
+  const int left = match.VotedRound(1);
+  ASSERT_TRUE(AllVoted(match, {1, 2, 3}, left + 4, std::chrono::seconds(90))) << match.Log(1);
+  for (int i = 1; i < 4; ++i) ExpectClean(match, i);
+  EXPECT_GE(CheckVotes(match, {1, 2, 3}), left + 4);
+  EXPECT_EQ(Reporters(match.Db()).size(), 2u) << "a new master reported the rounds after";
+}
+
+// nats-server is killed at round 4 and started again on its port and store: every client
+// reconnects to its room and the four vote on with one hash per round.
+TEST(QelOnlineProcesses, ARestartedNatsServerLosesNoClientAndNoHash) {
+  OnlineMatch match({"alice", "bruno", "carla", "dario"}, {0, 1});
+  ASSERT_TRUE(match.ServerUp()) << "qelserver did not start";
+  ASSERT_TRUE(match.StartAll(2)) << match.Log(0);
+  ASSERT_TRUE(AllVoted(match, {0, 1, 2, 3}, 4, std::chrono::seconds(60))) << match.Log(0);
+  match.Nats().Kill();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  match.Nats().Start();
+  int left = 0;
+  for (int i = 0; i < 4; ++i) left = std::max(left, match.VotedRound(i));
+  ASSERT_TRUE(AllVoted(match, {0, 1, 2, 3}, left + 4, std::chrono::seconds(90))) << match.Log(0);
+  for (int i = 0; i < 4; ++i) {
+    ExpectClean(match, i);
+    EXPECT_FALSE(Has(match.Log(i), "OnLeftRoom()")) << match.Name(i) << match.Log(i);
+  }
+  EXPECT_GE(CheckVotes(match, {0, 1, 2, 3}), left + 4);
 }
 
 }  // namespace
