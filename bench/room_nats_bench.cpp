@@ -1,7 +1,8 @@
 // qel_bench_room_nats: the load figure of the room service on NATS through the room authority.
 // 100 rooms of 8 clients each (800 NatsRoomService clients in this process, one private
 // nats-server on this machine, one or two authority instances in the process; and 10 rooms for
-// comparison), every client sending 20 inputs a second through the room's order; reports the
+// comparison), every client sending 20 inputs a second through the room's order; and 50 rooms of
+// 8 at a player's pace (2 inputs a second: a match's buys, moves and sells); reports the
 // median and 99th-percentile delivery latency (send call to the handler's run, at every member;
 // clients are pumped every 2 ms), the messages per second and the machine's load average.
 #include <benchmark/benchmark.h>
@@ -25,7 +26,6 @@ using namespace plat;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSeats = 8;
-constexpr int kInputsPerSecond = 20;
 constexpr int kPumpThreads = 8;
 constexpr int kPumpMs = 2;  // each client is pumped (and sends when due) every 2 ms, not once a frame
 constexpr double kWarmUpSeconds = 2;
@@ -75,7 +75,7 @@ bool PumpUntil(std::vector<std::unique_ptr<Client>>& all, Done done, double seco
 }
 
 // The arguments are the number of rooms (100 for the figure; 10 shows the latency with the
-// machine far from its limits) and of authority instances.
+// machine far from its limits), of authority instances and the inputs each client sends a second.
 void BM_RoomNatsLoad(benchmark::State& state) {
     const int rooms = static_cast<int>(state.range(0));
     Log::SetEchoToStderr(false);
@@ -120,7 +120,7 @@ void BM_RoomNatsLoad(benchmark::State& state) {
         return;
     }
 
-    const double period = 1.0 / kInputsPerSecond;
+    const double period = 1.0 / static_cast<double>(state.range(2));
     const double start = Now();
     for (std::size_t i = 0; i < clients.size(); ++i) clients[i]->m_NextSend = start + period * static_cast<double>(i) / clients.size();
     std::atomic<std::int64_t> sent{0};
@@ -167,9 +167,10 @@ void BM_RoomNatsLoad(benchmark::State& state) {
     Log::SetEchoToStderr(true);
 }
 BENCHMARK(BM_RoomNatsLoad)
-    ->Args({10, 1})
-    ->Args({100, 1})
-    ->Args({100, 2})
+    ->Args({10, 1, 20})
+    ->Args({100, 1, 20})
+    ->Args({100, 2, 20})
+    ->Args({50, 1, 2})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -98,6 +98,7 @@ class EngineWallClock final : public plat::WallClock {
 class StartModeOnHome final : public plat::Component {
  public:
   int m_Mode = 0;
+  std::function<bool()> m_When;
 
  protected:
   void Update() override {
@@ -112,6 +113,11 @@ class StartModeOnHome final : public plat::Component {
     }
     if (m_Mode == 0 || CommonManager::Instance().Uid() == 0 || !ClientScreens::Query(ClientScreens::IsHomeOpen)) return;
     if (!RoomnetLogic::Session()) return;
+    if (m_When && !m_When()) {
+      if (!m_SaidWaiting) plat::Log::Info("qel: home, the match waits for its start");
+      m_SaidWaiting = true;
+      return;
+    }
     if (m_Mode == 4) {
       RoomnetLogic::JoinOffline(4);
     } else {
@@ -145,7 +151,7 @@ class StartModeOnHome final : public plat::Component {
     else table->OnClickReturn();
   }
 
-  bool m_Started = false, m_SawMatch = false;
+  bool m_Started = false, m_SawMatch = false, m_SaidWaiting = false;
   plat::Ref<plat::Component> m_EndScreen;
   float m_EndScreenSince = 0;
 };
@@ -287,7 +293,9 @@ bool Client::Setup(const ClientOptions& options, std::string& error) {
   if (options.m_StartMode != 0) {
     plat::GameObject& starter = m_Engine.CreateObject("StartModeOnHome");
     m_Engine.KeepAcrossLoads(starter);
-    starter.AddComponent<StartModeOnHome>().m_Mode = options.m_StartMode;
+    StartModeOnHome& start = starter.AddComponent<StartModeOnHome>();
+    start.m_Mode = options.m_StartMode;
+    start.m_When = options.m_StartWhen;
   }
   if (options.m_AutoPlay) {
     plat::GameObject& hands = m_Engine.CreateObject("AutoPlayer");

@@ -34,6 +34,9 @@ struct ClientOptions {
   // random room of 2, 4 or 8 seats, 4 an offline match; 0 none. Its end screens are left as a
   // player leaves them, 2 s after each shows.
   int m_StartMode = 0;
+  // Holds the start-mode match back, once home, until this says go (processes started together
+  // and let go one after the other, so that they meet in one room); none: at once.
+  std::function<bool()> m_StartWhen;
   // A replay file to watch (a developer's tool): the client boots into the replay scene instead
   // of the boot scene, and no login happens.
   std::filesystem::path m_Replay;

@@ -3,6 +3,7 @@
 // of the user data folder.
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,7 +31,7 @@ void Usage(std::FILE* out) {
       "usage: qel [--headless] [--frames N] [--shot FILE] [--gateway URL] [--data-dir DIR]\n"
       "           [--game-data DIR] [--size WxH] [--room-service URL] [--start-mode N]\n"
       "           [--match-frame-time S] [--replay FILE] [--real-time] [--clock-speed K]\n"
-      "           [--auto-play]\n"
+      "           [--auto-play] [--start-on-signal]\n"
       "  --headless       no window: the frames run offscreen (also without a display)\n"
       "  --frames N       stop after N frames (default: run until the window closes;\n"
       "                   headless runs default to 600)\n"
@@ -58,6 +59,8 @@ void Usage(std::FILE* out) {
       "  --clock-speed K  with --real-time: the process clock (the room's, an online match's)\n"
       "                   runs K times as fast (1 to 20), and so does a match's frame time;\n"
       "                   every client of a match must be given the same K (tests)\n"
+      "  --start-on-signal  with --start-mode: once home, wait for SIGUSR1 before starting\n"
+      "                   the match (processes started together, let go one after another)\n"
       "  --auto-play      in every preparation, buy what the gold allows by dragging the shop's\n"
       "                   cards onto the board (a developer's stand-in for the player's hands)\n",
       out);
@@ -75,6 +78,8 @@ class FastClock final : public plat::WallClock {
   plat::SystemClock m_System;
   double m_Speed;
 };
+
+volatile std::sig_atomic_t g_StartSignal = 0;
 
 bool HasDisplay() {
   const char* x = std::getenv("DISPLAY");
@@ -95,6 +100,7 @@ int main(int argc, char** argv) {
   bool matchFrameTimeGiven = false;
   bool realTime = false;
   double clockSpeed = 1;
+  bool startOnSignal = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -131,6 +137,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       clockSpeed = k;
+    } else if (arg == "--start-on-signal") {
+      startOnSignal = true;
     } else if (arg == "--auto-play") {
       options.m_AutoPlay = true;
     } else if (arg == "--replay" && hasValue) {
@@ -175,6 +183,10 @@ int main(int argc, char** argv) {
   if (clockSpeed != 1 && !(headless && realTime)) {
     std::fprintf(stderr, "qel: --clock-speed needs --headless and --real-time\n");
     return 2;
+  }
+  if (startOnSignal) {
+    std::signal(SIGUSR1, [](int) { g_StartSignal = 1; });
+    options.m_StartWhen = [] { return g_StartSignal != 0; };
   }
   FastClock fastClock(clockSpeed);
   if (clockSpeed != 1) {

@@ -71,6 +71,9 @@ class Child {
     }
     return m_Status;
   }
+  void Signal(int signal) const {
+    if (m_Pid > 0 && m_Status < 0) kill(m_Pid, signal);
+  }
   std::string Errors() const {
     std::ifstream in(m_Errors);
     std::stringstream text;
@@ -140,8 +143,8 @@ class OnlineMatch {
   int Count() const { return static_cast<int>(m_Players.size()); }
 
   // Starts (or starts again) player i's process; its log goes on from the earlier one's.
-  // Mode 0 starts no match (a process started again rejoins its own). Only the players given
-  // hands buy cards.
+  // Mode 0 starts no match (a process started again rejoins its own); any other waits, once
+  // home, for Go(i). Only the players given hands buy cards.
   void Start(int i, int mode) {
     Player& p = m_Players[static_cast<std::size_t>(i)];
     std::vector<std::string> args{QEL_PATH, "--headless", "--real-time", "--clock-speed", kClockSpeed, "--frames", "100000", "--room-service",
@@ -150,6 +153,7 @@ class OnlineMatch {
     if (mode != 0) {
       args.push_back("--start-mode");
       args.push_back(std::to_string(mode));
+      args.push_back("--start-on-signal");
     }
     Kill(i);
     ++p.m_Starts;
@@ -178,17 +182,30 @@ class OnlineMatch {
     }
     return true;
   }
-  // Starts every player in a random room of `mode`: the first makes the room, the others look
-  // for one once it has.
+  void Go(int i) const { m_Players[static_cast<std::size_t>(i)].m_Process->Signal(SIGUSR1); }
+  // Starts every player's process; once all are logged in and home, the first looks for a random
+  // room of `mode` (and makes it), then the others (and join it, before its bot timer seats a
+  // bot). True when all are in one room.
   bool StartAll(int mode) {
-    Start(0, mode);
+    for (int i = 0; i < Count(); ++i) Start(i, mode);
+    if (!Until([&] {
+          for (int i = 0; i < Count(); ++i)
+            if (!Has(Log(i), "the match waits for its start")) return false;
+          return true;
+        }, std::chrono::seconds(90)))
+      return false;
+    Go(0);
     if (!Until([&] { return Has(Log(0), "OnCreatedRoom()"); }, std::chrono::seconds(60))) return false;
-    for (int i = 1; i < Count(); ++i) Start(i, mode);
-    return Until([&] {
-      for (int i = 0; i < Count(); ++i)
-        if (RoomName(Log(i)).empty()) return false;
-      return true;
-    }, std::chrono::seconds(60));
+    for (int i = 1; i < Count(); ++i) Go(i);
+    if (!Until([&] {
+          for (int i = 0; i < Count(); ++i)
+            if (RoomName(Log(i)).empty()) return false;
+          return true;
+        }, std::chrono::seconds(60)))
+      return false;
+    for (int i = 1; i < Count(); ++i)
+      if (RoomName(Log(i)) != RoomName(Log(0))) return false;
+    return true;
   }
   // The highest round player i voted on.
   int VotedRound(int i) const {
@@ -254,9 +271,8 @@ void ExpectClean(const OnlineMatch& match, int i) {
 TEST(QelOnlineProcesses, FourClientsPlayARandomRoomToTheEndWithOneHashPerRound) {
   OnlineMatch match({"alice", "bruno", "carla", "dario"}, {0});
   ASSERT_TRUE(match.ServerUp()) << "qelserver did not start";
-  ASSERT_TRUE(match.StartAll(2)) << match.Log(0);
+  ASSERT_TRUE(match.StartAll(2)) << "not in one room: " << match.Log(0) << match.Log(1) << match.Log(2) << match.Log(3);
   const std::string room = RoomName(match.Log(0));
-  for (int i = 1; i < 4; ++i) EXPECT_EQ(RoomName(match.Log(i)), room) << match.Log(i);
   const bool over = match.Until([&] {
     for (int i = 0; i < 4; ++i)
       if (!Has(match.Log(i), "qel: the match is over, home again")) return false;
@@ -296,10 +312,11 @@ bool AllVoted(const OnlineMatch& match, const std::vector<int>& who, int round, 
   }, limit);
 }
 
-// The players of the room who sent its round summaries to the game server (the room's masters).
-std::set<std::int64_t> Reporters(const std::filesystem::path& db) {
+// The players of the room ("p<id>") who sent its round summaries to the game server (its masters).
+std::set<std::int64_t> Reporters(const std::filesystem::path& db, const std::string& room) {
   GameStore store(db.string());
-  SqliteStatement rows(store.Db(), "SELECT DISTINCT uid FROM round_summaries");
+  SqliteStatement rows(store.Db(), "SELECT DISTINCT uid FROM round_summaries WHERE room_id = ?");
+  rows.Bind(1, static_cast<std::int64_t>(std::stoll(room.substr(1))));
   std::set<std::int64_t> uids;
   while (rows.Step()) uids.insert(rows.Int(0));
   return uids;
@@ -311,24 +328,26 @@ std::set<std::int64_t> Reporters(const std::filesystem::path& db) {
 TEST(QelOnlineProcesses, AClientKilledAtRoundFourRejoinsAndVotesTheSameHashes) {
   OnlineMatch match({"alice", "bruno", "carla", "dario"}, {0, 1});
   ASSERT_TRUE(match.ServerUp()) << "qelserver did not start";
-  ASSERT_TRUE(match.StartAll(2)) << match.Log(0);
+  ASSERT_TRUE(match.StartAll(2)) << "not in one room: " << match.Log(0) << match.Log(1) << match.Log(2) << match.Log(3);
   ASSERT_TRUE(AllVoted(match, {1}, 4, std::chrono::seconds(60))) << match.Log(1);
   match.Kill(1);
   const int left = match.VotedRound(0);
   match.Start(1, 0);
   ASSERT_TRUE(match.Until([&] { return Has(match.Current(1), "answered the rejoin question with Yes"); }, std::chrono::seconds(60)))
       << match.Current(1);
-  // Two rounds voted after the rejoin by the rejoined process itself.
+  // The rejoined process votes the rounds it caught up on and two rounds the others played on
+  // after it came back.
   ASSERT_TRUE(match.Until([&] {
-    std::set<int> rounds;
-    for (const auto& [r, hash] : VoteLines(match.Current(1))) rounds.insert(r);
-    return rounds.size() >= 2 && *rounds.begin() > left - 1;
+    int round = 0;
+    for (const auto& [r, hash] : VoteLines(match.Current(1))) round = std::max(round, r);
+    return round >= left + 2;
   }, std::chrono::seconds(90))) << match.Current(1);
   for (int i = 0; i < 4; ++i) ExpectClean(match, i);
   EXPECT_FALSE(Has(match.Current(1), "qel: started mode")) << "the restarted client started a new match";
   EXPECT_EQ(RoomName(match.Current(1)), RoomName(match.Log(0))) << match.Current(1);
-  // The four rounds before the kill and the two after the rejoin, one hash each.
-  EXPECT_GE(CheckVotes(match, {0, 1, 2, 3}), 6);
+  // Every round up to two after the rejoin, one hash each (a round voted before the kill and
+  // again after the catch-up included).
+  EXPECT_GE(CheckVotes(match, {0, 1, 2, 3}), left + 2);
 }
 
 // The master's process is killed: another player becomes the room's master, reports the rounds
@@ -336,15 +355,15 @@ TEST(QelOnlineProcesses, AClientKilledAtRoundFourRejoinsAndVotesTheSameHashes) {
 TEST(QelOnlineProcesses, TheMastersProcessKilledTheOthersPlayOnUnderANewMaster) {
   OnlineMatch match({"alice", "bruno", "carla", "dario"}, {0, 1});
   ASSERT_TRUE(match.ServerUp()) << "qelserver did not start";
-  ASSERT_TRUE(match.StartAll(2)) << match.Log(0);
+  ASSERT_TRUE(match.StartAll(2)) << "not in one room: " << match.Log(0) << match.Log(1) << match.Log(2) << match.Log(3);
   ASSERT_TRUE(AllVoted(match, {0, 1, 2, 3}, 4, std::chrono::seconds(60))) << match.Log(0);
-  ASSERT_EQ(Reporters(match.Db()).size(), 1u) << "one master reported the first rounds";
+  ASSERT_EQ(Reporters(match.Db(), RoomName(match.Log(1))).size(), 1u) << "one master reported the first rounds";
   match.Kill(0);
   const int left = match.VotedRound(1);
   ASSERT_TRUE(AllVoted(match, {1, 2, 3}, left + 4, std::chrono::seconds(90))) << match.Log(1);
   for (int i = 1; i < 4; ++i) ExpectClean(match, i);
   EXPECT_GE(CheckVotes(match, {1, 2, 3}), left + 4);
-  EXPECT_EQ(Reporters(match.Db()).size(), 2u) << "a new master reported the rounds after";
+  EXPECT_EQ(Reporters(match.Db(), RoomName(match.Log(1))).size(), 2u) << "a new master reported the rounds after";
 }
 
 // nats-server is killed at round 4 and started again on its port and store: every client
@@ -352,7 +371,7 @@ TEST(QelOnlineProcesses, TheMastersProcessKilledTheOthersPlayOnUnderANewMaster) 
 TEST(QelOnlineProcesses, ARestartedNatsServerLosesNoClientAndNoHash) {
   OnlineMatch match({"alice", "bruno", "carla", "dario"}, {0, 1});
   ASSERT_TRUE(match.ServerUp()) << "qelserver did not start";
-  ASSERT_TRUE(match.StartAll(2)) << match.Log(0);
+  ASSERT_TRUE(match.StartAll(2)) << "not in one room: " << match.Log(0) << match.Log(1) << match.Log(2) << match.Log(3);
   ASSERT_TRUE(AllVoted(match, {0, 1, 2, 3}, 4, std::chrono::seconds(60))) << match.Log(0);
   match.Nats().Kill();
   std::this_thread::sleep_for(std::chrono::seconds(1));
