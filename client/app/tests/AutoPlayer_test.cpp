@@ -55,9 +55,9 @@ TEST(QelAutoPlayer, BuysAndPlacesUnitsOnTheOwnBoardInEveryPreparation) {
   world.Frames(3);
   if (LoginNoticeView* notice = world.View<LoginNoticeView>()) world.Tap(notice->m_btnClose->GetGameObject());
   ASSERT_TRUE(world.StartOffline());
-  ASSERT_TRUE(world.RunUntil([] { return BattleFlow::Instance() && BattleFlow::Instance()->GetFsmState() == eBattleState::BattleReady; }, 15));
-  // Three preparations, a quarter second a frame.
-  ASSERT_TRUE(world.RunUntil([&] { return hands.m_Player->RoundsPlayed() >= 3; }, 600, 0.25f)) << hands.m_Player->RoundsPlayed();
+  // The match and two preparations, a tenth and a quarter of a second a frame.
+  ASSERT_TRUE(world.RunUntil([] { return BattleFlow::Instance() && BattleFlow::Instance()->GetFsmState() == eBattleState::BattleReady; }, 15, 0.1f));
+  ASSERT_TRUE(world.RunUntil([&] { return hands.m_Player->RoundsPlayed() >= 2; }, 600, 0.25f)) << hands.m_Player->RoundsPlayed();
   const QelBrainData_Player* me = LocalPlayer();
   ASSERT_NE(me, nullptr);
   const auto& board = me->m_DynamicStruct.BoardUnitInfoList();

@@ -119,7 +119,9 @@ std::vector<std::pair<int, std::string>> VoteLines(const std::string& log) {
 
 bool Has(const std::string& log, const std::string& text) { return log.find(text) != std::string::npos; }
 
-constexpr const char* kClockSpeed = "20";
+// Ten times as fast: a late input (a process starved of the processor for a moment) must still
+// fall within the rollback window of 9 s of match time, here 0.9 s of real time.
+constexpr const char* kClockSpeed = "10";
 
 // A match of client processes: the servers, the players' folders and their processes.
 class OnlineMatch {
@@ -277,7 +279,7 @@ TEST(QelOnlineProcesses, FourClientsPlayARandomRoomToTheEndWithOneHashPerRound) 
     for (int i = 0; i < 4; ++i)
       if (!Has(match.Log(i), "qel: the match is over, home again")) return false;
     return true;
-  }, std::chrono::seconds(200));
+  }, std::chrono::seconds(330));
   for (int i = 0; i < 4; ++i) ExpectClean(match, i);
   ASSERT_TRUE(over) << "the match did not end";
   const int rounds = CheckVotes(match, {0, 1, 2, 3});
