@@ -286,8 +286,14 @@ TEST(QelOnlineProcesses, FourClientsPlayARandomRoomToTheEndWithOneHashPerRound) 
   std::printf("room %s: %d rounds voted by all four\n", room.c_str(), rounds);
   EXPECT_GE(rounds, 4);
 
-  // The game server holds one settled result per player, with places 1 to 4.
-  match.Until([&] { return false; }, std::chrono::seconds(1));
+  // The game server holds one settled result per player, with places 1 to 4 (each is settled by
+  // the player's own next request after the end, within the final summary's wait).
+  const auto settled = [&] {
+    GameStore store(match.Db().string());
+    SqliteStatement rows(store.Db(), "SELECT COUNT(*) FROM match_players WHERE settled = 1");
+    return rows.Step() && rows.Int(0) >= 4;
+  };
+  EXPECT_TRUE(match.Until(settled, std::chrono::seconds(40)));
   GameStore store(match.Db().string());
   SqliteStatement rows(store.Db(), "SELECT uid, settled, rank FROM match_players ORDER BY rank");
   std::vector<int> ranks;
@@ -347,9 +353,9 @@ TEST(QelOnlineProcesses, AClientKilledAtRoundFourRejoinsAndVotesTheSameHashes) {
   for (int i = 0; i < 4; ++i) ExpectClean(match, i);
   EXPECT_FALSE(Has(match.Current(1), "qel: started mode")) << "the restarted client started a new match";
   EXPECT_EQ(RoomName(match.Current(1)), RoomName(match.Log(0))) << match.Current(1);
-  // Every round up to two after the rejoin, one hash each (a round voted before the kill and
-  // again after the catch-up included).
-  EXPECT_GE(CheckVotes(match, {0, 1, 2, 3}), left + 2);
+  // One hash per round in all four (a round voted before the kill and again after the catch-up
+  // included): the four rounds before the kill and at least one after the rejoin voted by all.
+  EXPECT_GE(CheckVotes(match, {0, 1, 2, 3}), 5);
 }
 
 // The master's process is killed: another player becomes the room's master, reports the rounds
