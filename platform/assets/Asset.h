@@ -65,10 +65,19 @@ class Sprite : public Asset {
       : Asset(std::move(name)), m_Texture(std::move(texture)), m_Size(size) {}
   const std::shared_ptr<Texture>& GetTexture() const { return m_Texture; }
   Vec2 Size() const { return m_Size; }
+  // The unstretched edges of a sliced image, in texels: left, bottom, right, top (all zero: the
+  // sprite has no slices and a sliced image draws it whole).
+  struct Border {
+    float left = 0, bottom = 0, right = 0, top = 0;
+    bool Empty() const { return left <= 0 && bottom <= 0 && right <= 0 && top <= 0; }
+  };
+  const Border& GetBorder() const { return m_Border; }
+  void SetBorder(Border b) { m_Border = b; }
 
  private:
   std::shared_ptr<Texture> m_Texture;
   Vec2 m_Size;
+  Border m_Border;
 };
 
 // A shader name and bags of named properties. Copy one for a per-renderer instance.

@@ -1,6 +1,8 @@
 // Graphics: placement in the canvas, image fills, raw image uv rects, shadow and outline copies.
 #include "platform/ui/Graphic.h"
 
+#include <algorithm>
+
 #include "platform/scene/GameObject.h"
 
 namespace plat {
@@ -43,8 +45,53 @@ UIDrawItem Graphic::QuadItem(float alpha, std::shared_ptr<Texture> texture) cons
   return item;
 }
 
+std::vector<UIDrawItem> Image::Slices(const UIDrawItem& whole) const {
+  std::vector<UIDrawItem> pieces;
+  const Texture* tex = m_Sprite ? m_Sprite->GetTexture().get() : nullptr;
+  if (!tex || tex->Width() <= 0 || tex->Height() <= 0 || m_Sprite->GetBorder().Empty()) return pieces;
+  const Sprite::Border& b = m_Sprite->GetBorder();
+  const float tw = static_cast<float>(tex->Width()), th = static_cast<float>(tex->Height());
+  const float unit = std::max(0.0f, m_SliceScale) * CanvasScaleOf(GetTransform());
+  const UIRect& r = whole.m_Rect;
+  // Edges that do not fit shrink together, keeping their proportions.
+  float left = b.left * unit, right = b.right * unit, bottom = b.bottom * unit, top = b.top * unit;
+  if (left + right > r.width && left + right > 0) {
+    const float k = r.width / (left + right);
+    left *= k;
+    right *= k;
+  }
+  if (bottom + top > r.height && bottom + top > 0) {
+    const float k = r.height / (bottom + top);
+    bottom *= k;
+    top *= k;
+  }
+  const float xs[4] = {r.x, r.x + left, r.x + r.width - right, r.x + r.width};
+  const float ys[4] = {r.y, r.y + bottom, r.y + r.height - top, r.y + r.height};
+  const float us[4] = {0, b.left / tw, 1 - b.right / tw, 1};
+  const float vs[4] = {0, b.bottom / th, 1 - b.top / th, 1};
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      if (xs[i + 1] - xs[i] <= 0 || ys[j + 1] - ys[j] <= 0) continue;
+      UIDrawItem piece = whole;
+      piece.m_Rect = {xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+      piece.m_Uv = {whole.m_Uv.x + us[i] * whole.m_Uv.width, whole.m_Uv.y + vs[j] * whole.m_Uv.height,
+                    (us[i + 1] - us[i]) * whole.m_Uv.width, (vs[j + 1] - vs[j]) * whole.m_Uv.height};
+      pieces.push_back(piece);
+    }
+  return pieces;
+}
+
 void Image::Draw(std::vector<UIDrawItem>& out, float alpha) {
   UIDrawItem item = QuadItem(alpha, m_Sprite ? m_Sprite->GetTexture() : nullptr);
+  if (m_Type == Type::Sliced) {
+    std::vector<UIDrawItem> pieces = Slices(item);
+    if (!pieces.empty()) {
+      // Every piece's shadow and outline copies go behind all the pieces.
+      for (const UIDrawItem& p : pieces) AddEffects(out, p);
+      out.insert(out.end(), pieces.begin(), pieces.end());
+      return;
+    }
+  }
   if (m_Type == Type::Filled) {
     const float f = m_FillAmount;
     if (f <= 0) return;

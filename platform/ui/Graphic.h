@@ -59,7 +59,9 @@ class Graphic : public Component, public AnimatedColor {
 class Image : public Graphic {
  public:
   std::unique_ptr<Component> Clone() const override { return std::make_unique<Image>(*this); }
-  enum class Type { Simple, Filled };
+  // Sliced: the sprite's border edges keep their size (m_SliceScale canvas units per texel) and
+  // only the middle stretches, as nine pieces.
+  enum class Type { Simple, Filled, Sliced };
   enum class FillMethod { Horizontal, Vertical, Radial360 };
   std::shared_ptr<Sprite> GetSprite() const { return m_Sprite; }
   void SetSprite(std::shared_ptr<Sprite> s) { m_Sprite = std::move(s); }
@@ -67,12 +69,15 @@ class Image : public Graphic {
   FillMethod m_FillMethod = FillMethod::Horizontal;
   int m_FillOrigin = 0;  // horizontal: 0 left, 1 right; vertical: 0 bottom, 1 top
   bool m_FillClockwise = true;
+  float m_SliceScale = 1;
   float FillAmount() const { return m_FillAmount; }
   // Clamped to 0..1; NaN counts as 0.
   void SetFillAmount(float f) { m_FillAmount = f == f ? Clamp01(f) : 0.0f; }
   void Draw(std::vector<UIDrawItem>& out, float alpha) override;
 
  private:
+  // The pieces of a sliced sprite over the item's rect (none when the sprite has no border).
+  std::vector<UIDrawItem> Slices(const UIDrawItem& whole) const;
   std::shared_ptr<Sprite> m_Sprite;
   float m_FillAmount = 1;
 };

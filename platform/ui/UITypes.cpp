@@ -12,6 +12,7 @@
 #include "platform/scene/Engine.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UILook.h"
 #include "platform/ui/Widgets.h"
 
 namespace plat {
@@ -177,11 +178,21 @@ void RegisterUITypes(ComponentTypes& types) {
     using T = Image::Type;
     using F = Image::FillMethod;
     // ("type" names the component kind itself.)
-    i.m_Type = Choice<T>(p, "imageType", T::Simple, {{"Simple", T::Simple}, {"Filled", T::Filled}});
+    i.m_Type = Choice<T>(p, "imageType", T::Simple, {{"Simple", T::Simple}, {"Filled", T::Filled}, {"Sliced", T::Sliced}});
     i.m_FillMethod = Choice<F>(p, "fillMethod", F::Horizontal,
                                {{"Horizontal", F::Horizontal}, {"Vertical", F::Vertical}, {"Radial360", F::Radial360}});
     i.m_FillOrigin = DataInt(p, "fillOrigin", 0, 0, 3);
     i.SetFillAmount(DataFloat(p, "fillAmount", 1.0f, 0, 1));
+    i.m_SliceScale = DataFloat(p, "sliceScale", 1.0f, 0, 1000);
+    // The shared look of panels and buttons, once the whole tree (its buttons, outlines and
+    // parents) exists; "look" names one instead of the one the shared rule picks.
+    using L = UILook;
+    const bool named = p.contains("look");
+    const L look = Choice<L>(p, "look", L::Flat,
+                             {{"Flat", L::Flat}, {"Panel", L::Panel}, {"PanelTop", L::PanelTop},
+                              {"PanelBottom", L::PanelBottom}, {"Button", L::Button}});
+    Image* self = &i;
+    Link(i.GetGameObject(), [self, named, look] { ApplyUILook(*self, named ? look : SharedLookOf(*self)); });
   });
   Simple<RawImage>(types, "RawImage", [](RawImage& i, const Json& p) {
     GraphicProps(i, p);

@@ -13,6 +13,7 @@
 #include "platform/assets/Resources.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/UITypes.h"
+#include "platform/ui/UILook.h"
 #include "platform/ui/tests/ui_support.h"
 
 namespace plat {
@@ -169,7 +170,9 @@ TEST_F(PlatUILayout, ViewFromATemplateFileFindsItsChildrenAndWorks) {
   ASSERT_TRUE(button);
   // An image made from data whatever its fill kind ("type" names the component kind).
   ASSERT_TRUE(ok->GetGameObject().GetComponent<Image>());
-  EXPECT_EQ(ok->GetGameObject().GetComponent<Image>()->m_Type, Image::Type::Simple);
+  // A plain button image takes the shared rounded look.
+  EXPECT_EQ(ok->GetGameObject().GetComponent<Image>()->m_Type, Image::Type::Sliced);
+  EXPECT_EQ(ok->GetGameObject().GetComponent<Image>()->GetSprite(), UILookSprite(UILook::Button));
   Image* fill = view.GetTransform().Find("Fill")->GetGameObject().GetComponent<Image>();
   ASSERT_TRUE(fill);
   EXPECT_EQ(fill->m_Type, Image::Type::Filled);
