@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/scene/GameObject.h"
+#include "platform/ui/UILook.h"
 
 namespace plat {
 
@@ -82,6 +83,10 @@ std::vector<UIDrawItem> Image::Slices(const UIDrawItem& whole) const {
 }
 
 void Image::Draw(std::vector<UIDrawItem>& out, float alpha) {
+  if (m_LookPending) {
+    m_LookPending = false;
+    ApplyUILook(*this, m_NamedLook ? *m_NamedLook : SharedLookOf(*this));
+  }
   UIDrawItem item = QuadItem(alpha, m_Sprite ? m_Sprite->GetTexture() : nullptr);
   if (m_Type == Type::Sliced) {
     std::vector<UIDrawItem> pieces = Slices(item);

@@ -2,6 +2,7 @@
 // raw images (a texture), and the shadow and outline effects that text and images read.
 #pragma once
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/anim/Animation.h"
@@ -56,6 +57,15 @@ class Graphic : public Component, public AnimatedColor {
   bool m_RaycastTarget = true;
 };
 
+// The shared looks of panels and buttons (UILook.h).
+enum class UILook {
+  Flat,          // left as it is: a plain quad in its colour
+  Panel,         // all four corners rounded
+  PanelTop,      // a panel's header strip: only the top corners rounded
+  PanelBottom,   // a panel's footer strip: only the bottom corners rounded
+  Button,        // rounded, with a drop shadow
+};
+
 class Image : public Graphic {
  public:
   std::unique_ptr<Component> Clone() const override { return std::make_unique<Image>(*this); }
@@ -70,6 +80,10 @@ class Image : public Graphic {
   int m_FillOrigin = 0;  // horizontal: 0 left, 1 right; vertical: 0 bottom, 1 top
   bool m_FillClockwise = true;
   float m_SliceScale = 1;
+  // A look to take on its first drawing, when its tree, its parents' rects and its copies exist:
+  // the one named, or (none named) the one the shared rule picks.
+  bool m_LookPending = false;
+  std::optional<UILook> m_NamedLook;
   float FillAmount() const { return m_FillAmount; }
   // Clamped to 0..1; NaN counts as 0.
   void SetFillAmount(float f) { m_FillAmount = f == f ? Clamp01(f) : 0.0f; }

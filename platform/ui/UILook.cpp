@@ -46,7 +46,7 @@ std::shared_ptr<Sprite> MakeSprite(const char* name, bool roundTop, bool roundBo
 bool HasOwnShadow(const GameObject& o) { return !o.GetComponents<Shadow>().empty(); }
 
 bool IsPlain(const Image& image) {
-  return !image.GetSprite() && image.m_Type == Image::Type::Simple && image.GetColor().a > 0;
+  return !image.GetSprite() && image.m_Type == Image::Type::Simple;
 }
 
 }  // namespace

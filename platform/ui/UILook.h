@@ -8,13 +8,6 @@
 
 namespace plat {
 
-enum class UILook {
-  Flat,          // left as it is: a plain quad in its colour
-  Panel,         // all four corners rounded
-  PanelTop,      // a panel's header strip: only the top corners rounded
-  PanelBottom,   // a panel's footer strip: only the bottom corners rounded
-  Button,        // rounded, with a drop shadow
-};
 
 // The white sliced sprite of a look (none for Flat): tinted by the image's colour. One per look,
 // shared by every engine.

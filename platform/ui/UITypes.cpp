@@ -184,15 +184,14 @@ void RegisterUITypes(ComponentTypes& types) {
     i.m_FillOrigin = DataInt(p, "fillOrigin", 0, 0, 3);
     i.SetFillAmount(DataFloat(p, "fillAmount", 1.0f, 0, 1));
     i.m_SliceScale = DataFloat(p, "sliceScale", 1.0f, 0, 1000);
-    // The shared look of panels and buttons, once the whole tree (its buttons, outlines and
-    // parents) exists; "look" names one instead of the one the shared rule picks.
+    // The shared look of panels and buttons, taken on the first drawing; "look" names one
+    // instead of the one the shared rule picks.
     using L = UILook;
-    const bool named = p.contains("look");
-    const L look = Choice<L>(p, "look", L::Flat,
-                             {{"Flat", L::Flat}, {"Panel", L::Panel}, {"PanelTop", L::PanelTop},
-                              {"PanelBottom", L::PanelBottom}, {"Button", L::Button}});
-    Image* self = &i;
-    Link(i.GetGameObject(), [self, named, look] { ApplyUILook(*self, named ? look : SharedLookOf(*self)); });
+    i.m_LookPending = true;
+    if (p.contains("look"))
+      i.m_NamedLook = Choice<L>(p, "look", L::Flat,
+                                {{"Flat", L::Flat}, {"Panel", L::Panel}, {"PanelTop", L::PanelTop},
+                                 {"PanelBottom", L::PanelBottom}, {"Button", L::Button}});
   });
   Simple<RawImage>(types, "RawImage", [](RawImage& i, const Json& p) {
     GraphicProps(i, p);

@@ -170,7 +170,7 @@ TEST_F(PlatUILayout, ViewFromATemplateFileFindsItsChildrenAndWorks) {
   ASSERT_TRUE(button);
   // An image made from data whatever its fill kind ("type" names the component kind).
   ASSERT_TRUE(ok->GetGameObject().GetComponent<Image>());
-  // A plain button image takes the shared rounded look.
+  // A plain button image takes the shared rounded look (on its first drawing).
   EXPECT_EQ(ok->GetGameObject().GetComponent<Image>()->m_Type, Image::Type::Sliced);
   EXPECT_EQ(ok->GetGameObject().GetComponent<Image>()->GetSprite(), UILookSprite(UILook::Button));
   Image* fill = view.GetTransform().Find("Fill")->GetGameObject().GetComponent<Image>();
