@@ -64,6 +64,7 @@ enum class UILook {
   PanelTop,      // a panel's header strip: only the top corners rounded
   PanelBottom,   // a panel's footer strip: only the bottom corners rounded
   Button,        // rounded, with a drop shadow
+  ButtonFace,    // a layer over a whole button (a toggle's on-mark): its corners, no shadow
 };
 
 class Image : public Graphic {

@@ -57,7 +57,8 @@ std::shared_ptr<Sprite> UILookSprite(UILook look) {
       MakeSprite("UILook/RoundedBottom", false, true)};
   switch (look) {
     case UILook::Panel:
-    case UILook::Button: return sprites[0];
+    case UILook::Button:
+    case UILook::ButtonFace: return sprites[0];
     case UILook::PanelTop: return sprites[1];
     case UILook::PanelBottom: return sprites[2];
     case UILook::Flat: break;
@@ -67,7 +68,8 @@ std::shared_ptr<Sprite> UILookSprite(UILook look) {
 
 float UILookRadius(UILook look) {
   switch (look) {
-    case UILook::Button: return 22;
+    case UILook::Button:
+    case UILook::ButtonFace: return 22;
     case UILook::Panel:
     case UILook::PanelTop:
     case UILook::PanelBottom: return 30;
@@ -115,6 +117,9 @@ UILook OutlinedLookOf(const Image& image) {
   const GameObject& o = image.GetGameObject();
   if (!o.GetComponent<Outline>() || o.GetComponent<Button>() || o.GetComponent<Toggle>()) return UILook::Flat;
   if ((image.GetSprite() && !IsLookSprite(image.GetSprite())) || image.m_Type == Image::Type::Filled) return UILook::Flat;
+  // A small outlined mark (a coloured chip) stays square.
+  const Vec2 size = image.Rect().Size();
+  if (std::min(size.x, size.y) < 3 * UILookRadius(UILook::Panel)) return UILook::Flat;
   const RectTransform* parent = RectTransform::Get(o.GetTransform().Parent());
   if (!parent) return UILook::Panel;
   const EdgeFit f = FitOf(image.Rect().WorldRect(), parent->WorldRect());
@@ -134,6 +139,14 @@ UILook SharedLookOf(const Image& image) {
   const Transform* parent = o.GetTransform().Parent();
   const Image* panel = parent ? parent->GetGameObject().GetComponent<Image>() : nullptr;
   if (!panel) return UILook::Flat;
+  // A layer over a whole button takes its corners.
+  const GameObject& po = parent->GetGameObject();
+  if (po.GetComponent<Button>() || po.GetComponent<Toggle>()) {
+    const EdgeFit f = FitOf(image.Rect().WorldRect(), panel->Rect().WorldRect());
+    return f.wide && f.top && f.bottom && (!panel->GetSprite() || panel->GetSprite() == UILookSprite(UILook::Button))
+               ? UILook::ButtonFace
+               : UILook::Flat;
+  }
   const UILook outer = OutlinedLookOf(*panel);
   if (outer == UILook::Flat) return UILook::Flat;
   const EdgeFit f = FitOf(image.Rect().WorldRect(), panel->Rect().WorldRect());

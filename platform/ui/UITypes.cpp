@@ -191,7 +191,8 @@ void RegisterUITypes(ComponentTypes& types) {
     if (p.contains("look"))
       i.m_NamedLook = Choice<L>(p, "look", L::Flat,
                                 {{"Flat", L::Flat}, {"Panel", L::Panel}, {"PanelTop", L::PanelTop},
-                                 {"PanelBottom", L::PanelBottom}, {"Button", L::Button}});
+                                 {"PanelBottom", L::PanelBottom}, {"Button", L::Button},
+                                 {"ButtonFace", L::ButtonFace}});
   });
   Simple<RawImage>(types, "RawImage", [](RawImage& i, const Json& p) {
     GraphicProps(i, p);

@@ -96,9 +96,13 @@ constexpr const char* kTemplate = R"({
                 {"type": "Rect", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "size": [0, 90]},
                 {"type": "Image", "color": "#1A2336"} ] },
             { "name": "Inset", "components": [ {"type": "Rect", "size": [300, 100]}, {"type": "Image"} ] },
+            { "name": "Chip", "components": [
+                {"type": "Rect", "size": [60, 60], "anchoredPosition": [-300, 0]}, {"type": "Image"}, {"type": "Outline"} ] },
             { "name": "Ok", "components": [
                 {"type": "Rect", "size": [300, 120], "anchoredPosition": [-200, -200]}, {"type": "Image", "color": "#2F8F46"},
-                {"type": "Button"} ] },
+                {"type": "Button"} ],
+              "children": [ { "name": "On", "components": [
+                  {"type": "Rect", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}, {"type": "Image"} ] } ] },
             { "name": "Plain", "components": [
                 {"type": "Rect", "size": [300, 120], "anchoredPosition": [200, -200]}, {"type": "Image", "color": "#2F8F46"},
                 {"type": "Button"}, {"type": "Shadow"} ] },
@@ -129,7 +133,8 @@ TEST_F(PlatUILook, TheSharedRuleRoundsPanelsTheirStripsAndButtonsAndCopiesTakeIt
   } expected[] = {
       {"TopBar", UILook::PanelBottom},  // along the screen's top: square where it meets the edge
       {"Panel", UILook::Panel},          {"Panel/Header", UILook::PanelTop}, {"Panel/Footer", UILook::PanelBottom},
-      {"Panel/Inset", UILook::Flat},     {"Panel/Ok", UILook::Button},       {"Panel/Plain", UILook::Button},
+      {"Panel/Inset", UILook::Flat},     {"Panel/Chip", UILook::Flat},     {"Panel/Ok", UILook::Button},       {"Panel/Ok/On", UILook::ButtonFace},
+      {"Panel/Plain", UILook::Button},
       {"Panel/Square", UILook::Flat},    {"Panel/Bar", UILook::Flat},
   };
   for (const auto& e : expected) {
@@ -139,8 +144,9 @@ TEST_F(PlatUILook, TheSharedRuleRoundsPanelsTheirStripsAndButtonsAndCopiesTakeIt
                                                  : Image::Type::Sliced)
         << e.path;
   }
-  // A button gets a drop shadow unless it has a shadow of its own.
+  // A button gets a drop shadow unless it has a shadow of its own; its face none.
   EXPECT_EQ(image("Panel/Ok").GetGameObject().GetComponents<Shadow>().size(), 1u);
+  EXPECT_TRUE(image("Panel/Ok/On").GetGameObject().GetComponents<Shadow>().empty());
   EXPECT_EQ(image("Panel/Plain").GetGameObject().GetComponents<Shadow>().size(), 1u);
   EXPECT_EQ(image("Panel/Plain").GetGameObject().GetComponent<Shadow>()->m_EffectDistance, (Vec2{1, -1}));
   Image& copied = *copy.GetComponent<Image>();
