@@ -33,6 +33,7 @@
 #include "simulation/state/QelBrainData_Player.h"
 #include "simulation/state/QelBrainData_Unit.h"
 #include "simulation/state/QelInput.h"
+#include "client/ui/framework/TextManager.h"
 #include "platform/ui/tests/text_fit_check.h"
 
 namespace {
@@ -45,8 +46,10 @@ class QelBattleScreensPanelPictures : public battletest::BattleFixture {
     ASSERT_EQ(m_Error, "");
     ASSERT_EQ(battletest::OpenOffscreen(m_App, m_Engine, kW, kH), "");
   }
+  void PanelPictures();
   // Saves the frame just drawn; answers how many distinct colours it has (coarsely).
-  std::size_t Shot(const std::string& file) {
+  std::size_t Shot(std::string file) {
+    if (!m_Tag.empty()) file.insert(file.find('_') + 1, m_Tag + "_");
     plattest::ExpectTextsFit(m_Engine.Service<plat::UISystem>().BuildDrawList(), file);
     EXPECT_TRUE(m_App.SaveScreenshot(file));
     std::vector<std::uint8_t> px;
@@ -74,9 +77,12 @@ class QelBattleScreensPanelPictures : public battletest::BattleFixture {
     return n;
   }
   mutable plat::SdlApp m_App;
+  std::string m_Tag;  // the language of the pictures in their names; none for English
 };
 
-TEST_F(QelBattleScreensPanelPictures, SynergiesDamageBagAndUnitPanel) {
+TEST_F(QelBattleScreensPanelPictures, SynergiesDamageBagAndUnitPanel) { PanelPictures(); }
+
+void QelBattleScreensPanelPictures::PanelPictures() {
   StartMatch();
   ASSERT_TRUE(RunToShopWith(1));
   QelContext& ctx = *QelVornLibInterface::Instance().ContextObj();
@@ -148,5 +154,23 @@ TEST_F(QelBattleScreensPanelPictures, SynergiesDamageBagAndUnitPanel) {
   EXPECT_GT(panel->EquipItems[1]->itemId, 0);
   EXPECT_GE(Shot("battle_unitpanel.png"), 12u);
 }
+
+// The same in Japanese, Russian and Thai (battle_<language>_<picture>.png).
+class QelBattleScreensPanelPicturesIn : public QelBattleScreensPanelPictures,
+                                        public ::testing::WithParamInterface<std::pair<TextManager::eLANGUAGE, const char*>> {
+ protected:
+  void SetUp() override {
+    QelBattleScreensPanelPictures::SetUp();
+    ASSERT_TRUE(TextManager::Instance().LoadLanguage(GetParam().first));
+    m_Tag = GetParam().second;
+  }
+};
+
+TEST_P(QelBattleScreensPanelPicturesIn, SynergiesDamageBagAndUnitPanel) { PanelPictures(); }
+
+INSTANTIATE_TEST_SUITE_P(Languages, QelBattleScreensPanelPicturesIn,
+                         ::testing::Values(std::pair{TextManager::JP, "jp"}, std::pair{TextManager::RU, "ru"},
+                                           std::pair{TextManager::THAI, "thai"}),
+                         [](const auto& i) { return std::string(i.param.second); });
 
 }  // namespace
