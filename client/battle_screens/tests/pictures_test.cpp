@@ -4,8 +4,9 @@
 // unit's model above the cell it points at (battle_drag.png); units fighting with their HP bars
 // and crowns (battle_hpbars.png); the preparation with the HUD, the bench's units, the shop, the
 // ranking and the feed (battle_prepare.png), the same while another board is watched
-// (battle_watching.png) and the experience odds (battle_expodds.png). Each must show what it is
-// about where it belongs.
+// (battle_watching.png), the experience odds (battle_expodds.png), the settings over the board
+// (battle_settings.png) and the question before quitting (battle_quit.png). Each must show what
+// it is about where it belongs.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "client/battle_screens/BattleSettingView.h"
 #include "client/battle_screens/BattleTransLoading.h"
 #include "client/battle_screens/BattleView.h"
 #include "client/battle_screens/BattleViewDetailInfo.h"
@@ -45,6 +47,8 @@
 #include "simulation/state/QelBrainData_Player.h"
 #include "simulation/state/QelBrainData_Unit.h"
 #include "simulation/state/QelInput.h"
+#include "client/ui/framework/MsgBox.h"
+#include "client/ui/framework/TextIdx.h"
 #include "client/ui/framework/TextManager.h"
 #include "platform/ui/tests/text_fit_check.h"
 
@@ -63,6 +67,8 @@ class QelBattleScreensPictures : public battletest::BattleFixture {
     ASSERT_EQ(battletest::OpenOffscreen(m_App, m_Engine, kW, kH), "");
   }
   void TearDown() override { QelAILibVornAgentFactory::s_AgentCreatedCallback = nullptr; }
+  // The shop and the dragged card; then the bars in a fight unless `withBars` is false.
+  void ShopPictures(bool withBars = true);
   void PreparationPictures();
   // Reads the frame just drawn (whichever renderer drew it).
   void ReadFrame() const { EXPECT_TRUE(m_App.ReadFrame(m_Frame, m_FrameW, m_FrameH)); }
@@ -102,7 +108,9 @@ class QelBattleScreensPictures : public battletest::BattleFixture {
   std::string m_Tag;  // the language of the pictures in their names; none for English
 };
 
-TEST_F(QelBattleScreensPictures, TheShopTheDraggedCardAndTheBars) {
+TEST_F(QelBattleScreensPictures, TheShopTheDraggedCardAndTheBars) { ShopPictures(); }
+
+void QelBattleScreensPictures::ShopPictures(bool withBars) {
   // Units carry the bar their template would bring.
   QelAILibVornAgentFactory::s_AgentCreatedCallback = [](QelAILibVornAgent& agent) {
     auto* unit = dynamic_cast<QelAILibVornAgent_Unit*>(&agent);
@@ -154,6 +162,7 @@ TEST_F(QelBattleScreensPictures, TheShopTheDraggedCardAndTheBars) {
   EXPECT_NEAR(model.y, to.y, 40);
   m_Driver.TouchUp(0, to);
   Frame();
+  if (!withBars) return;
 
   // ---- A fight: every unit with its bar, crowns over the upgraded ones ----
   // (the bars alone: no head-up widgets beside them). The local board is set up through the
@@ -294,6 +303,20 @@ void QelBattleScreensPictures::PreparationPictures() {
   EXPECT_EQ(view.PopupInfo->TextExpInfo->GetText(),
             BattleViewPopupInfo::ExpOddsLine(ConfigLibInterface::Instance().GetLvDataByExp(Me()->m_DynamicStruct.m_Exp).Ref()));
   EXPECT_GE(Shot("battle_expodds.png"), 12u);
+  view.PopupInfo->OnClickClose();
+
+  // The settings, opened by the view's exit button, and the question before quitting.
+  Tap(0, UiPoint(view.BtnExit.Get()));
+  for (int i = 0; i < 3; ++i) Frame(0.1f);
+  BattleSettingView* settings = m_Mgr->GetUIViewInstance<BattleSettingView>();
+  ASSERT_NE(settings, nullptr);
+  EXPECT_GE(Shot("battle_settings.png"), 12u);
+  Tap(0, UiPoint(settings->m_btnQuitGame.Get()));
+  for (int i = 0; i < 3; ++i) Frame(0.1f);
+  MessageBoxView* box = m_Mgr->GetUIViewInstance<MessageBoxView>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Text_Content->GetText(), TextManager::Instance().GetText(TextIdx::Battle_Quit_Desc));
+  EXPECT_GE(Shot("battle_quit.png"), 12u);
 }
 
 // The same in Japanese, Russian and Thai (battle_<language>_<picture>.png).
@@ -307,6 +330,9 @@ class QelBattleScreensPicturesIn : public QelBattleScreensPictures,
   }
 };
 
+// The bars' picture has no texts of its own beyond the HUD's, which the preparation's pictures
+// check in each language.
+TEST_P(QelBattleScreensPicturesIn, TheShopAndTheDraggedCard) { ShopPictures(false); }
 TEST_P(QelBattleScreensPicturesIn, ThePreparationWhileWatchingAndTheExperienceOdds) { PreparationPictures(); }
 
 INSTANTIATE_TEST_SUITE_P(Languages, QelBattleScreensPicturesIn,
