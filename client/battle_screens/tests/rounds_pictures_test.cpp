@@ -1,8 +1,10 @@
 // Offscreen pictures of the round banners and the end screens, written beside the test: the
 // fight-start banner over the own board with the opponent's name and his synergies
 // (banner_fight.png), the win-streak banner at the end of a fight (banner_streak.png), the defeat
-// splash (defeat.png), the victory splash (victory.png) and the final result table
-// (result_table.png). Each must show what it is about where it belongs.
+// splash (defeat.png), the victory splash (victory.png), the final result table
+// (result_table.png) and a row's detail with its final board (result_detail.png). Each must show
+// what it is about where it belongs. The same in Japanese, Russian and Thai
+// (<language>_<picture>.png).
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -17,6 +19,7 @@
 #include "client/battle_screens/tests/battle_support.h"
 #include "client/services/data/CommonManager.h"
 #include "client/session/BattleResultManager.h"
+#include "client/ui/framework/TextManager.h"
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/screens/StandInPictures.h"
 #include "client/ui/widgets/FloatingView.h"
@@ -58,7 +61,9 @@ class QelBattleRoundPictures : public battletest::BattleFixture {
     const auto* px = &m_Frame[(static_cast<std::size_t>(y) * m_FrameW + x) * 4];
     return {px[0], px[1], px[2]};
   }
-  void Shot(const std::string& file) {
+  void EndPictures();
+  void Shot(std::string file) {
+    if (!m_Tag.empty()) file = m_Tag + "_" + file;
     plattest::ExpectTextsFit(m_Engine.Service<plat::UISystem>().BuildDrawList(), file);
     EXPECT_TRUE(m_App.SaveScreenshot(file));
     EXPECT_TRUE(m_App.ReadFrame(m_Frame, m_FrameW, m_FrameH));
@@ -78,11 +83,14 @@ class QelBattleRoundPictures : public battletest::BattleFixture {
   mutable plat::SdlApp m_App;
   std::vector<std::uint8_t> m_Frame;
   int m_FrameW = 0, m_FrameH = 0;
+  std::string m_Tag;  // the language of the pictures in their names; none for English
 };
 
 auto Light = [](Rgb c) { return c.r + c.g + c.b > 600; };
 
-TEST_F(QelBattleRoundPictures, TheBannersTheDefeatSplashAndTheResultTable) {
+TEST_F(QelBattleRoundPictures, TheBannersTheDefeatSplashAndTheResultTable) { EndPictures(); }
+
+void QelBattleRoundPictures::EndPictures() {
   StartMatch();
   BattleView& view = *View();
   m_Mgr->CloseUIViewInstance<FloatingView>();
@@ -171,6 +179,7 @@ TEST_F(QelBattleRoundPictures, TheBannersTheDefeatSplashAndTheResultTable) {
     row.IsFriend = i == 2 || i == 4;
     for (eUnitSpec s : {eUnitSpec::Ranger, eUnitSpec::Beast, eUnitSpec::Mage, eUnitSpec::Troll, eUnitSpec::Assassin})
       if (row.SynergyData.size() < static_cast<std::size_t>(5 - i)) row.SynergyData.push_back({s, 1 + (i + static_cast<int>(row.SynergyData.size())) % 3});
+    for (int c = 0; c < 7 - i; ++c) row.CardData.push_back({1001 + c, 1 + (i + c) % 3});
     results.m_BattlePlayData.emplace(i + 1, row);
   }
   results.ShowBattleResult();
@@ -190,6 +199,40 @@ TEST_F(QelBattleRoundPictures, TheBannersTheDefeatSplashAndTheResultTable) {
   const Rgb litBg = PixelAt({own.x + own.width * 0.5f, own.y + 6}), plainBg = PixelAt({other.x + other.width * 0.5f, other.y + 6});
   EXPECT_GT(litBg.r + litBg.g, plainBg.r + plainBg.g + 30);
   EXPECT_FALSE(table->ItemViewData[5]->GetGameObject().ActiveSelf());
+
+  // ---- The winner's detail: name, rank, trophies and the final board's units ----
+  table->ItemViewData[0]->OnClickSelf();
+  for (int i = 0; i < 4; ++i) Frame(0.05f);
+  BattleDetailView* detail = m_Mgr->GetUIViewInstance<BattleDetailView>();
+  ASSERT_NE(detail, nullptr);
+  Shot("result_detail.png");
+  EXPECT_EQ(detail->TxtName->GetText(), "Badger");
+  ASSERT_GE(detail->ItemCardData.size(), 7u);
+  EXPECT_GT(Count(RectOf(*detail->TxtName), Light), 100) << "the name";
+  for (std::size_t i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    plat::Transform* icon = detail->ItemCardData[i]->GetTransform().Find("icon/RawImage");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_GT(Count(plat::CanvasRectOf(plat::RectTransform::Of(icon->GetGameObject())), [](Rgb c) { return c.r + c.g + c.b > 200; }), 200)
+        << "the unit's icon";
+  }
 }
+
+class QelBattleRoundPicturesIn : public QelBattleRoundPictures,
+                                 public ::testing::WithParamInterface<std::pair<TextManager::eLANGUAGE, const char*>> {
+ protected:
+  void SetUp() override {
+    QelBattleRoundPictures::SetUp();
+    ASSERT_TRUE(TextManager::Instance().LoadLanguage(GetParam().first));
+    m_Tag = GetParam().second;
+  }
+};
+
+TEST_P(QelBattleRoundPicturesIn, TheBannersTheDefeatSplashAndTheResultTable) { EndPictures(); }
+
+INSTANTIATE_TEST_SUITE_P(Languages, QelBattleRoundPicturesIn,
+                         ::testing::Values(std::pair{TextManager::JP, "jp"}, std::pair{TextManager::RU, "ru"},
+                                           std::pair{TextManager::THAI, "thai"}),
+                         [](const auto& i) { return std::string(i.param.second); });
 
 }  // namespace
