@@ -1,7 +1,8 @@
 // Offscreen pictures of the home screens through the SDL backend, written beside the test in
 // English, Japanese, Russian and Thai (home_<language>_<screen>.png): each of the five tabs, the
-// settings with the language panel, the gauntlet page with its four champions, and the league
-// pop-up; the gauntlet's fight in English and Japanese. Each must show more than a flat picture and
+// settings with the language panel, the gauntlet page with its four champions, the league pop-up
+// and list, the gauntlet's rules, the candy won and the rating prompt; the gauntlet's fight in
+// English and Japanese. Each must show more than a flat picture and
 // the texts of its language, each text fitting its widget with the glyphs of its font.
 #include <gtest/gtest.h>
 
@@ -157,6 +158,22 @@ TEST_F(HomePictures, TheTabsSettingsGauntletAndLeagueInFourLanguages) {
     ASSERT_NE(m_Mgr->GetUIViewInstance<ArenaInfoView>(), nullptr);
     EXPECT_NE(Shot("league").find(UIUtils::GetText("League8_Name")), std::string::npos);
     m_Mgr->CloseUIViewInstance<ArenaInfoView>();
+    m_Engine.Step(0.03f);
+    // The league list, the gauntlet's rules, the candy won and the rating prompt.
+    ASSERT_NE(m_Mgr->CreateUIViewInstance<RankInfoView>(), nullptr);
+    EXPECT_NE(Shot("leagues").find(UIUtils::GetText("League1_Name")), std::string::npos);
+    m_Mgr->CloseUIViewInstance<RankInfoView>();
+    ASSERT_NE(m_Mgr->CreateUIViewInstance<GauntletInfoView>(), nullptr);
+    Shot("gauntlet_rules");
+    m_Mgr->CloseUIViewInstance<GauntletInfoView>();
+    GainRewardView* reward = m_Mgr->CreateUIViewInstance<GainRewardView>();
+    ASSERT_NE(reward, nullptr);
+    reward->SetData(30);
+    EXPECT_NE(Shot("reward").find("30"), std::string::npos);
+    m_Mgr->CloseUIViewInstance<GainRewardView>();
+    ASSERT_NE(m_Mgr->CreateUIViewInstance<GradeScoreView>(), nullptr);
+    Shot("rating");
+    m_Mgr->CloseUIViewInstance<GradeScoreView>();
     m_Engine.Step(0.03f);
     if (language == TextManager::RU || language == TextManager::THAI) {
       m_Mgr->CloseAll();
