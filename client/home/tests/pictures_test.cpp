@@ -1,8 +1,8 @@
 // Offscreen pictures of the home screens through the SDL backend, written beside the test in
 // English, Japanese, Russian and Thai (home_<language>_<screen>.png): each of the five tabs, the
 // settings with the language panel, the gauntlet page with its four champions, the league pop-up
-// and list, the gauntlet's rules, the candy won and the rating prompt; the gauntlet's fight in
-// English and Japanese. Each must show more than a flat picture and
+// and list, the gauntlet's rules, the candy won and the rating prompt, the social page's three
+// tabs; the gauntlet's fight in English and Japanese. Each must show more than a flat picture and
 // the texts of its language, each text fitting its widget with the glyphs of its font.
 #include <gtest/gtest.h>
 
@@ -78,7 +78,7 @@ class HomePictures : public HomeTest {
     QelExtensions::HandleEvent = nullptr;
     HomeTest::TearDown();
   }
-  // Draws a few frames and saves the last; answers the texts drawn.
+  // Draws a few frames and saves the last; answers the texts drawn, one a line.
   std::string Shot(const std::string& name) {
     for (int i = 0; i < 3; ++i) m_Engine.Step(0.03f);
     const std::string file = "home_" + m_Language + "_" + name + ".png";
@@ -96,8 +96,11 @@ class HomePictures : public HomeTest {
     std::string texts;
     const std::vector<plat::UIDrawItem> items = m_Engine.Service<plat::UISystem>().BuildDrawList();
     plattest::ExpectTextsFit(items, file);
+    // Each text whole, though its runs are drawn in the faces of their scripts.
+    std::set<const plat::Text*> seen;
     for (const plat::UIDrawItem& item : items)
-      if (item.m_Kind == plat::UIDrawItem::Kind::Text) texts += item.m_Text + "\n";
+      if (const auto* text = dynamic_cast<const plat::Text*>(item.m_Source); text && seen.insert(text).second)
+        texts += text->VisibleText() + "\n";
     return texts;
   }
   void Switch(HomeView& home, int tab) {
@@ -199,13 +202,6 @@ TEST_F(HomePictures, TheTabsSettingsGauntletAndLeagueInFourLanguages) {
 }
 
 TEST_F(HomePictures, TheSocialPagesThreeTabs) {
-  m_Language = "en";
-  ASSERT_TRUE(TextManager::Instance().LoadLanguage(TextManager::EN));
-  HomeView* home = OpenHome();
-  ASSERT_NE(home, nullptr);
-  Switch(*home, 4);
-  SocialView* social = home->m_socialView.Get();
-  ASSERT_NE(social, nullptr);
   const auto player = [](std::int32_t uid, const char* name, std::int32_t trophy, std::int32_t online) {
     auto d = std::make_shared<VastelProtocol::FriendData>();
     d->uid = uid;
@@ -215,25 +211,37 @@ TEST_F(HomePictures, TheSocialPagesThreeTabs) {
     d->online = online;
     return d;
   };
-  FriendManager& friends = FriendManager::Instance();
-  friends.m_FriendRequestData = {player(51, "Rook", 420, 1)};
-  friends.m_FriendData = {player(40, "Bea", 1300, 1), player(41, "Cid", 2500, 0), player(42, "Dot", 900, 1)};
-  friends.OnLineNum = 2;
-  social->OnShowRequest();
-  const std::string list = Shot("social_friends");
-  EXPECT_NE(list.find("Rook"), std::string::npos);
-  EXPECT_LT(list.find("Bea"), list.find("Dot")) << "online friends by trophies";
-  EXPECT_LT(list.find("Dot"), list.find("Cid")) << "offline friends last";
+  for (const auto& [language, tag] : {std::pair{TextManager::EN, "en"}, std::pair{TextManager::JP, "jp"},
+                                      std::pair{TextManager::RU, "ru"}, std::pair{TextManager::THAI, "thai"}}) {
+    m_Language = tag;
+    ASSERT_TRUE(TextManager::Instance().LoadLanguage(language));
+    HomeView* home = OpenHome();
+    ASSERT_NE(home, nullptr);
+    Switch(*home, 4);
+    SocialView* social = home->m_socialView.Get();
+    ASSERT_NE(social, nullptr);
+    FriendManager& friends = FriendManager::Instance();
+    friends.m_FriendRequestData = {player(51, "Rook", 420, 1)};
+    friends.m_FriendData = {player(40, "Bea", 1300, 1), player(41, "Cid", 2500, 0), player(42, "Dot", 900, 1)};
+    friends.OnLineNum = 2;
+    social->OnShowRequest();
+    const std::string list = Shot("social_friends");
+    EXPECT_NE(list.find("Rook"), std::string::npos);
+    EXPECT_LT(list.find("Bea"), list.find("Dot")) << "online friends by trophies";
+    EXPECT_LT(list.find("Dot"), list.find("Cid")) << "offline friends last";
 
-  social->OnClickBtn(1);
-  friends.m_FriendSearchData = {player(60, "Eli", 700, 1), player(61, "Fay", 300, 1)};
-  social->SetSearchListData();
-  const std::string search = Shot("social_search");
-  EXPECT_NE(search.find("Eli"), std::string::npos);
-  EXPECT_NE(search.find(UIUtils::GetText("Social_MyID", kMe)), std::string::npos);
+    social->OnClickBtn(1);
+    friends.m_FriendSearchData = {player(60, "Eli", 700, 1), player(61, "Fay", 300, 1)};
+    social->SetSearchListData();
+    const std::string search = Shot("social_search");
+    EXPECT_NE(search.find("Eli"), std::string::npos);
+    EXPECT_NE(search.find(UIUtils::GetText("Social_MyID", kMe)), std::string::npos);
 
-  social->OnClickBtn(2);
-  Shot("social_leaderboard");
+    social->OnClickBtn(2);
+    Shot("social_leaderboard");
+    m_Mgr->CloseAll();
+    m_Engine.Step(0.03f);
+  }
 }
 
 TEST_F(HomePictures, TheFriendRoomWithTwoPlayersChattingAndTheLobbyWithPlayersAndBots) {
