@@ -285,14 +285,16 @@ TextLayout LayoutText(const std::vector<TextSpan>& spans, float maxWidth, float 
     }
     a = b;
   }
-  // Greedy breaking: after spaces, around wide (CJK) characters, and anywhere inside a word
-  // too long for a line (never before a combining mark).
+  // Greedy breaking: after spaces, after a hyphen inside a word (not a minus sign), around wide
+  // (CJK) characters, and anywhere inside a word too long for a line (never before a combining
+  // mark).
   int line = 0;
   float x = 0;
   std::size_t lineStart = 0;
   auto canBreakBefore = [&](std::size_t i) {
     if (i == 0 || IsCombining(g[i].m_CodePoint)) return false;
-    return IsSpace(g[i - 1].m_CodePoint) || IsWide(g[i].m_CodePoint) || IsWide(g[i - 1].m_CodePoint);
+    return IsSpace(g[i - 1].m_CodePoint) || (g[i - 1].m_CodePoint == '-' && i >= lineStart + 2 && !IsSpace(g[i - 2].m_CodePoint)) || IsWide(g[i].m_CodePoint) ||
+           IsWide(g[i - 1].m_CodePoint);
   };
   std::vector<std::size_t> lineStarts{0};
   for (std::size_t i = 0; i < g.size(); ++i) {

@@ -292,6 +292,21 @@ TEST_F(PlatUILayout, TextWrapsMeasuresAndPlacesCharacters) {
     }
   }
   EXPECT_GE(t.Lines().size(), 2u);
+  // A hyphenated word breaks after its hyphen; a minus sign stays with its number.
+  t.SetText("Sturm-Wiedergaenger");
+  RectTransform::Of(o).SetSizeDelta({t.PreferredWidth() - 10, 300});
+  const auto hyphen = t.Characters();
+  ASSERT_EQ(t.Lines().size(), 2u);
+  EXPECT_EQ(hyphen[5].m_CodePoint, '-');
+  EXPECT_EQ(hyphen[5].m_Line, 0);
+  EXPECT_EQ(hyphen[6].m_Line, 1);
+  t.SetText("Lost -25");
+  RectTransform::Of(o).SetSizeDelta({t.PreferredWidth() - 4, 300});
+  const auto minus = t.Characters();
+  ASSERT_EQ(t.Lines().size(), 2u);
+  EXPECT_EQ(minus[5].m_CodePoint, '-');
+  EXPECT_EQ(minus[5].m_Line, 1);
+  RectTransform::Of(o).SetSizeDelta({200, 300});
   // Alignment: centred text's first character starts further right than left-aligned text.
   t.SetText("Hi");
   const float left = t.Characters()[0].m_Position.x;

@@ -1,9 +1,9 @@
 // The text check every offscreen picture of a screen runs over what its UI draws: each character
 // is drawn with a real glyph of the font chosen for it (no missing-glyph box), and each text's
 // laid-out size fits its widget's rect. A text that wraps may run onto more lines, but no line of
-// it may be wider than the rect (a word too long to break), and its lines together may not run
-// past the rect's bottom by more than half a line (a text that drops its extra lines is exempt
-// from that). A text whose rect has no width is a free label placed at a point: only its glyphs
+// it may be wider than the rect, no word may be broken across lines (the layout does that to a
+// word too long for the rect), and its lines together may not run past the rect's bottom by more
+// than half a line (a text that drops its extra lines is exempt from that). A text whose rect has no width is a free label placed at a point: only its glyphs
 // are checked.
 #pragma once
 #include <gtest/gtest.h>
@@ -21,8 +21,31 @@
 
 namespace plattest {
 
+// The first word that the layout broke across two lines where no break may fall (it does so only
+// with a word too long for its rect): two characters on different lines, neither of them a space
+// and neither a wide (CJK) one, around which lines may break, nor a hyphen before the break. Thai,
+// written without spaces between its words, is broken by the layout wherever a line is full (it
+// knows no Thai words), so a break inside Thai is not told. Empty when there is none.
+inline std::string BrokenWord(const std::vector<plat::CharInfo>& chars, const std::string& visible) {
+  const auto space = [](std::uint32_t cp) { return cp == ' ' || cp == '\t' || cp == '\n' || cp == 0x3000; };
+  const auto free = [](std::uint32_t cp) { return (cp >= 0x2E80 && !(cp >= 0xAC00 && cp <= 0xD7A3)) || (cp >= 0x0E00 && cp <= 0x0E7F); };
+  for (std::size_t i = 1; i < chars.size(); ++i) {
+    const plat::CharInfo &a = chars[i - 1], &b = chars[i];
+    if (a.m_Line == b.m_Line || space(a.m_CodePoint) || space(b.m_CodePoint) || free(a.m_CodePoint) || free(b.m_CodePoint) ||
+        a.m_CodePoint == '-')
+      continue;
+    // The word around the break, from the space before it to the space after it.
+    std::size_t from = a.m_Byte, to = b.m_Byte;
+    while (from > 0 && !space(static_cast<unsigned char>(visible[from - 1]))) --from;
+    while (to < visible.size() && !space(static_cast<unsigned char>(visible[to]))) ++to;
+    return visible.substr(from, to - from);
+  }
+  return {};
+}
+
 // What is wrong with the texts among the draw items, one line each: "missing glyph U+0E33 in
-// "..." (object)" or "overflow 212x30 in 180x30: "..." (object)".
+// "..." (object)", "word broken across lines in 180x60: "..." in "..." (object)" or "overflow
+// 212x30 in 180x30: "..." (object)".
 inline std::vector<std::string> TextFaults(const std::vector<plat::UIDrawItem>& items) {
   std::vector<std::string> faults;
   plat::FontLibrary& fonts = plat::FontLibrary::Instance();
@@ -52,6 +75,12 @@ inline std::vector<std::string> TextFaults(const std::vector<plat::UIDrawItem>& 
     const float high = lines.front().m_Top - (lines.back().m_Top - lines.back().m_Height);
     const bool tooWide = wide > r.width + 1;
     const bool tooHigh = !t->m_TruncateLines && high > r.height + 0.5f * lines.back().m_Height;
+    if (const std::string word = lines.size() > 1 ? BrokenWord(t->Characters(), t->VisibleText()) : std::string(); !word.empty()) {
+      std::ostringstream s;
+      s << "word broken across lines in " << static_cast<int>(r.width + 0.5f) << "x" << static_cast<int>(r.height + 0.5f)
+        << ": \"" << word << "\" in \"" << t->VisibleText() << "\"" << where;
+      faults.push_back(s.str());
+    }
     if (tooWide || tooHigh) {
       std::ostringstream s;
       s << "overflow " << static_cast<int>(wide + 0.5f) << "x" << static_cast<int>(high + 0.5f) << " in "
