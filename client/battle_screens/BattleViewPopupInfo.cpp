@@ -69,6 +69,21 @@ void BattleViewPopupInfo::ShowGoldInfo(const TablePlayerLv::TablePlayerLvData* r
   }
   const QelDynamicBrainStruct_Player& d = player->m_DynamicStruct;
   if (plat::Text* t = TextGoldInfo2.Get()) t->SetText(GoldValues(level->m_DynamicStruct.m_Round, d.Gold(), d.m_WinStreak));
+  AlignValueLines();
+}
+
+void BattleViewPopupInfo::AlignValueLines() {
+  // The values' lines are digits, the captions' lines may be of a script with taller lines (Thai):
+  // the values' lines are spaced so that each stands beside its caption.
+  plat::Text* captions = TextGoldInfo1.Get();
+  plat::Text* values = TextGoldInfo2.Get();
+  if (!captions || !values) return;
+  values->m_LineSpacing = 1;
+  const std::vector<plat::LineInfo> c = captions->Lines(), v = values->Lines();
+  if (c.size() != v.size() || c.size() < 2) return;
+  const float captionPitch = (c.front().m_Top - c.back().m_Top) / static_cast<float>(c.size() - 1);
+  const float valuePitch = (v.front().m_Top - v.back().m_Top) / static_cast<float>(v.size() - 1);
+  if (valuePitch > 0 && captionPitch > 0) values->m_LineSpacing = captionPitch / valuePitch;
 }
 
 void BattleViewPopupInfo::OnClickClose() {

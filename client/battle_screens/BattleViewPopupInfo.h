@@ -42,6 +42,9 @@ class BattleViewPopupInfo : public UIDrawable {
 
  protected:
   void onAwake() override;
+
+ private:
+  void AlignValueLines();
 };
 
 class BattlePopView : public UIView {

@@ -4,9 +4,9 @@
 // unit's model above the cell it points at (battle_drag.png); units fighting with their HP bars
 // and crowns (battle_hpbars.png); the preparation with the HUD, the bench's units, the shop, the
 // ranking and the feed (battle_prepare.png), the same while another board is watched
-// (battle_watching.png), the experience odds (battle_expodds.png), the settings over the board
-// (battle_settings.png) and the question before quitting (battle_quit.png). Each must show what
-// it is about where it belongs.
+// (battle_watching.png), the experience odds (battle_expodds.png), the round's income
+// (battle_goldinfo.png), the settings over the board (battle_settings.png) and the question
+// before quitting (battle_quit.png). Each must show what it is about where it belongs.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -303,6 +303,18 @@ void QelBattleScreensPictures::PreparationPictures() {
   EXPECT_EQ(view.PopupInfo->TextExpInfo->GetText(),
             BattleViewPopupInfo::ExpOddsLine(ConfigLibInterface::Instance().GetLvDataByExp(Me()->m_DynamicStruct.m_Exp).Ref()));
   EXPECT_GE(Shot("battle_expodds.png"), 12u);
+  view.PopupInfo->OnClickClose();
+  // The income of the round: base, streak and interest.
+  Tap(0, UiPoint(hud.BtnGold.Get()));
+  Frame(0.1f);
+  ASSERT_TRUE(view.PopupInfo->GoldWindow->ActiveSelf());
+  EXPECT_FALSE(view.PopupInfo->TextGoldInfo1->GetText().empty());
+  EXPECT_GE(Shot("battle_goldinfo.png"), 12u);
+  // Each value stands beside its caption: one line each, at the same height.
+  const std::vector<plat::LineInfo> captions = view.PopupInfo->TextGoldInfo1->Lines(), values = view.PopupInfo->TextGoldInfo2->Lines();
+  ASSERT_EQ(captions.size(), values.size());
+  for (std::size_t i = 0; i < captions.size(); ++i)
+    EXPECT_NEAR(captions[i].m_Top - captions[i].m_Height / 2, values[i].m_Top - values[i].m_Height / 2, 2.0f) << "line " << i;
   view.PopupInfo->OnClickClose();
 
   // The settings, opened by the view's exit button, and the question before quitting.
