@@ -18,6 +18,8 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/tests/text_fit_check.h"
 #include "scene/agents/QelAILibVornAgent_Player.h"
+#include "scene/bridge/QelPlatform.h"
+#include "scene/bridge/QelVornLibInterface.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ class QelBattleScreensTexts : public battletest::BattleFixture {
   // Lays the screen out and checks its texts; `what` names the language and the row. A fault
   // of a text that every row shows is told once.
   void Check(const std::string& what) {
-    Frame(0.3f);
+    Frame(0.01f);
     for (const std::string& fault : plattest::TextFaults(m_Engine.Service<plat::UISystem>().BuildDrawList()))
       if (m_Told.insert(fault).second) ADD_FAILURE() << what << ": " << fault;
   }
@@ -47,6 +49,8 @@ TEST_F(QelBattleScreensTexts, EveryUnitFitsTheUnitPanelAndTheDamageMeter) {
   for (int id : units.GetUnitIdList())
     if (const TableUnit::TableUnitData* row = units.GetUnitData(id, 1)) rows.push_back(row);
   ASSERT_GT(rows.size(), 20u);
+  // The match waits while the panels are looked at.
+  if (QelPlatform* mode = QelVornLibInterface::Instance().Platform()) mode->SetPause(true);
   for (int lang = TextManager::EN; lang < TextManager::NA; ++lang) {
     ASSERT_TRUE(TextManager::Instance().LoadLanguage(static_cast<TextManager::eLANGUAGE>(lang)));
     const std::string tag = kLanguageTags[lang];
