@@ -160,6 +160,7 @@ class QelBattleScreensPanelPicturesIn : public QelBattleScreensPanelPictures,
                                         public ::testing::WithParamInterface<std::pair<TextManager::eLANGUAGE, const char*>> {
  protected:
   void SetUp() override {
+    if (plattest::kSanitizerBuild) GTEST_SKIP() << "the release build checks the texts in this language";
     QelBattleScreensPanelPictures::SetUp();
     ASSERT_TRUE(TextManager::Instance().LoadLanguage(GetParam().first));
     m_Tag = GetParam().second;

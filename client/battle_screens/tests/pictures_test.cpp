@@ -336,6 +336,7 @@ class QelBattleScreensPicturesIn : public QelBattleScreensPictures,
                                    public ::testing::WithParamInterface<std::pair<TextManager::eLANGUAGE, const char*>> {
  protected:
   void SetUp() override {
+    if (plattest::kSanitizerBuild) GTEST_SKIP() << "the release build checks the texts in this language";
     QelBattleScreensPictures::SetUp();
     ASSERT_TRUE(TextManager::Instance().LoadLanguage(GetParam().first));
     m_Tag = GetParam().second;

@@ -222,6 +222,7 @@ class QelBattleRoundPicturesIn : public QelBattleRoundPictures,
                                  public ::testing::WithParamInterface<std::pair<TextManager::eLANGUAGE, const char*>> {
  protected:
   void SetUp() override {
+    if (plattest::kSanitizerBuild) GTEST_SKIP() << "the release build checks the texts in this language";
     QelBattleRoundPictures::SetUp();
     ASSERT_TRUE(TextManager::Instance().LoadLanguage(GetParam().first));
     m_Tag = GetParam().second;

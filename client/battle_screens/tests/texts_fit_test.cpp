@@ -28,6 +28,9 @@ static_assert(std::size(kLanguageTags) == TextManager::NA);
 
 class QelBattleScreensTexts : public battletest::BattleFixture {
  protected:
+  void SetUp() override {
+    if (plattest::kSanitizerBuild) GTEST_SKIP() << "the release build lays every row out";
+  }
   // Lays the screen out and checks its texts; `what` names the language and the row. A fault
   // of a text that every row shows is told once.
   void Check(const std::string& what) {

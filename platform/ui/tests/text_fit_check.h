@@ -21,6 +21,21 @@
 
 namespace plattest {
 
+// Whether this is the sanitizer build. Its runs of the pictures in more languages and of the
+// every-row text tests would lay the texts out exactly as the release build does, at many times
+// the cost; the English pictures run there for the code.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitizerBuild = true;
+#else
+inline constexpr bool kSanitizerBuild = false;
+#endif
+#else
+inline constexpr bool kSanitizerBuild = false;
+#endif
+
 // The first word that the layout broke across two lines where no break may fall (it does so only
 // with a word too long for its rect): two characters on different lines, neither of them a space
 // and neither a wide (CJK) one, around which lines may break, nor a hyphen before the break. Thai,

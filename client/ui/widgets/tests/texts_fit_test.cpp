@@ -30,6 +30,9 @@ static_assert(std::size(kLanguageTags) == TextManager::NA);
 
 class QelUiWidgetsTexts : public widgettest::WidgetFixture {
  protected:
+  void SetUp() override {
+    if (plattest::kSanitizerBuild) GTEST_SKIP() << "the release build lays every row out";
+  }
   // Lays the open windows out and checks their texts; `what` names the language and the row. A
   // fault of a label that every row shows is told once.
   void Check(const std::string& what) {
