@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/input/InputState.h"
+#include "platform/render/RenderWorld.h"
 
 namespace plat {
 
@@ -30,6 +31,9 @@ HeadlessDriver::HeadlessDriver(Engine& engine, std::int64_t startLocalTicks)
     : m_Engine(engine), m_Clock(startLocalTicks) {
   SetClock(&m_Clock);
   engine.Service<InputState>();  // reads every frame from the first
+  // Most frames of a headless run are never looked at: drawn only when read (a backend that
+  // shows its frames, an offscreen picture, still gets every one).
+  engine.Service<RenderWorld>().SetDrawOnRead(true);
 }
 
 HeadlessDriver::~HeadlessDriver() {

@@ -1,6 +1,7 @@
 // Drives an engine without a window: steps it by a given delta, injects touches and keys (its
 // input state is made at once, so no frame's input is missed), dumps the object tree, captures
 // the log and holds a manual wall clock that moves with the steps (installed while it lives).
+// Its engine's render world draws on read: a frame nobody reads is not drawn.
 #pragma once
 #include <functional>
 #include <string>

@@ -95,7 +95,7 @@ Vec2 HeadlessRenderBackend::MeasureText(const std::string&, float size, const st
 }
 
 RenderWorld::RenderWorld(Engine& engine) : m_Engine(&engine), m_Backend(std::make_shared<HeadlessRenderBackend>()) {
-  engine.AddSystem(FramePhase::Render, [this] { Render(); });
+  engine.AddSystem(FramePhase::Render, [this] { RenderPhase(); });
 }
 
 void RenderWorld::SetBackend(std::shared_ptr<RenderBackend> backend) {
@@ -125,15 +125,38 @@ int RenderWorld::AddPassSource(PassSource source) {
 void RenderWorld::AddPreRender(std::function<void()> hook) { m_PreRender.push_back(std::move(hook)); }
 
 bool RenderWorld::WasDrawn(const std::string& objectName) const {
+  DrawDue();
   for (const auto& p : m_Passes)
     if (std::find(p.m_Drawn.begin(), p.m_Drawn.end(), objectName) != p.m_Drawn.end()) return true;
   return false;
 }
 
+void RenderWorld::SetDrawOnRead(bool on) {
+  m_DrawOnRead = on;
+  if (!on) DrawDue();
+}
+
+void RenderWorld::RenderPhase() {
+  const std::vector<std::function<void()>> hooks = m_PreRender;
+  for (const auto& h : hooks) Engine::SafeCall(h);
+  m_Due = false;
+  if (!m_Drawing) return;
+  if (m_DrawOnRead && !m_Backend->ShowsFrames()) {
+    m_Due = true;
+    return;
+  }
+  Draw();
+}
+
 void RenderWorld::Render() {
   const std::vector<std::function<void()>> hooks = m_PreRender;
   for (const auto& h : hooks) Engine::SafeCall(h);
-  if (!m_Drawing) return;
+  m_Due = false;
+  if (m_Drawing) Draw();
+}
+
+void RenderWorld::Draw() {
+  m_Due = false;
   // Meshes are emitted once a frame for all its cameras, and forgotten with the frame.
   if (!m_Geometry) m_Geometry = std::make_shared<GeometryCache>();
   m_Geometry->m_ByRenderer.clear();

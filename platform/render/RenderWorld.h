@@ -25,6 +25,9 @@ class RenderBackend : public TextMetrics {
   // A backend with a depth buffer and shaders gets the cameras' batches in 3D (MeshDraw) and
   // draws their pictures into textures for image effects; the others get them projected.
   virtual bool DrawsDepth() const { return false; }
+  // False for a backend that shows its frames nowhere and only keeps them for readers: a world
+  // that draws on read may leave such a backend's frames undrawn.
+  virtual bool ShowsFrames() const { return true; }
 };
 
 // Keeps the last frame and counts frames; text is measured at 0.5 x size per byte, 1.2 x size high.
@@ -35,6 +38,7 @@ class HeadlessRenderBackend : public RenderBackend {
     ++m_Frames;
   }
   Vec2 MeasureText(const std::string& font, float size, const std::string& text) const override;
+  bool ShowsFrames() const override { return false; }
   const DrawList& LastFrame() const { return m_Last; }
   int FrameCount() const { return m_Frames; }
 
@@ -91,6 +95,13 @@ class RenderWorld {
   // headless run that keeps none of its frames; on by default.
   void SetDrawing(bool drawing) { m_Drawing = drawing; }
   bool Drawing() const { return m_Drawing; }
+  // On: while the backend shows its frames nowhere (the headless one), a frame runs the hooks
+  // before drawing and leaves the drawing due; the due frame is drawn when it is first read
+  // (LastFrame, Passes, WasDrawn), as it stood after its hooks unless the scene changed since.
+  // A backend that shows frames (a window, an offscreen picture) still gets every frame. Off by
+  // default; the headless driver turns it on.
+  void SetDrawOnRead(bool on);
+  bool DrawsOnRead() const { return m_DrawOnRead; }
   struct PassInfo;
   // Projects these renderers with the camera into `list` now, sorted among themselves, whatever
   // their layer: models a UI shows in its own drawing order (keep them on a layer its cameras
@@ -98,14 +109,20 @@ class RenderWorld {
   void DrawRenderers(DrawList& list, const Camera& camera, const std::vector<const Renderer*>& renderers,
                      PassInfo* info = nullptr, const std::vector<PassItem>* items = nullptr);
   // The last frame drawn and, per camera pass, which objects it drew (for tests).
-  const DrawList& LastFrame() const { return m_Frame; }
+  const DrawList& LastFrame() const {
+    DrawDue();
+    return m_Frame;
+  }
   struct PassInfo {
     Ref<Camera> m_Camera;
     // Object names, in draw order of their first triangle, and the pass items' names in theirs.
     std::vector<std::string> m_Drawn;
     int m_Triangles = 0;
   };
-  const std::vector<PassInfo>& Passes() const { return m_Passes; }
+  const std::vector<PassInfo>& Passes() const {
+    DrawDue();
+    return m_Passes;
+  }
   bool WasDrawn(const std::string& objectName) const;
 
   // The light every lit shader uses unless the global "_LightingToon_LightDir" is set.
@@ -120,6 +137,13 @@ class RenderWorld {
     bool m_ForCamera;
     OverlayDraw m_Draw;
   };
+  // The render phase: the hooks, then the frame drawn now or left due.
+  void RenderPhase();
+  // Draws the frame from the scene as it stands and hands it to the backend.
+  void Draw();
+  void DrawDue() const {
+    if (m_Due) const_cast<RenderWorld*>(this)->Draw();
+  }
   void DrawCamera(Camera& camera, int index);
   // The batches as 3D draws for a backend with a depth buffer, in the same order.
   void DrawRenderers3D(DrawList& list, const Camera& camera, const std::vector<const Renderer*>& renderers, PassInfo* info,
@@ -135,6 +159,8 @@ class RenderWorld {
   std::vector<std::function<void()>> m_PreRender;
   int m_NextOverlay = 1;
   bool m_Drawing = true;
+  bool m_DrawOnRead = false;
+  bool m_Due = false;  // a frame's drawing was left for its first reader
   DrawList m_Frame;
   std::vector<PassInfo> m_Passes;
   Vec3 m_LightDir = Vec3{0.35f, -1.0f, 0.45f}.Normalized();

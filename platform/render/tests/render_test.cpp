@@ -345,6 +345,62 @@ TEST(PlatRenderWorld, AFrameWithDrawingOffRunsItsHooksOnly) {
   EXPECT_TRUE(world.WasDrawn("box"));
 }
 
+// A backend that shows its frames, as a window or an offscreen picture does.
+class ShowingBackend : public HeadlessRenderBackend {
+ public:
+  bool ShowsFrames() const override { return true; }
+};
+
+// Drawing on read: the frames of a backend that only keeps them are drawn when first read, and
+// then as they would have been drawn in the render phase; hooks run every frame; a backend that
+// shows frames gets every one.
+TEST(PlatRenderWorld, DrawingOnReadDrawsAKeptFrameWhenItIsReadAndAShownOneEveryFrame) {
+  Engine eager, lazy;
+  std::shared_ptr<HeadlessRenderBackend> backends[2];
+  int hooks = 0;
+  for (Engine* engine : {&eager, &lazy}) {
+    RenderWorld& world = engine->Service<RenderWorld>();
+    auto& backend = backends[engine == &lazy];
+    backend = std::make_shared<HeadlessRenderBackend>();
+    world.SetBackend(backend);
+    world.SetScreenSize({100, 100});
+    engine->CreateObject("cam").AddComponent<Camera>();
+    Cube(*engine, "box", {0, 0, 5}, MakeMaterial(*engine, "red", "Unlit/Color", {1, 0, 0, 1}));
+    if (engine == &lazy) {
+      world.SetDrawOnRead(true);
+      world.AddPreRender([&hooks] { ++hooks; });
+    }
+  }
+  RenderWorld& world = lazy.Service<RenderWorld>();
+  for (int i = 0; i < 3; ++i) {
+    eager.Step(0.016f);
+    lazy.Step(0.016f);
+  }
+  EXPECT_EQ(hooks, 3);
+  EXPECT_EQ(backends[1]->FrameCount(), 0) << "no frame was read";
+  EXPECT_TRUE(world.WasDrawn("box"));
+  EXPECT_EQ(backends[1]->FrameCount(), 1);
+  EXPECT_EQ(world.LastFrame().Commands().size(), eager.Service<RenderWorld>().LastFrame().Commands().size());
+  EXPECT_EQ(world.Passes().size(), 1u);
+  EXPECT_EQ(backends[1]->FrameCount(), 1) << "a frame is drawn once however often it is read";
+  // The next frame is due again, and drawn at its read.
+  lazy.Step(0.016f);
+  EXPECT_EQ(backends[1]->FrameCount(), 1);
+  EXPECT_EQ(world.LastFrame().Commands().size(), eager.Service<RenderWorld>().LastFrame().Commands().size());
+  EXPECT_EQ(backends[1]->FrameCount(), 2);
+
+  auto showing = std::make_shared<ShowingBackend>();
+  world.SetBackend(showing);
+  lazy.Step(0.016f);
+  lazy.Step(0.016f);
+  EXPECT_EQ(showing->FrameCount(), 2);
+  // Turning it off draws every frame again.
+  world.SetBackend(backends[1]);
+  world.SetDrawOnRead(false);
+  lazy.Step(0.016f);
+  EXPECT_EQ(backends[1]->FrameCount(), 3);
+}
+
 // A backend that takes the batches in 3D, as the OpenGL one does.
 class DepthBackend : public HeadlessRenderBackend {
  public:
