@@ -32,7 +32,10 @@ Vec2 RectTransform::ParentSize() const {
 Vec2 RectTransform::ReferencePoint() const {
   auto* p = Get(Parent());
   if (!p) return {};
-  const UIRect pr = p->Rect();
+  return ReferencePointIn(p->Rect());
+}
+
+Vec2 RectTransform::ReferencePointIn(const UIRect& pr) const {
   const Vec2 ref{m_AnchorMin.x + (m_AnchorMax.x - m_AnchorMin.x) * m_Pivot.x,
            m_AnchorMin.y + (m_AnchorMax.y - m_AnchorMin.y) * m_Pivot.y};
   return {pr.x + pr.width * ref.x, pr.y + pr.height * ref.y};
@@ -43,16 +46,28 @@ void RectTransform::Adopt() {
   if (l.x != m_Written.x || l.y != m_Written.y) m_Anchored = Vec2{l.x, l.y} - m_Ref;
 }
 
-void RectTransform::Apply() {
-  m_Ref = ReferencePoint();
+void RectTransform::Apply() { ApplyAt(ReferencePoint()); }
+
+void RectTransform::ApplyAt(Vec2 ref) {
+  m_Ref = ref;
   const Vec3 l = LocalPosition();
   m_Written = m_Ref + m_Anchored;
   SetLocalPosition({m_Written.x, m_Written.y, l.z});
 }
 
 void RectTransform::ChildrenSync() {
+  // A child's placement moves no rectangle, so this one's holds for all of them.
+  const UIRect mine = Rect();
   for (Transform* c : Children())
-    if (auto* r = Get(c)) r->SyncTree();
+    if (auto* r = Get(c)) r->SyncUnder(mine);
+}
+
+void RectTransform::SyncUnder(const UIRect& parent) {
+  Adopt();
+  ApplyAt(ReferencePointIn(parent));
+  const UIRect mine = RectIn(parent.Size());
+  for (Transform* c : Children())
+    if (auto* r = Get(c)) r->SyncUnder(mine);
 }
 
 void RectTransform::CopyPlacement(const RectTransform& o) {
@@ -134,8 +149,9 @@ void RectTransform::SetSize(Vec2 size) {
   SetSizeDelta({size.x - ps.x * (m_AnchorMax.x - m_AnchorMin.x), size.y - ps.y * (m_AnchorMax.y - m_AnchorMin.y)});
 }
 
-UIRect RectTransform::Rect() const {
-  const Vec2 ps = ParentSize();
+UIRect RectTransform::Rect() const { return RectIn(ParentSize()); }
+
+UIRect RectTransform::RectIn(Vec2 ps) const {
   const Vec2 size{ps.x * (m_AnchorMax.x - m_AnchorMin.x) + m_SizeDelta.x,
                   ps.y * (m_AnchorMax.y - m_AnchorMin.y) + m_SizeDelta.y};
   return {-m_Pivot.x * size.x, -m_Pivot.y * size.y, size.x, size.y};

@@ -71,9 +71,15 @@ class RectTransform : public Transform {
   RectTransform() = default;
   Vec2 ParentSize() const;
   Vec2 ReferencePoint() const;
+  // The same against a parent rectangle already at hand.
+  Vec2 ReferencePointIn(const UIRect& parent) const;
+  UIRect RectIn(Vec2 parentSize) const;
   void Adopt();
   void Apply();
+  void ApplyAt(Vec2 ref);
   void ChildrenSync();
+  // SyncTree with the parent's rectangle handed down instead of found again at every level.
+  void SyncUnder(const UIRect& parent);
   Vec2 m_AnchorMin{0.5f, 0.5f}, m_AnchorMax{0.5f, 0.5f}, m_Pivot{0.5f, 0.5f};
   Vec2 m_SizeDelta{100, 100};
   Vec2 m_Anchored;
