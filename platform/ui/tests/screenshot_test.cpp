@@ -86,7 +86,8 @@ TEST_F(PlatUIScreenshot, RenderServiceDrawsTheUIAsAClippedOverlay) {
   m_Driver.Step();
   EXPECT_EQ(m_Engine.Service<UISystem>().ScreenSize(), (Vec2{540, 960}));
   int quads = 0, texts = 0;
-  for (const DrawCommand& c : backend->LastFrame().Commands()) {
+  // Read through the render world: a headless driver's frame is drawn when it is read.
+  for (const DrawCommand& c : rw.LastFrame().Commands()) {
     if (c.m_Kind == DrawCommand::Kind::Triangles) ++quads;
     if (c.m_Kind == DrawCommand::Kind::Text) {
       ++texts;
