@@ -11,6 +11,7 @@
 
 #include "platform/assets/AssetData.h"
 #include "platform/assets/Resources.h"
+#include "platform/render/RenderWorld.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/UITypes.h"
 #include "platform/ui/UILook.h"
@@ -170,7 +171,9 @@ TEST_F(PlatUILayout, ViewFromATemplateFileFindsItsChildrenAndWorks) {
   ASSERT_TRUE(button);
   // An image made from data whatever its fill kind ("type" names the component kind).
   ASSERT_TRUE(ok->GetGameObject().GetComponent<Image>());
-  // A plain button image takes the shared rounded look (on its first drawing).
+  // A plain button image takes the shared rounded look (on its first drawing: a headless frame is
+  // drawn when it is read).
+  (void)m_Engine.Service<RenderWorld>().LastFrame();
   EXPECT_EQ(ok->GetGameObject().GetComponent<Image>()->m_Type, Image::Type::Sliced);
   EXPECT_EQ(ok->GetGameObject().GetComponent<Image>()->GetSprite(), UILookSprite(UILook::Button));
   Image* fill = view.GetTransform().Find("Fill")->GetGameObject().GetComponent<Image>();
