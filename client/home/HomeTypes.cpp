@@ -13,9 +13,11 @@
 #include "client/home/HomeSettingView.h"
 #include "client/home/HomeView.h"
 #include "client/home/MatchMakingView.h"
+#include "client/home/ProfileViews.h"
 #include "client/home/SocialItems.h"
 #include "client/home/SocialView.h"
 #include "client/services/boot/ClientScreens.h"
+#include "client/services/protocol/ProfileProtocol.h"
 #include "client/services/data/PlayerPrefsManager.h"
 #include "client/services/network/NetworkHooks.h"
 #include "client/session/RoomnetLogic.h"
@@ -26,7 +28,7 @@
 #include "client/ui/screens/StandInPictures.h"
 #include "client/ui/screens/ViewFields.h"
 #include "client/ui/widgets/CardDetailView.h"
-#include "client/ui/widgets/CyclopediaView.h"
+#include "client/home/CyclopediaView.h"
 #include "client/effects/RenderSetting.h"
 #include "platform/anim/Animation.h"
 #include "platform/app/Device.h"
@@ -34,6 +36,7 @@
 #include "platform/assets/DataValues.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Log.h"
+#include "platform/fx/ParticleSystem.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Renderer.h"
@@ -65,6 +68,17 @@ void OptionalObjects(View& view, const Json& p, const char* key, std::vector<pla
       return true;
     });
   }
+}
+
+// The rect transform at a path into a field.
+template <class View, class Owner>
+void BindRect(View& view, const Json& p, const char* key, plat::Ref<plat::RectTransform> Owner::*field) {
+  if (!p.contains(key)) return;
+  view.template BindChildOf<View>(PathOf(p, key), [field](View& v, plat::GameObject& o) {
+    plat::RectTransform* r = plat::RectTransform::Get(&o.GetTransform());
+    if (r) v.*field = r;
+    return r != nullptr;
+  });
 }
 
 std::vector<float> Numbers(const Json& p, const char* key) {
@@ -390,6 +404,115 @@ void RegisterHomeViewTypes(plat::ComponentTypes& types) {
     if (p.contains("leaderboard")) v.LeaderBoardTemplate = PathOf(p, "leaderboard");
   });
 
+  Kind<PlayerProfileView>(types, "PlayerProfileView", [](PlayerProfileView& v, const Json& p) {
+    Field(v, p, "return", &PlayerProfileView::BtnReturn);
+    Field(v, p, "changeAvatar", &PlayerProfileView::BtnChangeAvatar);
+    Field(v, p, "editName", &PlayerProfileView::BtnEditName);
+    Field(v, p, "avatar", &PlayerProfileView::RWImgAvatar);
+    Field(v, p, "input", &PlayerProfileView::InputTxt);
+    Field(v, p, "uid", &PlayerProfileView::TxtUid);
+    Field(v, p, "nameCost", &PlayerProfileView::TxtEditNameCostNum);
+    Field(v, p, "trophyMax", &PlayerProfileView::TxtTrophyMax);
+    Field(v, p, "favourite", &PlayerProfileView::TxtLikeCardName);
+    Object(v, p, "grid", &PlayerProfileView::GAvatar);
+    if (p.contains("cell")) v.GItem = PathOf(p, "cell");
+    Object(v, p, "gridContent", &PlayerProfileView::RTContent);
+    Field(v, p, "avatarFrame", &PlayerProfileView::RWImgAvatarFrame);
+    Field(v, p, "wins", &PlayerProfileView::TxtWins);
+    Field(v, p, "tops", &PlayerProfileView::TxtTops);
+    Objects(v, p, "cards", &PlayerProfileView::mGoCard);
+    Object(v, p, "scrapeRoot", &PlayerProfileView::ScrapeRoot);
+    Object(v, p, "noScrapeRoot", &PlayerProfileView::NoScrapeRoot);
+    Field(v, p, "scrapeInfo", &PlayerProfileView::TxtScrapeInfo);
+    Field(v, p, "scrape", &PlayerProfileView::BtnScrape);
+    Object(v, p, "newAvatarPopup", &PlayerProfileView::GetAvatarRoot);
+    Field(v, p, "confirmAvatar", &PlayerProfileView::BtnConfirmAvatar);
+    Field(v, p, "newAvatar", &PlayerProfileView::TextureNewAvatar);
+    Field(v, p, "noScrapeTips", &PlayerProfileView::TxtNoScrapeTips);
+    Object(v, p, "redDot", &PlayerProfileView::RedDotHint);
+    Field(v, p, "scrapeTimes", &PlayerProfileView::ScrapeTimes);
+    Field(v, p, "newAvatarAnimated", &PlayerProfileView::TextureAniNewAvatar);
+    Field(v, p, "newAvatarAnimator", &PlayerProfileView::NewAvatarAnimator);
+    Field(v, p, "level", &PlayerProfileView::TxtLv);
+    Field(v, p, "exp", &PlayerProfileView::TxtExp);
+    Field(v, p, "expBar", &PlayerProfileView::SExp);
+    Object(v, p, "renamePanel", &PlayerProfileView::GoChangeName);
+    Field(v, p, "renameOk", &PlayerProfileView::BtnChangeNameOk);
+    Field(v, p, "renameNo", &PlayerProfileView::BtnChangeNameNo);
+    Field(v, p, "name", &PlayerProfileView::InputChangeName);
+  });
+  Kind<OtherPlayerProfileView>(types, "OtherPlayerProfileView", [](OtherPlayerProfileView& v, const Json& p) {
+    Field(v, p, "avatar", &OtherPlayerProfileView::RWImgAvatar);
+    Field(v, p, "avatarFrame", &OtherPlayerProfileView::RWImgAvatarFrame);
+    Field(v, p, "uid", &OtherPlayerProfileView::TxtUid);
+    Field(v, p, "name", &OtherPlayerProfileView::TxtNickName);
+    Field(v, p, "leagueScore", &OtherPlayerProfileView::TxtLeagueScore);
+    Field(v, p, "league", &OtherPlayerProfileView::RWImgLeague);
+    Field(v, p, "wins", &OtherPlayerProfileView::TxtWins);
+    Field(v, p, "tops", &OtherPlayerProfileView::TxtTops);
+    Field(v, p, "trophyMax", &OtherPlayerProfileView::TxtTrophyMax);
+    Field(v, p, "favourite", &OtherPlayerProfileView::TxtLikeCardName);
+    Field(v, p, "return", &OtherPlayerProfileView::BtnReturn);
+    Field(v, p, "addFriend", &OtherPlayerProfileView::BtnAddFriend);
+    Objects(v, p, "cards", &OtherPlayerProfileView::mGoCard);
+  });
+  Kind<ItemAvatarView>(types, "ItemAvatarView", [](ItemAvatarView& v, const Json& p) {
+    Field(v, p, "icon", &ItemAvatarView::RWAvatar);
+    Field(v, p, "light", &ItemAvatarView::ImgLight);
+    Field(v, p, "choose", &ItemAvatarView::BtnChoose);
+  });
+  // The draw's reward box: "PP_rewardbox_shark" rocks it gently, "PP_rewardoppen" pops it open.
+  types.Register("ProfileDrawAnimator", [](plat::GameObject& o, const Json& p) -> plat::Component* {
+    auto& a = o.AddComponent<plat::Animator>();
+    auto controller = std::make_shared<plat::AnimatorController>(o.Name() + "Draw");
+    controller->AddState({"PP_rewardbox_shark", std::make_shared<plat::AnimationClip>("PP_rewardbox_shark", 1.2f, true, [](float t) {
+                            plat::Pose pose;
+                            pose.m_Rotation = plat::Quat::Euler({0, 0, 6 * std::sin(t / 1.2f * 6.2831853f)});
+                            return pose;
+                          }),
+                          1});
+    controller->AddState({"PP_rewardoppen", plat::AnimationClip::Keyed("PP_rewardoppen", false, {{0, Raised(0, 1)}, {0.3f, Raised(0, 1.3f)}, {0.6f, Raised(0, 1)}}), 1});
+    a.SetController(controller);
+    TargetAt(a, p, o);
+    return &a;
+  });
+  Kind<CyclopediaView>(types, "CyclopediaView", [](CyclopediaView& v, const Json& p) {
+    Fields(v, p, "tabs", &HomeTabPage::TabBtnList);
+    Fields(v, p, "tabImages", &HomeTabPage::TabImgList);
+    Fields(v, p, "tabTexts", &HomeTabPage::TabTxtList);
+    BindRect(v, p, "list", &CyclopediaView::ScrollListRoot);
+    BindRect(v, p, "cache", &CyclopediaView::CacheRoot);
+    Field(v, p, "scroll", &CyclopediaView::ScrollRect);
+    Object(v, p, "infoWindow", &CyclopediaView::ObjInfoWindow);
+    Field(v, p, "infoTitle", &CyclopediaView::TxtInfoWindowTitle);
+    Field(v, p, "infoText", &CyclopediaView::TxtInfoWindowDesc);
+    Field(v, p, "infoClose", &CyclopediaView::BtnInfoWindow);
+    if (p.contains("titleTemplate")) v.m_TemplateTitle = PathOf(p, "titleTemplate");
+    if (p.contains("rowTemplate")) v.m_TemplateEmptyCard = PathOf(p, "rowTemplate");
+    if (p.contains("cardTemplate")) v.m_TemplateCard = PathOf(p, "cardTemplate");
+  });
+  Kind<CyclopediaViewTitle>(types, "CyclopediaViewTitle", [](CyclopediaViewTitle& v, const Json& p) {
+    Field(v, p, "title", &CyclopediaViewTitle::TxtTitle);
+    Field(v, p, "num", &CyclopediaViewTitle::TxtNum);
+    Field(v, p, "quality", &CyclopediaViewTitle::TxtQuality);
+    Field(v, p, "desc", &CyclopediaViewTitle::BtnDesc);
+    Field(v, p, "icon", &CyclopediaViewTitle::Icon);
+  });
+  Kind<CyclopediaViewEmptyCard>(types, "CyclopediaViewEmptyCard", [](CyclopediaViewEmptyCard&, const Json&) {});
+  Kind<CyclopediaViewCard>(types, "CyclopediaViewCard", [](CyclopediaViewCard& v, const Json& p) {
+    Field(v, p, "detail", &CyclopediaViewCard::BtnDetail);
+    Field(v, p, "species1", &CyclopediaViewCard::ImgSpec1);
+    Field(v, p, "species2", &CyclopediaViewCard::ImgSpec2);
+    Field(v, p, "class", &CyclopediaViewCard::ImgClass);
+    Field(v, p, "name", &CyclopediaViewCard::TxtName);
+    Field(v, p, "spawnFx", &CyclopediaViewCard::SpawnFx);
+    if (p.contains("modelRoot"))
+      v.BindChildOf<CyclopediaViewCard>(PathOf(p, "modelRoot"), [](CyclopediaViewCard& c, plat::GameObject& o) {
+        c.m_3DRoot = &o.GetTransform();
+        return true;
+      });
+  });
+
   // The tab buttons' animators: "homebtn_in" lifts the target and grows it a little, "homebtn_out"
   // sets it down again.
   types.Register("HomeTabAnimator", [](plat::GameObject& o, const Json& p) -> plat::Component* {
@@ -462,7 +585,8 @@ constexpr const char* kHomeSprites[] = {
     "UI/Home/Tab_Events_mail", "UI/Home/Trophy_trophy", "UI/Home/Candy_candy", "UI/Home/Settings_gear",
     "UI/Home/FriendBadge_none", "UI/Home/FriendBadge_online_people", "UI/Gauntlet/Star_1_star", "UI/Gauntlet/Star_2_star",
     "UI/Gauntlet/Star_3_star", "UI/Gauntlet/BarStar_two_star", "UI/Gauntlet/BarStar_three_star", "UI/Gauntlet/Chosen_check",
-    "UI/Gauntlet/NotChosen_cross", "UI/Gauntlet/Lock_lock", "UI/Gauntlet/Resting_moon", "UI/Home/ShowcaseFx_frame", "UI/Room/Invited_arrows"};
+    "UI/Gauntlet/NotChosen_cross", "UI/Gauntlet/Lock_lock", "UI/Gauntlet/Resting_moon", "UI/Home/ShowcaseFx_frame", "UI/Room/Invited_arrows",
+    "UI/Profile/RewardBox_gift"};
 
 plat::GameObject& Part(plat::GameObject& parent, const char* name, std::shared_ptr<plat::Mesh> mesh, plat::Color colour, plat::Vec3 at) {
   plat::Engine& engine = parent.GetEngine();
@@ -495,6 +619,7 @@ void UninstallHome() {
   ChatItemView::ChatScoreOf = {};
   HomeView::s_Rooms = {};
   HomeView::s_OpenOwnProfile = {};
+  ItemAvatarView::SelectedItem.Reset();
   GachaFlow::s_SceneCamera = {};
   CardDetailView::s_Home = {};
   NewAndEmailView::s_ChatGroupUrl.clear();
@@ -641,6 +766,31 @@ void InstallHome(plat::Resources& resources) {
     return lobby->GetLinkorPlayerScore(uid);
   };
 
+  // The profiles: the own one made hidden until its record's answer fills and shows it, another
+  // player's made and filled by its record.
+  HomeView::s_OpenOwnProfile = [] {
+    UIMgr* mgr = UIMgr::Instance();
+    if (PlayerProfileView* view = mgr ? mgr->CreateUIViewInstance<PlayerProfileView>() : nullptr) view->SetVisible(false);
+  };
+  ClientScreens::IsPlayerProfileOpen = [] {
+    UIMgr* mgr = UIMgr::Instance();
+    return mgr && mgr->GetUIViewInstance<PlayerProfileView>() != nullptr;
+  };
+  ClientScreens::PlayerProfileSetData = [](const VastelProtocol::R_GetUserRecord& record) {
+    UIMgr* mgr = UIMgr::Instance();
+    if (PlayerProfileView* view = mgr ? mgr->GetUIViewInstance<PlayerProfileView>() : nullptr) {
+      view->SetVisible(true);  // first, so that the grid's new cells wake with it
+      view->SetData(record);
+    }
+  };
+  ClientScreens::PlayerProfileSetScrapeResult = [](std::int32_t avatar) {
+    UIMgr* mgr = UIMgr::Instance();
+    if (PlayerProfileView* view = mgr ? mgr->GetUIViewInstance<PlayerProfileView>() : nullptr) view->SetScrapeResult(avatar);
+  };
+  ClientScreens::OpenOtherPlayerProfile = [](const VastelProtocol::R_GetUserRecord& record) {
+    UIMgr* mgr = UIMgr::Instance();
+    if (OtherPlayerProfileView* view = mgr ? mgr->CreateUIViewInstance<OtherPlayerProfileView>() : nullptr) view->SetData(record);
+  };
   NetworkHooks::SetSocialHint = [](std::int32_t num) { OnHome([num](HomeView& h) { h.SetSocialHint(num); }); };
 
   // The news page's community button opens the same page as the settings' one.
@@ -663,6 +813,17 @@ void InstallHome(plat::Resources& resources) {
   hooks.m_HomeEscape = [] {
     HomeView* home = OpenHome();
     return home && home->HandleEscape();
+  };
+  hooks.m_NeighbourUnit = [](CyclopediaViewEmptyCard* row, const TableUnit::TableUnitData& unit, bool next) {
+    CardDetailView::Neighbour to;
+    if (CyclopediaView* page = CyclopediaView::Instance()) {
+      const CyclopediaView::GetNeabyUnitResult found = page->GetNeabyUnit(row, unit, next);
+      to = {found.Data, found.Parent};
+    }
+    return to;
+  };
+  hooks.m_ShowEncyclopaediaModels = [](bool show) {
+    if (CyclopediaView* page = CyclopediaView::Instance()) page->ShowAll3dModels(show);
   };
   hooks.m_Hardcore = [] { return GachaFlow::GetBattleMode() == GachaFlow::eBattleMode::Hardcore; };
 }

@@ -31,7 +31,7 @@
 #include "client/ui/screens/StandInPictures.h"
 #include "client/ui/widgets/CardDetailView.h"
 #include "client/ui/widgets/CardDisplayer.h"
-#include "client/ui/widgets/CyclopediaView.h"
+#include "client/home/CyclopediaView.h"
 #include "config/ConfigLibInterface.h"
 #include "platform/anim/Animation.h"
 #include "platform/app/Device.h"

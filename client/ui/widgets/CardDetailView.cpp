@@ -8,7 +8,6 @@
 #include "client/ui/framework/TextIdx.h"
 #include "client/ui/framework/UIUtils.h"
 #include "client/ui/widgets/CardDisplayer.h"
-#include "client/ui/widgets/CyclopediaView.h"
 #include "client/ui/widgets/InfoPopUpView.h"
 #include "config/ConfigLibInterface.h"
 #include "config/TableSkill.h"
@@ -175,13 +174,11 @@ void CardDetailView::ShowSpec(eUnitSpec synergy, plat::Text* title, plat::Text* 
 }
 
 void CardDetailView::Step(bool next) {
-  CyclopediaView* page = CyclopediaView::Instance();
-  if (!page || !m_UnitData) return;
-  CyclopediaViewEmptyCard* holder = m_Parent;
-  const TableUnit::TableUnitData* row = page->GetNeabyUnit(holder, *m_UnitData, next);
-  if (!row) return;
+  if (!s_Home.m_NeighbourUnit || !m_UnitData) return;
+  const Neighbour to = s_Home.m_NeighbourUnit(m_Parent, *m_UnitData, next);
+  if (!to.m_Unit) return;
   UIModelUtility::Destruct3DModel(*m_UnitData, m_3DModel, m_3DModelParticles, m_Star);
-  SetUnitData(*row, holder);
+  SetUnitData(*to.m_Unit, to.m_Row);
 }
 
 void CardDetailView::OnClickBtnClose() {
@@ -195,7 +192,7 @@ void CardDetailView::OnClickBtnClose() {
     if (home && s_Home.m_ReenableModelDetail) s_Home.m_ReenableModelDetail();
     if (home && s_Home.m_SwitchHomeView) s_Home.m_SwitchHomeView(true);
   } else {
-    if (CyclopediaView* page = CyclopediaView::Instance()) page->ShowAll3dModels(true);
+    if (s_Home.m_ShowEncyclopaediaModels) s_Home.m_ShowEncyclopaediaModels(true);
     if (s_Home.m_ShowHomeViewShadow) s_Home.m_ShowHomeViewShadow(-100);
     if (home && s_Home.m_SwitchCyclopediaView) s_Home.m_SwitchCyclopediaView(true);
   }

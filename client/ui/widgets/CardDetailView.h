@@ -40,6 +40,10 @@ class CardDetailView : public UIView {
  public:
   // What the window does to the home screen; each slot is filled by the home screen and does
   // nothing while empty.
+  struct Neighbour {
+    const TableUnit::TableUnitData* m_Unit = nullptr;
+    CyclopediaViewEmptyCard* m_Row = nullptr;
+  };
   struct HomeHooks {
     std::function<bool()> m_HomeExists;
     std::function<void(bool)> m_EnableLights;
@@ -50,6 +54,11 @@ class CardDetailView : public UIView {
     std::function<bool()> m_HomeEscape;
     // The gauntlet's battle mode: true when every season champion has mastery 3 or more.
     std::function<bool()> m_Hardcore;
+    // The encyclopaedia's unit after (next) or before a unit of one of its rows, with that unit's
+    // row; none at either end or while there is no encyclopaedia.
+    std::function<Neighbour(CyclopediaViewEmptyCard* row, const TableUnit::TableUnitData& unit, bool next)> m_NeighbourUnit;
+    // Shows or hides the encyclopaedia's cards.
+    std::function<void(bool)> m_ShowEncyclopaediaModels;
   };
   static inline HomeHooks s_Home;
   // The scene's ambient colours (sky, equator, ground).

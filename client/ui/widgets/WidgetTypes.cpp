@@ -13,7 +13,6 @@
 #include "client/ui/widgets/CardDetailView.h"
 #include "client/ui/widgets/CardDisplayer.h"
 #include "client/ui/widgets/ChooseItemView.h"
-#include "client/ui/widgets/CyclopediaView.h"
 #include "client/ui/widgets/EnemySynergyView.h"
 #include "client/ui/widgets/FloatingView.h"
 #include "client/ui/widgets/InfoPopUpView.h"
@@ -202,7 +201,6 @@ void RegisterWidgetTypes(plat::ComponentTypes& types) {
     viewfields::Field(v, p, "hideDetail", &UnitInfoView::BtnHideDetail);
     viewfields::Object(v, p, "detail", &UnitInfoView::FeatureDetail);
   });
-  Kind<CyclopediaView>(types, "CyclopediaView", [](CyclopediaView&, const Json&) {});
   Kind<CardDisplayer>(types, "CardDisplayer", [](CardDisplayer& d, const Json& p) {
     int w = 256, h = 256;
     if (p.contains("textureSize")) {

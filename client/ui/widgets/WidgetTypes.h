@@ -14,7 +14,6 @@
 //   "EnemySynergyView": content, name, background
 //   "UnitInfoView": name, damage, physicResist, magicResist, hp, mp, hpBar, mpBar, icon, stars,
 //                   features (paths), close, hideDetail, detail
-//   "CyclopediaView"
 //   "CardDisplayer": renderTextures (names), textureSize [w, h]
 #pragma once
 #include <filesystem>

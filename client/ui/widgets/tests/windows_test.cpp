@@ -9,7 +9,6 @@
 #include "client/ui/widgets/BattleViewSlots.h"
 #include "client/ui/widgets/CardDetailView.h"
 #include "client/ui/widgets/ChooseItemView.h"
-#include "client/ui/widgets/CyclopediaView.h"
 #include "client/ui/widgets/EnemySynergyView.h"
 #include "client/ui/widgets/InfoPopUpView.h"
 #include "client/ui/widgets/tests/widgets_support.h"
@@ -351,22 +350,41 @@ TEST_F(QelUiWidgetsWindows, TheDetailWindowShowsAUnitAndLightsOnlyTheStarsItsMas
 }
 
 TEST_F(QelUiWidgetsWindows, TheDetailWindowStepsThroughTheEncyclopaedia) {
-  CyclopediaView& page = m_Engine.CreateObject("Cyclopedia").AddComponent<CyclopediaView>();
+  // The encyclopaedia's order as the home screen hands it over: 1001, 1002, 1003 in two rows.
+  TableUnit& table = ConfigLibInterface::Instance().GetTableUnit();
+  const std::vector<const TableUnit::TableUnitData*> order = {table.GetUnitData(1001, 1), table.GetUnitData(1002, 1),
+                                                              table.GetUnitData(1003, 1)};
+  auto* rowA = reinterpret_cast<CyclopediaViewEmptyCard*>(0x10);
+  auto* rowB = reinterpret_cast<CyclopediaViewEmptyCard*>(0x20);
+  const std::vector<CyclopediaViewEmptyCard*> rows = {rowA, rowA, rowB};
+  bool shown = false;
+  CardDetailView::s_Home.m_NeighbourUnit = [&](CyclopediaViewEmptyCard* row, const TableUnit::TableUnitData& unit, bool next) {
+    CardDetailView::Neighbour to;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (order[i] != &unit || rows[i] != row) continue;
+      const std::size_t j = next ? i + 1 : i - 1;
+      if ((next && j < order.size()) || (!next && i > 0)) to = {order[j], rows[j]};
+    }
+    return to;
+  };
+  CardDetailView::s_Home.m_ShowEncyclopaediaModels = [&](bool show) { shown = show; };
   CardDetailView* view = m_Mgr->CreateUIViewInstance<CardDetailView>();
-  CyclopediaViewEmptyCard holder;
-  const auto* row = ConfigLibInterface::Instance().GetTableUnit().GetUnitData(1001, 1);
-  holder.m_Unit = row;
-  page.ShowAll3dModels(false);
-  view->SetUnitData(*row, &holder);
+  view->SetUnitData(*order[0], rowA);
   EXPECT_TRUE(view->BtnRight->GetGameObject().ActiveSelf());
   Tap(view->BtnRight->GetGameObject());
   EXPECT_EQ(view->m_UnitData->Ref().m_Id, 1002);
+  Tap(view->BtnRight->GetGameObject());
+  EXPECT_EQ(view->m_UnitData->Ref().m_Id, 1003);
+  EXPECT_EQ(view->m_Parent, rowB);  // the next unit's own row
+  Tap(view->BtnRight->GetGameObject());  // the last unit: nothing after it
+  EXPECT_EQ(view->m_UnitData->Ref().m_Id, 1003);
   Tap(view->BtnLeft->GetGameObject());
-  EXPECT_EQ(view->m_UnitData->Ref().m_Id, 1001);
+  Tap(view->BtnLeft->GetGameObject());
   Tap(view->BtnLeft->GetGameObject());  // the first unit: nothing before it
   EXPECT_EQ(view->m_UnitData->Ref().m_Id, 1001);
   view->OnClickBtnClose();
-  EXPECT_TRUE(page.ModelsShown());
+  EXPECT_TRUE(shown);
+  CardDetailView::s_Home = {};
 }
 
 // ---- Enemy synergies ----
