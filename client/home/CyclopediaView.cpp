@@ -187,6 +187,13 @@ void OnClick(const plat::Ref<plat::Button>& b, T* self, F f) {
 
 plat::RectTransform* CyclopediaViewBase::CachedRect() const { return plat::RectTransform::Get(&GetTransform()); }
 
+void CyclopediaViewBase::EnsureAwake() {
+  if (m_Awake) return;
+  m_Awake = true;
+  ResolveTemplateFields();
+  OnAwake();
+}
+
 void CyclopediaViewBase::OnStart() { GetTransform().SetLocalRotation(plat::Quat{}); }
 
 void CyclopediaViewTitle::OnAwake() {
@@ -365,15 +372,20 @@ void CyclopediaView::OnPageDisplay() {
   if (!anyItem()) onClickBtnToggleRarity();
 }
 
-bool CyclopediaView::TabClickAccepted() {
+bool CyclopediaView::TabClickAccepted(int tab) {
   const float now = GetEngine().Time().Time();
-  if (now - lastClickTabTime < kTabLockSeconds) return false;
+  if (now - lastClickTabTime < kTabLockSeconds) {
+    // The strip lit the clicked tab already: light the one whose groups stay.
+    if (m_ShownTab >= 0) LightTab(m_ShownTab);
+    return false;
+  }
   lastClickTabTime = now;
+  m_ShownTab = tab;
   return true;
 }
 
 void CyclopediaView::onClickBtnToggleRarity() {
-  if (!TabClickAccepted()) return;
+  if (!TabClickAccepted(0)) return;
   if (!m_TableRarity) m_TableRarity = cyclopedia::GroupByQuality(LevelOneRows(), &CyclopediaView::UnitName);
   HideAll();
   StartRoutine("List", QualityList());
@@ -394,7 +406,7 @@ void CyclopediaView::BuildSynergyTables() {
 }
 
 void CyclopediaView::onClickBtnToggleSpecies() {
-  if (!TabClickAccepted()) return;
+  if (!TabClickAccepted(1)) return;
   BuildSynergyTables();
   HideAll();
   StartRoutine("List", SynergyList(&*m_TableSpecies));
@@ -402,7 +414,7 @@ void CyclopediaView::onClickBtnToggleSpecies() {
 }
 
 void CyclopediaView::onClickBtnToggleClass() {
-  if (!TabClickAccepted()) return;
+  if (!TabClickAccepted(2)) return;
   BuildSynergyTables();
   HideAll();
   StartRoutine("List", SynergyList(&*m_TableClass));
@@ -528,6 +540,7 @@ CyclopediaViewBase* CyclopediaView::InstansiateItem(ItemKind kind, plat::Transfo
     GetEngine().Destroy(&copy);
     return nullptr;
   }
+  item->EnsureAwake();
   take(*item);
   copy.GetTransform().SetLocalScale({1, 1, 1});
   copy.GetTransform().SetLocalPosition({0, 0, 0});

@@ -75,15 +75,21 @@ class CyclopediaViewBase : public UIDrawable {
   plat::RectTransform* CachedRect() const;
   // Back to the pool: forgets its units.
   virtual void OnHide() { m_Info.clear(); }
+  // Binds its fields and runs its creation step now, once: an item taken while the list is
+  // hidden is filled before it wakes.
+  void EnsureAwake();
 
  protected:
-  void onAwake() override { OnAwake(); }
+  void onAwake() override { EnsureAwake(); }
   void OnStart() override;
   void onUpdate() override {
     if (!m_Info.empty()) OnUpdate();
   }
   virtual void OnAwake() {}
   virtual void OnUpdate() {}
+
+ private:
+  bool m_Awake = false;
 };
 
 class CyclopediaViewTitle : public CyclopediaViewBase {
@@ -165,6 +171,8 @@ class CyclopediaView : public HomeTabPage {
   std::map<ItemKind, std::vector<plat::Ref<CyclopediaViewBase>>> m_Items;
   bool ShowCardSpawnFx = false;
   float lastClickTabTime = -1000;
+  // The tab whose groups the list shows (-1 before the first).
+  int m_ShownTab = -1;
 
   static CyclopediaView* Instance() { return s_Instance.Get(); }
 
@@ -191,7 +199,7 @@ class CyclopediaView : public HomeTabPage {
   void onDestroy() override;
 
  private:
-  bool TabClickAccepted();
+  bool TabClickAccepted(int tab);
   void BuildSynergyTables();
   void AddGroupRows(const cyclopedia::Rows& units);
   plat::Routine QualityList();

@@ -37,6 +37,12 @@ void HomeTabPage::onClickAddListener(int index, std::function<void()> action) {
 
 void HomeTabPage::onClickTabBtn(int index) {
   if (const plat::Image* image = At(TabImgList, index); image && image->Enabled()) return;
+  LightTab(index);
+  if (index >= 0 && index < static_cast<int>(TabBtnOnClick.size()) && TabBtnOnClick[static_cast<std::size_t>(index)])
+    TabBtnOnClick[static_cast<std::size_t>(index)]();
+}
+
+void HomeTabPage::LightTab(int index) {
   for (int i = 0; i < static_cast<int>(TabImgList.size()); ++i)
     if (plat::Image* image = At(TabImgList, i)) image->SetEnabled(i == index);
   for (int i = 0; i < static_cast<int>(TabTxtList.size()); ++i) {
@@ -44,8 +50,6 @@ void HomeTabPage::onClickTabBtn(int index) {
     const std::optional<plat::Color>& colour = i == index ? TextColorEnabled : TextColorDisabled;
     if (label && colour) label->SetColor(*colour);
   }
-  if (index >= 0 && index < static_cast<int>(TabBtnOnClick.size()) && TabBtnOnClick[static_cast<std::size_t>(index)])
-    TabBtnOnClick[static_cast<std::size_t>(index)]();
 }
 
 int HomeTabPage::CurrentTab() const {

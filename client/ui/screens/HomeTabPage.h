@@ -40,6 +40,8 @@ class HomeTabPage : public UIDrawable {
   void onClickTabBtn2() { onClickTabBtn(2); }
   void onClickTabBtn3() { onClickTabBtn(3); }
   void onClickTabBtn4() { onClickTabBtn(4); }
+  // Lights tab `index` alone and colours the labels, running no action.
+  void LightTab(int index);
   // Adds a click listener to button `index` when it exists.
   void onClickAddListener(int index, std::function<void()> action);
   // The tab whose image is enabled, -1 when none is.
