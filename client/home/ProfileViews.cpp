@@ -253,9 +253,12 @@ void PlayerProfileView::onAwake() {
   SetText(TxtLv, std::to_string(bar.m_Level));
   if (plat::Slider* s = SExp.Get()) s->SetValueWithoutNotify(bar.m_Value);
   SetText(TxtExp, bar.m_Text);
+}
+
+void PlayerProfileView::OnStart() {
+  // (After the template's own set-up of the field, which writes its initial text.)
   if (plat::InputField* shown = InputChangeName.Get()) {
     shown->SetInteractable(false);
-    if (shown->m_TextComponent) shown->m_TextComponent->m_RichText = false;
     shown->SetTextWithoutNotify(CommonManager::Instance().NickName);
   }
 }

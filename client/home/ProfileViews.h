@@ -106,6 +106,7 @@ class PlayerProfileView : public UIView {
 
  protected:
   void onAwake() override;
+  void OnStart() override;
   void onDestroy() override;
 
  private:

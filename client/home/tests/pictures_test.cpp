@@ -2,7 +2,8 @@
 // English, Japanese, Russian and Thai (home_<language>_<screen>.png): each of the five tabs, the
 // settings with the language panel, the gauntlet page with its four champions, the league pop-up
 // and list, the gauntlet's rules, the candy won and the rating prompt, the social page's three
-// tabs; the gauntlet's fight in English and Japanese. Each must show more than a flat picture and
+// tabs; the gauntlet's fight in English and Japanese; the friend room and the lobby, the profiles
+// and the encyclopaedia in English, the profiles in Russian. Each must show more than a flat picture and
 // the texts of its language, each text fitting its widget with the glyphs of its font.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <set>
 
 #include "client/home/CreateRoomView.h"
+#include "client/home/CyclopediaView.h"
 #include "client/home/GauntletView.h"
 #include "client/home/MatchMakingView.h"
 #include "client/services/boot/ClientScreens.h"
@@ -19,10 +21,12 @@
 #include "platform/room/RoomHubScheduler.h"
 #include "client/home/HomePopups.h"
 #include "client/home/HomeSettingView.h"
+#include "client/home/ProfileViews.h"
 #include "client/home/SocialView.h"
 #include "client/services/data/FriendManager.h"
 #include "client/home/tests/HomeTestKit.h"
 #include "client/services/data/CommonManager.h"
+#include "client/services/network/NetworkRequests.h"
 #include "client/session/GachaFlow.h"
 #include "client/session/events/QelEditorEventHandler.h"
 #include "scene/bridge/QelExtensions.h"
@@ -299,4 +303,62 @@ TEST_F(HomePictures, TheFriendRoomWithTwoPlayersChattingAndTheLobbyWithPlayersAn
   EXPECT_NE(lobbyTexts.find("Good luck everyone"), std::string::npos);
   m_Mgr->CloseUIViewInstance<MatchMakingView>();
   m_Engine.Step(0.03f);
+}
+
+TEST_F(HomePictures, TheProfilesAndTheEncyclopaedia) {
+  m_Language = "en";
+  ASSERT_TRUE(TextManager::Instance().LoadLanguage(TextManager::EN));
+  CommonManager& common = CommonManager::Instance();
+  common.Avatar = "3";
+  common.BoughtAvatarId = {1, 3, 5, 2};
+  HomeView* home = OpenHome();
+  ASSERT_NE(home, nullptr);
+  Take();
+  const nlohmann::json record = {{"uid", kMe},       {"name", "Ann"},  {"avatar", "3"},  {"trophy", 1650},
+                                 {"best_trophy", 1820}, {"favorite", 2004}, {"topOne", "6"}, {"topThree", "19"},
+                                 {"avatar_scrape_times", 2}};
+  Tap(home->BtnPlayerInfo->GetGameObject());
+  auto sent = Take();
+  ASSERT_EQ(sent.size(), 1u);
+  Answer(*sent[0], record);
+  PlayerProfileView* profile = m_Mgr->GetUIViewInstance<PlayerProfileView>();
+  ASSERT_NE(profile, nullptr);
+  const std::string own = Shot("profile");
+  EXPECT_NE(own.find(UIUtils::GetText("Unit_Name_2004")), std::string::npos);
+  EXPECT_NE(own.find(UIUtils::GetText("Play_Draw")), std::string::npos);
+  Tap(profile->BtnChangeAvatar->GetGameObject());
+  EXPECT_NE(Shot("profile_avatars").find(UIUtils::GetText("Profile_ChangeAvatar_BTN")), std::string::npos);
+  m_Mgr->CloseUIViewInstance<PlayerProfileView>();
+  m_Engine.Step(0.03f);
+
+  NetworkRequests::GetUserRecord(41);
+  sent = Take();
+  ASSERT_EQ(sent.size(), 1u);
+  Answer(*sent[0], {{"uid", 41}, {"name", "Cid"}, {"avatar", "10"}, {"trophy", 2500}, {"best_trophy", 2600}, {"favorite", 2010},
+                    {"topOne", "12"}, {"topThree", "30"}});
+  ASSERT_NE(m_Mgr->GetUIViewInstance<OtherPlayerProfileView>(), nullptr);
+  EXPECT_NE(Shot("profile_other").find("Cid"), std::string::npos);
+  m_Mgr->CloseUIViewInstance<OtherPlayerProfileView>();
+  m_Engine.Step(0.03f);
+
+  Switch(*home, 2);
+  CyclopediaView* page = CyclopediaView::Instance();
+  ASSERT_NE(page, nullptr);
+  Shot("units_quality");
+  const std::vector<CyclopediaViewTitle*> headers = [page] {
+    std::vector<CyclopediaViewTitle*> out;
+    for (int i = 0; i < page->ScrollListRoot->ChildCount(); ++i)
+      if (auto* t = page->ScrollListRoot->Child(i)->GetGameObject().GetComponent<CyclopediaViewTitle>()) out.push_back(t);
+    return out;
+  }();
+  ASSERT_FALSE(headers.empty());
+  Tap(headers[0]->BtnDesc->GetGameObject());
+  EXPECT_NE(Shot("units_odds").find("Lv 7"), std::string::npos);
+  Tap(page->BtnInfoWindow->GetGameObject());
+  for (int i = 0; i < 20; ++i) m_Engine.Step(0.05f);
+  page->OnClickBtn(2);
+  for (int i = 0; i < 30; ++i) m_Engine.Step(0.05f);
+  EXPECT_NE(Shot("units_class").find(UIUtils::GetText("ClassName_Warlock")), std::string::npos);
+  common.BoughtAvatarId.clear();
+  common.Avatar = std::to_string(1);  // (a literal here trips a false -Wrestrict in GCC 12)
 }
