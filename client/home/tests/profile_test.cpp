@@ -9,6 +9,7 @@
 #include "client/services/data/CommonManager.h"
 #include "client/services/data/FriendManager.h"
 #include "client/services/network/NetworkRequests.h"
+#include "client/services/network/VastelProtocol.h"
 #include "client/services/protocol/FriendProtocol.h"
 #include "client/services/protocol/ProfileProtocol.h"
 #include "client/ui/framework/TextIdx.h"
@@ -66,6 +67,8 @@ class ProfileTest : public HomeTest {
     FriendManager::Instance().m_FriendData.clear();
   }
   void TearDown() override {
+    VastelProtocol::R_GetUserInfo fresh(nullptr);  // account exp 0 again
+    CommonManager::Instance().SetUserData(fresh);
     CommonManager::Instance().BoughtAvatarId.clear();
     CommonManager::Instance().Avatar = "1";
     FriendManager::Instance().m_FriendData.clear();
@@ -231,6 +234,19 @@ TEST_F(ProfileTest, TheAvatarDrawShowsTheWonAvatarAndAddsItsCell) {
   EXPECT_FALSE(view->GetAvatarRoot->ActiveSelf());
   EXPECT_EQ(view->m_Cells.size(), cells);
   EXPECT_FALSE(view->BtnScrape->Interactable());
+
+  // At the top account level no level brings a draw: the tip keeps its text.
+  VastelProtocol::R_GetUserInfo info(nullptr);
+  info.suid = kMe;
+  info.sname = "Ann";
+  info.savatar = "3";
+  info.sexp = 1000000;
+  common.SetUserData(info);
+  common.SetScrapeTimes(0);
+  view->TxtNoScrapeTips->SetText("kept");
+  view->refreshScrapeStatus();
+  EXPECT_TRUE(view->NoScrapeRoot->ActiveSelf());
+  EXPECT_EQ(view->TxtNoScrapeTips->GetText(), "kept");
 }
 
 TEST_F(ProfileTest, AnotherPlayersProfileFromASocialRow) {
