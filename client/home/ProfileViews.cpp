@@ -267,7 +267,11 @@ void PlayerProfileView::onDestroy() {
   if (s_Current.Get() == this) s_Current.Reset();
 }
 
-void PlayerProfileView::ShowRenamePanel(bool shown) { Show(GoChangeName, shown); }
+void PlayerProfileView::ShowRenamePanel(bool shown) {
+  Show(GoChangeName, shown);
+  // The panel's input wakes with it the first time and then shows its template's empty text.
+  if (plat::InputField* input = InputTxt.Get(); shown && input && input->GetText().empty()) input->SetTextWithoutNotify(m_RecordName);
+}
 
 void PlayerProfileView::ShowAvatar(const TableAvatar::TableAvatarData& row) {
   const auto picture = AvatarPicture(GetEngine(), row.Ref().m_Icon);
@@ -304,6 +308,7 @@ void PlayerProfileView::SetData(const VastelProtocol::R_GetUserRecord& record) {
     if (input->m_TextComponent) input->m_TextComponent->m_RichText = false;
     input->SetTextWithoutNotify(record.sname);
     input->SetInteractable(true);
+    m_RecordName = record.sname;
   }
   SetText(TxtEditNameCostNum, kNameChangeCost);
 

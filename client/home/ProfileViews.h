@@ -112,6 +112,7 @@ class PlayerProfileView : public UIView {
  private:
   ItemAvatarView* AddCell(const TableAvatar::TableAvatarData& row, bool first);
   void ShowRenamePanel(bool shown);
+  std::string m_RecordName;
   static inline plat::Ref<PlayerProfileView> s_Current;
 };
 

@@ -305,6 +305,32 @@ TEST_F(HomePictures, TheFriendRoomWithTwoPlayersChattingAndTheLobbyWithPlayersAn
   m_Engine.Step(0.03f);
 }
 
+TEST_F(HomePictures, TheProfilesInRussianFitTheirWidgets) {
+  m_Language = "ru";
+  ASSERT_TRUE(TextManager::Instance().LoadLanguage(TextManager::RU));
+  CommonManager::Instance().BoughtAvatarId = {1, 3};
+  HomeView* home = OpenHome();
+  ASSERT_NE(home, nullptr);
+  Take();
+  Tap(home->BtnPlayerInfo->GetGameObject());
+  auto sent = Take();
+  ASSERT_EQ(sent.size(), 1u);
+  Answer(*sent[0], {{"uid", kMe}, {"name", "Ann"}, {"favorite", 2004}, {"topOne", "6"}, {"topThree", "19"}});
+  PlayerProfileView* profile = m_Mgr->GetUIViewInstance<PlayerProfileView>();
+  ASSERT_NE(profile, nullptr);
+  EXPECT_NE(Shot("profile").find(UIUtils::GetText("Profile_Log_Favorite")), std::string::npos);
+  Tap(profile->BtnEditName->GetGameObject());
+  Shot("profile_rename");
+  m_Mgr->CloseUIViewInstance<PlayerProfileView>();
+  m_Engine.Step(0.03f);
+  NetworkRequests::GetUserRecord(41);
+  sent = Take();
+  ASSERT_EQ(sent.size(), 1u);
+  Answer(*sent[0], {{"uid", 41}, {"name", "Cid"}, {"avatar", "10"}, {"trophy", 2500}, {"favorite", 2010}});
+  EXPECT_NE(Shot("profile_other").find(UIUtils::GetText("Social_Add_Friend")), std::string::npos);
+  CommonManager::Instance().BoughtAvatarId.clear();
+}
+
 TEST_F(HomePictures, TheProfilesAndTheEncyclopaedia) {
   m_Language = "en";
   ASSERT_TRUE(TextManager::Instance().LoadLanguage(TextManager::EN));

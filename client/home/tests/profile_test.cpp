@@ -161,6 +161,7 @@ TEST_F(ProfileTest, RenamingThroughTheInput) {
   plat::InputField& input = *view->InputTxt.Get();
   Tap(view->BtnEditName->GetGameObject());
   EXPECT_TRUE(view->GoChangeName->ActiveSelf());
+  EXPECT_EQ(input.GetText(), "Ann");
   // Typing: 13 letters are cut to 12; an empty input disables the edit button.
   input.SetText("abcdefghijklm");
   EXPECT_EQ(input.GetText(), "abcdefghijkl");
