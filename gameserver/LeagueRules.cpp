@@ -33,8 +33,9 @@ bool ReadFile(const std::filesystem::path& file, std::uintmax_t maxBytes, std::v
 
 }  // namespace
 
-LeagueRules::LeagueRules(std::vector<League> leagues, std::map<std::pair<int, int>, Reward> rewards, std::vector<AccountLevel> levels)
-    : m_Leagues(std::move(leagues)), m_Rewards(std::move(rewards)), m_Levels(std::move(levels)) {
+LeagueRules::LeagueRules(std::vector<League> leagues, std::map<std::pair<int, int>, Reward> rewards, std::vector<AccountLevel> levels,
+                         std::vector<std::int32_t> everyonesAvatars)
+    : m_Leagues(std::move(leagues)), m_Rewards(std::move(rewards)), m_Levels(std::move(levels)), m_EveryonesAvatars(std::move(everyonesAvatars)) {
   std::stable_sort(m_Leagues.begin(), m_Leagues.end(), [](const League& a, const League& b) { return a.m_Level < b.m_Level; });
   std::stable_sort(m_Levels.begin(), m_Levels.end(), [](const AccountLevel& a, const AccountLevel& b) { return a.m_Lv < b.m_Lv; });
 }
@@ -54,8 +55,9 @@ std::shared_ptr<const LeagueRules> LeagueRules::Load(const std::filesystem::path
     return true;
   };
   try {
-    RawTable league, reward, account;
-    if (!read("tLeague", league) || !read("tLeagueReward", reward) || !read("tAccountLv", account)) return nullptr;
+    RawTable league, reward, account, avatar;
+    if (!read("tLeague", league) || !read("tLeagueReward", reward) || !read("tAccountLv", account) || !read("tAvatar", avatar))
+      return nullptr;
     std::vector<League> leagues;
     for (int r = 0; r < league.Rows(); ++r)
       leagues.push_back({league.GetInt(r, DataDefine::League_League_LeagueLv), league.GetInt(r, DataDefine::League_League_LeagueScore),
@@ -70,15 +72,22 @@ std::shared_ptr<const LeagueRules> LeagueRules::Load(const std::filesystem::path
     for (int r = 0; r < account.Rows(); ++r)
       levels.push_back({account.GetInt(r, DataDefine::Player_AccountLv_Lv), account.GetInt(r, DataDefine::Player_AccountLv_Exp),
                         account.GetInt(r, DataDefine::Player_AccountLv_AvatarGacha) == 1});
+    std::vector<std::int32_t> everyones;
+    for (int r = 0; r < avatar.Rows(); ++r)
+      if (avatar.GetInt(r, DataDefine::Avatar_Avatar_RewardType) == 0) everyones.push_back(avatar.GetInt(r, DataDefine::Avatar_Avatar_AvatarIdx));
     if (leagues.empty()) {
       error = "the league table of " + dataDir.string() + " has no rows";
       return nullptr;
     }
-    return std::make_shared<const LeagueRules>(std::move(leagues), std::move(rewards), std::move(levels));
+    return std::make_shared<const LeagueRules>(std::move(leagues), std::move(rewards), std::move(levels), std::move(everyones));
   } catch (const std::exception& e) {
     error = std::string("the league tables of ") + dataDir.string() + " do not read: " + e.what();
     return nullptr;
   }
+}
+
+bool LeagueRules::IsEveryonesAvatar(std::int64_t avatar) const {
+  return std::find(m_EveryonesAvatars.begin(), m_EveryonesAvatars.end(), avatar) != m_EveryonesAvatars.end();
 }
 
 int LeagueRules::LeagueLevel(std::int64_t score) const {

@@ -1,6 +1,6 @@
 // What the game server reads of the game data to settle a match: the leagues (lowest score and
 // daily candy cap), the league rewards by league and final rank, and the account levels with the
-// avatar draw each one brings. Read once from the packed tables of a data folder and never
+// avatar draw each one brings; besides, the avatars every player may show without owning them. Read once from the packed tables of a data folder and never
 // changed, so the command workers share one copy without a lock. The answers follow the client's
 // league manager, which shows the same numbers in the result rows.
 #pragma once
@@ -30,11 +30,12 @@ class LeagueRules {
     bool m_HaveGacha = false;  // reaching it brings an avatar draw
   };
 
-  // The tables "tLeague", "tLeagueReward" and "tAccountLv" of <dataDir>/tables, deciphered with
+  // The tables "tLeague", "tLeagueReward", "tAccountLv" and "tAvatar" of <dataDir>/tables, deciphered with
   // <dataDir>/table.key; none, with the reason in error, when one is missing or does not read.
   static std::shared_ptr<const LeagueRules> Load(const std::filesystem::path& dataDir, std::string& error);
   // From rows at hand (tests).
-  LeagueRules(std::vector<League> leagues, std::map<std::pair<int, int>, Reward> rewards, std::vector<AccountLevel> levels);
+  LeagueRules(std::vector<League> leagues, std::map<std::pair<int, int>, Reward> rewards, std::vector<AccountLevel> levels,
+              std::vector<std::int32_t> everyonesAvatars = {});
 
   // The level of the last league (by level) whose lowest score the score reaches; 1 below the
   // first.
@@ -46,9 +47,12 @@ class LeagueRules {
   // How many account levels that bring an avatar draw lie above `from` experience and at or
   // below `to`.
   int DrawsReached(std::int64_t from, std::int64_t to) const;
+  // An avatar of reward type 0 in the avatar table: every player has it.
+  bool IsEveryonesAvatar(std::int64_t avatar) const;
 
  private:
   std::vector<League> m_Leagues;  // by level
   std::map<std::pair<int, int>, Reward> m_Rewards;  // (league level, rank)
   std::vector<AccountLevel> m_Levels;
+  std::vector<std::int32_t> m_EveryonesAvatars;
 };

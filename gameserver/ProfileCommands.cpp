@@ -53,12 +53,14 @@ json GetUserRecord(CommandContext& ctx) {
               {"last_use_units", Strings(a->m_LastUseUnits)}};
 }
 
-// 12004: the player shows one of the avatars they own; status -1 for one they do not own.
+// 12004: the player shows one of the avatars they own or that every player has (the avatar
+// table's reward type 0); status -1 for any other.
 json ChangeAvatar(CommandContext& ctx) {
   const Account account = SessionAccount(ctx);
   const std::int64_t avatar = ctx.m_Params.DecimalText("avatar", 0, 0x7FFFFFFF);
   const auto owned = ctx.m_Store.BoughtAvatars(account.m_Uid);
-  if (std::find(owned.begin(), owned.end(), avatar) == owned.end()) return json{{"status", "-1"}};
+  const bool everyones = ctx.m_Config.m_Leagues && ctx.m_Config.m_Leagues->IsEveryonesAvatar(avatar);
+  if (!everyones && std::find(owned.begin(), owned.end(), avatar) == owned.end()) return json{{"status", "-1"}};
   SocialStore(ctx.m_Store).SetAvatar(account.m_Uid, avatar);
   return json{{"status", "1"}};
 }

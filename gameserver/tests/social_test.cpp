@@ -290,6 +290,18 @@ TEST(GameServerSocial, TheProfileChangesUnderTheNameAndAvatarRules) {
 
   EXPECT_EQ(ann.Status("12004", {{"avatar", "1"}}), "1");
   EXPECT_EQ(ann.Status("12004", {{"avatar", "5"}}), "-1");  // not owned
+  {
+    // With the game data's tables the avatars everybody has are allowed too.
+    ServerConfig config = TestServer::Config();
+    config.m_Leagues = std::make_shared<const LeagueRules>(std::vector<LeagueRules::League>{{1, 0, 100}},
+                                                           std::map<std::pair<int, int>, LeagueRules::Reward>{},
+                                                           std::vector<LeagueRules::AccountLevel>{}, std::vector<std::int32_t>{9, 10});
+    TestServer withTables(":memory:", config);
+    Player cid = Join(withTables, "device-C", "Cid");
+    EXPECT_EQ(cid.Status("12004", {{"avatar", "10"}}), "1");
+    EXPECT_EQ(cid.Call("12002")["avatar"], "10");
+    EXPECT_EQ(cid.Status("12004", {{"avatar", "5"}}), "-1");
+  }
 
   struct Rename {
     std::string name, status;
