@@ -108,7 +108,7 @@ TEST_F(ProfileTest, TheHomeAvatarOpensTheOwnProfileFilledByItsRecord) {
   PlayerProfileView* view = OpenOwn();
   ASSERT_NE(view, nullptr);
   // Owned avatars from the last owned to the first, then every avatar everybody has.
-  EXPECT_EQ(GridIndexes(*view), (std::vector<int>{5, 3, 1, 9, 10, 11, 12}));
+  EXPECT_EQ(GridIndexes(*view), (std::vector<int>{5, 3, 1, 9, 10, 11, 12, 13, 14, 15}));
   ASSERT_NE(ItemAvatarView::SelectedItem.Get(), nullptr);
   EXPECT_EQ(ItemAvatarView::SelectedItem->avatarD->Ref().m_Idx, 3);
   for (const auto& cell : view->m_Cells) EXPECT_EQ(cell->ImgLight->Enabled(), cell.Get() == ItemAvatarView::SelectedItem.Get());
