@@ -404,17 +404,7 @@ plat::Routine CreateRoomView::LayoutChat() {
   co_await plat::NextFrame();
   co_await plat::NextFrame();
   co_await plat::EndOfFrame();
-  float y = 0;
-  for (auto& ref : m_chatItemList)
-    if (ChatItemView* bubble = ref.Get()) {
-      bubble->GetTransform().SetLocalPosition({0, -y, 0});
-      y += bubble->ItemHeight;
-    }
-  if (plat::GameObject* content = TSChatContent.Get()) {
-    plat::RectTransform& r = plat::RectTransform::Of(*content);
-    r.SetSizeWithCurrentAnchors(plat::RectTransform::Axis::Vertical, y);
-    if (y > kChatViewHeight) r.SetAnchoredPosition({r.AnchoredPosition().x, y - kChatViewHeight});
-  }
+  chatbubble::StackBubbles(m_chatItemList, TSChatContent.Get(), kChatViewHeight);
 }
 
 // --- polls, close ---

@@ -403,3 +403,17 @@ void InvitationMessageView::OnClickRefuse() {
   NetworkRequests::RequestFriendAttackRefuseBattle(roomId);
   if (UIMgr* mgr = UIMgr::Instance()) mgr->CloseUIViewInstance(this);
 }
+
+void chatbubble::StackBubbles(const std::vector<plat::Ref<ChatItemView>>& bubbles, plat::GameObject* content,
+                              float viewHeight) {
+  float y = 0;
+  for (const auto& ref : bubbles)
+    if (ChatItemView* bubble = ref.Get()) {
+      bubble->GetTransform().SetLocalPosition({0, -y, 0});
+      y += bubble->ItemHeight;
+    }
+  if (!content) return;
+  plat::RectTransform& r = plat::RectTransform::Of(*content);
+  r.SetSizeWithCurrentAnchors(plat::RectTransform::Axis::Vertical, y);
+  if (y > viewHeight) r.SetAnchoredPosition({r.AnchoredPosition().x, y - viewHeight});
+}

@@ -67,6 +67,12 @@ class ChatItemView : public UIDrawable {
   bool m_sized = false;
 };
 
+namespace chatbubble {
+// Stacks the bubbles top-down in the chat's content, sizes the content to them and, once they are
+// taller than the visible chat, scrolls the content to the newest.
+void StackBubbles(const std::vector<plat::Ref<ChatItemView>>& bubbles, plat::GameObject* content, float viewHeight);
+}  // namespace chatbubble
+
 // How a friend-room invite row looks for an invite status.
 struct InviteRowLook {
   bool invited = false;     // drawn as invited (text 162 in yellow)
