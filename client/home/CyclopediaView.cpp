@@ -11,6 +11,7 @@
 #include "client/ui/framework/TextManager.h"
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/framework/UIUtils.h"
+#include "client/ui/framework/ViewClicks.h"
 #include "client/ui/widgets/CardDetailView.h"
 #include "client/ui/widgets/CardDisplayer.h"
 #include "config/ConfigLibInterface.h"
@@ -170,15 +171,7 @@ cyclopedia::Rows LevelOneRows() {
   return rows;
 }
 
-template <class T, class F>
-void OnClick(const plat::Ref<plat::Button>& b, T* self, F f) {
-  if (plat::Button* button = b.Get()) {
-    const plat::Ref<T> ref(self);
-    button->m_OnClick.AddListener([ref, f] {
-      if (ref) f(*ref.Get());
-    });
-  }
-}
+using viewclicks::OnClick;
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "client/ui/framework/UIComponents.h"
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/framework/UIUtils.h"
+#include "client/ui/framework/ViewClicks.h"
 #include "client/ui/screens/StandInPictures.h"
 #include "config/ConfigLibInterface.h"
 #include "config/TableLevels.h"
@@ -101,15 +102,7 @@ void ShowWidget(const plat::Ref<T>& widget, bool shown) {
   if (T* w = widget.Get()) w->GetGameObject().SetActive(shown);
 }
 
-template <class T, class F>
-void OnClick(const plat::Ref<plat::Button>& b, T* self, F f) {
-  if (plat::Button* button = b.Get()) {
-    const plat::Ref<T> ref(self);
-    button->m_OnClick.AddListener([ref, f] {
-      if (ref) f(*ref.Get());
-    });
-  }
-}
+using viewclicks::OnClick;
 
 std::shared_ptr<plat::Texture> AvatarPicture(plat::Engine& engine, const std::string& icon) {
   return StandInTexture(engine.Service<plat::Resources>(), "Icon/Avatar/" + icon);

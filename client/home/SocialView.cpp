@@ -14,6 +14,7 @@
 #include "client/ui/framework/StringFormatter.h"
 #include "client/ui/framework/TextIdx.h"
 #include "client/ui/framework/TextManager.h"
+#include "client/ui/framework/ViewClicks.h"
 #include "client/ui/screens/ViewFields.h"
 #include "platform/app/Device.h"
 #include "platform/assets/Resources.h"
@@ -28,15 +29,7 @@ using VastelProtocol::FriendData;
 namespace {
 std::string Txt(int id) { return TextManager::Instance().GetText(id); }
 
-template <class T, class F>
-void OnClick(const plat::Ref<plat::Button>& b, T* self, F f) {
-  if (plat::Button* button = b.Get()) {
-    const plat::Ref<T> ref(self);
-    button->m_OnClick.AddListener([ref, f] {
-      if (ref) f(*ref.Get());
-    });
-  }
-}
+using viewclicks::OnClick;
 }  // namespace
 
 // --- the header rows ---
