@@ -57,7 +57,6 @@ constexpr float kHomeFxSeconds = 0.8f;
 constexpr float kBarsTween = 0.4f;
 constexpr float kTopShownY = 0, kTopHiddenY = 350, kBottomShownY = 370, kBottomHiddenY = -100;
 constexpr float kUnitsPageAbove = 2000, kUnitsPageAway = 3000;
-constexpr const char* kTabWords[] = {"shop", "units", "battle", "social", "ranking"};
 
 void SetText(const plat::Ref<plat::Text>& text, const std::string& value) {
   if (plat::Text* t = text.Get()) t->SetText(value);
