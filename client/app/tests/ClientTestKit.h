@@ -21,6 +21,7 @@
 #include "platform/net/WebRequest.h"
 #include "platform/scene/Engine.h"
 
+class HomeView;
 class QelBrainData_Player;
 namespace plat {
 class RoomHubScheduler;
@@ -131,6 +132,10 @@ class ClientWorld {
   std::vector<Post> m_Posts;
   std::unique_ptr<Client> m_Client;
 };
+
+// Signs up as Ann once the splash is gone and closes the login notice over the home view: the
+// home view, or null when a step did not come.
+HomeView* SignedUpHome(ClientWorld& world);
 
 // A match played as a player would, through touches on the battle view.
 // The local player's brain, none before its agent exists.

@@ -50,16 +50,6 @@ void SetServerSetting(const std::string& db, const std::string& key, const std::
   SqliteStatement(store, "UPDATE settings SET value = ? WHERE key = ?").Bind(1, value).Bind(2, key).Run();
 }
 
-// Signs up as Ann once the splash is gone, and closes the login notice over the home view.
-HomeView* SignedUpHome(ClientWorld& world) {
-  if (!world.RunUntil([&] { return world.View<SigninView>() != nullptr && world.View<SplashView>() == nullptr; })) return nullptr;
-  if (LoginNoticeView* notice = world.View<LoginNoticeView>()) world.Tap(notice->m_btnClose->GetGameObject());
-  NetworkRequests::SetCreateUserByNickName("Ann");
-  CommonManager& common = CommonManager::Instance();
-  if (!world.RunUntil([&] { return common.NickName == "Ann" && common.Uid() > 0 && world.View<SigninView>() == nullptr; })) return nullptr;
-  world.Frames(3);
-  return world.View<HomeView>();
-}
 
 }  // namespace
 

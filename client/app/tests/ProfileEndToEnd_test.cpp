@@ -21,16 +21,6 @@ using namespace clienttest;
 
 namespace {
 
-HomeView* SignedUpHome(ClientWorld& world) {
-  if (!world.RunUntil([&] { return world.View<SigninView>() != nullptr && world.View<SplashView>() == nullptr; })) return nullptr;
-  if (LoginNoticeView* notice = world.View<LoginNoticeView>()) world.Tap(notice->m_btnClose->GetGameObject());
-  NetworkRequests::SetCreateUserByNickName("Ann");
-  CommonManager& common = CommonManager::Instance();
-  if (!world.RunUntil([&] { return common.NickName == "Ann" && common.Uid() > 0 && world.View<SigninView>() == nullptr; })) return nullptr;
-  world.Frames(3);
-  return world.View<HomeView>();
-}
-
 PlayerProfileView* OpenProfile(ClientWorld& world, HomeView& home) {
   world.Tap(home.BtnPlayerInfo->GetGameObject());
   PlayerProfileView* view = nullptr;

@@ -11,9 +11,14 @@
 #include <thread>
 
 #include "client/home/HomeView.h"
+#include "client/services/data/CommonManager.h"
 #include "client/services/login/AccountManager.h"
 #include "client/services/network/NetworkEngine.h"
+#include "client/services/network/NetworkRequests.h"
 #include "client/ui/framework/MsgBox.h"
+#include "client/ui/screens/LoginNoticeView.h"
+#include "client/ui/screens/SigninView.h"
+#include "client/ui/screens/SplashView.h"
 #include "client/ui/screens/TutorialView.h"
 #include "client/battle_screens/BattleView.h"
 #include "client/battle_screens/CardHandler.h"
@@ -314,6 +319,16 @@ bool Bought(int slot) {
 }
 
 }  // namespace
+
+HomeView* SignedUpHome(ClientWorld& world) {
+  if (!world.RunUntil([&] { return world.View<SigninView>() != nullptr && world.View<SplashView>() == nullptr; })) return nullptr;
+  if (LoginNoticeView* notice = world.View<LoginNoticeView>()) world.Tap(notice->m_btnClose->GetGameObject());
+  NetworkRequests::SetCreateUserByNickName("Ann");
+  CommonManager& common = CommonManager::Instance();
+  if (!world.RunUntil([&] { return common.NickName == "Ann" && common.Uid() > 0 && world.View<SigninView>() == nullptr; })) return nullptr;
+  world.Frames(3);
+  return world.View<HomeView>();
+}
 
 int BuyAndPlace(ClientWorld& world, std::uint32_t lookMask) {
   plat::Camera* cam = QelCamera::Instance() ? QelCamera::Instance()->Cam() : nullptr;

@@ -254,7 +254,9 @@ TEST_F(HomePictures, TheFriendRoomWithTwoPlayersChattingAndTheLobbyWithPlayersAn
   ASSERT_NE(OpenHome(), nullptr);
   FriendManager& friends = FriendManager::Instance();
   friends.RoomId = 12;
-  friends.m_FriendRoomSeat = {"305|3|1", "77|6|1", "78|9|0"};
+  // Ann's seat and her own chat bubbles show the avatar her account has.
+  const std::string mine = CommonManager::Instance().Avatar;
+  friends.m_FriendRoomSeat = {"305|" + mine + "|1", "77|6|1", "78|9|0"};
   ClientScreens::Call(ClientScreens::OpenCreateRoom);
   for (int i = 0; i < 3; ++i) m_Engine.Step(0.03f);
   CreateRoomView* room = CreateRoomView::Current();
@@ -279,7 +281,7 @@ TEST_F(HomePictures, TheFriendRoomWithTwoPlayersChattingAndTheLobbyWithPlayersAn
     for (auto& r : rooms) r->Pump();
     m_Engine.Step(0.03f);
   };
-  for (const auto& [uid, nick] : {std::pair{"305", "Ann#3#1650#0"}, std::pair{"306", "Bob#6#2300#0"}}) {
+  for (const auto& [uid, nick] : {std::pair<std::string, std::string>{"305", "Ann#" + mine + "#1650#0"}, std::pair<std::string, std::string>{"306", "Bob#6#2300#0"}}) {
     auto& r = rooms.emplace_back(std::make_unique<plat::HubRoomService>(network, plat::RoomLinkFaults{}, plat::RoomClientSettings{&m_Driver.Clock(), 0}));
     r->SetGameVersion("0.0.17");
     r->SetAuthUserId(uid);
