@@ -92,7 +92,7 @@ std::int32_t Detail::RandomBotId() { return plat::Cosmetic().Range(INT_MIN, -1);
 
 std::string Detail::GenerateBotNickName() {
   const std::string name = RandomName();
-  const int avatar = plat::Cosmetic().Range(1, 16);
+  const int avatar = plat::Cosmetic().Range(kBotAvatarFirst, kBotAvatarLast + 1);
   const int trophy = plat::Cosmetic().Range(1, 250);
   return GetNickName(name, std::to_string(avatar), std::to_string(trophy), "0");
 }

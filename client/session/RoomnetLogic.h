@@ -26,7 +26,7 @@ class RoomnetLogic {
                                    const std::string& candyToday);
     // The own room nickname: display name, avatar, trophies and candy earned today.
     static std::string GetMyNickName();
-    // A bot: a random name, avatar 1 to 15, trophies 1 to 249, candy 0.
+    // A bot: a random name, an avatar of the bots' range, trophies 1 to 249, candy 0.
     static std::string GenerateBotNickName();
     // A bot seat's value: a random id from -2147483648 to -2, '$', a bot nickname.
     static std::string GenerateBotCustomProperty();
@@ -45,6 +45,8 @@ class RoomnetLogic {
     static void SetNickNameList(std::vector<std::string> names);
 
     static constexpr std::size_t kMaxNameChars = 12;
+    // The avatars a bot may show.
+    static constexpr int kBotAvatarFirst = 1, kBotAvatarLast = 15;
   };
 
   // A field of the client's session: reads it (its initial value without a session) and

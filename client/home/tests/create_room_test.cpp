@@ -6,6 +6,9 @@
 #include "client/home/tests/HomeTestKit.h"
 #include "client/services/boot/ClientScreens.h"
 #include "client/services/data/FriendManager.h"
+#include "client/services/protocol/FriendRoomProtocol.h"
+#include "client/session/BattleResultManager.h"
+#include "client/ui/framework/MsgBox.h"
 #include "client/ui/framework/TextIdx.h"
 #include "client/ui/framework/TextManager.h"
 #include "platform/scene/RectTransform.h"
@@ -239,4 +242,118 @@ TEST_F(FriendRoom, TheScreenSlotsOpenTheRoomAsHostOrGuestAndThePopupJoinsIt) {
   EXPECT_EQ(TakeCmds(), (std::vector<int>{15002}));
   Frames(1);
   EXPECT_FALSE(ClientScreens::Query(ClientScreens::IsInvitationOpen));
+}
+
+// The seat, invite-list and chat polls of an open room: first after 0.2 s, then every 6 s (a
+// guest's chat every second), on unscaled time, so a paused or doubled game clock changes
+// nothing; none without a room.
+TEST_F(FriendRoom, ThePollsRunOnUnscaledTimeFirstAfterAFifthOfASecondThenEverySixSeconds) {
+  OpenHome();
+  FriendManager& friends = FriendManager::Instance();
+  const int invites = VastelProtocol::R_FriendAttackInvitationList(nullptr).CmdId;
+  const int seatsCmd = VastelProtocol::R_FriendAttackRoomSeatInfo(nullptr).CmdId;
+  const int chat = VastelProtocol::R_FriendAttackGetChatInfo(nullptr).CmdId;
+  struct Case {
+    const char* what;
+    std::int32_t room;
+    bool host;
+    float timeScale;
+    float chatEvery;  // 0: no polls at all
+  } cases[] = {
+      {"host", 12, true, 1, 6},          {"host, game paused", 12, true, 0, 6}, {"host, double speed", 12, true, 2, 6},
+      {"guest, double speed", 12, false, 2, 1}, {"no room", 0, true, 1, 0},
+  };
+  constexpr float dt = 0.05f, kRun = 12.5f;
+  for (const Case& c : cases) {
+    friends.Reset();
+    friends.RoomId = c.room;
+    friends.m_FriendRoomSeat = c.host ? std::vector<std::string>{"305|1|1", "77|2|1"} : std::vector<std::string>{"77|2|1", "305|1|1"};
+    m_Engine.Time().SetTimeScale(c.timeScale);
+    Take();
+    ClientScreens::Call(ClientScreens::OpenCreateRoom);
+    ASSERT_NE(CreateRoomView::Current(), nullptr) << c.what;
+    std::vector<float> statusAt, chatAt;
+    int seatPolls = 0;
+    float t = 0;
+    while (t < kRun) {
+      Frames(1, dt);
+      t += dt;
+      for (const auto& r : Take()) {
+        if (r->CmdId == invites) statusAt.push_back(t);
+        if (r->CmdId == seatsCmd) ++seatPolls;
+        if (r->CmdId == chat) chatAt.push_back(t);
+      }
+    }
+    ClientScreens::Call(ClientScreens::CloseCreateRoom);
+    Frames(1);
+    if (c.chatEvery == 0) {
+      EXPECT_TRUE(statusAt.empty() && chatAt.empty() && seatPolls == 0) << c.what;
+      continue;
+    }
+    // A poll goes in the frame its timer runs out, or the next: after 0.2 s, then each interval.
+    const auto around = [dt](float seconds) { return std::pair{seconds + dt / 2, dt / 2 + 0.01f}; };
+    const auto check = [&](const std::vector<float>& at, float every, const char* poll) {
+      ASSERT_FALSE(at.empty()) << c.what << " " << poll;
+      EXPECT_NEAR(at[0], around(0.2f).first, around(0.2f).second) << c.what << " " << poll;
+      for (std::size_t i = 1; i < at.size(); ++i)
+        EXPECT_NEAR(at[i] - at[i - 1], around(every).first, around(every).second) << c.what << " " << poll << " " << i;
+    };
+    check(statusAt, 6, "invite list");
+    EXPECT_EQ(statusAt.size(), 3u) << c.what;
+    EXPECT_EQ(seatPolls, 3) << c.what << ": the seats with every invite-list poll";
+    check(chatAt, c.chatEvery, "chat");
+  }
+}
+
+// An invitation while the player is on the gauntlet tab or in a Pve battle comes as a toast and
+// leaves the popup hidden but open; accepting it from the gauntlet tab goes to the battle tab.
+TEST_F(FriendRoom, AnInvitationOnTheGauntletTabOrInAPveBattleIsAToastOverAHiddenPopup) {
+  HomeView* home = OpenHome();
+  ASSERT_NE(home, nullptr);
+  FriendManager& friends = FriendManager::Instance();
+  const auto buddy = std::make_shared<VastelProtocol::FriendData>();
+  buddy->uid = 77;
+  buddy->name = "Bob";
+  struct Case {
+    const char* what;
+    int tab;
+    BattleType battle;
+    bool toast;
+  } cases[] = {{"battle tab", 3, BattleType::Pvp, false}, {"gauntlet tab", 1, BattleType::Pvp, true}, {"Pve battle", 3, BattleType::Pve, true}};
+  for (const Case& c : cases) {
+    if (home->GetCurrentView() != c.tab) {
+      Frames(30);  // past the tab bar's lock
+      home->SwitchTab(c.tab);
+      Frames(30);
+    }
+    ASSERT_EQ(home->GetCurrentView(), c.tab) << c.what;
+    BattleResultManager::Instance().m_BattleType = c.battle;
+    MsgBox::Instance().lastTxt.reset();
+    m_Mgr->CloseUIViewInstance<MsgPopUpView>();
+    friends.Reset();
+    friends.m_FriendData = {buddy};
+    friends.InviteRoomId = 40;
+    friends.InviteUid = 77;
+    friends.m_FriendRoomSeat = {"77|2|1", "305|1|0"};
+    ClientScreens::Call(ClientScreens::ShowInvitation);
+    Frames(2);
+    ASSERT_TRUE(ClientScreens::Query(ClientScreens::IsInvitationOpen)) << c.what;
+    auto* popup = m_Mgr->GetUIViewInstance<InvitationMessageView>();
+    ASSERT_NE(popup, nullptr) << c.what;
+    EXPECT_EQ(popup->GetGameObject().ActiveInHierarchy(), !c.toast) << c.what;
+    auto* toast = m_Mgr->GetUIViewInstance<MsgPopUpView>();
+    EXPECT_EQ(toast != nullptr, c.toast) << c.what;
+    if (toast) {
+      EXPECT_EQ(toast->TxtContent->GetText(), popup->TxtInfo->GetText()) << c.what;
+      EXPECT_NE(toast->TxtContent->GetText().find("Bob"), std::string::npos) << c.what;
+      EXPECT_EQ(toast->TxtContent->m_FontSize, 45) << c.what;
+    }
+    Take();
+    popup->OnClickAccept();
+    EXPECT_EQ(TakeCmds(), (std::vector<int>{15002})) << c.what;
+    Frames(30);
+    EXPECT_FALSE(ClientScreens::Query(ClientScreens::IsInvitationOpen)) << c.what;
+    EXPECT_EQ(home->GetCurrentView(), c.tab == 1 ? 3 : c.tab) << c.what << ": accepting leaves the gauntlet tab";
+  }
+  BattleResultManager::Instance().m_BattleType = BattleType::Pvp;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 #include "client/home/MatchMakingView.h"
 #include "client/home/tests/HomeTestKit.h"
@@ -11,8 +12,12 @@
 #include "client/services/data/FriendManager.h"
 #include "client/services/protocol/FriendRoomProtocol.h"
 #include "client/session/RoomnetLogic.h"
+#include "client/session/RoomnetManager.h"
 #include "client/session/RoomnetSession.h"
+#include "config/ConfigLibInterface.h"
+#include "platform/render/DrawList.h"
 #include "platform/room/HubRoomService.h"
+#include "platform/room/OfflineRoomService.h"
 #include "platform/room/RoomHubScheduler.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Text.h"
@@ -181,4 +186,67 @@ TEST_F(Lobby, LeavingSendsTheQuitLeavesAndDisconnectsAndTheNextTickCloses) {
   EXPECT_FALSE(m_A->IsConnected());
   EXPECT_EQ(MatchMakingView::Current(), nullptr);
   EXPECT_FALSE(ref) << "closed through the view manager";
+}
+
+namespace {
+plat::Routine WaitThenMark(bool* done) {
+  co_await plat::WaitSeconds(1);
+  *done = true;
+}
+}  // namespace
+
+// While the lobby is shown the room session's routines run on; when it goes they all stop, so a
+// room operation it left waiting cannot act after it.
+TEST_F(Lobby, ClosingTheLobbyStopsTheRoomSessionsRoutines) {
+  plat::OfflineRoomService offline;
+  plat::GameObject& holder = m_Engine.CreateObject("Roomnet");
+  RoomnetManager& manager = holder.AddComponent<RoomnetManager>();
+  manager.Attach(std::make_unique<RoomnetSession>(offline, RoomnetHooks{}));
+  ASSERT_EQ(RoomnetLogic::Session(), manager.Session());
+  RoomnetSession& session = *manager.Session();
+  Open();
+  bool first = false, second = false;
+  ASSERT_TRUE(session.StartRoutine("Wait", [&first] { return WaitThenMark(&first); }));
+  for (int i = 0; i < 45; ++i) Frame();
+  EXPECT_TRUE(first) << "an open lobby leaves the routines alone";
+  session.m_RoutineStartTime = 0;
+  ASSERT_TRUE(session.StartRoutine("Wait", [&second] { return WaitThenMark(&second); }));
+  m_Mgr->CloseUIViewInstance<MatchMakingView>();
+  Frame();
+  EXPECT_EQ(session.m_RoutineStartTime, 0) << "no room operation is pending any more";
+  for (int i = 0; i < 45; ++i) Frame();
+  EXPECT_FALSE(second);
+  m_Engine.DestroyNow(&holder);
+}
+
+// Every avatar a bot can draw and every avatar of the table (what players can own) has its own
+// picture, drawn: none shows as a blank square in the lobby, the rooms or the chat.
+using AvatarPictures = HomeTest;
+TEST_F(AvatarPictures, EveryAvatarABotOrAPlayerCanShowHasAPortrait) {
+  using Detail = RoomnetLogic::LinkorPlayerDetail;
+  std::set<int> indexes{0};  // a missing or unreadable avatar reads 0
+  for (int i = Detail::kBotAvatarFirst; i <= Detail::kBotAvatarLast; ++i) indexes.insert(i);
+  for (const auto& [idx, row] : ConfigLibInterface::Instance().GetTableAvatar().GetAvatarTable()) indexes.insert(idx);
+  // The bots' names draw their avatars from that range.
+  for (int i = 0; i < 300; ++i) {
+    const int avatar = std::stoi(Detail(std::string(), Detail::GenerateBotNickName()).avatar);
+    EXPECT_GE(avatar, Detail::kBotAvatarFirst);
+    EXPECT_LE(avatar, Detail::kBotAvatarLast);
+  }
+  plat::Resources& resources = m_Engine.Service<plat::Resources>();
+  std::set<std::string> seen;
+  for (int idx : indexes) {
+    const std::string icon = CommonManager::AvatarIdxToAvatarIcon(idx);
+    ASSERT_FALSE(icon.empty()) << "avatar " << idx << " has no row";
+    const auto picture = std::dynamic_pointer_cast<plat::PixelTexture>(resources.Load<plat::Texture>("Icon/Avatar/" + icon));
+    ASSERT_NE(picture, nullptr) << "avatar " << idx << " (" << icon << ") has no picture";
+    const auto& px = picture->Pixels();
+    std::set<std::uint32_t> colours;
+    for (std::size_t p = 0; p + 3 < px.size(); p += 4)
+      if (px[p + 3] > 0) colours.insert(static_cast<std::uint32_t>(px[p]) << 16 | px[p + 1] << 8 | px[p + 2]);
+    EXPECT_GT(colours.size(), 3u) << "avatar " << idx << " draws as a blank square";
+    if (idx > 0) {
+      EXPECT_TRUE(seen.emplace(px.begin(), px.end()).second) << "avatar " << idx << " looks like another";
+    }
+  }
 }
