@@ -26,6 +26,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UIParticles.h"
 #include "platform/ui/Widgets.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -226,12 +227,33 @@ void CyclopediaViewTitle::OnClickBtnDesc() {
   window->SetActive(true);
   const plat::Vec3 at = window->GetTransform().Position();
   window->GetTransform().SetPosition({at.x, GetTransform().Position().y, at.z});
+  page->KeepInfoWindowInList();
   if (Spec) {
     CardDetailView::ShowSpec(*Spec, page->TxtInfoWindowTitle.Get(), page->TxtInfoWindowDesc.Get());
     return;
   }
   SetText(page->TxtInfoWindowTitle, "<color=#9F9170>" + UIUtils::GetText(m_quality + 87) + "</color>");
   SetText(page->TxtInfoWindowDesc, cyclopedia::DropOddsBody(m_quality, cyclopedia::DropChances(m_quality)));
+}
+
+void CyclopediaView::KeepInfoWindowInList() {
+  plat::GameObject* window = ObjInfoWindow.Get();
+  plat::ScrollRect* scroll = ScrollRect.Get();
+  plat::Transform* parent = window ? window->GetTransform().Parent() : nullptr;
+  if (!parent || !scroll) return;
+  const plat::RectTransform* viewport = scroll->m_Viewport.Get();
+  const plat::UIRect list = plat::CanvasRectOf(viewport ? *viewport : plat::RectTransform::Of(scroll->GetGameObject()));
+  const plat::UIRect box = plat::CanvasRectOf(plat::RectTransform::Of(*window));
+  float dy = 0;  // canvas units
+  if (box.height >= list.height) dy = list.Center().y - box.Center().y;
+  else if (box.Max().y > list.Max().y) dy = list.Max().y - box.Max().y;
+  else if (box.y < list.y) dy = list.y - box.y;
+  if (dy == 0) return;
+  // The parent's local y in canvas units (its scale and which way it points).
+  const float perUnit = plat::LocalToCanvas(*parent, {0, 1, 0}).y - plat::LocalToCanvas(*parent, {0, 0, 0}).y;
+  if (std::fabs(perUnit) < 1e-6f) return;
+  const plat::Vec3 local = window->GetTransform().LocalPosition();
+  window->GetTransform().SetLocalPosition({local.x, local.y + dy / perUnit, local.z});
 }
 
 void CyclopediaViewEmptyCard::OnUpdate() {
@@ -275,7 +297,7 @@ void CyclopediaViewCard::OnEnable() {
   UIDrawable::OnEnable();
   CyclopediaView* page = CyclopediaView::Instance();
   if (page && page->ShowCardSpawnFx)
-    if (plat::ParticleSystem* fx = SpawnFx.Get()) fx->Play();
+    if (plat::UIParticles* fx = SpawnFx.Get()) fx->Play();
 }
 
 void CyclopediaViewCard::EnableAll(bool on) {

@@ -28,6 +28,7 @@ class RectTransform;
 class ScrollRect;
 class Sprite;
 class Text;
+class UIParticles;
 class Transform;
 }  // namespace plat
 
@@ -129,7 +130,8 @@ class CyclopediaViewCard : public CyclopediaViewBase {
   plat::Ref<plat::Image> ImgSpec1, ImgSpec2, ImgClass;
   plat::Ref<plat::Text> TxtName;
   plat::Ref<plat::Transform> m_3DRoot;
-  plat::Ref<plat::ParticleSystem> SpawnFx;
+  // The sparkles a card shows when it appears within the spawn-effect window.
+  plat::Ref<plat::UIParticles> SpawnFx;
   plat::Ref<plat::GameObject> m_3DModel;
   plat::Ref<CyclopediaViewEmptyCard> m_Parent;
   std::vector<plat::Ref<plat::ParticleSystemRenderer>> m_3DModelParticles;
@@ -185,6 +187,9 @@ class CyclopediaView : public HomeTabPage {
   void SetItemsShow(bool show);
   GetNeabyUnitResult GetNeabyUnit(CyclopediaViewEmptyCard* card, const cyclopedia::Row& cur, bool next) const;
   void OnClickBtnInfoWindow();
+  // Moves the information window up or down as little as it takes to lie within the list's
+  // visible area (centred on it when it is the taller), so it never covers the tabs above.
+  void KeepInfoWindowInList();
   // An item of a kind from the pool (or a new one) as the last child of `parent`, showing `units`.
   CyclopediaViewBase* InstansiateItem(ItemKind kind, plat::Transform& parent, const cyclopedia::Rows& units);
   void Hide(CyclopediaViewBase& item);

@@ -45,6 +45,7 @@
 #include "platform/scene/RectTransform.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UIParticles.h"
 #include "platform/ui/Widgets.h"
 
 using namespace viewfields;

@@ -13,6 +13,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UILook.h"
+#include "platform/ui/UIParticles.h"
 #include "platform/ui/Widgets.h"
 
 namespace plat {
@@ -209,6 +210,17 @@ void RegisterUITypes(ComponentTypes& types) {
     t.m_TruncateLines = p.value("truncate", false);
     t.m_RichText = p.value("richText", true);
     t.m_LineSpacing = DataFloat(p, "lineSpacing", 1.0f, -100, 100);
+  });
+  Simple<UIParticles>(types, "UIParticles", [](UIParticles& u, const Json& p) {
+    GraphicProps(u, p);
+    UIParticles::Settings& s = u.m_Settings;
+    s.m_EndColor = Col(p, "endColor", s.m_EndColor);
+    s.m_Count = DataInt(p, "count", s.m_Count, 0, 256);
+    s.m_Lifetime = DataFloat(p, "lifetime", s.m_Lifetime, 0.01, 60);
+    s.m_Speed = DataFloat(p, "speed", s.m_Speed, 0, 100000);
+    s.m_Drag = DataFloat(p, "drag", s.m_Drag, 0, 1000);
+    s.m_Size = DataFloat(p, "size", s.m_Size, 0, 10000);
+    s.m_Seed = static_cast<std::uint64_t>(DataInt(p, "seed", static_cast<int>(s.m_Seed), 0, 2147483647));
   });
   Simple<Shadow>(types, "Shadow", [](Shadow& s, const Json& p) {
     s.m_EffectColor = Col(p, "color", s.m_EffectColor);

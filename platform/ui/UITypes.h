@@ -9,6 +9,7 @@
 //   "RawImage": color, texture (resource path), raycastTarget
 //   "Text": text, fontSize, color, bold, alignment ("UpperLeft" .. "LowerRight"), wrap, truncate,
 //           richText, lineSpacing, raycastTarget
+//   "UIParticles": color (at the start), endColor, count, lifetime, speed, drag, size, seed, raycastTarget
 //   "Shadow", "Outline": color, distance
 //   "Button": interactable   "Toggle": isOn, group, graphic   "ToggleGroup": allowSwitchOff
 //   "Slider": min, max, value, wholeNumbers, direction, fill, handle
@@ -18,7 +19,7 @@
 //           childControlWidth, childControlHeight, childForceExpandWidth, childForceExpandHeight
 //   "GridLayoutGroup": padding, cellSize, spacing, constraint, constraintCount, childAlignment
 //   "LayoutElement": ignoreLayout, preferredWidth, preferredHeight
-// Every graphic (Image, RawImage, Text) also takes enabled (false: made switched off).
+// Every graphic (Image, RawImage, Text, UIParticles) also takes enabled (false: made switched off).
 // Colours are [r, g, b(, a)] in 0..1 or "#RRGGBB(AA)". References to other objects are paths
 // from the object ("Label", "../Group", "." for itself), resolved once the tree is built.
 #pragma once

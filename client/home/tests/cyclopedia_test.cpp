@@ -4,6 +4,8 @@
 // the tab lock).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 
 #include "client/home/CyclopediaView.h"
@@ -16,6 +18,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UIParticles.h"
 #include "platform/ui/Widgets.h"
 
 using namespace hometest;
@@ -167,13 +170,23 @@ TEST_F(Cyclopedia, TheUnitsTabShowsTheQualitiesAndACardOpensTheDetailWindow) {
   EXPECT_TRUE(rows.back()->m_CardList.empty());
   ASSERT_NE(rows.front()->m_CardList[0]->Model3D(), nullptr);
   EXPECT_EQ(rows.front()->m_CardList[0]->TxtName->GetText(), CyclopediaView::UnitName(*rows.front()->m_Info[0]));
-  // Scrolled to the end: the last rows make their cards, the first give theirs back.
+  ASSERT_NE(rows.front()->m_CardList[0]->SpawnFx.Get(), nullptr);
+  EXPECT_EQ(rows.front()->m_CardList[0]->SpawnFx->PlayCount(), 1) << "the first cards came with the tab's sparkles";
+  // Scrolled to the end: the last rows make their cards, the first give theirs back. The
+  // spawn-effect window is long over: they come without sparkles.
   page->ScrollRect->SetVerticalNormalizedPosition(0);
   Frames(3);
-  EXPECT_FALSE(rows.back()->m_CardList.empty());
+  ASSERT_FALSE(rows.back()->m_CardList.empty());
   EXPECT_TRUE(rows.front()->m_CardList.empty());
+  EXPECT_FALSE(rows.back()->m_CardList[0]->SpawnFx->IsPlaying());
+  // Within a new window (the home view's tab switch opens one) the cards that appear sparkle.
+  page->SetSpawnFx();
   page->ScrollRect->SetVerticalNormalizedPosition(1);
   Frames(3);
+  ASSERT_FALSE(rows.front()->m_CardList.empty());
+  EXPECT_TRUE(rows.front()->m_CardList[0]->SpawnFx->IsPlaying());
+  Frames(20);
+  EXPECT_FALSE(rows.front()->m_CardList[0]->SpawnFx->IsPlaying()) << "a burst lasts the window's length";
 
   // A quality header's button: the drop odds.
   Tap(headers[0]->BtnDesc->GetGameObject());
@@ -181,6 +194,22 @@ TEST_F(Cyclopedia, TheUnitsTabShowsTheQualitiesAndACardOpensTheDetailWindow) {
   EXPECT_EQ(page->TxtInfoWindowTitle->GetText(), "<color=#9F9170>" + UIUtils::GetText(88) + "</color>");
   EXPECT_EQ(page->TxtInfoWindowDesc->GetText(), cyclopedia::DropOddsBody(1, cyclopedia::DropChances(1)));
   EXPECT_NE(page->TxtInfoWindowDesc->GetText().find("<color=#FFF9AC>100%    70%"), std::string::npos);
+  // The first header sits at the list's top: the window stays within the list, off the tabs.
+  const auto canvasRect = [](plat::GameObject& o) { return plat::CanvasRectOf(plat::RectTransform::Of(o)); };
+  const plat::UIRect list = canvasRect(page->ScrollRect->GetGameObject());
+  EXPECT_GE(canvasRect(*page->ObjInfoWindow).y, list.y - 0.5f);
+  EXPECT_LE(canvasRect(*page->ObjInfoWindow).Max().y, list.Max().y + 0.5f);
+  // Placed anywhere, it moves only as far as it takes into the list.
+  plat::Transform& window = page->ObjInfoWindow->GetTransform();
+  const float height = canvasRect(*page->ObjInfoWindow).height;
+  for (const float centre : {list.Max().y + 300, list.y - 300, list.Max().y - height / 2 - 10, list.Center().y}) {
+    const float perUnit = plat::LocalToCanvas(*window.Parent(), {0, 1, 0}).y - plat::LocalToCanvas(*window.Parent(), {0, 0, 0}).y;
+    const float now = canvasRect(*page->ObjInfoWindow).Center().y;
+    window.SetLocalPosition(window.LocalPosition() + plat::Vec3{0, (centre - now) / perUnit, 0});
+    page->KeepInfoWindowInList();
+    const float expected = std::clamp(centre, list.y + height / 2, list.Max().y - height / 2);
+    EXPECT_NEAR(canvasRect(*page->ObjInfoWindow).Center().y, expected, 0.5f) << centre;
+  }
   // A touch outside closes it.
   Tap(rows.front()->GetGameObject());
   EXPECT_FALSE(page->ObjInfoWindow->ActiveSelf());
