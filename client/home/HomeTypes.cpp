@@ -586,7 +586,7 @@ constexpr const char* kHomeSprites[] = {
     "UI/Home/Tab_Events_mail", "UI/Home/Trophy_trophy", "UI/Home/Candy_candy", "UI/Home/Settings_gear",
     "UI/Home/FriendBadge_none", "UI/Home/FriendBadge_online_people", "UI/Gauntlet/Star_1_star", "UI/Gauntlet/Star_2_star",
     "UI/Gauntlet/Star_3_star", "UI/Gauntlet/BarStar_two_star", "UI/Gauntlet/BarStar_three_star", "UI/Gauntlet/Chosen_check",
-    "UI/Gauntlet/NotChosen_cross", "UI/Gauntlet/Lock_lock", "UI/Gauntlet/Resting_moon", "UI/Home/ShowcaseFx_frame", "UI/Room/Invited_arrows",
+    "UI/Gauntlet/NotChosen_cross", "UI/Gauntlet/Lock_lock", "UI/Gauntlet/Resting_moon", "UI/Home/ShowcaseFx_frame", "UI/Room/Invited_hourglass",
     "UI/Profile/RewardBox_gift"};
 
 plat::GameObject& Part(plat::GameObject& parent, const char* name, std::shared_ptr<plat::Mesh> mesh, plat::Color colour, plat::Vec3 at) {
@@ -603,6 +603,8 @@ plat::GameObject& Part(plat::GameObject& parent, const char* name, std::shared_p
 
 void RegisterHomeStandInPictures(plat::Resources& resources) {
   for (const char* name : kHomeSprites) StandInSprite(resources, name);
+  // A friend-room seat nobody has taken yet: its ring, for the avatar picture to replace.
+  StandInTexture(resources, "UI/Room/Seat_empty");
   // The gauntlet's arena around the board of the fight (the board's cells are 0 to 6 by 0 to 8).
   if (!resources.Contains(GauntletView::kGroundTemplate))
     resources.Add(GauntletView::kGroundTemplate, std::make_shared<plat::Template>("Ground", [](plat::GameObject& root) {

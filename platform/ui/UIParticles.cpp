@@ -16,8 +16,17 @@ void UIParticles::OnCreate() {
 
 void UIParticles::Play() {
   ++m_PlayCount;
-  m_Random.Seed(m_Settings.m_Seed);
   m_Particles.clear();
+  m_Pending = true;
+}
+
+void UIParticles::Emit() {
+  m_Pending = false;
+  // Bursts in different places differ; the same place always gives the same burst. The place
+  // is read on the frame after Play (or at the first drawing), once the rect has been laid out.
+  const Vec2 at = CanvasRectOf(Rect()).Center();
+  const auto cell = [](float v) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(std::floor(v / 8))); };
+  m_Random.Seed(m_Settings.m_Seed ^ (cell(at.x) * 0x9E3779B97F4A7C15ULL) ^ (cell(at.y) * 0xC2B2AE3D27D4EB4FULL));
   const int n = std::clamp(m_Settings.m_Count, 0, 256);
   const float life = std::max(0.01f, m_Settings.m_Lifetime);
   for (int i = 0; i < n; ++i) {
@@ -45,10 +54,15 @@ void UIParticles::Simulate(float dt) {
 }
 
 void UIParticles::Update() {
+  if (m_Pending) {
+    Emit();
+    return;
+  }
   if (!m_Particles.empty()) Simulate(GetEngine().Time().DeltaTime());
 }
 
 void UIParticles::Draw(std::vector<UIDrawItem>& out, float alpha) {
+  if (m_Pending) Emit();
   if (m_Particles.empty()) return;
   const Vec2 centre = CanvasRectOf(Rect()).Center();
   const float unit = CanvasScaleOf(GetTransform());
@@ -71,11 +85,11 @@ void UIParticles::Draw(std::vector<UIDrawItem>& out, float alpha) {
     const Vec2 at = centre + p.m_Position * unit;
     const Color core{std::min(1.0f, c.r + 0.3f), std::min(1.0f, c.g + 0.3f), std::min(1.0f, c.b + 0.3f), c.a};
     // Long thin rays, then short thick ones over them, then the core: a tapering four-point star.
-    quad(at, s, s * 0.1f, c);
-    quad(at, s * 0.1f, s, c);
-    quad(at, s * 0.45f, s * 0.2f, c);
-    quad(at, s * 0.2f, s * 0.45f, c);
-    quad(at, s * 0.22f, s * 0.22f, core);
+    quad(at, s, s * 0.14f, c);
+    quad(at, s * 0.14f, s, c);
+    quad(at, s * 0.5f, s * 0.28f, c);
+    quad(at, s * 0.28f, s * 0.5f, c);
+    quad(at, s * 0.3f, s * 0.3f, core);
   }
 }
 

@@ -2,8 +2,9 @@
 // four-pointed twinkle (two crossed, tapering bars and a bright core) that flies out from the
 // rect's middle, slows down, shrinks and fades from the graphic's colour to the end colour.
 // It is made of plain quads, so every drawing path (the window, the offscreen pictures) shows
-// the same, and its own seed makes each burst the same picture every time. It never takes a
-// touch: what lies under it stays tappable.
+// the same; its seed and its place decide each burst, so a burst in one place is the same
+// picture every time and bursts side by side differ. It never takes a touch: what lies under
+// it stays tappable.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -28,11 +29,14 @@ class UIParticles : public Graphic {
   };
   Settings m_Settings;
 
-  // Starts a new burst (the old one's particles go).
+  // Starts a new burst (the old one's particles go); it flies from the next frame on.
   void Play();
   // Ends the burst at once.
-  void Clear() { m_Particles.clear(); }
-  bool IsPlaying() const { return !m_Particles.empty(); }
+  void Clear() {
+    m_Particles.clear();
+    m_Pending = false;
+  }
+  bool IsPlaying() const { return m_Pending || !m_Particles.empty(); }
   int ParticleCount() const { return static_cast<int>(m_Particles.size()); }
   int PlayCount() const { return m_PlayCount; }
   // Ages the burst by `dt` seconds (each frame does this with the frame's delta).
@@ -45,7 +49,7 @@ class UIParticles : public Graphic {
   void Update() override;
   // A copy starts without a burst.
   void OnCopied(const CopyMap&) override {
-    m_Particles.clear();
+    Clear();
     m_PlayCount = 0;
   }
 
@@ -54,7 +58,9 @@ class UIParticles : public Graphic {
     Vec2 m_Position, m_Velocity;  // local units, from the rect's middle
     float m_Age = 0, m_Lifetime = 1, m_Size = 1, m_Phase = 0;
   };
+  void Emit();
   std::vector<Particle> m_Particles;
+  bool m_Pending = false;  // played, not emitted yet
   CosmeticRandom m_Random;
   int m_PlayCount = 0;
 };

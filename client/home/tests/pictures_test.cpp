@@ -387,6 +387,11 @@ TEST_F(HomePictures, TheProfilesAndTheEncyclopaedia) {
   page->OnClickBtn(2);
   for (int i = 0; i < 30; ++i) m_Engine.Step(0.05f);
   EXPECT_NE(Shot("units_class").find(UIUtils::GetText("ClassName_Warlock")), std::string::npos);
+  // The species tab a moment after its click: its first cards sparkle as they come.
+  for (int i = 0; i < 14; ++i) m_Engine.Step(0.05f);
+  page->OnClickBtn(1);
+  for (int i = 0; i < 3; ++i) m_Engine.Step(0.03f);
+  Shot("units_spawn");
   common.BoughtAvatarId.clear();
   common.Avatar = std::to_string(1);  // (a literal here trips a false -Wrestrict in GCC 12)
 }

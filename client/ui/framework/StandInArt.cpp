@@ -196,6 +196,10 @@ const std::vector<IconArtRow>& IconArtTable() {
       // The home screen's top bar names the same currencies by its own paths.
       {"UI/Home/Candy_candy", K::Currency, U'\U0001F36C', 0xf06aa8},
       {"UI/Home/Trophy_trophy", K::Currency, U'\U0001F3C6', 0xe8b030},
+      // The friend room's seats: an empty one is a plain ring; an invited player who has not
+      // come yet, an hourglass.
+      {"UI/Room/Seat_empty", K::Frame, 0, 0x5a6680},
+      {"UI/Room/Invited_hourglass", K::Currency, U'\u231B', 0xd9a21b},
       // Species (hexagons).
       {"Icon/Card/Icon_Spec_Demon", K::Species, U'\U0001F608', 0xb8302a},
       {"Icon/Card/Icon_Spec_Voodoo", K::Species, U'\U0001F3AD', 0x6b8f2a},

@@ -44,6 +44,8 @@ TEST_F(PlatUIParticles, ABurstFliesOutFadesAndEndsWithinItsLifetime) {
   m_Driver.Step();
   EXPECT_TRUE(Items(p).empty()) << "nothing before it plays";
   p.Play();
+  EXPECT_TRUE(p.IsPlaying());
+  m_Driver.Step(0.05f);
   EXPECT_EQ(p.ParticleCount(), p.m_Settings.m_Count);
   m_Driver.Step(0.05f);
   const auto early = Reach(Items(p), {540, 960});
@@ -71,6 +73,15 @@ TEST_F(PlatUIParticles, EachBurstDrawsTheSamePictureAndAnyPictureShowsIt) {
   const auto first = frame();
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(frame(), first);
+  // The same burst elsewhere is another pattern.
+  UIParticles& other = Burst({240, 400});
+  other.Play();
+  m_Driver.Steps(3, 0.05f);
+  std::vector<float> shape, otherShape;
+  for (const UIDrawItem& i : Items(p)) shape.push_back(i.m_Rect.x - 540);
+  for (const UIDrawItem& i : Items(other)) otherShape.push_back(i.m_Rect.x - 240);
+  EXPECT_NE(shape, otherShape);
+  other.GetGameObject().SetActive(false);
   // Drawn offscreen the burst lights pixels around the middle over a black screen.
   const RgbaImage image = RasterizeUI(Items(p), 1080, 1920, Color{0, 0, 0, 1});
   int lit = 0;
