@@ -291,7 +291,7 @@ TEST_F(FriendRoom, ThePollsRunOnUnscaledTimeFirstAfterAFifthOfASecondThenEverySi
       continue;
     }
     // A poll goes in the frame its timer runs out, or the next: after 0.2 s, then each interval.
-    const auto around = [dt](float seconds) { return std::pair{seconds + dt / 2, dt / 2 + 0.01f}; };
+    const auto around = [](float seconds) { return std::pair{seconds + dt / 2, dt / 2 + 0.01f}; };
     const auto check = [&](const std::vector<float>& at, float every, const char* poll) {
       ASSERT_FALSE(at.empty()) << c.what << " " << poll;
       EXPECT_NEAR(at[0], around(0.2f).first, around(0.2f).second) << c.what << " " << poll;
