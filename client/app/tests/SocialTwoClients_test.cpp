@@ -1,4 +1,5 @@
-// Two clients against one qelserver process: Ann finds Bob by his uid and applies, Bob agrees,
+// Two clients against one qelserver process: Ann types Bob's uid into the social page's search
+// and applies through his result row, Bob agrees through the application row on his friends tab,
 // each friend list shows the other; Ann taps the home's friendly battle, her friend room opens
 // and she taps Invite on Bob's row; Bob's invitation poll brings the invitation popup, he taps
 // Accept and his friend room opens as a guest's; each sends a line through the chat input and sees
@@ -20,6 +21,7 @@
 #include "client/home/CreateRoomView.h"
 #include "client/home/HomeView.h"
 #include "client/home/SocialItems.h"
+#include "client/home/SocialView.h"
 #include "client/services/boot/Bootstrap.h"
 #include "client/services/boot/ClientScreens.h"
 #include "client/services/data/CommonManager.h"
@@ -68,6 +70,17 @@ void SignUp(ClientWorld& world, const std::string& name) {
   ASSERT_TRUE(world.RunUntil([&] { return CommonManager::Instance().NickName == name && CommonManager::Instance().Uid() > 0; }));
 }
 
+// Taps the home view's social tab; the page once it is shown, null when it does not come.
+SocialView* OpenSocialPage(ClientWorld& world) {
+  HomeView* home = world.View<HomeView>();
+  if (!home) return nullptr;
+  if (LoginNoticeView* notice = world.View<LoginNoticeView>()) world.Tap(notice->m_btnClose->GetGameObject());
+  world.Tap(home->BtnSocial->GetGameObject());
+  if (!world.RunUntil([&] { return !home->IsSwitching() && home->GetCurrentView() == 4; })) return nullptr;
+  SocialView* social = home->m_socialView.Get();
+  return social && social->GetGameObject().ActiveInHierarchy() ? social : nullptr;
+}
+
 // Runs until done, asking for the friend list every 3 s of engine time.
 bool UntilWithFriendList(ClientWorld& world, const std::function<bool()>& done, float seconds) {
   float next = 0;
@@ -82,7 +95,7 @@ bool UntilWithFriendList(ClientWorld& world, const std::function<bool()>& done, 
       seconds);
 }
 
-// Bob: signs up, tells his uid, agrees to the first application, accepts the invitation that
+// Bob: signs up, tells his uid, agrees to Ann's application on his social page, accepts the invitation that
 // his invitation poll finds, answers Ann's line and waits for the battle to start.
 bool RunBob(const std::string& gateway, const std::filesystem::path& user, int uidPipe) {
   ClientWorld world(ClientWorld::Setup::Remote(gateway, user));
@@ -91,32 +104,34 @@ bool RunBob(const std::string& gateway, const std::filesystem::path& user, int u
   const std::string uid = std::to_string(CommonManager::Instance().Uid()) + "\n";
   if (write(uidPipe, uid.data(), uid.size()) != static_cast<ssize_t>(uid.size())) return false;
 
+  // He waits on the social page's friends tab: the home view's friend refresh brings Ann's
+  // application as a row there, and he taps its Yes.
   FriendManager& friends = FriendManager::Instance();
+  SocialView* social = OpenSocialPage(world);
+  if (!social) return false;
   std::int32_t ann = 0;
-  float nextApplications = 0;
+  const auto application = [&]() -> SocailItemView* {
+    for (const auto& row : social->m_itemList)
+      if (row && row->m_RequestData && row->BtnYes && row->BtnYes->GetGameObject().ActiveInHierarchy()) return row.Get();
+    return nullptr;
+  };
+  EXPECT_TRUE(world.RunUntil([&] { return application() != nullptr; }, 120)) << "no application row";
+  if (!application()) return false;
+  ann = application()->m_RequestData->uid;
+  EXPECT_EQ(application()->TxtName->GetText(), "Ann");
+  world.Tap(application()->BtnYes->GetGameObject());
+  EXPECT_TRUE(world.RunUntil([&] { return HasFriend(ann); })) << "the agreed application made no friend";
+  // Her row moves under the friends' header.
+  EXPECT_TRUE(std::any_of(social->m_itemList.begin(), social->m_itemList.end(),
+                          [&](const auto& row) { return row && row->m_FriendData && row->m_FriendData->uid == ann; }));
   const auto popup = [&world]() -> InvitationMessageView* {
     InvitationMessageView* view = world.View<InvitationMessageView>();
     return view && view->GetGameObject().ActiveInHierarchy() ? view : nullptr;
   };
-  const bool invited = world.RunUntil(
-      [&] {
-        if (ann == 0 && world.Now() >= nextApplications) {
-          // The social page asks for the applications; Bob agrees to the first one.
-          if (!friends.m_FriendRequestData.empty()) {
-            ann = friends.m_FriendRequestData.front()->uid;
-            NetworkRequests::RequestAgreeFriendApplyByUid(ann);
-          } else {
-            NetworkRequests::RequestGetFriendApplyList();
-          }
-          nextApplications = world.Now() + 2;
-        }
-        return popup() != nullptr;
-      },
-      400);
+  const bool invited = world.RunUntil([&] { return popup() != nullptr; }, 400);
   EXPECT_TRUE(invited) << "no invitation; ann " << ann;
   if (!invited) return false;
   EXPECT_EQ(friends.InviteUid, ann);
-  EXPECT_TRUE(HasFriend(ann)) << "the agreed application made Ann a friend";
   EXPECT_NE(popup()->TxtInfo->GetText().find("Ann"), std::string::npos) << popup()->TxtInfo->GetText();
 
   // Accepting opens his friend room as a guest's: the chat tab alone.
@@ -196,21 +211,35 @@ TEST(QelClientSocial, TwoClientsBecomeFriendsChatInAFriendRoomAndStartItAcrossAS
   const std::int32_t bobUid = ReadUid(world, uidPipe[0]);
   ASSERT_GT(bobUid, 0) << "Bob did not sign up";
 
-  // Ann finds Bob by his uid and applies; the box says the application went.
-  NetworkRequests::FriendResearchPlayerByUid(std::to_string(bobUid));
-  ASSERT_TRUE(world.RunUntil([&] { return friends.m_FriendSearchByUid != nullptr; }));
-  EXPECT_EQ(friends.m_FriendSearchByUid->name, "Bob");
-  NetworkRequests::RequestApplyAddFriend(std::to_string(bobUid));
+  // Ann finds Bob through the social page: its search tab, his uid typed into the input, the
+  // search button; his result row's Add sends the application, and the box says it went.
+  HomeView* home = world.View<HomeView>();
+  ASSERT_NE(home, nullptr);
+  SocialView* social = OpenSocialPage(world);
+  ASSERT_NE(social, nullptr);
+  world.Tap(social->TabBtnList[1]->GetGameObject());
+  ASSERT_EQ(social->CurrentTab(), 1);
+  social->InputTxt->SetText(std::to_string(bobUid));
+  ASSERT_TRUE(social->BtnSearchGray->IsInteractable());
+  world.Tap(social->BtnSearchGray->GetGameObject());
+  const auto found = [&]() -> SocailItemView* {
+    SocailItemView* row = social->SocialItemRearch.Get();
+    return row && row->GetGameObject().ActiveInHierarchy() && row->m_SearchsData && row->m_SearchsData->uid == bobUid ? row : nullptr;
+  };
+  ASSERT_TRUE(world.RunUntil([&] { return found() != nullptr; })) << "no result row";
+  EXPECT_EQ(found()->TxtName->GetText(), "Bob");
+  ASSERT_TRUE(found()->BtnAdd->GetGameObject().ActiveInHierarchy());
+  world.Tap(found()->BtnAdd->GetGameObject());
   ASSERT_TRUE(world.RunUntil([&] { return !world.BoxText().empty(); }));
   EXPECT_EQ(world.BoxText(), TextManager::Instance().GetText(TextIdx::Add_friends_request));
   world.TapBoxOk();
+  EXPECT_FALSE(social->SocialItemRearch->GetGameObject().ActiveSelf()) << "the applied-to row stays";
   ASSERT_TRUE(UntilWithFriendList(world, [&] { return HasFriend(bobUid); }, 60)) << "Bob never agreed";
 
   // Ann taps the home's friendly battle: Bob is online and free, so her friend room opens on the
   // invite tab with his row; tapping Invite gives her the room.
-  HomeView* home = world.View<HomeView>();
-  ASSERT_NE(home, nullptr);
-  if (LoginNoticeView* notice = world.View<LoginNoticeView>()) world.Tap(notice->m_btnClose->GetGameObject());
+  world.Tap(home->BtnBattle->GetGameObject());
+  ASSERT_TRUE(world.RunUntil([&] { return !home->IsSwitching() && home->GetCurrentView() == 3; }));
   ASSERT_TRUE(home->BtnFriends->GetGameObject().ActiveInHierarchy());
   world.Tap(home->BtnFriends->GetGameObject());
   ASSERT_TRUE(world.RunUntil([&] { return CreateRoomView::Current() != nullptr; })) << world.BoxText() << " posts " << world.CountPosts(14009);
