@@ -1,6 +1,9 @@
 // Putting the client together on an engine, and taking it apart again.
 #include "client/app/Client.h"
 #include "client/app/AutoPlayer.h"
+#include "client/app/FriendRoomHands.h"
+
+#include <algorithm>
 
 #include "client/battle_screens/BattleEndViews.h"
 #include "client/battle_screens/BattleScreenSlots.h"
@@ -10,6 +13,7 @@
 #include "client/effects/QelCameraMgr.h"
 #include "client/effects/SkillEffects.h"
 #include "client/home/HomeView.h"
+#include "client/home/MatchMakingView.h"
 #include "client/services/boot/Bootstrap.h"
 #include "client/services/boot/ClientScreens.h"
 #include "client/services/boot/GameConstants.h"
@@ -49,7 +53,10 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/UITypes.h"
+#include "platform/ui/Widgets.h"
 #include "scene/assets/QelAssetBundleDownload.h"
 #include "scene/assets/QelStandInAssets.h"
 #include "scene/audio/AudioManager.h"
@@ -93,8 +100,9 @@ class EngineWallClock final : public plat::WallClock {
   std::int64_t m_LocalStart;
 };
 
-// Starts the asked-for match once, when the player is logged in and the home view is open, and
-// says when that match has run and the home view is open again.
+// Starts the asked-for match once, when the player is logged in and the home view is open, tells
+// the lobby's slots while a random room fills, and says when that match has run and the home view
+// is open again.
 class StartModeOnHome final : public plat::Component {
  public:
   int m_Mode = 0;
@@ -104,6 +112,7 @@ class StartModeOnHome final : public plat::Component {
   void Update() override {
     if (m_Started) {
       if (BattleFlow::Instance()) m_SawMatch = true;
+      if (!m_SawMatch) TellLobby();
       if (m_SawMatch) PressEndScreens();
       if (!BattleFlow::Instance() && m_SawMatch && ClientScreens::Query(ClientScreens::IsHomeOpen)) {
         plat::Log::Info("qel: the match is over, home again");
@@ -120,6 +129,11 @@ class StartModeOnHome final : public plat::Component {
     }
     if (m_Mode == 4) {
       RoomnetLogic::JoinOffline(4);
+    } else if (m_Mode == 5 || m_Mode == 6) {
+      // A friendly match: the stand-in hands work the friend room's screens until it starts.
+      plat::GameObject& hands = GetEngine().CreateObject("FriendRoomHands");
+      GetEngine().KeepAcrossLoads(hands);
+      hands.AddComponent<FriendRoomHands>().m_Role = m_Mode == 5 ? FriendRoomHands::Role::Host : FriendRoomHands::Role::Guest;
     } else {
       RoomnetLogic::Players_In_Room = static_cast<std::uint8_t>(m_Mode == 1 ? 2 : m_Mode == 2 ? 4 : 8);
       RoomnetLogic::JoinRandom();
@@ -151,7 +165,29 @@ class StartModeOnHome final : public plat::Component {
     else table->OnClickReturn();
   }
 
+  // Logs the lobby's filled slots whenever they change: "qel: the lobby shows N: name, ...".
+  void TellLobby() {
+    const MatchMakingView* lobby = MatchMakingView::Current();
+    if (!lobby) return;
+    std::vector<std::string> names;
+    for (const auto& slot : lobby->AvatarList) {
+      if (!slot || !slot->Enabled()) continue;
+      const plat::Transform* parent = slot->GetTransform().Parent();
+      const plat::Transform* name = parent ? parent->Find("name") : nullptr;
+      const plat::Text* text = name ? name->GetGameObject().GetComponent<plat::Text>() : nullptr;
+      names.push_back(text ? text->GetText() : std::string());
+    }
+    // Until its first tick the lobby shows the template's empty slots.
+    if (std::all_of(names.begin(), names.end(), [](const std::string& n) { return n.empty(); })) return;
+    if (names == m_LobbyNames) return;
+    m_LobbyNames = names;
+    std::string line = "qel: the lobby shows " + std::to_string(names.size()) + ":";
+    for (std::size_t i = 0; i < names.size(); ++i) line += (i ? ", " : " ") + names[i];
+    plat::Log::Info(line);
+  }
+
   bool m_Started = false, m_SawMatch = false, m_SaidWaiting = false;
+  std::vector<std::string> m_LobbyNames;
   plat::Ref<plat::Component> m_EndScreen;
   float m_EndScreenSince = 0;
 };

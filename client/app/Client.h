@@ -31,7 +31,8 @@ struct ClientOptions {
   // client would give its own.
   std::function<std::unique_ptr<plat::RoomClient>(const plat::RoomClientSettings&)> m_MakeRoomService;
   // A match the client starts by itself once the player is logged in and home: 1, 2 or 3 a
-  // random room of 2, 4 or 8 seats, 4 an offline match; 0 none. Its end screens are left as a
+  // random room of 2, 4 or 8 seats, 4 an offline match, 5 a friendly match as the friend room's
+  // host and 6 as a guest (`FriendRoomHands` work its screens); 0 none. Its end screens are left as a
   // player leaves them, 2 s after each shows.
   int m_StartMode = 0;
   // Holds the start-mode match back, once home, until this says go (processes started together

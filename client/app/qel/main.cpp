@@ -46,7 +46,10 @@ void Usage(std::FILE* out) {
       "                   separated by commas; default: the stored setting room_service_url,\n"
       "                   else offline play only)\n"
       "  --start-mode N   once logged in and home, start a match: 1, 2 or 3 a random room\n"
-      "                   of 2, 4 or 8 seats, 4 an offline match against three bots\n"
+      "                   of 2, 4 or 8 seats, 4 an offline match against three bots,\n"
+      "                   5 a friendly match as the friend room's host (invites every\n"
+      "                   friend offered, greets in the chat, starts once a friend is in),\n"
+      "                   6 as a guest (accepts the invitation, answers the greeting)\n"
       "  --match-frame-time S  headless: each frame lasts S seconds (at most 3) while a\n"
       "                   match is played, so that a whole match runs quickly (default\n"
       "                   1/60, as every other frame)\n"
@@ -145,8 +148,8 @@ int main(int argc, char** argv) {
       options.m_Replay = argv[++i];
     } else if (arg == "--start-mode" && hasValue) {
       const std::string mode = argv[++i];
-      if (mode.size() != 1 || mode[0] < '1' || mode[0] > '4') {
-        std::fprintf(stderr, "qel: bad start mode %s (1 to 4)\n", mode.c_str());
+      if (mode.size() != 1 || mode[0] < '1' || mode[0] > '6') {
+        std::fprintf(stderr, "qel: bad start mode %s (1 to 6)\n", mode.c_str());
         return 2;
       }
       options.m_StartMode = mode[0] - '0';

@@ -104,6 +104,19 @@ inline std::filesystem::path NamedDevice(const std::filesystem::path& folder, co
   return folder;
 }
 
+// Makes the players of those names (accounts in the server's store) friends of each other.
+inline bool MakeFriends(const std::filesystem::path& db, const std::string& a, const std::string& b) {
+  GameStore store(db.string());
+  const auto uidOf = [&store](const std::string& name) -> std::int64_t {
+    const auto found = store.Accounts("name = ?", [&name](SqliteStatement& st) { st.Bind(1, name); });
+    return found.size() == 1 ? found[0].m_Uid : 0;
+  };
+  const std::int64_t ua = uidOf(a), ub = uidOf(b);
+  if (ua == 0 || ub == 0) return false;
+  store.AddFriends(ua, ub);
+  return true;
+}
+
 inline std::string RoomName(const std::string& log) {
   std::smatch m;
   return std::regex_search(log, m, std::regex(R"(roomname:(p\d+))")) ? m[1].str() : std::string();
