@@ -56,11 +56,19 @@ int JoinedSeats() {
 
 }  // namespace
 
-void FriendRoomHands::Tap(const plat::GameObject& object, const std::string& what) {
-  m_TapAt = plat::CanvasRectOf(plat::RectTransform::Of(const_cast<plat::GameObject&>(object))).Center();
+bool FriendRoomHands::Tap(const plat::GameObject& object, const std::string& what) {
+  const plat::Vec2 at = plat::CanvasRectOf(plat::RectTransform::Of(const_cast<plat::GameObject&>(object))).Center();
+  const plat::Vec2 screen = GetEngine().Service<plat::UISystem>().ScreenSize();
+  const bool still = m_Aim == &object && at.x == m_AimAt.x && at.y == m_AimAt.y;
+  m_Aim = &object;
+  m_AimAt = at;
+  if (!still || at.x < 0 || at.y < 0 || at.x >= screen.x || at.y >= screen.y) return false;
+  m_Aim = nullptr;
+  m_TapAt = at;
   GetEngine().Input().Push({plat::InputEvent::Kind::TouchDown, 0, m_TapAt});
   m_TapFrames = 0;
   plat::Log::Info("qel: friend room hands tapped " + what);
+  return true;
 }
 
 bool FriendRoomHands::Tapping() {
@@ -104,9 +112,8 @@ void FriendRoomHands::Say() {
   CreateRoomView* room = CreateRoomView::Current();
   if (!room || !room->InputText || !Usable(room->BtnSent.Get())) return;
   const std::string line = Greeting(CommonManager::Instance().NickName);
-  room->InputText->SetText(line);
-  m_Said = GetEngine().Time().UnscaledTime();
-  Tap(room->BtnSent->GetGameObject(), "send after typing \"" + line + "\"");
+  if (room->InputText->GetText() != line) room->InputText->SetText(line);
+  if (Tap(room->BtnSent->GetGameObject(), "send after typing \"" + line + "\"")) m_Said = GetEngine().Time().UnscaledTime();
 }
 
 void FriendRoomHands::Host(float now) {
@@ -126,16 +133,14 @@ void FriendRoomHands::Host(float now) {
       Tap(home->BtnBattle->GetGameObject(), "the battle tab");
       return;
     }
-    if (!Usable(home->BtnFriends.Get())) return;
-    m_LastOpen = now;
-    Tap(home->BtnFriends->GetGameObject(), "the friendly battle");
+    if (Usable(home->BtnFriends.Get()) && Tap(home->BtnFriends->GetGameObject(), "the friendly battle")) m_LastOpen = now;
     return;
   }
   if (room->InviteTabCurrent())
     for (const auto& ref : room->m_itemList) {
       const SocailItemView* row = ref.Get();
-      if (!row || !row->m_InviteData || !Usable(row->BtnInvite.Get()) || !m_Invited.insert(row->m_InviteData->name).second) continue;
-      Tap(row->BtnInvite->GetGameObject(), "Invite on " + row->m_InviteData->name + "'s row");
+      if (!row || !row->m_InviteData || !Usable(row->BtnInvite.Get()) || m_Invited.count(row->m_InviteData->name)) continue;
+      if (Tap(row->BtnInvite->GetGameObject(), "Invite on " + row->m_InviteData->name + "'s row")) m_Invited.insert(row->m_InviteData->name);
       return;
     }
   if (JoinedSeats() < 2) return;
@@ -147,10 +152,8 @@ void FriendRoomHands::Host(float now) {
     Say();
     return;
   }
-  if ((SeeChat() || now - m_Said > kGreetingWait) && Usable(room->BtnStart.Get())) {
-    m_Started = true;
-    Tap(room->BtnStart->GetGameObject(), "Start");
-  }
+  if ((SeeChat() || now - m_Said > kGreetingWait) && Usable(room->BtnStart.Get()))
+    m_Started = Tap(room->BtnStart->GetGameObject(), "Start");
 }
 
 void FriendRoomHands::Guest() {

@@ -30,7 +30,9 @@ class FriendRoomHands final : public plat::Component {
 
  private:
   // A tap at the object's centre: down now, up a few frames later, then a pause for the screens.
-  void Tap(const plat::GameObject& object, const std::string& what);
+  // Only once the object stands still on the screen (a home page slides a while after its tab
+  // switch): false, and no tap, until then.
+  bool Tap(const plat::GameObject& object, const std::string& what);
   bool Tapping();
   void Host(float now);
   void Guest();
@@ -42,6 +44,8 @@ class FriendRoomHands final : public plat::Component {
 
   int m_TapFrames = -1;  // frames into the running tap; -1 none
   plat::Vec2 m_TapAt{};
+  const plat::GameObject* m_Aim = nullptr;  // what the finger waits over until it stands still
+  plat::Vec2 m_AimAt{};
   float m_LastOpen = -100;  // when the host last tapped the friendly battle
   float m_Said = -1;        // when the own greeting went; -1 not yet
   bool m_Greeted = false;   // a friend's greeting has shown

@@ -33,6 +33,8 @@
 #include "client/ui/framework/TextManager.h"
 #include "client/ui/screens/LoginNoticeView.h"
 #include "client/ui/screens/SigninView.h"
+#include "platform/scene/RectTransform.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
 
@@ -70,15 +72,51 @@ void SignUp(ClientWorld& world, const std::string& name) {
   ASSERT_TRUE(world.RunUntil([&] { return CommonManager::Instance().NickName == name && CommonManager::Instance().Uid() > 0; }));
 }
 
-// Taps the home view's social tab; the page once it is shown, null when it does not come.
+// Where a tap on the object lands: its rectangle's centre in screen pixels.
+plat::Vec2 TapPoint(ClientWorld& world, const plat::GameObject& object) {
+  world.m_Engine.Service<plat::UISystem>().Update();
+  return plat::CanvasRectOf(plat::RectTransform::Of(const_cast<plat::GameObject&>(object))).Center();
+}
+
+// Runs frames until the object stands still on the screen, as a player waits for a sliding page
+// before tapping on it (a home page goes on sliding for a while after the tab switch is over);
+// false when it does not within the time.
+bool UntilSteady(ClientWorld& world, const plat::GameObject& object, float seconds = 5) {
+  const plat::Vec2 screen = world.m_Engine.Service<plat::UISystem>().ScreenSize();
+  plat::Vec2 last = TapPoint(world, object);
+  return world.RunUntil([&] {
+    const plat::Vec2 now = TapPoint(world, object);
+    const bool still = now.x == last.x && now.y == last.y;
+    last = now;
+    return still && now.x >= 0 && now.y >= 0 && now.x < screen.x && now.y < screen.y;
+  }, seconds);
+}
+
+// A tap once the object stands still on the screen.
+void TapSteady(ClientWorld& world, const plat::GameObject& object) {
+  ASSERT_TRUE(UntilSteady(world, object)) << object.Name() << " never came to rest on the screen";
+  world.Tap(object);
+}
+
+// Taps the home view's social tab, as a player would until the page shows: the login notice,
+// which may open a moment after the home view and covers it, is closed first. The page once it
+// has slid into place, or null when it does not come.
 SocialView* OpenSocialPage(ClientWorld& world) {
   HomeView* home = world.View<HomeView>();
   if (!home) return nullptr;
-  if (LoginNoticeView* notice = world.View<LoginNoticeView>()) world.Tap(notice->m_btnClose->GetGameObject());
-  world.Tap(home->BtnSocial->GetGameObject());
-  if (!world.RunUntil([&] { return !home->IsSwitching() && home->GetCurrentView() == 4; })) return nullptr;
+  float next = 0;
+  const bool shown = world.RunUntil([&] {
+    if (!home->IsSwitching() && home->GetCurrentView() == 4) return true;
+    if (world.Now() >= next && !home->IsSwitching()) {
+      if (LoginNoticeView* notice = world.View<LoginNoticeView>()) world.Tap(notice->m_btnClose->GetGameObject());
+      else world.Tap(home->BtnSocial->GetGameObject());
+      next = world.Now() + 1;
+    }
+    return false;
+  });
   SocialView* social = home->m_socialView.Get();
-  return social && social->GetGameObject().ActiveInHierarchy() ? social : nullptr;
+  if (!shown || !social || !social->GetGameObject().ActiveInHierarchy()) return nullptr;
+  return UntilSteady(world, social->GetGameObject()) ? social : nullptr;
 }
 
 // Runs until done, asking for the friend list every 3 s of engine time.
@@ -119,7 +157,8 @@ bool RunBob(const std::string& gateway, const std::filesystem::path& user, int u
   if (!application()) return false;
   ann = application()->m_RequestData->uid;
   EXPECT_EQ(application()->TxtName->GetText(), "Ann");
-  world.Tap(application()->BtnYes->GetGameObject());
+  TapSteady(world, application()->BtnYes->GetGameObject());
+  if (testing::Test::HasFailure()) return false;
   EXPECT_TRUE(world.RunUntil([&] { return HasFriend(ann); })) << "the agreed application made no friend";
   // Her row moves under the friends' header.
   EXPECT_TRUE(std::any_of(social->m_itemList.begin(), social->m_itemList.end(),
@@ -217,11 +256,11 @@ TEST(QelClientSocial, TwoClientsBecomeFriendsChatInAFriendRoomAndStartItAcrossAS
   ASSERT_NE(home, nullptr);
   SocialView* social = OpenSocialPage(world);
   ASSERT_NE(social, nullptr);
-  world.Tap(social->TabBtnList[1]->GetGameObject());
+  TapSteady(world, social->TabBtnList[1]->GetGameObject());
   ASSERT_EQ(social->CurrentTab(), 1);
   social->InputTxt->SetText(std::to_string(bobUid));
   ASSERT_TRUE(social->BtnSearchGray->IsInteractable());
-  world.Tap(social->BtnSearchGray->GetGameObject());
+  TapSteady(world, social->BtnSearchGray->GetGameObject());
   const auto found = [&]() -> SocailItemView* {
     SocailItemView* row = social->SocialItemRearch.Get();
     return row && row->GetGameObject().ActiveInHierarchy() && row->m_SearchsData && row->m_SearchsData->uid == bobUid ? row : nullptr;
@@ -229,7 +268,7 @@ TEST(QelClientSocial, TwoClientsBecomeFriendsChatInAFriendRoomAndStartItAcrossAS
   ASSERT_TRUE(world.RunUntil([&] { return found() != nullptr; })) << "no result row";
   EXPECT_EQ(found()->TxtName->GetText(), "Bob");
   ASSERT_TRUE(found()->BtnAdd->GetGameObject().ActiveInHierarchy());
-  world.Tap(found()->BtnAdd->GetGameObject());
+  TapSteady(world, found()->BtnAdd->GetGameObject());
   ASSERT_TRUE(world.RunUntil([&] { return !world.BoxText().empty(); }));
   EXPECT_EQ(world.BoxText(), TextManager::Instance().GetText(TextIdx::Add_friends_request));
   world.TapBoxOk();
@@ -241,7 +280,7 @@ TEST(QelClientSocial, TwoClientsBecomeFriendsChatInAFriendRoomAndStartItAcrossAS
   world.Tap(home->BtnBattle->GetGameObject());
   ASSERT_TRUE(world.RunUntil([&] { return !home->IsSwitching() && home->GetCurrentView() == 3; }));
   ASSERT_TRUE(home->BtnFriends->GetGameObject().ActiveInHierarchy());
-  world.Tap(home->BtnFriends->GetGameObject());
+  TapSteady(world, home->BtnFriends->GetGameObject());
   ASSERT_TRUE(world.RunUntil([&] { return CreateRoomView::Current() != nullptr; })) << world.BoxText() << " posts " << world.CountPosts(14009);
   world.Frames(2);
   CreateRoomView* view = CreateRoomView::Current();
