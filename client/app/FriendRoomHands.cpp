@@ -3,6 +3,7 @@
 #include "client/app/FriendRoomHands.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "client/home/CreateRoomView.h"
 #include "client/home/HomeView.h"
@@ -10,6 +11,7 @@
 #include "client/services/data/CommonManager.h"
 #include "client/services/data/FriendManager.h"
 #include "client/session/BattleFlow.h"
+#include "client/ui/framework/BattleloadingView.h"
 #include "client/ui/framework/MsgBox.h"
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/screens/LoginNoticeView.h"
@@ -29,6 +31,7 @@ constexpr int kTapFrames = 2;     // the finger rests on the glass so long
 constexpr int kPauseFrames = 20;  // then the screens get so many frames to answer
 constexpr float kReopenSeconds = 5;   // a friendly battle tap that opened no room is tried again
 constexpr float kGreetingWait = 30;   // the host starts without a friend's greeting after so long
+constexpr float kRetapSeconds = 3;    // a Start that showed no loading view by then is tapped again
 
 bool Usable(const plat::Button* b) { return b && b->GetGameObject().ActiveInHierarchy() && b->IsInteractable(); }
 
@@ -59,7 +62,7 @@ int JoinedSeats() {
 bool FriendRoomHands::Tap(const plat::GameObject& object, const std::string& what) {
   const plat::Vec2 at = plat::CanvasRectOf(plat::RectTransform::Of(const_cast<plat::GameObject&>(object))).Center();
   const plat::Vec2 screen = GetEngine().Service<plat::UISystem>().ScreenSize();
-  const bool still = m_Aim == &object && at.x == m_AimAt.x && at.y == m_AimAt.y;
+  const bool still = m_Aim == &object && std::abs(at.x - m_AimAt.x) < 1 && std::abs(at.y - m_AimAt.y) < 1;
   m_Aim = &object;
   m_AimAt = at;
   if (!still || at.x < 0 || at.y < 0 || at.x >= screen.x || at.y >= screen.y) return false;
@@ -89,6 +92,15 @@ void FriendRoomHands::Update() {
   if (LoginNoticeView* notice = OpenView<LoginNoticeView>(); notice && notice->m_btnClose) {
     Tap(notice->m_btnClose->GetGameObject(), "the login notice's close");
     return;
+  }
+  // What the hands see, told when it changes (for whoever reads the log after a failure).
+  const CreateRoomView* room = CreateRoomView::Current();
+  const std::string seen = room ? "the friend room open, " + std::to_string(room->m_itemList.size()) + " invite rows, " +
+                                      std::to_string(JoinedSeats()) + " seats joined"
+                                : "no friend room";
+  if (seen != m_Sees) {
+    m_Sees = seen;
+    plat::Log::Info("qel: friend room hands see " + seen);
   }
   const float now = GetEngine().Time().UnscaledTime();
   if (m_Role == Role::Host) Host(now);
@@ -120,6 +132,8 @@ void FriendRoomHands::Host(float now) {
   CreateRoomView* room = CreateRoomView::Current();
   if (m_Started) {
     SeeChat();
+    // A Start that opened no loading view missed the button: it is tapped again.
+    if (room && !OpenView<BattleloadingView>() && now - m_StartTapped > kRetapSeconds) m_Started = false;
     return;
   }
   if (!room) {
@@ -153,7 +167,7 @@ void FriendRoomHands::Host(float now) {
     return;
   }
   if ((SeeChat() || now - m_Said > kGreetingWait) && Usable(room->BtnStart.Get()))
-    m_Started = Tap(room->BtnStart->GetGameObject(), "Start");
+    if ((m_Started = Tap(room->BtnStart->GetGameObject(), "Start"))) m_StartTapped = now;
 }
 
 void FriendRoomHands::Guest() {

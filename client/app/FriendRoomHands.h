@@ -49,8 +49,10 @@ class FriendRoomHands final : public plat::Component {
   float m_LastOpen = -100;  // when the host last tapped the friendly battle
   float m_Said = -1;        // when the own greeting went; -1 not yet
   bool m_Greeted = false;   // a friend's greeting has shown
-  bool m_Started = false;   // Start tapped (host) or the invitation accepted (guest)
+  bool m_Started = false;   // the host tapped Start
+  float m_StartTapped = 0;
   bool m_Done = false;      // a match ran: nothing more to do
   std::set<std::string> m_Invited;
   std::set<std::string> m_Seen;
+  std::string m_Sees;  // what was last told of the room
 };

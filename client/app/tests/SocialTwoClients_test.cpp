@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "client/app/tests/ClientTestKit.h"
@@ -86,7 +87,7 @@ bool UntilSteady(ClientWorld& world, const plat::GameObject& object, float secon
   plat::Vec2 last = TapPoint(world, object);
   return world.RunUntil([&] {
     const plat::Vec2 now = TapPoint(world, object);
-    const bool still = now.x == last.x && now.y == last.y;
+    const bool still = std::abs(now.x - last.x) < 1 && std::abs(now.y - last.y) < 1;
     last = now;
     return still && now.x >= 0 && now.y >= 0 && now.x < screen.x && now.y < screen.y;
   }, seconds);
