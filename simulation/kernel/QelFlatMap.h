@@ -1,20 +1,34 @@
 // Sorted containers on one vector each: a map and a set that keep their keys in ascending order
 // like std::map and std::set, but keep their storage when emptied, refilled or copied over, so
-// the frame's brain index and its lists of additions and removals do not allocate once grown.
+// the frame's brain index and its lists of additions and removals, and the records' small maps,
+// do not allocate once grown.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
-// Keys unique and ascending; insertion and removal shift the entries after the position.
+// Keys unique and ascending; insertion and removal shift the entries after the position. A copy
+// assigns entry by entry over the destination's own (an inner container keeps its storage too),
+// so copying maps of the same shape over each other allocates nothing.
 template <typename K, typename V>
 class QelFlatMap {
 public:
     using value_type = std::pair<K, V>;
     using iterator = typename std::vector<value_type>::iterator;
     using const_iterator = typename std::vector<value_type>::const_iterator;
+
+    QelFlatMap() = default;
+    // As std::map's: of entries with equal keys the first is kept.
+    QelFlatMap(std::initializer_list<value_type> entries) {
+        for (const value_type& entry : entries) {
+            iterator at = LowerBound(entry.first);
+            if (at == end() || at->first != entry.first) m_Entries.insert(at, entry);
+        }
+    }
 
     iterator begin() { return m_Entries.begin(); }
     iterator end() { return m_Entries.end(); }
@@ -34,6 +48,17 @@ public:
         return at != end() && at->first == key ? at : end();
     }
     std::size_t count(const K& key) const { return find(key) != end() ? 1 : 0; }
+    // The value of the key; std::out_of_range when it is missing.
+    V& at(const K& key) {
+        iterator found = find(key);
+        if (found == end()) throw std::out_of_range("QelFlatMap::at: no such key");
+        return found->second;
+    }
+    const V& at(const K& key) const {
+        const_iterator found = find(key);
+        if (found == end()) throw std::out_of_range("QelFlatMap::at: no such key");
+        return found->second;
+    }
     // The value of the key, inserted value-initialised when missing.
     V& operator[](const K& key) {
         iterator at = LowerBound(key);

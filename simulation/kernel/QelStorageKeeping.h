@@ -1,48 +1,12 @@
-// Containers whose assignment keeps the storage of the destination, for the records' containers
-// that snapshots copy over and over: a sorted map and an optional list.
+// A container whose assignment keeps the storage of the destination, for the records' lists that
+// snapshots copy over and over: an optional list.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
-#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
-
-// A std::map whose copy assignment keeps the nodes of the keys both maps hold and assigns their
-// values in place (so an inner container keeps its own storage too); keys only the destination
-// holds are erased and keys only the source holds are inserted. The result equals a plain copy.
-template <typename K, typename V>
-class QelStorageKeepingMap : public std::map<K, V> {
-public:
-    using Base = std::map<K, V>;
-    using Base::Base;
-
-    QelStorageKeepingMap() = default;
-    QelStorageKeepingMap(const QelStorageKeepingMap&) = default;
-    QelStorageKeepingMap(QelStorageKeepingMap&&) noexcept = default;
-    QelStorageKeepingMap& operator=(QelStorageKeepingMap&&) noexcept = default;
-
-    QelStorageKeepingMap& operator=(const QelStorageKeepingMap& src) {
-        if (this == &src) return *this;
-        auto d = this->begin();
-        auto s = src.begin();
-        while (s != src.end()) {
-            if (d == this->end() || this->key_comp()(s->first, d->first)) {
-                this->emplace_hint(d, *s);  // only in the source: goes before d
-                ++s;
-            } else if (this->key_comp()(d->first, s->first)) {
-                d = this->erase(d);  // only in the destination
-            } else {
-                d->second = s->second;
-                ++d;
-                ++s;
-            }
-        }
-        this->erase(d, this->end());
-        return *this;
-    }
-};
 
 // An optional list (a std::optional of a std::vector, and usable as one) whose assignment, reset
 // and emplace() keep the list's storage: a list that goes absent keeps its storage aside for when

@@ -48,7 +48,9 @@ const QelAIStateStepConfig* QelBrainData::ResolveStepConfig() const {
 
 void QelBrainData::CopyFrom(const QelBrainData& data) {
     m_StaticStruct = data.m_StaticStruct;
-    m_ConstData = data.m_ConstData;
+    // A snapshot slot mostly holds the same brain as last time: leaving the pointer alone then
+    // spares the shared count, which lies on another cache line.
+    if (m_ConstData != data.m_ConstData) m_ConstData = data.m_ConstData;
     m_Hot = data.m_Hot;
     m_StepDue = data.m_StepDue;
     CopyDynamic(data);

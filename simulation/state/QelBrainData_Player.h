@@ -12,6 +12,7 @@
 #include "config/ConfigEnums.h"
 #include "config/TableItem.h"
 #include "simulation/kernel/QelAIRandom.h"
+#include "simulation/kernel/QelFlatMap.h"
 #include "simulation/kernel/QelFloat.h"
 #include "simulation/kernel/QelMap.h"
 #include "simulation/kernel/QelStorageKeeping.h"
@@ -62,8 +63,11 @@ struct QelDynamicBrainStruct_Player {
         bool operator==(const HomeSlotInfo&) const = default;
     };
 
-    // Copied by every snapshot: the copy keeps the inner maps' nodes.
-    using SynergyMap = QelStorageKeepingMap<eUnitSpec, std::map<int32_t, int32_t>>;
+    // Contributor key -> copy count, by ascending key.
+    using SynergyContributors = QelFlatMap<int32_t, int32_t>;
+    // By ascending synergy. Copied by every snapshot: flat, so a copy over a map of the same
+    // synergies writes each list over its own storage.
+    using SynergyMap = QelFlatMap<eUnitSpec, SynergyContributors>;
 
     int16_t m_MyUnitBrainId = 0;     // running number of the player's own units
     int16_t m_EnemyUnitBrainId = 0;  // running number of mirrored opponent units

@@ -328,6 +328,10 @@ void QelFrameData::CopyTo(QelFrameData& destination) const {
                         const char* at = reinterpret_cast<const char*>(src.m_List[next].get());
                         for (int line = 0; line < 8; ++line) __builtin_prefetch(at + 64 * line);
                     }
+                    if (next < size && dst.m_List[next]) {
+                        const char* at = reinterpret_cast<const char*>(dst.m_List[next].get());
+                        for (int line = 0; line < 8; ++line) __builtin_prefetch(at + 64 * line, 1);
+                    }
                 }
                 const std::unique_ptr<QelBrainData>& record = src.m_List[i];
                 std::unique_ptr<QelBrainData>& copy = dst.m_List[i];

@@ -1,11 +1,13 @@
 // The containers that keep their storage: the flat map and set against std::map and std::set, and
-// the storage-keeping map and list against plain copies, with the storage they keep.
+// the nested flat map and the storage-keeping list against plain copies, with the storage they
+// keep.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "simulation/kernel/QelFlatMap.h"
@@ -38,21 +40,28 @@ TEST(QelFlatMap, KeepsTheOrderAndAnswersOfStdMapAndStdSet) {
     EXPECT_EQ(flat.find(1000), flat.end());
 }
 
-TEST(QelStorageKeepingMap, AssignmentEqualsACopyAndKeepsTheInnerMapsOfSharedKeys) {
-    using Inner = std::map<int32_t, int32_t>;
-    using Map = QelStorageKeepingMap<int, Inner>;
-    using Plain = std::map<int, Inner>;
+TEST(QelFlatMap, NestedAssignmentEqualsACopyAndKeepsTheInnerStorage) {
+    using Inner = QelFlatMap<int32_t, int32_t>;
+    using Map = QelFlatMap<int, Inner>;
     const Map src{{1, Inner{{1, 1}}}, {3, Inner{{3, 3}, {4, 4}}}, {6, Inner{}}};
-    const std::vector<Map> destinations = {Map{}, Map{{0, Inner{{9, 9}}}, {3, Inner{{5, 5}}}, {7, Inner{}}}, src};
+    const std::vector<Map> destinations = {Map{}, Map{{0, Inner{{9, 9}}}, {3, Inner{{5, 5}}}, {7, Inner{}}}, src,
+                                           Map{{1, Inner{}}, {2, Inner{}}, {3, Inner{}}, {4, Inner{}}, {5, Inner{}}}};
     for (Map dst : destinations) {
-        const bool hadThree = dst.count(3) != 0;
-        const Inner* three = hadThree ? &dst.at(3) : nullptr;
         dst = src;
-        EXPECT_EQ(static_cast<const Plain&>(dst), static_cast<const Plain&>(src));
-        if (hadThree) {
-            EXPECT_EQ(&dst.at(3), three);
-        }
+        EXPECT_EQ(dst, src);
+        EXPECT_EQ(dst.at(6).size(), 0u) << "an entry with an empty inner map stays";
     }
+    // Copied over a map of the same shape, every inner map keeps its storage.
+    Map dst = src;
+    Map changed = src;
+    changed[3][3] = 30;
+    const auto* storage = &*dst.at(3).begin();
+    dst = changed;
+    EXPECT_EQ(&*dst.at(3).begin(), storage);
+    EXPECT_EQ(dst.at(3).at(3), 30);
+    EXPECT_THROW(dst.at(2), std::out_of_range);
+    // Equal keys in a list: the first is kept, as std::map keeps it.
+    EXPECT_EQ((Inner{{2, 1}, {1, 5}, {2, 9}}), (Inner{{1, 5}, {2, 1}}));
 }
 
 TEST(QelStorageKeepingList, AssignmentEqualsAPlainOptionalAndKeepsTheStorage) {

@@ -93,7 +93,7 @@ TEST_F(PlayerRecordTest, SynergiesCountDistinctUnitsAndItems) {
     const TableItemData& trollItem = *ConfigLibInterface::Instance().GetItemData(12);
     Place(1, 0, 0);
     D().AddItemSynergy(trollItem);
-    EXPECT_EQ(D().m_SynergyInfo->at(eUnitSpec::Troll), (std::map<int32_t, int32_t>{{-12, 1}, {1, 1}}));
+    EXPECT_EQ(D().m_SynergyInfo->at(eUnitSpec::Troll), (QelDynamicBrainStruct_Player::SynergyContributors{{-12, 1}, {1, 1}}));
     EXPECT_EQ(m_Player->GetSynergyTier(eUnitSpec::Troll), 1);
     Place(8, 2, 0);  // Templar and Guardian
     EXPECT_EQ(m_Player->GetAllActiveSynergyInfo(),
