@@ -1,5 +1,6 @@
 // Benchmarks of the simulation on headless eight-bot matches: one battle tick in the middle of a
-// match, a snapshot copy of that frame, a rollback of 30 frames with the re-run (mid-game and over
+// match, a snapshot copy of that frame (into a fresh frame, and into the match's ring of snapshots
+// as the match takes them), a rollback of 30 frames with the re-run (mid-game and over
 // the windows of a whole battle), a whole match, and the heap allocations of the ticks of a
 // battle round, counted by the program's counting allocator.
 #include <benchmark/benchmark.h>
@@ -159,6 +160,47 @@ void BM_SnapshotInMatch(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SnapshotInMatch)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Out of line, so that a profiler can be told to count this copy alone
+// (valgrind --tool=callgrind --toggle-collect='*CopyIntoRingEntry*').
+__attribute__((noinline)) void CopyIntoRingEntry(const QelFrameData& from, QelFrameData& into) { from.CopyTo(into); }
+
+// The in-match snapshot over and over: a ring of six snapshot frames is filled as the match fills
+// its own (a copy every 30 frames), through the battle of round 10; each timed iteration is one
+// copy into the oldest entry after the 30 ticks since the last (untimed). When the battle ends,
+// the match goes back to its start.
+void BM_SnapshotInBattle(benchmark::State& state) {
+    constexpr int kRing = 6;
+    auto match = AtBattleOf(kMidRound);
+    QelFrameData start;
+    match->Context().CurrentFrame().CopyTo(start);
+    QelFrameManager manager;
+    auto& entries = const_cast<QelStaticRingBuffer<QelFrameData>&>(manager.RingBuffer());
+    std::size_t next = 0;
+    auto advance = [&] {
+        for (int i = 0; i < QelFrameManager::kSnapshotInterval; ++i) {
+            match->Tick();
+            if (match->Ended() || !InBattle(*match)) start.CopyTo(match->Context().CurrentFrame());
+        }
+    };
+    for (int i = 0; i < kRing; ++i) {
+        match->Context().CurrentFrame().CopyTo(entries.At(i));
+        advance();
+    }
+    uint64_t allocations = 0;
+    for (auto _ : state) {
+        const uint64_t before = qel_bench::Allocations();
+        CopyIntoRingEntry(match->Context().CurrentFrame(), entries.At(static_cast<int32_t>(next)));
+        allocations += qel_bench::Allocations() - before;
+        next = (next + 1) % kRing;
+        state.PauseTiming();
+        advance();
+        state.ResumeTiming();
+    }
+    state.counters["allocs_per_copy"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SnapshotInBattle)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 void BM_Rollback30(benchmark::State& state) {
     auto match = MidGame();
