@@ -59,6 +59,8 @@ bool Inside(BadgeShape shape, float x, float y, float inset) {
     case BadgeShape::Disc:
     case BadgeShape::Portrait:
       return std::hypot(x, y) < 0.92f - inset;
+    case BadgeShape::Bare:  // the count bubble of a sign without a glyph
+      return std::hypot(x, y) < 0.80f - inset;
     case BadgeShape::Ring: {
       const float r = std::hypot(x, y);
       return r < 0.96f - inset && r > 0.76f + inset;
@@ -165,6 +167,7 @@ const char* IconKindName(IconKind kind) {
     case IconKind::League: return "league";
     case IconKind::Frame: return "frame";
     case IconKind::Avatar: return "avatar";
+    case IconKind::Sign: return "sign";
   }
   return "?";
 }
@@ -180,6 +183,7 @@ BadgeShape ShapeOf(IconKind kind) {
     case IconKind::Frame: return BadgeShape::Ring;
     case IconKind::Unit:
     case IconKind::Avatar: return BadgeShape::Portrait;
+    case IconKind::Sign: return BadgeShape::Bare;
   }
   return BadgeShape::Tile;
 }
@@ -339,6 +343,40 @@ const std::vector<IconArtRow>& IconArtTable() {
       {"Icon/League/*", K::League, U'\u2691', 0},
       {"Icon/Frame/*", K::Frame, 0, 0},
       {"Icon/Avatar/*", K::Avatar, 0, 0},
+      // The screens' signs. The home tabs, each in a colour of its own, and the settings gear.
+      {"UI/Home/Tab_Gauntlet_swords", K::Sign, U'\U0001F3DF', 0xf08a5d},
+      {"UI/Home/Tab_Units_cards", K::Sign, U'\u265E', 0x7fb2ff},
+      {"UI/Home/Tab_Battle_star", K::Sign, U'\u2694', 0xf2c14e},
+      {"UI/Home/Tab_Social_people", K::Sign, U'\U0001F465', 0x6cd08a},
+      {"UI/Home/Tab_Events_mail", K::Sign, U'\U0001F4F0', 0xd09af2},
+      {"UI/Home/Settings_gear", K::Sign, U'\u2699', 0xdfe4ec},
+      // Count bubbles: grey with nobody online, green with friends online.
+      {"UI/Home/FriendBadge_none", K::Sign, 0, 0x7a828e},
+      {"UI/Home/FriendBadge_online_people", K::Sign, 0, 0x34b25e},
+      // Envelopes: bright while unread, grey once read; a gift while a reward waits, a tick once
+      // it is collected.
+      {"UI/Mail/Mail_NoReward", K::Sign, U'\u2709', 0xffd866},
+      {"UI/Mail/Mail_NoReward_Read", K::Sign, U'\u2709', 0x8e96a3},
+      {"UI/Mail/Mail_Reward", K::Sign, U'\u2709', 0xffd866, U'\U0001F381', 0xf06aa8},
+      {"UI/Mail/Mail_Reward_Read", K::Sign, U'\u2709', 0x8e96a3, U'\U0001F381', 0xf06aa8},
+      {"UI/Mail/Mail_Reward_Collected", K::Sign, U'\u2709', 0x8e96a3, U'\u2714', 0x59d94d},
+      // The gauntlet: a champion's mastery stars in bronze, silver and gold, the mark beside a
+      // mastery bar that ends at two or three stars, chosen or not, locked, resting.
+      {"UI/Gauntlet/Star_1_star", K::Sign, U'\u2605', 0xd0905a},
+      {"UI/Gauntlet/Star_2_star", K::Sign, U'\u2605', 0xd4dbe4},
+      {"UI/Gauntlet/Star_3_star", K::Sign, U'\u2605', 0xf5c542},
+      {"UI/Gauntlet/BarStar_two_star", K::Sign, U'\u2605', 0xd4dbe4, U'2', 0x4a6fa8},
+      {"UI/Gauntlet/BarStar_three_star", K::Sign, U'\u2605', 0xf5c542, U'3', 0xc0702a},
+      {"UI/Gauntlet/Chosen_check", K::Sign, U'\u2714', 0x59d94d},
+      {"UI/Gauntlet/NotChosen_cross", K::Sign, U'\u2716', 0x9aa0a6},
+      {"UI/Gauntlet/Lock_lock", K::Sign, U'\U0001F512', 0xe0c27a},
+      {"UI/Gauntlet/Resting_moon", K::Sign, U'\U0001F4A4', 0x9ab8ff},
+      // A player row's presence: offline (a moon), online (a green light), refused.
+      {"UI/Social/Offline_moon", K::Sign, U'\U0001F319', 0x8e96a3},
+      {"UI/Social/Online_tick", K::Sign, U'\u25CF', 0x4cd964},
+      {"UI/Social/Refused_cross", K::Sign, U'\u2716', 0xd9534f},
+      // The profile's reward box.
+      {"UI/Profile/RewardBox_gift", K::Sign, U'\U0001F381', 0xf06aa8},
   };
   return rows;
 }
@@ -359,6 +397,8 @@ std::optional<IconArt> IconArtFor(std::string_view path) {
   art.m_Glyph = row->m_Glyph;
   art.m_Fill = row->m_Rgb != 0 ? Rgb(row->m_Rgb) : Hue(static_cast<float>(hash % 360) / 360.0f, 0.6f, 0.8f);
   art.m_Accent = Mix(art.m_Fill, plat::Color::White(), 0.45f);
+  art.m_Mark = row->m_Mark;
+  art.m_MarkColor = Rgb(row->m_MarkRgb);
   switch (row->m_Kind) {
     case IconKind::Currency:
       art.m_Accent = Mix(art.m_Fill, {1, 0.95f, 0.75f, 1}, 0.6f);
@@ -409,6 +449,9 @@ std::optional<IconArt> IconArtFor(std::string_view path) {
       art.m_Accent = Mix(art.m_Fill, plat::Color::White(), 0.5f);
       break;
     }
+    case IconKind::Sign:
+      art.m_Accent = art.m_Fill;
+      break;
     case IconKind::Avatar:
     case IconKind::Species:
     case IconKind::Class:
@@ -417,6 +460,55 @@ std::optional<IconArt> IconArtFor(std::string_view path) {
   return art;
 }
 
+namespace {
+// Stamps a glyph of the symbol fonts, scaled to fit `box` pixels and centred at (cx, cy), in
+// `ink` over a dark outline `spread` pixels wide (and one more below, as a shadow); a drawn mark
+// where no font has it.
+void StampGlyph(std::vector<plat::Color>& px, int size, char32_t glyph, float box, float cx, float cy, plat::Color ink, int spread) {
+  const auto at = [&](int x, int y) -> plat::Color& { return px[static_cast<std::size_t>(y) * size + x]; };
+  plat::GlyphBitmap g = plat::RasterizeSymbol(static_cast<std::uint32_t>(glyph), static_cast<int>(box));
+  if (g.m_Width <= 0) {
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        const float fx = ((static_cast<float>(x) + 0.5f) - cx) / box * 2 * 0.9f;
+        const float fy = ((static_cast<float>(y) + 0.5f) - cy) / box * 2 * 0.9f;
+        at(x, y) = Over(at(x, y), ink, FallbackMark(glyph, fx, fy));
+      }
+    return;
+  }
+  const float k = box / static_cast<float>(std::max(g.m_Width, g.m_Height));
+  const float gw = static_cast<float>(g.m_Width) * k, gh = static_cast<float>(g.m_Height) * k;
+  const float left = cx - gw / 2, top = cy - gh / 2;
+  const auto sample = [&](float fx, float fy) -> float {  // bilinear coverage of the scaled glyph
+    const float gx = (fx - left) / k - 0.5f, gy = (fy - top) / k - 0.5f;
+    const int ix = static_cast<int>(std::floor(gx)), iy = static_cast<int>(std::floor(gy));
+    const float ax = gx - static_cast<float>(ix), ay = gy - static_cast<float>(iy);
+    const auto cov = [&](int x, int y) -> float {
+      if (x < 0 || y < 0 || x >= g.m_Width || y >= g.m_Height) return 0;
+      return static_cast<float>(g.m_Coverage[static_cast<std::size_t>(y) * g.m_Width + x]) / 255.0f;
+    };
+    return (cov(ix, iy) * (1 - ax) + cov(ix + 1, iy) * ax) * (1 - ay) + (cov(ix, iy + 1) * (1 - ax) + cov(ix + 1, iy + 1) * ax) * ay;
+  };
+  std::vector<float> cov(px.size());
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) cov[static_cast<std::size_t>(y) * size + x] = sample(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+  const auto c = [&](int x, int y) { return x < 0 || y < 0 || x >= size || y >= size ? 0.0f : cov[static_cast<std::size_t>(y) * size + x]; };
+  std::vector<float> outline(px.size(), 0.0f);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      float o = 0;
+      for (int dy = -spread; dy <= spread + 1; ++dy)
+        for (int dx = -spread; dx <= spread; ++dx) o = std::max(o, c(x + dx, y - dy));
+      outline[static_cast<std::size_t>(y) * size + x] = o;
+    }
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      at(x, y) = Over(at(x, y), {0, 0, 0, 0.55f}, outline[static_cast<std::size_t>(y) * size + x]);
+      at(x, y) = Over(at(x, y), ink, c(x, y));
+    }
+}
+}  // namespace
+
 std::shared_ptr<plat::PixelTexture> DrawIconArt(const IconArt& art, const std::string& name, int size) {
   size = std::clamp(size, 8, 512);
   auto tex = std::make_shared<plat::PixelTexture>(name, size, size, plat::Color::Clear());
@@ -424,32 +516,35 @@ std::shared_ptr<plat::PixelTexture> DrawIconArt(const IconArt& art, const std::s
   const auto at = [&](int x, int y) -> plat::Color& { return px[static_cast<std::size_t>(y) * size + x]; };
   const float rim = 0.11f;
   const bool ring = art.m_Shape == BadgeShape::Ring;
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      const float t = static_cast<float>(y) / static_cast<float>(size - 1);
-      // A soft shadow below and right, the rim, and the face with a light from above.
-      plat::Color c = Over(plat::Color::Clear(), {0, 0, 0, 0.35f}, Coverage(art.m_Shape, x, y, size, 0, 0.03f, 0.06f));
-      const float outer = Coverage(art.m_Shape, x, y, size, 0);
-      const plat::Color rimColour = Mix(Scale(art.m_Accent, 1.1f), Scale(art.m_Accent, 0.55f), t);
-      c = Over(c, rimColour, outer);
-      if (!ring) {
-        const float inner = Coverage(art.m_Shape, x, y, size, rim);
-        const plat::Color face = Mix(Scale(art.m_Fill, 1.25f), Scale(art.m_Fill, 0.7f), t);
-        c = Over(c, face, inner);
-        // A gloss on the upper half.
-        const float gloss = Coverage(art.m_Shape, x, y, size, rim + 0.05f) * (t < 0.42f ? 0.18f * (1 - t / 0.42f) : 0);
-        c = Over(c, plat::Color::White(), gloss);
+  const bool bare = art.m_Shape == BadgeShape::Bare && art.m_Glyph != 0;  // a sign's glyph stands alone
+  const float n = static_cast<float>(size);
+  if (!bare)
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        const float t = static_cast<float>(y) / static_cast<float>(size - 1);
+        // A soft shadow below and right, the rim, and the face with a light from above.
+        plat::Color c = Over(plat::Color::Clear(), {0, 0, 0, 0.35f}, Coverage(art.m_Shape, x, y, size, 0, 0.03f, 0.06f));
+        const float outer = Coverage(art.m_Shape, x, y, size, 0);
+        const plat::Color rimColour = Mix(Scale(art.m_Accent, 1.1f), Scale(art.m_Accent, 0.55f), t);
+        c = Over(c, rimColour, outer);
+        if (!ring) {
+          const float inner = Coverage(art.m_Shape, x, y, size, rim);
+          const plat::Color face = Mix(Scale(art.m_Fill, 1.25f), Scale(art.m_Fill, 0.7f), t);
+          c = Over(c, face, inner);
+          // A gloss on the upper half.
+          const float gloss = Coverage(art.m_Shape, x, y, size, rim + 0.05f) * (t < 0.42f ? 0.18f * (1 - t / 0.42f) : 0);
+          c = Over(c, plat::Color::White(), gloss);
+        }
+        at(x, y) = c;
       }
-      at(x, y) = c;
-    }
   // Pips along the bottom (a league's level, an item's tier).
   if (art.m_Pips > 0) {
-    const float r = static_cast<float>(size) * 0.045f, gap = r * 2.6f;
-    const float y0 = static_cast<float>(size) * (ring ? 0.5f : 0.80f);
+    const float r = n * 0.045f, gap = r * 2.6f;
+    const float y0 = n * (ring ? 0.5f : 0.80f);
     for (int i = 0; i < art.m_Pips; ++i) {
-      const float cx = ring ? static_cast<float>(size) * 0.5f + std::sin(static_cast<float>(i) * 0.785f) * static_cast<float>(size) * 0.43f
-                            : static_cast<float>(size) * 0.5f + (static_cast<float>(i) - static_cast<float>(art.m_Pips - 1) / 2) * gap;
-      const float cy = ring ? static_cast<float>(size) * 0.5f - std::cos(static_cast<float>(i) * 0.785f) * static_cast<float>(size) * 0.43f : y0;
+      const float cx = ring ? n * 0.5f + std::sin(static_cast<float>(i) * 0.785f) * n * 0.43f
+                            : n * 0.5f + (static_cast<float>(i) - static_cast<float>(art.m_Pips - 1) / 2) * gap;
+      const float cy = ring ? n * 0.5f - std::cos(static_cast<float>(i) * 0.785f) * n * 0.43f : y0;
       for (int y = std::max(0, static_cast<int>(cy - r - 1)); y < std::min(size, static_cast<int>(cy + r + 2)); ++y)
         for (int x = std::max(0, static_cast<int>(cx - r - 1)); x < std::min(size, static_cast<int>(cx + r + 2)); ++x) {
           const float d = std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy);
@@ -457,53 +552,37 @@ std::shared_ptr<plat::PixelTexture> DrawIconArt(const IconArt& art, const std::s
         }
     }
   }
-  // The glyph, white on bright badges and in the accent on dark ones, with a dark outline.
-  if (art.m_Glyph != 0) {
+  if (bare) {
+    // A sign: its glyph large in its own colour, a light-to-shade fall over a dark outline, and
+    // its corner mark when it has one.
+    const float box = n * (art.m_Mark != 0 ? 0.80f : 0.86f);
+    const float cx = n * (art.m_Mark != 0 ? 0.46f : 0.5f), cy = n * (art.m_Mark != 0 ? 0.46f : 0.5f);
+    StampGlyph(px, size, art.m_Glyph, box, cx, cy, art.m_Fill, std::max(1, size / 32));
+    if (art.m_Mark != 0) {
+      // The mark: white on a disc of its colour, rimmed dark, so it reads at a glance.
+      const float mx = n * 0.75f, my = n * 0.75f, r = n * 0.24f;
+      for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+          const float d = std::hypot(static_cast<float>(x) + 0.5f - mx, static_cast<float>(y) + 0.5f - my);
+          at(x, y) = Over(at(x, y), {0.05f, 0.05f, 0.08f, 0.9f}, std::clamp(r + 1.5f - d, 0.0f, 1.0f));
+          const float t = std::clamp((static_cast<float>(y) - (my - r)) / (2 * r), 0.0f, 1.0f);
+          at(x, y) = Over(at(x, y), Mix(Scale(art.m_MarkColor, 1.2f), Scale(art.m_MarkColor, 0.8f), t), std::clamp(r - 0.5f - d, 0.0f, 1.0f));
+        }
+      StampGlyph(px, size, art.m_Mark, r * 1.3f, mx, my, plat::Color::White(), 0);
+    }
+  } else if (art.m_Glyph != 0) {
+    // The glyph, white on bright badges and in the accent on dark ones, with a dark outline.
     const bool dark = art.m_Kind == IconKind::Item || art.m_Kind == IconKind::Skill;
     const plat::Color ink = dark ? Mix(art.m_Accent, plat::Color::White(), 0.35f) : plat::Color{1, 1, 1, 1};
     // Big enough to read when a card row shows the badge at a third of its size.
-    const float box = static_cast<float>(size) * (art.m_Kind == IconKind::Item && art.m_Pips > 0 ? 0.52f
-                                                 : art.m_Shape == BadgeShape::Banner      ? 0.50f
-                                                                                          : 0.62f);
+    const float box = n * (art.m_Kind == IconKind::Item && art.m_Pips > 0 ? 0.52f
+                           : art.m_Shape == BadgeShape::Banner            ? 0.50f
+                                                                          : 0.62f);
     const float cyShift = (art.m_Kind == IconKind::Item && art.m_Pips > 0) ? -0.05f
                           : art.m_Shape == BadgeShape::Banner                  ? -0.09f
                           : art.m_Kind == IconKind::Class                      ? -0.03f
                                                                                : 0.0f;
-    plat::GlyphBitmap g = plat::RasterizeSymbol(static_cast<std::uint32_t>(art.m_Glyph), static_cast<int>(box));
-    if (g.m_Width > 0) {
-      const float k = box / static_cast<float>(std::max(g.m_Width, g.m_Height));
-      const float gw = static_cast<float>(g.m_Width) * k, gh = static_cast<float>(g.m_Height) * k;
-      const float left = (static_cast<float>(size) - gw) / 2, top = (static_cast<float>(size) - gh) / 2 + cyShift * static_cast<float>(size);
-      const auto sample = [&](float fx, float fy) -> float {  // bilinear coverage of the scaled glyph
-        const float gx = (fx - left) / k - 0.5f, gy = (fy - top) / k - 0.5f;
-        const int ix = static_cast<int>(std::floor(gx)), iy = static_cast<int>(std::floor(gy));
-        const float ax = gx - static_cast<float>(ix), ay = gy - static_cast<float>(iy);
-        const auto cov = [&](int cx, int cy) -> float {
-          if (cx < 0 || cy < 0 || cx >= g.m_Width || cy >= g.m_Height) return 0;
-          return static_cast<float>(g.m_Coverage[static_cast<std::size_t>(cy) * g.m_Width + cx]) / 255.0f;
-        };
-        return (cov(ix, iy) * (1 - ax) + cov(ix + 1, iy) * ax) * (1 - ay) + (cov(ix, iy + 1) * (1 - ax) + cov(ix + 1, iy + 1) * ax) * ay;
-      };
-      std::vector<float> cov(px.size());
-      for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) cov[static_cast<std::size_t>(y) * size + x] = sample(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
-      const auto c = [&](int x, int y) { return x < 0 || y < 0 || x >= size || y >= size ? 0.0f : cov[static_cast<std::size_t>(y) * size + x]; };
-      for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-          float outline = 0;
-          for (int dy = -1; dy <= 2; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) outline = std::max(outline, c(x + dx, y + dy));
-          at(x, y) = Over(at(x, y), {0, 0, 0, 0.55f}, outline);
-          at(x, y) = Over(at(x, y), ink, c(x, y));
-        }
-    } else {
-      for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-          const float fx = (static_cast<float>(x) + 0.5f) / static_cast<float>(size) * 2 - 1;
-          const float fy = (static_cast<float>(y) + 0.5f) / static_cast<float>(size) * 2 - 1;
-          at(x, y) = Over(at(x, y), ink, FallbackMark(art.m_Glyph, fx, fy));
-        }
-    }
+    StampGlyph(px, size, art.m_Glyph, box, n / 2, n / 2 + cyShift * n, ink, 1);
   }
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) tex->SetPixel(x, size - 1 - y, at(x, y));

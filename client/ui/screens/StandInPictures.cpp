@@ -142,7 +142,8 @@ void RegisterStandInPictures(plat::Resources& resources) {
   const auto add = [&](const std::string& path) {
     if (!resources.Contains(path)) resources.Add(path, DrawStandInPicture(path));
   };
-  for (const char* currency : {"Candy", "Gems", "Trophy", "Gold", "Exp"}) add(std::string("Icon/Currency/") + currency);
+  // The currencies are sprites, so that templates can name them; their textures load as well.
+  for (const char* currency : {"Candy", "Gems", "Trophy", "Gold", "Exp"}) StandInSprite(resources, std::string("Icon/Currency/") + currency);
   try {
     ConfigLibInterface& config = ConfigLibInterface::Instance();
     for (const auto& [id, row] : config.GetTableAvatar().GetAvatarTable()) add("Icon/Avatar/" + row->Ref().m_Icon);

@@ -2,8 +2,12 @@
 // and the avatars are one portrait per index wherever they are drawn.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -114,8 +118,75 @@ TEST_F(QelStandInArt, EveryTableIconHasArtOfItsKindAndNoTwoKindsShareAnIcon) {
   for (const auto& [home, icon] : {std::pair{"UI/Home/Candy_candy", "Icon/Currency/Candy"}, std::pair{"UI/Home/Trophy_trophy", "Icon/Currency/Trophy"}})
     EXPECT_EQ(DrawStandInPicture(home, 32)->Pixels(), DrawStandInPicture(icon, 32)->Pixels()) << home;
   // A name outside the table has none (its screen draws its own stand-in).
-  EXPECT_FALSE(IconArtFor("UI/Mail/Mail_Reward").has_value());
+  EXPECT_FALSE(IconArtFor("UI/Battle/LockOpen").has_value());
   EXPECT_FALSE(IconArtFor("Icon/Cards/Icon_Spec_Troll").has_value());
+}
+
+// The screens' signs the view templates name (tabs, gear, envelopes, the gauntlet's marks, a
+// row's presence): each is a sign of the table, no two alike, every glyph in the symbol face.
+TEST_F(QelStandInArt, EverySignTheTemplatesNameIsDrawnAndNoTwoLookAlike) {
+  const char* data = std::getenv("QEL_DATA_DIR");
+  ASSERT_NE(data, nullptr);
+  std::set<std::string> names;
+  const std::regex sign("\"(UI/(Home|Gauntlet|Mail|Profile|Social)/[^\"]+)\"");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(data) / "ui")) {
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::sregex_iterator m(text.begin(), text.end(), sign), end; m != end; ++m) names.insert((*m)[1].str());
+  }
+  names.erase("UI/Home/ShowcaseFx_frame");  // the showcase's glow ring, an effect's texture
+  names.erase("UI/Home/Candy_candy");       // the currencies' coins (checked above)
+  names.erase("UI/Home/Trophy_trophy");
+  ASSERT_GE(names.size(), 25u);
+  std::map<std::tuple<char32_t, char32_t, int>, std::string> looks;
+  const bool symbola = std::filesystem::exists("/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const auto art = IconArtFor(name);
+    ASSERT_TRUE(art.has_value());
+    EXPECT_EQ(art->m_Kind, IconKind::Sign);
+    const auto [it, fresh] = looks.try_emplace(std::make_tuple(art->m_Glyph, art->m_Mark, Rgb8(art->m_Fill)), name);
+    EXPECT_TRUE(fresh) << "looks like " << it->second;
+    if (symbola) {
+      EXPECT_TRUE(art->m_Glyph == 0 || plat::HasSymbol(static_cast<std::uint32_t>(art->m_Glyph)));
+      EXPECT_TRUE(art->m_Mark == 0 || plat::HasSymbol(static_cast<std::uint32_t>(art->m_Mark)));
+    }
+  }
+  // An envelope tells its state by its colour and its mark alone: unread is bright, read grey,
+  // a waiting reward wears a gift and a collected one a tick.
+  const auto unread = DrawStandInPicture("UI/Mail/Mail_NoReward", 64), read = DrawStandInPicture("UI/Mail/Mail_NoReward_Read", 64);
+  const auto reward = DrawStandInPicture("UI/Mail/Mail_Reward", 64), collected = DrawStandInPicture("UI/Mail/Mail_Reward_Collected", 64);
+  const auto brightest = [](const plat::PixelTexture& t) {
+    float most = 0;
+    for (int y = 0; y < t.Height(); ++y)
+      for (int x = 0; x < t.Width(); ++x) {
+        const plat::Color c = t.GetPixel(x, y);
+        most = std::max(most, (c.r + c.g + c.b) * c.a);
+      }
+    return most;
+  };
+  EXPECT_GT(brightest(*unread), brightest(*read) + 0.3f);
+  // The mark sits in the lower right corner (texture rows run bottom-up): pink for the gift,
+  // green for the tick, nothing on a plain envelope.
+  const auto corner = [](const plat::PixelTexture& t) {
+    plat::Color sum{0, 0, 0, 0};
+    for (int y = 8; y < 22; ++y)
+      for (int x = 42; x < 56; ++x) {
+        const plat::Color c = t.GetPixel(x, y);
+        sum = {sum.r + c.r * c.a, sum.g + c.g * c.a, sum.b + c.b * c.a, sum.a + c.a};
+      }
+    return sum;
+  };
+  const plat::Color gift = corner(*reward), tick = corner(*collected), none = corner(*unread);
+  EXPECT_GT(gift.r, gift.g * 1.3f);
+  EXPECT_GT(tick.g, tick.r * 1.3f);
+  EXPECT_LT(none.a, gift.a * 0.5f);
+  // A count bubble without a glyph is a round disc of its colour.
+  const auto online = DrawStandInPicture("UI/Home/FriendBadge_online_people", 64);
+  EXPECT_GT(online->GetPixel(32, 32).a, 0.9f);
+  EXPECT_GT(online->GetPixel(32, 32).g, online->GetPixel(32, 32).r);
+  EXPECT_LT(online->GetPixel(2, 2).a, 0.1f);
 }
 
 TEST_F(QelStandInArt, BadgesOfDifferentKindsHaveDifferentSilhouettesAndUnitsWearTheirQuality) {
