@@ -134,6 +134,8 @@ UILook SharedLookOf(const Image& image) {
   if (!IsPlain(image)) return UILook::Flat;
   const GameObject& o = image.GetGameObject();
   if (o.GetComponent<Button>() || o.GetComponent<Toggle>()) return UILook::Button;
+  // A text field takes a button's corners, but lies flat: no shadow under it.
+  if (o.GetComponent<InputField>()) return UILook::ButtonFace;
   if (o.GetComponent<Outline>()) return OutlinedLookOf(image);
   // A strip along a panel's top or bottom takes the panel's corners there.
   const Transform* parent = o.GetTransform().Parent();

@@ -20,7 +20,7 @@ float UILookRadius(UILook look);
 void ApplyUILook(Image& image, UILook look);
 
 // The look the shared style gives a plain (sprite-less, simple) image by what its object carries:
-// a button or toggle is a Button; an outlined image at least three panel radii across is a Panel;
+// a button or toggle is a Button; a text field a ButtonFace (rounded, no shadow); an outlined image at least three panel radii across is a Panel;
 // a plain strip along the top or bottom edge of such a panel, as wide as it, is its PanelTop or
 // PanelBottom (one covering it whole is a Panel); an outlined bar from edge to edge of its parent
 // keeps square corners along the parent's edge; a plain layer over a whole button is its

@@ -106,6 +106,9 @@ constexpr const char* kTemplate = R"({
             { "name": "Plain", "components": [
                 {"type": "Rect", "size": [300, 120], "anchoredPosition": [200, -200]}, {"type": "Image", "color": "#2F8F46"},
                 {"type": "Button"}, {"type": "Shadow"} ] },
+            { "name": "Field", "components": [
+                {"type": "Rect", "size": [400, 90], "anchoredPosition": [0, -300]}, {"type": "Image", "color": "#FFFFFF"},
+                {"type": "InputField"} ] },
             { "name": "Square", "components": [
                 {"type": "Rect", "size": [120, 120], "anchoredPosition": [200, 0]}, {"type": "Image", "look": "Flat"},
                 {"type": "Button"} ] },
@@ -134,7 +137,7 @@ TEST_F(PlatUILook, TheSharedRuleRoundsPanelsTheirStripsAndButtonsAndCopiesTakeIt
       {"TopBar", UILook::PanelBottom},  // along the screen's top: square where it meets the edge
       {"Panel", UILook::Panel},          {"Panel/Header", UILook::PanelTop}, {"Panel/Footer", UILook::PanelBottom},
       {"Panel/Inset", UILook::Flat},     {"Panel/Chip", UILook::Flat},     {"Panel/Ok", UILook::Button},       {"Panel/Ok/On", UILook::ButtonFace},
-      {"Panel/Plain", UILook::Button},
+      {"Panel/Plain", UILook::Button},   {"Panel/Field", UILook::ButtonFace},  // a field: rounded, lying flat
       {"Panel/Square", UILook::Flat},    {"Panel/Bar", UILook::Flat},
   };
   for (const auto& e : expected) {
@@ -148,6 +151,7 @@ TEST_F(PlatUILook, TheSharedRuleRoundsPanelsTheirStripsAndButtonsAndCopiesTakeIt
   EXPECT_EQ(image("Panel/Ok").GetGameObject().GetComponents<Shadow>().size(), 1u);
   EXPECT_TRUE(image("Panel/Ok/On").GetGameObject().GetComponents<Shadow>().empty());
   EXPECT_EQ(image("Panel/Plain").GetGameObject().GetComponents<Shadow>().size(), 1u);
+  EXPECT_TRUE(image("Panel/Field").GetGameObject().GetComponents<Shadow>().empty());
   EXPECT_EQ(image("Panel/Plain").GetGameObject().GetComponent<Shadow>()->m_EffectDistance, (Vec2{1, -1}));
   Image& copied = *copy.GetComponent<Image>();
   EXPECT_EQ(copied.GetSprite(), UILookSprite(UILook::Button));
