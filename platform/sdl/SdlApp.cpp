@@ -349,6 +349,11 @@ void SdlRenderBackend::Present(const DrawList& frame) {
   }
   SDL_SetRenderTarget(r, nullptr);
   SDL_RenderSetClipRect(r, nullptr);
+  if (m_PresentToScreen && m_KeepWindowFrame) {
+    const int w = static_cast<int>(m_Size.x), h = static_cast<int>(m_Size.y);
+    m_WindowFrame.assign(static_cast<std::size_t>(w) * h * 4, 0);
+    if (SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, m_WindowFrame.data(), w * 4) != 0) m_WindowFrame.clear();
+  }
   if (m_PresentToScreen) SDL_RenderPresent(r);
 }
 
@@ -699,6 +704,26 @@ bool SdlApp::ReadFrame(std::vector<std::uint8_t>& rgba, int& width, int& height)
     return true;
   }
   return SDL_RenderReadPixels(m_Renderer, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4) == 0;
+}
+
+void SdlApp::KeepWindowFrames(bool keep) {
+  if (!m_Window) return;
+#ifdef QEL_HAVE_GL
+  if (m_Gl) m_Gl->SetKeepWindowFrame(keep);
+#endif
+  if (m_Backend) m_Backend->SetKeepWindowFrame(keep);
+}
+
+bool SdlApp::ReadWindowFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) const {
+  if (!m_Window) return false;
+#ifdef QEL_HAVE_GL
+  if (m_Gl) return m_Gl->WindowPixels(rgba, width, height);
+#endif
+  if (!m_Backend || m_Backend->WindowFrame().empty()) return false;
+  rgba = m_Backend->WindowFrame();
+  width = static_cast<int>(m_Size.x);
+  height = static_cast<int>(m_Size.y);
+  return true;
 }
 
 bool SdlApp::SaveScreenshot(const std::string& path) {

@@ -59,12 +59,20 @@ class SdlRenderBackend : public RenderBackend {
   void SetSize(Vec2 size) { m_Size = size; }
   bool PresentToScreen() const { return m_PresentToScreen; }
   void SetPresentToScreen(bool on) { m_PresentToScreen = on; }
+  // While on, each frame presented to the window is read back from it right before it shows.
+  void SetKeepWindowFrame(bool keep) {
+    m_KeepWindowFrame = keep;
+    if (!keep) m_WindowFrame.clear();
+  }
+  const std::vector<std::uint8_t>& WindowFrame() const { return m_WindowFrame; }  // RGBA rows top-down
 
  private:
   struct Impl;
   std::unique_ptr<Impl> m_Impl;
   Vec2 m_Size;
   bool m_PresentToScreen = true;
+  bool m_KeepWindowFrame = false;
+  std::vector<std::uint8_t> m_WindowFrame;
 };
 
 class SdlAudioBackend : public AudioBackend {
@@ -141,6 +149,13 @@ class SdlApp {
   void FinishFrame();
   // What the last frame drew, RGBA rows top-down.
   bool ReadFrame(std::vector<std::uint8_t>& rgba, int& width, int& height);
+  // In window mode: from now on each frame is also read back from the window's own framebuffer
+  // right before it shows there; ReadWindowFrame answers the last one (false offscreen, or
+  // before a frame was drawn).
+  void KeepWindowFrames(bool keep);
+  bool ReadWindowFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) const;
+  // Whether the frames go to a window (else to an offscreen surface or context).
+  bool HasWindow() const { return m_Window != nullptr; }
   // Receives text typed on the keyboard (UTF-8), e.g. the UI's event system.
   void SetTextInputHandler(std::function<void(const std::string&)> handler) { m_OnText = std::move(handler); }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
@@ -94,6 +95,33 @@ class PictureWorld {
         colours.insert((c.r / 16) | (c.g / 16) << 4 | (c.b / 16) << 8);
       }
     return colours.size();
+  }
+  // Draws one frame in a real SDL window through the renderer and reads it back from the
+  // window's own framebuffer. Without a display SDL's offscreen video driver makes the window.
+  // False, with the reason, where no window can be made here.
+  bool WindowShot(plat::SdlApp::Renderer renderer, std::vector<std::uint8_t>& pixels, std::string& why) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!display) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    plat::SdlApp::Options o;
+    o.m_Width = m_W;
+    o.m_Height = m_H;
+    o.m_Offscreen = false;
+    o.m_Audio = false;
+    o.m_Renderer = renderer;
+    m_App = std::make_unique<plat::SdlApp>();
+    bool ok = m_App->Open(m_World.m_Engine, o) && m_App->HasWindow();
+    if (!ok) why = "no SDL window can be made here: " + m_App->Error();
+    int w = 0, h = 0;
+    if (ok) {
+      m_App->KeepWindowFrames(true);
+      m_World.Frames(1, 0.0001f);
+      ok = m_App->ReadWindowFrame(pixels, w, h) && w == m_W && h == m_H;
+      if (!ok) why = "the window's frame could not be read back (" + std::to_string(w) + " x " + std::to_string(h) + ")";
+    }
+    m_App.reset();
+    if (!display) unsetenv("SDL_VIDEODRIVER");
+    return ok;
   }
   // Back to the headless backend; the last picture stays for the checks.
   void Close() { m_App.reset(); }
@@ -261,3 +289,60 @@ TEST(QelBattlePictures, AWideTabletIsPillarBoxedAtTheOwnBoard) {
 }
 
 }  // namespace
+
+// The home screen drawn in a real SDL window, through OpenGL and through SDL's own renderer, and
+// read back from the window, is the headless picture of the same frame (up to filtering).
+TEST(QelBattlePictures, TheHomeScreenDrawsInAWindowAsItDoesHeadless) {
+  PictureWorld p(540, 960);
+  ASSERT_NE(p.m_World.View<HomeView>(), nullptr);
+  p.m_World.Frames(5);
+  for (const auto renderer : {plat::SdlApp::Renderer::OpenGL, plat::SdlApp::Renderer::Software}) {
+    const std::string tag = renderer == plat::SdlApp::Renderer::OpenGL ? "opengl" : "software";
+    SCOPED_TRACE(tag);
+    std::vector<std::uint8_t> window;
+    std::string why;
+    if (!p.WindowShot(renderer, window, why)) {
+      if (renderer == plat::SdlApp::Renderer::OpenGL) GTEST_SKIP() << why;
+      ADD_FAILURE() << why;  // a window that opens for OpenGL opens for SDL's renderer too
+      continue;
+    }
+    // The headless picture of the same frame, through the same renderer offscreen.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    plat::SdlApp::Options o;
+    o.m_Width = p.m_W;
+    o.m_Height = p.m_H;
+    o.m_Offscreen = true;
+    o.m_Audio = false;
+    o.m_Renderer = renderer;
+    p.m_App = std::make_unique<plat::SdlApp>();
+    ASSERT_TRUE(p.m_App->Open(p.m_World.m_Engine, o)) << p.m_App->Error();
+    p.m_World.Frames(1, 0.0001f);
+    std::vector<std::uint8_t> headless;
+    int w = 0, h = 0;
+    ASSERT_TRUE(p.m_App->ReadFrame(headless, w, h));
+    p.Close();
+    ASSERT_EQ(headless.size(), window.size());
+    EXPECT_TRUE(plat::WritePng("home_window_" + tag + ".png", p.m_W, p.m_H, window.data(), p.m_W * 4));
+    EXPECT_TRUE(plat::WritePng("home_headless_" + tag + ".png", p.m_W, p.m_H, headless.data(), p.m_W * 4));
+    // Alike pixel for pixel but for edges a filter or a glyph's hinting moves: a small mean
+    // difference and few pixels far apart. The window shows the whole screen, not a blank.
+    double sum = 0;
+    long far = 0;
+    std::set<int> colours;
+    for (std::size_t i = 0; i < window.size(); i += 4) {
+      int most = 0;
+      for (int k = 0; k < 3; ++k) {
+        const int d = std::abs(static_cast<int>(window[i + k]) - static_cast<int>(headless[i + k]));
+        sum += d;
+        most = std::max(most, d);
+      }
+      far += most > 64 ? 1 : 0;
+      colours.insert((window[i] / 32) | (window[i + 1] / 32) << 3 | (window[i + 2] / 32) << 6);
+    }
+    const double pixels = static_cast<double>(window.size() / 4);
+    EXPECT_LT(sum / (pixels * 3) / 255.0, 0.02);
+    EXPECT_LT(static_cast<double>(far) / pixels, 0.03);  // SDL's renderer filters a window's scaled pictures
+    EXPECT_GE(colours.size(), 24u);
+    std::printf("%s: mean difference %.4f, far apart %.4f\n", tag.c_str(), sum / (pixels * 3) / 255.0, static_cast<double>(far) / pixels);
+  }
+}

@@ -85,6 +85,9 @@ struct GlRenderBackend::Impl {
   GLuint m_BlitVao = 0;
   GLuint m_White = 0;
   Fbo m_Screen;
+  bool m_KeepWindowFrame = false;
+  std::vector<std::uint8_t> m_WindowFrame;  // rows top-down, RGBA
+  int m_WindowWidth = 0, m_WindowHeight = 0;
   std::map<std::uint64_t, CachedTexture> m_Textures;
   std::map<std::uint64_t, CachedTarget> m_Targets;
   std::vector<Fbo> m_Images;  // camera pictures, reused frame to frame
@@ -860,6 +863,20 @@ void GlRenderBackend::Present(const DrawList& frame) {
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     gl.BlitFramebuffer(0, 0, d.m_Screen.m_Width, d.m_Screen.m_Height, 0, 0, d.m_Screen.m_Width, d.m_Screen.m_Height,
                        GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (d.m_KeepWindowFrame) {
+      const int w = d.m_Screen.m_Width, h = d.m_Screen.m_Height;
+      std::vector<std::uint8_t> up(static_cast<std::size_t>(w) * h * 4);
+      gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+      gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+      gl.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, up.data());
+      d.m_WindowFrame.resize(up.size());
+      const std::size_t row = static_cast<std::size_t>(w) * 4;
+      for (int y = 0; y < h; ++y)
+        std::memcpy(&d.m_WindowFrame[static_cast<std::size_t>(y) * row], &up[static_cast<std::size_t>(h - 1 - y) * row], row);
+      for (std::size_t i = 3; i < d.m_WindowFrame.size(); i += 4) d.m_WindowFrame[i] = 255;
+      d.m_WindowWidth = w;
+      d.m_WindowHeight = h;
+    }
     gl.BindFramebuffer(GL_FRAMEBUFFER, d.m_Screen.m_Fbo);
     if (d.m_Options.m_Swap) d.m_Options.m_Swap();
   }
@@ -868,6 +885,19 @@ void GlRenderBackend::Present(const DrawList& frame) {
 void GlRenderBackend::Finish() {
   if (m_Impl->m_Options.m_MakeCurrent) m_Impl->m_Options.m_MakeCurrent();
   m_Impl->gl.Finish();
+}
+
+void GlRenderBackend::SetKeepWindowFrame(bool keep) {
+  m_Impl->m_KeepWindowFrame = keep;
+  if (!keep) m_Impl->m_WindowFrame.clear();
+}
+
+bool GlRenderBackend::WindowPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const {
+  if (m_Impl->m_WindowFrame.empty()) return false;
+  rgba = m_Impl->m_WindowFrame;
+  width = m_Impl->m_WindowWidth;
+  height = m_Impl->m_WindowHeight;
+  return true;
 }
 
 bool GlRenderBackend::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) {

@@ -52,6 +52,10 @@ class GlRenderBackend : public RenderBackend {
   void Finish();
   // The last frame's pixels, rows top-down, RGBA.
   bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height);
+  // While on, each frame drawn to a window is also read back from the window's own framebuffer
+  // right before the swap (what the window then shows); WindowPixels answers the last one.
+  void SetKeepWindowFrame(bool keep);
+  bool WindowPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const;
   // What the context says it is ("llvmpipe (LLVM ...) | 4.5 (Core Profile) Mesa ...").
   const std::string& Description() const { return m_Description; }
 
