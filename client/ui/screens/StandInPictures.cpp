@@ -51,7 +51,9 @@ std::shared_ptr<plat::PixelTexture> DrawStandInPicture(const std::string& name, 
       plat::Color c = plat::Color::Clear();
       const bool border = u < 0.06f || u > 0.94f || v < 0.06f || v > 0.94f;
       if (ring) {
-        if (r > 0.40f && r < 0.5f) c = base;
+        // A soft ring of light: brightest on its line, fading out to either side.
+        const float glow = std::clamp(1 - std::fabs(r - 0.42f) / 0.075f, 0.0f, 1.0f);
+        c = {1, 0.86f, 0.5f, glow * glow * (3 - 2 * glow)};
         tex->SetPixel(x, y, c);
         continue;
       }

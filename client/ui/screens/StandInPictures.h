@@ -1,6 +1,6 @@
 // Stand-in pictures until the game's art exists: the icons the art table knows (StandInArt.h)
 // are its badges and avatar portraits; any other is drawn from its name (a colour of the name,
-// a border, and a sign the name asks for: an envelope closed or open, a face, a shield, a ring,
+// a border, and a sign the name asks for: an envelope closed or open, a face, a shield, a soft ring of light for a frame,
 // arrows, a star, a candy, a cup, a gear, swords, cards, people, a tick, a cross, a lock, a
 // moon), so that every screen shows something telling where its icons go.
 #pragma once
