@@ -6,9 +6,13 @@
 // picture between them not.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 #include "client/app/tests/ClientTestKit.h"
@@ -50,6 +54,20 @@ struct Rgb {
   bool Black() const { return r < 4 && g < 4 && b < 4; }
   int Spread() const { return std::max({r, g, b}) - std::min({r, g, b}); }
 };
+
+// Keeps the graphics libraries a window loaded in memory after SDL closes them again: the
+// driver's allocations that SDL's unloading orphans would otherwise show as leaks under the
+// sanitizers, though they belong to the driver, not to us.
+void PinGraphicsLibraries() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void*) {
+        const char* n = info->dlpi_name;
+        if (n && *n && (std::strstr(n, "GL") || std::strstr(n, "dri") || std::strstr(n, "glapi") || std::strstr(n, "gbm") || std::strstr(n, "LLVM")))
+          dlopen(n, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
 
 // The client logged in on the home view of a window of that size, drawn offscreen.
 class PictureWorld {
@@ -114,6 +132,7 @@ class PictureWorld {
     if (!ok) why = "no SDL window can be made here: " + m_App->Error();
     int w = 0, h = 0;
     if (ok) {
+      PinGraphicsLibraries();
       m_App->KeepWindowFrames(true);
       m_World.Frames(1, 0.0001f);
       ok = m_App->ReadWindowFrame(pixels, w, h) && w == m_W && h == m_H;
