@@ -195,7 +195,7 @@ const std::vector<IconArtRow>& IconArtTable() {
       {"Icon/Currency/Candy", K::Currency, U'\U0001F36C', 0xf06aa8},
       {"Icon/Currency/Gems", K::Currency, U'\U0001F48E', 0x2fb8d8},
       {"Icon/Currency/Trophy", K::Currency, U'\U0001F3C6', 0xe8b030},
-      {"Icon/Currency/Gold", K::Currency, U'\U0001F4B0', 0xd9a21b},
+      {"Icon/Currency/Gold", K::Currency, U'\U0001F4B0', 0xf0b429},
       {"Icon/Currency/Exp", K::Currency, U'\u2605', 0x7a5cd6},
       // The home screen's top bar names the same currencies by its own paths.
       {"UI/Home/Candy_candy", K::Currency, U'\U0001F36C', 0xf06aa8},
