@@ -650,8 +650,9 @@ void RegisterBattleScreenStandIns(plat::Resources& resources) {
   const plat::Color starColors[3] = {{0.85f, 0.55f, 0.3f, 1}, {0.85f, 0.88f, 0.95f, 1}, {1, 0.85f, 0.25f, 1}};
   for (int i = 0; i < 3; ++i)
     AddDrawnSprite(resources, std::string("UI/Battle/Star") + stars[i], 40, 40, [c = starColors[i]](float x, float y) { return StarAt(x, y, c, 5); });
-  // The avatars and league frames the ranking rows show.
+  // The avatars and league frames the ranking rows show, and the end splashes' emblems.
   RegisterStandInPictures(resources);
+  for (const char* emblem : {"UI/Battle/Emblem_Defeat", "UI/Battle/Emblem_Victory"}) StandInSprite(resources, emblem);
   try {
     for (const auto& [id, row] : ConfigLibInterface::Instance().GetTableLeague().GetleagueTable())
       if (!resources.Contains("Icon/Frame/" + row->Ref().m_Frame)) StandInTexture(resources, "Icon/Frame/" + row->Ref().m_Frame);

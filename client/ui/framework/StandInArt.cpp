@@ -375,6 +375,9 @@ const std::vector<IconArtRow>& IconArtTable() {
       {"UI/Social/Offline_moon", K::Sign, U'\U0001F319', 0x8e96a3},
       {"UI/Social/Online_tick", K::Sign, U'\u25CF', 0x4cd964},
       {"UI/Social/Refused_cross", K::Sign, U'\u2716', 0xd9534f},
+      // The end of a match: the defeat's broken heart, the victory's crown.
+      {"UI/Battle/Emblem_Defeat", K::Sign, U'\U0001F494', 0xf2f2f2},
+      {"UI/Battle/Emblem_Victory", K::Sign, U'\U0001F451', 0xfff2c0},
       // The profile's reward box.
       {"UI/Profile/RewardBox_gift", K::Sign, U'\U0001F381', 0xf06aa8},
   };

@@ -123,12 +123,13 @@ TEST_F(QelStandInArt, EveryTableIconHasArtOfItsKindAndNoTwoKindsShareAnIcon) {
 }
 
 // The screens' signs the view templates name (tabs, gear, envelopes, the gauntlet's marks, a
-// row's presence): each is a sign of the table, no two alike, every glyph in the symbol face.
+// row's presence, the end splashes' emblems): each is a sign of the table, no two alike, every
+// glyph in the symbol face.
 TEST_F(QelStandInArt, EverySignTheTemplatesNameIsDrawnAndNoTwoLookAlike) {
   const char* data = std::getenv("QEL_DATA_DIR");
   ASSERT_NE(data, nullptr);
   std::set<std::string> names;
-  const std::regex sign("\"(UI/(Home|Gauntlet|Mail|Profile|Social)/[^\"]+)\"");
+  const std::regex sign("\"(UI/(?:(?:Home|Gauntlet|Mail|Profile|Social)/|Battle/Emblem_)[^\"]+)\"");
   for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(data) / "ui")) {
     if (entry.path().extension() != ".json") continue;
     std::ifstream in(entry.path());
