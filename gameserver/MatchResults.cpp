@@ -77,7 +77,7 @@ void MatchResults::AddPlayer(std::int64_t roomId, std::int64_t uid, std::int64_t
       .Run();
 }
 
-bool MatchResults::TakeFinalSummary(std::int64_t uid, std::string_view summary, std::int64_t now) {
+std::optional<std::int64_t> MatchResults::TakeFinalSummary(std::int64_t uid, std::string_view summary, std::int64_t now) {
   std::int64_t roomId = 0;
   {
     SqliteStatement st(m_Db,
@@ -85,30 +85,43 @@ bool MatchResults::TakeFinalSummary(std::int64_t uid, std::string_view summary, 
                        "AND EXISTS (SELECT 1 FROM match_players WHERE room_id = e.room_id AND uid = e.uid) "
                        "ORDER BY time DESC LIMIT 1");
     st.Bind(1, uid).Bind(2, now - kFinalSummarySeconds);
-    if (!st.Step()) return false;
+    if (!st.Step()) return std::nullopt;
     roomId = st.Int(0);
   }
-  if (!SocialStore(m_Store).AddRoundSummary(roomId, uid, summary, now)) return false;
+  if (!SocialStore(m_Store).AddRoundSummary(roomId, uid, summary, now)) return std::nullopt;
   SqliteStatement(m_Db, "UPDATE match_ends SET final_summary = 1 WHERE room_id = ?").Bind(1, roomId).Run();
-  return true;
+  return roomId;
 }
 
 void MatchResults::SettleFinished(const LeagueRules* rules, std::int64_t uid, std::int64_t now) {
   if (!rules) return;
-  struct Waiting {
-    std::int64_t m_Room, m_StartTrophy;
-    std::string m_Summary;
-  };
-  std::vector<Waiting> finished;
+  std::vector<std::int64_t> rooms;
   {
     SqliteStatement st(m_Db,
-                       "SELECT p.room_id, p.start_trophy, r.summary FROM match_players p JOIN rooms r ON r.id = p.room_id "
-                       "JOIN match_ends e ON e.room_id = p.room_id "
+                       "SELECT p.room_id FROM match_players p JOIN match_ends e ON e.room_id = p.room_id "
                        "WHERE p.uid = ? AND p.settled = 0 AND (e.final_summary = 1 OR e.time <= ?) ORDER BY e.time");
     st.Bind(1, uid).Bind(2, now - kFinalSummarySeconds);
-    while (st.Step()) finished.push_back({st.Int(0), st.Int(1), st.Text(2)});
+    while (st.Step()) rooms.push_back(st.Int(0));
   }
-  for (const Waiting& w : finished) Settle(*rules, w.m_Room, uid, w.m_StartTrophy, w.m_Summary, now);
+  for (std::int64_t room : rooms) SettleMatch(rules, room, now);
+}
+
+void MatchResults::SettleMatch(const LeagueRules* rules, std::int64_t roomId, std::int64_t now) {
+  if (!rules) return;
+  struct Waiting {
+    std::int64_t m_Uid, m_StartTrophy;
+    std::string m_Summary;
+  };
+  std::vector<Waiting> waiting;
+  {
+    SqliteStatement st(m_Db,
+                       "SELECT p.uid, p.start_trophy, r.summary FROM match_players p JOIN rooms r ON r.id = p.room_id "
+                       "JOIN match_ends e ON e.room_id = p.room_id "
+                       "WHERE p.room_id = ? AND p.settled = 0 AND (e.final_summary = 1 OR e.time <= ?) ORDER BY p.uid");
+    st.Bind(1, roomId).Bind(2, now - kFinalSummarySeconds);
+    while (st.Step()) waiting.push_back({st.Int(0), st.Int(1), st.Text(2)});
+  }
+  for (const Waiting& w : waiting) Settle(*rules, roomId, w.m_Uid, w.m_StartTrophy, w.m_Summary, now);
 }
 
 void MatchResults::Settle(const LeagueRules& rules, std::int64_t roomId, std::int64_t uid, std::int64_t startTrophy,

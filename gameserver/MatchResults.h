@@ -13,11 +13,13 @@
 // - A match's result is known once its end is recorded and either its final summary came or
 //   kFinalSummarySeconds have passed since the end. A room that closes without a recorded end
 //   (everyone left, nobody reported the end) gives nothing.
-// - Each player is settled once per match, in a command of his own session: his own match end
-//   (15004, sent when he is out, when he leaves and when the result table opens) or his user
-//   data (12002, which the client asks for after every match and at every login). A player who
-//   left a running match is settled when he next sends either after the end is known, with his
-//   final place: leaving while ahead wins nothing the simulation did not give him.
+// - Each player is settled once per match. The final summary settles every player of the match
+//   at once: those out earlier are home by then, and an idle client at home sends nothing more.
+//   Without it, the first of the match's players to send his own match end (15004, sent when he
+//   is out, when he leaves and when the result table opens) or his user data (12002, which the
+//   client asks for after every match and at every login) once kFinalSummarySeconds have passed
+//   settles them all. A player who left a running match gets his final place: leaving while
+//   ahead wins nothing the simulation did not give him.
 // - His place is his position in the standings; a player the standings do not name, or
 //   standings that do not read (fields, numbers, places 1..n once each, every uid once, at most
 //   eight players), give him nothing.
@@ -70,10 +72,13 @@ class MatchResults {
   // nobody twice.
   void AddPlayer(std::int64_t roomId, std::int64_t uid, std::int64_t trophy);
   // The final summary of a match the player ended: kept as the room's standings when it comes
-  // in time and no final one came yet. False when no such match waits for it.
-  bool TakeFinalSummary(std::int64_t uid, std::string_view summary, std::int64_t now);
-  // Settles every finished match of the player not settled yet (nothing without league rules).
+  // in time and no final one came yet. The room's id, or none when no such match waits for it.
+  std::optional<std::int64_t> TakeFinalSummary(std::int64_t uid, std::string_view summary, std::int64_t now);
+  // Settles every player not settled yet of each finished match of the player (nothing without
+  // league rules).
   void SettleFinished(const LeagueRules* rules, std::int64_t uid, std::int64_t now);
+  // Settles every player not settled yet of the room's match, once its result is known.
+  void SettleMatch(const LeagueRules* rules, std::int64_t roomId, std::int64_t now);
 
   std::optional<MatchResultRecord> Result(std::int64_t roomId, std::int64_t uid);
 

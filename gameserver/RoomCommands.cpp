@@ -335,7 +335,7 @@ json GetRoomBattleType(CommandContext& ctx) {
 }
 
 // 15011: a round summary of the match in the player's room, kept under the player, or the final
-// one of the PvP match he just ended (MatchResults); status 0 when no match of his runs, -1 for a
+// one of the PvP match he just ended, which settles its players (MatchResults); status 0 when no match of his runs, -1 for a
 // summary too long or holding control characters, -2 once the room holds as many summaries as a
 // match can have.
 json BattleSyncPvp(CommandContext& ctx) {
@@ -345,7 +345,14 @@ json BattleSyncPvp(CommandContext& ctx) {
   SocialStore social(ctx.m_Store);
   auto room = FriendRoomOf(social, me);
   if (!room) room = PvpRoomOf(social, me);
-  if (!room || !room->m_Fighting) return Status(MatchResults(ctx.m_Store).TakeFinalSummary(me.m_Uid, *data, ctx.m_Now) ? 1 : 0);
+  if (!room || !room->m_Fighting) {
+    // The final summary makes the result known: every player of the match is settled now, as
+    // the ones out earlier may send nothing more.
+    MatchResults results(ctx.m_Store);
+    const std::optional<std::int64_t> ended = results.TakeFinalSummary(me.m_Uid, *data, ctx.m_Now);
+    if (ended) results.SettleMatch(ctx.m_Config.m_Leagues.get(), *ended, ctx.m_Now);
+    return Status(ended ? 1 : 0);
+  }
   return Status(social.AddRoundSummary(room->m_Id, me.m_Uid, *data, ctx.m_Now) ? 1 : -2);
 }
 

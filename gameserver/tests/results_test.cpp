@@ -1,7 +1,8 @@
 // PvP match results kept by the game server: the players a match starts with, the standings from
 // the room's round summaries (the final one taken right after the end), each player settled once
-// in his own session with trophies, capped candy, experience, avatar draws and his record, the
-// league tables read as the client reads them, and what forged or missing reports give.
+// (a match's players all together, once its result is known) with trophies, capped candy,
+// experience, avatar draws and his record, the league tables read as the client reads them, and
+// what forged or missing reports give.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -95,19 +96,24 @@ TEST(GameServerResults, EachPlayerIsSettledOnceWithHisFinalPlace) {
   EXPECT_EQ(ann.Status("15011", {{"data", ann.Uid() + ",1,|" + bob.Uid() + ",2,"}}), "0") << "one final summary";
   EXPECT_EQ(SocialStore(t.m_Server.Store()).Room(room)->m_Summary, final);
 
-  // Bob's place 1 in league 1 (40 trophies): +30 trophies, 24 candy, 50 experience, one draw at
-  // 100; Ann's place 2 in league 2 (120 trophies): +25, 28 candy, 55 experience.
+  // The final summary settled all three, each with his own league: Bob's place 1 in league 1
+  // (40 trophies): +30 trophies, 24 candy, 50 experience, one draw at 100; Ann's place 2 in
+  // league 2 (120 trophies): +25, 28 candy, 55 experience. Their own requests after add nothing.
+  EXPECT_EQ(PurseOf(t, bob), (Purse{70, 124, 140, 24, 1}));
+  EXPECT_EQ(PurseOf(t, ann), (Purse{145, 128, 55, 28, 0}));
   EXPECT_EQ(bob.Status("15004"), "1");
   EXPECT_EQ(PurseOf(t, bob), (Purse{70, 124, 140, 24, 1}));
   ann.Call("12002");
   EXPECT_EQ(PurseOf(t, ann), (Purse{145, 128, 55, 28, 0}));
-  // Cid, who left before the end, gets his final place (4: no reward row) at his next user data.
-  cid.Call("12002");
+  // Cid, who left before the end and sends nothing more, was settled by the final summary with
+  // his final place (4: no reward row).
   EXPECT_EQ(PurseOf(t, cid).trophy, cidBefore.trophy);
   const auto cidResult = MatchResults(t.m_Server.Store()).Result(room, cid.m_Uid);
   ASSERT_TRUE(cidResult);
   EXPECT_TRUE(cidResult->m_Settled);
   EXPECT_EQ(cidResult->m_Rank, 4);
+  cid.Call("12002");
+  EXPECT_EQ(MatchResults(t.m_Server.Store()).Result(room, cid.m_Uid)->m_Rank, 4);
 
   // Once: sent again, nothing more.
   EXPECT_EQ(bob.Status("15004"), "1");
@@ -214,16 +220,20 @@ TEST(GameServerResults, TheLastRoundWaitsForItsSummaryAndFriendMatchesGiveNothin
   ASSERT_EQ(ann.Status("15011", {{"data", bob.Uid() + ",1,|" + ann.Uid() + ",2,"}}), "1");
   bob.Call("12002");
   EXPECT_EQ(MatchResults(t.m_Server.Store()).Result(room, bob.m_Uid)->m_Rank, 1);
-  // Without it, the newest standings count kFinalSummarySeconds after the end.
+  // Without it, the newest standings count kFinalSummarySeconds after the end: the first
+  // player to ask after that settles the match's players, the one who sent nothing more too.
   Player cid = Join(t, "device-C", "Cid"), dan = Join(t, "device-D", "Dan");
   const std::int64_t second = StartMatch({&cid, &dan});
   cid.Status("15011", {{"data", dan.Uid() + ",1,|" + cid.Uid() + ",2,"}});
   ASSERT_EQ(cid.Status("15013", {{"roomId", S(second)}}), "1");
+  cid.Status("15004");
   dan.Call("12002");
   EXPECT_FALSE(MatchResults(t.m_Server.Store()).Result(second, dan.m_Uid)->m_Settled);
+  EXPECT_FALSE(MatchResults(t.m_Server.Store()).Result(second, cid.m_Uid)->m_Settled);
   t.m_Now += MatchResults::kFinalSummarySeconds;
   dan.Call("12002");
   EXPECT_EQ(MatchResults(t.m_Server.Store()).Result(second, dan.m_Uid)->m_Rank, 1);
+  EXPECT_EQ(MatchResults(t.m_Server.Store()).Result(second, cid.m_Uid)->m_Rank, 2);
 
   // A friend room's battle records nobody.
   Player eve = Join(t, "device-E", "Eve"), fay = Join(t, "device-F", "Fay");
