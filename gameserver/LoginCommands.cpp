@@ -29,12 +29,16 @@ json GetVersionAndStatus(CommandContext& ctx) {
 }
 
 // 10001: the session is alive; the server clock, the friend applications waiting and the room
-// the server has the player in (0 for none, which starts the client's invitation poll).
+// the server has the player in (0 for none, which starts the client's invitation poll). It
+// settles the player's matches whose result is known (MatchResults).
 json HeartBeatGame(CommandContext& ctx) {
   const Session& session = ctx.RequireSession();
   if (ctx.m_Params.Text("sid", 64, TextKind::Token) != session.m_Sid)
     throw CommandError(ResultCode::kBadParams, "sid is not this session");
   if (ctx.m_Maintenance.ActiveAt(ctx.m_Now)) return json{{"status", "-9"}};
+  // A client idle at home sends nothing else: a match whose result became known since is
+  // settled here.
+  MatchResults(ctx.m_Store).SettleFinished(ctx.m_Config.m_Leagues.get(), session.m_Uid, ctx.m_Now);
   const Account account = SessionAccount(ctx);
   return json{{"status", "1"},
               {"friendApply", Str(SocialStore(ctx.m_Store).ApplicationCount(account.m_Uid))},

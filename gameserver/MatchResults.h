@@ -14,12 +14,13 @@
 //   kFinalSummarySeconds have passed since the end. A room that closes without a recorded end
 //   (everyone left, nobody reported the end) gives nothing.
 // - Each player is settled once per match. The final summary settles every player of the match
-//   at once: those out earlier are home by then, and an idle client at home sends nothing more.
-//   Without it, the first of the match's players to send his own match end (15004, sent when he
-//   is out, when he leaves and when the result table opens) or his user data (12002, which the
-//   client asks for after every match and at every login) once kFinalSummarySeconds have passed
-//   settles them all. A player who left a running match gets his final place: leaving while
-//   ahead wins nothing the simulation did not give him.
+//   at once: those out earlier are home by then and may send nothing but heartbeats. Without it,
+//   the first of the match's players to send his own match end (15004, sent when he is out, when
+//   he leaves and when the result table opens), his user data (12002, which the client asks for
+//   after every match and at every login) or a heartbeat (10001, every 10 s while the client is
+//   idle) once kFinalSummarySeconds have passed settles them all. A player who left a running
+//   match gets his final place: leaving while ahead wins nothing the simulation did not give
+//   him.
 // - His place is his position in the standings; a player the standings do not name, or
 //   standings that do not read (fields, numbers, places 1..n once each, every uid once, at most
 //   eight players), give him nothing.

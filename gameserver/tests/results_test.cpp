@@ -220,23 +220,29 @@ TEST(GameServerResults, TheLastRoundWaitsForItsSummaryAndFriendMatchesGiveNothin
   ASSERT_EQ(ann.Status("15011", {{"data", bob.Uid() + ",1,|" + ann.Uid() + ",2,"}}), "1");
   bob.Call("12002");
   EXPECT_EQ(MatchResults(t.m_Server.Store()).Result(room, bob.m_Uid)->m_Rank, 1);
-  // Without it, the newest standings count kFinalSummarySeconds after the end: the first
-  // player to ask after that settles the match's players, the one who sent nothing more too.
-  Player cid = Join(t, "device-C", "Cid"), dan = Join(t, "device-D", "Dan");
-  const std::int64_t second = StartMatch({&cid, &dan});
-  cid.Status("15011", {{"data", dan.Uid() + ",1,|" + cid.Uid() + ",2,"}});
-  ASSERT_EQ(cid.Status("15013", {{"roomId", S(second)}}), "1");
-  cid.Status("15004");
-  dan.Call("12002");
-  EXPECT_FALSE(MatchResults(t.m_Server.Store()).Result(second, dan.m_Uid)->m_Settled);
-  EXPECT_FALSE(MatchResults(t.m_Server.Store()).Result(second, cid.m_Uid)->m_Settled);
-  t.m_Now += MatchResults::kFinalSummarySeconds;
-  dan.Call("12002");
-  EXPECT_EQ(MatchResults(t.m_Server.Store()).Result(second, dan.m_Uid)->m_Rank, 1);
-  EXPECT_EQ(MatchResults(t.m_Server.Store()).Result(second, cid.m_Uid)->m_Rank, 2);
+  // Without it (a match can end at a round's start, with no round left to report), the newest
+  // standings count kFinalSummarySeconds after the end: the first player to send a request
+  // after that settles the match's players, as an idle client's heartbeat does.
+  Player cid = Join(t, "device-C", "Cid"), dan = Join(t, "device-D", "Dan"), eli = Join(t, "device-E", "Eli");
+  for (const char* request : {"12002", "10001"}) {
+    const std::int64_t second = StartMatch({&cid, &dan});
+    cid.Status("15011", {{"data", dan.Uid() + ",1,|" + cid.Uid() + ",2,"}});
+    ASSERT_EQ(cid.Status("15013", {{"roomId", S(second)}}), "1");
+    cid.Status("15004");
+    dan.Call("12002");
+    EXPECT_FALSE(MatchResults(t.m_Server.Store()).Result(second, dan.m_Uid)->m_Settled);
+    EXPECT_FALSE(MatchResults(t.m_Server.Store()).Result(second, cid.m_Uid)->m_Settled);
+    t.m_Now += MatchResults::kFinalSummarySeconds;
+    eli.Call("10001", {{"sid", eli.m_Sid}});
+    EXPECT_FALSE(MatchResults(t.m_Server.Store()).Result(second, dan.m_Uid)->m_Settled) << "no match of the asker's";
+    if (std::string(request) == "10001") dan.Call("10001", {{"sid", dan.m_Sid}});
+    else dan.Call("12002");
+    EXPECT_EQ(MatchResults(t.m_Server.Store()).Result(second, dan.m_Uid)->m_Rank, 1) << request;
+    EXPECT_EQ(MatchResults(t.m_Server.Store()).Result(second, cid.m_Uid)->m_Rank, 2) << request;
+  }
 
   // A friend room's battle records nobody.
-  Player eve = Join(t, "device-E", "Eve"), fay = Join(t, "device-F", "Fay");
+  Player eve = Join(t, "device-G", "Eve"), fay = Join(t, "device-F", "Fay");
   ASSERT_EQ(eve.Status("14003", {{"toUid", fay.Uid()}}), "1");
   ASSERT_EQ(fay.Status("14008", {{"fromUid", eve.Uid()}}), "1");
   const std::int64_t friendly = std::stoll(eve.Call("15001", {{"fuid", fay.Uid()}})["roomId"].get<std::string>());

@@ -28,14 +28,15 @@ TEST(QelOnlineProcesses, FourClientsPlayARandomRoomToTheEndWithOneHashPerRound) 
   std::printf("room %s: %d rounds voted by all four\n", room.c_str(), rounds);
   EXPECT_GE(rounds, 4);
 
-  // The game server holds one settled result per player, with places 1 to 4 (each is settled by
-  // the player's own next request after the end, within the final summary's wait).
+  // The game server holds one settled result per player, with places 1 to 4: all are settled by
+  // the final summary, or, when the match ended with no round left to report, by the first
+  // request of theirs (an idle client's heartbeat every 10 s) after the summary's 30 s wait.
   const auto settled = [&] {
     GameStore store(match.Db().string());
     SqliteStatement rows(store.Db(), "SELECT COUNT(*) FROM match_players WHERE settled = 1");
     return rows.Step() && rows.Int(0) >= 4;
   };
-  EXPECT_TRUE(match.Until(settled, std::chrono::seconds(40)));
+  EXPECT_TRUE(match.Until(settled, std::chrono::seconds(60)));
   GameStore store(match.Db().string());
   SqliteStatement rows(store.Db(), "SELECT uid, settled, rank FROM match_players ORDER BY rank");
   std::vector<int> ranks;
