@@ -41,6 +41,8 @@ struct MatchPlayer {
   std::unique_ptr<ScriptedHuman> m_Scripted;
   bool m_Human = true;             // a scripted player sends inputs for the own seat
   float m_QuitAt = -1;             // engine time when the core asked to quit
+  float m_LoadSeconds = 0;         // how long its battle scene loads after the start message
+  float m_StartMessageAt = -1;     // engine time of the start message
   std::vector<std::string> m_Summaries;  // the round summaries sent to the game server
   int m_ConnectionBoxes = 0;
   int m_InputsSent = 0;

@@ -67,13 +67,14 @@ NetworkRPC::Env MatchWorld::Env(MatchPlayer& p) {
   env.m_Me = [player] { return player->Me(); };
   env.m_EngineTime = [engine] { return engine->Time().Time(); };
   env.m_FrameCount = [engine] { return engine->Time().FrameCount(); };
-  env.m_OnStartMessage = [player](const std::string& roomName) {
+  env.m_OnStartMessage = [this, player](const std::string& roomName) {
+    player->m_StartMessageAt = Now();
     player->S().NoteMatchStarted(roomName);
     player->m_Match = std::make_unique<TestMatch>([player](std::int16_t round, std::int32_t hash) {
       if (player->m_Core) player->m_Core->HashVote(round, hash);
     });
   };
-  env.m_BattleFlowExists = [player] { return player->m_Match != nullptr; };
+  env.m_BattleFlowExists = [this, player] { return player->m_Match != nullptr && Now() - player->m_StartMessageAt >= player->m_LoadSeconds; };
   env.m_StartGame = [player](float elapsed) {
     NetworkRPC& core = *player->m_Core;
     if (core.RoundReported() > 0) player->m_Match->SetRejoining(core.RoundReported());

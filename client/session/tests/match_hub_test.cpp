@@ -2,7 +2,8 @@
 // jitter: each client runs its own simulation from the inputs the room relays, and they agree on
 // every round's hash; an input lost on the way to one client makes exactly that one leave; a client
 // that leaves and rejoins catches up from the room's buffer and votes the same hashes again; forged
-// messages change nothing.
+// messages change nothing; a client whose battle scene loads past the start takes the inputs sent
+// meanwhile.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -128,6 +129,24 @@ TEST(SessionMatch, AnInputLostOnTheWayToOneClientMakesExactlyThatOneLeave) {
   const std::string problem = "Hash Sync Problem with ";
   EXPECT_TRUE(std::any_of(world.Sessions().m_LogCapture.Entries().begin(), world.Sessions().m_LogCapture.Entries().end(),
                           [&](const plat::LogEntry& e) { return e.m_Text.rfind(problem, 0) == 0; }));
+}
+
+TEST(SessionMatch, AClientWhoseSceneLoadsPastTheStartTakesTheInputsSentMeanwhile) {
+  // The third client's battle scene is still loading when the match starts: the others' inputs
+  // of the first seconds reach it before its simulation starts, which then catches up from 0.
+  MatchWorld world(WorldKind::Hub, 71, Latency());
+  std::vector<MatchPlayer*> players = AddHumans(world, 3);
+  MatchPlayer& late = *players[2];
+  late.m_LoadSeconds = 20;
+  ASSERT_TRUE(world.StartRandomMatch(players, 4, 60));
+  EXPECT_GT(late.m_Match->Elapsed(), 5.0f) << "it started late";
+  ASSERT_TRUE(world.RunUntil([&] { return late.m_Match->Round() >= 5; }, 900));
+  world.Run(10);  // the votes of round 4 go out
+  EXPECT_LT(late.m_QuitAt, 0) << "it left the match";
+  ExpectSameHashes(players, 4);
+  for (MatchPlayer* p : players) EXPECT_GE(static_cast<int>(p->m_Match->Hashes().size()), 4) << p->Uid();
+  for (const plat::LogEntry& e : world.Sessions().m_LogCapture.Entries())
+    EXPECT_EQ(e.m_Text.find("rollback failed"), std::string::npos) << e.m_Text;
 }
 
 TEST(SessionMatch, AClientThatLeavesAtRound5RejoinsCatchesUpAndVotesTheSameHashes) {
