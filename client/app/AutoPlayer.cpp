@@ -20,6 +20,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
 #include "scene/agents/QelAILibVornAgent_Player.h"
+#include "scene/bridge/QelPlatform.h"
 #include "scene/bridge/QelVornLibInterface.h"
 #include "simulation/state/QelAILibInterface.h"
 #include "simulation/state/QelBrainData_Level.h"
@@ -30,6 +31,7 @@ namespace {
 constexpr int kDragFrames = 8;   // the finger's way from the card to the cell
 constexpr int kWaitFrames = 10;       // for the simulation to take the card: at least so many frames
 constexpr float kWaitSeconds = 1.0f;  // and so long
+constexpr float kBehindSeconds = 1.0f;  // the simulation this far behind its clock is catching up
 constexpr int kUncoverTaps = 3;       // taps on whatever covers a card before the round is left
 
 QelBrainData_Player* LocalPlayer() {
@@ -39,8 +41,20 @@ QelBrainData_Player* LocalPlayer() {
                    : nullptr;
 }
 
-// The round whose preparation shows the dealt cards in the shop strip; none otherwise.
+// Whether the simulation is behind its clock (a late start, a process starved of the processor
+// for a while): it then runs many ticks a frame, and an input made now would be stamped with a
+// time the other clients of the match have long passed.
+bool CatchingUp() {
+  QelVornLibInterface& bridge = QelVornLibInterface::Instance();
+  auto* mode = dynamic_cast<QelPlatform_GamePlay*>(bridge.Platform());
+  const QelContext* context = bridge.ContextObj();
+  return mode && context && mode->ElapsedTime() - QelAILibInterface::CurrentFrameTime(*context).floatValue() > kBehindSeconds;
+}
+
+// The round whose preparation shows the dealt cards in the shop strip, while the simulation is
+// up to date; none otherwise.
 std::optional<int> ShopRound() {
+  if (CatchingUp()) return std::nullopt;
   const QelBrainData_Level* level = QelBrainData_Level::GetLevelBrain(QelVornLibInterface::Instance().ContextObj());
   const QelBrainData_Player* me = LocalPlayer();
   BattleView* view = BattleView::Instance();
