@@ -171,6 +171,7 @@ void AutoPlayer::Begin(int slot) {
     m_From = *from;
     m_Frames = 0;
     m_Step = Step::Uncover;
+    m_ToBench = false;
     if (const std::optional<plat::Vec2> cell = FreeCell(GetEngine())) {
       m_To = *cell;
       m_Next = Step::Drag;
@@ -247,10 +248,9 @@ void AutoPlayer::Update() {
     case Step::WaitDrop:
       if (Bought(m_Slot)) {
         ++(m_ToBench ? m_ToBenchCount : m_ToBoard);
-        m_ToBench = false;
         return Begin(m_Slot + 1);
       }
-      // The board did not take the card: nothing more this round.
+      // The board or the bench did not take the card: nothing more this round.
       if (m_Frames >= kWaitFrames && GetEngine().Time().UnscaledTime() - m_Since > kWaitSeconds) EndRound();
       return;
   }
