@@ -32,7 +32,6 @@ constexpr int kDragFrames = 8;   // the finger's way from the card to the cell
 constexpr int kWaitFrames = 10;       // for the simulation to take the card: at least so many frames
 constexpr float kWaitSeconds = 1.0f;  // and so long
 constexpr float kBehindSeconds = 1.0f;  // the simulation this far behind its clock is catching up
-constexpr int kUncoverTaps = 3;       // taps on whatever covers a card before the round is left
 
 QelBrainData_Player* LocalPlayer() {
   const QelAILibVornAgent_Player* me = QelAILibVornAgent_Player::Me();
@@ -92,28 +91,6 @@ plat::Vec2 OnScreen(const plat::Camera& cam, plat::Vec3 world) {
   return {s.x, s.y};
 }
 
-const CardHandler* CardAt(int slot) {
-  BattleView* view = BattleView::Instance();
-  return view && slot < static_cast<int>(view->mCards.size()) ? view->mCards[static_cast<std::size_t>(slot)].Get() : nullptr;
-}
-
-// Whether the bench takes the card of a shop slot.
-bool BenchTakes(int slot) {
-  BattleView* view = BattleView::Instance();
-  const QelBrainData_Player* me = LocalPlayer();
-  if (!view || !me || slot >= static_cast<int>(view->mCards.size())) return false;
-  const CardHandler* card = view->mCards[static_cast<std::size_t>(slot)].Get();
-  if (!card || !card->UnitData) return false;
-  const auto& row = card->UnitData->Ref();
-  return me->CanInsertToBench(CardInfo(row.m_Id, row.m_Level));
-}
-
-// The touchable object a finger at `at` would touch first.
-plat::GameObject* FirstHit(plat::Engine& engine, plat::Vec2 at) {
-  const std::vector<plat::RaycastResult> hits = engine.Service<plat::UISystem>().RaycastAll(at);
-  return hits.empty() ? nullptr : hits.front().m_GameObject.Get();
-}
-
 // A cell of the own half the board takes a new unit on (its population allowing), on the screen.
 std::optional<plat::Vec2> FreeCell(plat::Engine& engine) {
   const QelBrainData_Player* me = LocalPlayer();
@@ -168,20 +145,12 @@ void AutoPlayer::Begin(int slot) {
   for (m_Slot = slot; m_Slot < 5; ++m_Slot) {
     const std::optional<plat::Vec2> from = Affordable(m_Slot);
     if (!from) continue;
+    const std::optional<plat::Vec2> cell = FreeCell(GetEngine());
+    if (!cell) break;  // the board takes no more
     m_From = *from;
+    m_To = *cell;
+    m_Step = Step::Drag;
     m_Frames = 0;
-    m_Step = Step::Uncover;
-    m_ToBench = false;
-    if (const std::optional<plat::Vec2> cell = FreeCell(GetEngine())) {
-      m_To = *cell;
-      m_Next = Step::Drag;
-      return;
-    }
-    // The board takes no more: a tap buys the card for the bench while it has room.
-    if (!BenchTakes(m_Slot)) continue;
-    m_To = m_From;
-    m_ToBench = true;
-    m_Next = Step::Tap;
     return;
   }
   // Nothing more to buy this round.
@@ -201,7 +170,7 @@ void AutoPlayer::Update() {
   const std::optional<int> round = ShopRound();
   if (!round) {
     // The preparation ended under the finger: let go where it is.
-    if (m_Step == Step::Drag || m_Step == Step::Uncover || m_Step == Step::Release) Touch(plat::InputEvent::Kind::TouchUp, m_To);
+    if (m_Step == Step::Drag || m_Step == Step::Release) Touch(plat::InputEvent::Kind::TouchUp, m_To);
     m_Step = Step::Look;
     return;
   }
@@ -218,27 +187,6 @@ void AutoPlayer::Update() {
       else Touch(K::TouchMove, plat::Vec2::Lerp(m_From, m_To, static_cast<float>(m_Frames - 1) / kDragFrames));
       if (m_Frames > kDragFrames) m_Step = Step::Release;
       return;
-    case Step::Uncover: {
-      // The unit panel a drag opened stays over the shop strip until a tap elsewhere closes it,
-      // as a player's would: whatever lies over the card is tapped away first (down, and up in
-      // the next frame).
-      if (m_Frames % 2 == 0) return Touch(K::TouchUp, m_From);
-      plat::GameObject* hit = FirstHit(GetEngine(), m_From);
-      if (hit && hit->GetComponent<CardHandler>() == CardAt(m_Slot)) {
-        m_Step = m_Next;
-        m_Frames = 0;
-        return;
-      }
-      if (m_Frames > 2 * kUncoverTaps) return EndRound();
-      Touch(K::TouchDown, m_From);
-      return;
-    }
-    case Step::Tap:
-      // A tap is shorter than the hold time however long a frame lasts: down, and up in the
-      // next frame.
-      Touch(K::TouchDown, m_From);
-      m_Step = Step::Release;
-      return;
     case Step::Release:
       Touch(K::TouchUp, m_To);
       m_Step = Step::WaitDrop;
@@ -247,10 +195,10 @@ void AutoPlayer::Update() {
       return;
     case Step::WaitDrop:
       if (Bought(m_Slot)) {
-        ++(m_ToBench ? m_ToBenchCount : m_ToBoard);
+        ++m_ToBoard;
         return Begin(m_Slot + 1);
       }
-      // The board or the bench did not take the card: nothing more this round.
+      // The board did not take the card: nothing more this round.
       if (m_Frames >= kWaitFrames && GetEngine().Time().UnscaledTime() - m_Since > kWaitSeconds) EndRound();
       return;
   }

@@ -1,6 +1,6 @@
 // The auto-player, the developer's stand-in for a player's hands: in an offline match it buys
-// through the shop strip's touches, dragging the units onto the own board while it takes them
-// and tapping them onto the bench once it takes no more, preparation after preparation; it answers the rejoin question with Yes and leaves every other question alone.
+// through the shop strip's touches, dragging the units onto the own board while it takes them,
+// preparation after preparation; it answers the rejoin question with Yes and leaves every other question alone.
 #include <gtest/gtest.h>
 
 #include "client/app/AutoPlayer.h"
@@ -71,7 +71,7 @@ TEST(QelAutoPlayer, BuysAndPlacesUnitsOnTheOwnBoardInEveryPreparation) {
   // The match and its preparations, a tenth and a quarter of a second a frame.
   ASSERT_TRUE(world.RunUntil([] { return BattleFlow::Instance() && BattleFlow::Instance()->GetFsmState() == eBattleState::BattleReady; }, 15, 0.1f));
   ASSERT_TRUE(world.RunUntil([&] { return hands.m_Player->RoundsPlayed() >= kPreparations; }, 600, 0.25f)) << hands.m_Player->RoundsPlayed();
-  QelBrainData_Player* me = LocalPlayer();
+  const QelBrainData_Player* me = LocalPlayer();
   ASSERT_NE(me, nullptr);
   const auto& board = me->m_DynamicStruct.BoardUnitInfoList();
   ASSERT_TRUE(board);
@@ -79,25 +79,6 @@ TEST(QelAutoPlayer, BuysAndPlacesUnitsOnTheOwnBoardInEveryPreparation) {
   // grows with the player's level).
   EXPECT_GE(hands.m_Player->CardsToBoard(), 1);
   EXPECT_EQ(static_cast<int>(board->size()), hands.m_Player->CardsToBoard());
-  EXPECT_EQ(hands.m_Player->CardsToBench(), 0) << "the board had room";
-
-  // Rich in the next preparation: the board fills up to its population, then taps on the shop
-  // cards buy for the bench (three of a kind merge: board and bench hold no more than were
-  // bought).
-  const auto onBench = [&] {
-    int n = 0;
-    if (const auto& slots = me->m_DynamicStruct.m_HomeSlots)
-      for (const auto& slot : *slots) n += slot.m_StackCount > 0;
-    return n;
-  };
-  const int benchBefore = onBench();
-  // A drag now and then comes to nothing and ends its preparation: up to three preparations.
-  me->m_DynamicStruct.SetGold(60);
-  const int played = hands.m_Player->RoundsPlayed();
-  ASSERT_TRUE(world.RunUntil([&] { return hands.m_Player->CardsToBench() > 0 || hands.m_Player->RoundsPlayed() > played + 2; }, 900, 0.25f));
-  EXPECT_GE(hands.m_Player->CardsToBench(), 1);
-  EXPECT_GE(onBench(), benchBefore + 1);
-  EXPECT_LE(static_cast<int>(board->size()) + onBench(), hands.m_Player->CardsToBoard() + hands.m_Player->CardsToBench());
 }
 
 TEST(QelAutoPlayer, AnswersTheRejoinQuestionWithYesAndNoOtherQuestion) {

@@ -27,6 +27,13 @@ TEST(QelOnlineProcesses, FourClientsPlayARandomRoomToTheEndWithOneHashPerRound) 
   const int rounds = CheckVotes(match, {0, 1, 2, 3});
   std::printf("room %s: %d rounds voted by all four\n", room.c_str(), rounds);
   EXPECT_GE(rounds, 4);
+  // The hands bought cards through the match, round after round, not just once.
+  int bought = 0;
+  const std::string hands = match.Log(0);
+  const std::regex shop(R"(auto-play went through the shop of round \d+ \((\d+) cards)");
+  for (auto it = std::sregex_iterator(hands.begin(), hands.end(), shop); it != std::sregex_iterator(); ++it)
+    bought = std::stoi((*it)[1].str());
+  EXPECT_GE(bought, 4) << "cards the hands put onto the board";
 
   // The game server holds one settled result per player, with places 1 to 4: all are settled by
   // the final summary, or, when the match ended with no round left to report, by the first
