@@ -27,6 +27,9 @@ bool IsCombining(std::uint32_t cp) {
 }
 bool IsWide(std::uint32_t cp) { return cp >= 0x2E80 && !(cp >= 0xAC00 && cp <= 0xD7A3); }
 bool IsSpace(std::uint32_t cp) { return cp == ' ' || cp == '\t' || cp == 0x3000; }
+// U+200B, the zero-width space: texts in scripts written without spaces (Thai) mark with it
+// where a line may break between words. It has no width and is never drawn.
+bool IsBreakMark(std::uint32_t cp) { return cp == kZeroWidthSpace; }
 
 void WarnNoFonts() {
   static bool warned = false;
@@ -261,23 +264,28 @@ TextLayout LayoutText(const std::vector<TextSpan>& spans, float maxWidth, float 
       lg.m_Style = st;
       lg.m_Byte = base + i;
       lg.m_Bytes = len;
-      // Combining marks stay in the face of the letter they sit on when it has them.
-      if (IsCombining(lg.m_CodePoint) && !g.empty() && lib.HasGlyph(g.back().m_Face, lg.m_CodePoint))
+      // Combining marks (and break marks) stay in the face of the letter they sit on when it has them.
+      if (IsBreakMark(lg.m_CodePoint) && !g.empty())
+        lg.m_Face = g.back().m_Face;
+      else if (IsCombining(lg.m_CodePoint) && !g.empty() && lib.HasGlyph(g.back().m_Face, lg.m_CodePoint))
         lg.m_Face = g.back().m_Face;
       else
         lg.m_Face = lib.FaceFor(lg.m_CodePoint, st.m_Bold);
       g.push_back(lg);
     }
   }
-  // Advances: prefix widths within runs of one face and size, so shaping and marks count.
+  // Advances: prefix widths within runs of one face and size, so shaping and marks count. A
+  // break mark ends a run and has no advance (a face without its glyph would measure a box).
+  const auto endsRun = [](std::uint32_t cp) { return cp == '\n' || IsSpace(cp) || IsBreakMark(cp); };
   for (std::size_t a = 0; a < g.size();) {
     std::size_t b = a + 1;
     while (b < g.size() && g[b].m_Face == g[a].m_Face && g[b].m_Style.m_Size == g[a].m_Style.m_Size &&
-           g[b].m_CodePoint != '\n' && g[a].m_CodePoint != '\n' && !IsSpace(g[b].m_CodePoint) && !IsSpace(g[b - 1].m_CodePoint))
+           g[a].m_CodePoint != '\n' && !IsBreakMark(g[a].m_CodePoint) && !endsRun(g[b].m_CodePoint) &&
+           !IsSpace(g[b - 1].m_CodePoint))
       ++b;
     float prev = 0;
     for (std::size_t k = a; k < b; ++k) {
-      if (g[k].m_CodePoint == '\n') continue;
+      if (g[k].m_CodePoint == '\n' || IsBreakMark(g[k].m_CodePoint)) continue;
       const float w = lib.Measure(g[k].m_Face, g[k].m_Style.m_Size,
                                   std::string_view(out.m_Visible).substr(g[a].m_Byte, g[k].m_Byte + g[k].m_Bytes - g[a].m_Byte));
       g[k].m_Advance = std::max(0.0f, w - prev);
@@ -285,15 +293,15 @@ TextLayout LayoutText(const std::vector<TextSpan>& spans, float maxWidth, float 
     }
     a = b;
   }
-  // Greedy breaking: after spaces, after a hyphen inside a word (not a minus sign), around wide
-  // (CJK) characters, and anywhere inside a word too long for a line (never before a combining
-  // mark).
+  // Greedy breaking: after spaces and break marks, after a hyphen inside a word (not a minus
+  // sign), around wide (CJK) characters, and anywhere inside a word too long for a line (never
+  // before a combining mark).
   int line = 0;
   float x = 0;
   std::size_t lineStart = 0;
   auto canBreakBefore = [&](std::size_t i) {
     if (i == 0 || IsCombining(g[i].m_CodePoint)) return false;
-    return IsSpace(g[i - 1].m_CodePoint) || (g[i - 1].m_CodePoint == '-' && i >= lineStart + 2 && !IsSpace(g[i - 2].m_CodePoint)) || IsWide(g[i].m_CodePoint) ||
+    return IsSpace(g[i - 1].m_CodePoint) || IsBreakMark(g[i - 1].m_CodePoint) || (g[i - 1].m_CodePoint == '-' && i >= lineStart + 2 && !IsSpace(g[i - 2].m_CodePoint)) || IsWide(g[i].m_CodePoint) ||
            IsWide(g[i - 1].m_CodePoint);
   };
   std::vector<std::size_t> lineStarts{0};
@@ -342,7 +350,7 @@ TextLayout LayoutText(const std::vector<TextSpan>& spans, float maxWidth, float 
   std::vector<bool> seen(out.m_Lines.size(), false);
   for (const LaidGlyph& lg : g) {
     LaidLine& l = out.m_Lines[static_cast<std::size_t>(lg.m_Line)];
-    if (lg.m_CodePoint == '\n') continue;
+    if (lg.m_CodePoint == '\n' || IsBreakMark(lg.m_CodePoint)) continue;
     const float asc = lib.Ascent(lg.m_Face, lg.m_Style.m_Size), skip = lib.LineSkip(lg.m_Face, lg.m_Style.m_Size);
     if (!seen[static_cast<std::size_t>(lg.m_Line)]) {
       seen[static_cast<std::size_t>(lg.m_Line)] = true;

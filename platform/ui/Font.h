@@ -14,6 +14,10 @@
 
 namespace plat {
 
+// The zero-width space: where a line may break inside text written without spaces between
+// its words (Thai). The layout breaks there, gives it no width and never draws it.
+inline constexpr std::uint32_t kZeroWidthSpace = 0x200B;
+
 struct TextStyle {
   Color m_Color = Color::White();
   int m_Size = 14;

@@ -96,14 +96,16 @@ void Text::Draw(std::vector<UIDrawItem>& out, float alpha) {
   const TextLayout& L = *p.m_Layout;
   FontLibrary& lib = FontLibrary::Instance();
   std::vector<UIDrawItem> runs;
+  // Line breaks and break marks are never drawn: each ends a run.
+  const auto unseen = [](std::uint32_t cp) { return cp == '\n' || cp == kZeroWidthSpace; };
   for (std::size_t a = 0; a < L.m_Glyphs.size();) {
     const LaidGlyph& g0 = L.m_Glyphs[a];
     std::size_t b = a + 1;
-    while (b < L.m_Glyphs.size() && L.m_Glyphs[b].m_Line == g0.m_Line && L.m_Glyphs[b].m_Face == g0.m_Face &&
-           L.m_Glyphs[b].m_Style.m_Size == g0.m_Style.m_Size && L.m_Glyphs[b].m_Style.m_Color == g0.m_Style.m_Color &&
-           L.m_Glyphs[b].m_CodePoint != '\n')
+    while (b < L.m_Glyphs.size() && !unseen(g0.m_CodePoint) && L.m_Glyphs[b].m_Line == g0.m_Line &&
+           L.m_Glyphs[b].m_Face == g0.m_Face && L.m_Glyphs[b].m_Style.m_Size == g0.m_Style.m_Size &&
+           L.m_Glyphs[b].m_Style.m_Color == g0.m_Style.m_Color && !unseen(L.m_Glyphs[b].m_CodePoint))
       ++b;
-    if (g0.m_CodePoint == '\n') {
+    if (unseen(g0.m_CodePoint)) {
       a = b;
       continue;
     }

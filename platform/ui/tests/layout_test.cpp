@@ -15,6 +15,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/UITypes.h"
 #include "platform/ui/UILook.h"
+#include "platform/ui/tests/text_fit_check.h"
 #include "platform/ui/tests/ui_support.h"
 
 namespace plat {
@@ -324,6 +325,49 @@ TEST_F(PlatUILayout, TextWrapsMeasuresAndPlacesCharacters) {
   // The cut is the widget's own: the same text untruncated has all its lines again.
   t.m_TruncateLines = false;
   EXPECT_EQ(t.Lines().size(), lines.size());
+}
+
+TEST_F(PlatUILayout, ThaiBreaksOnlyAtItsZeroWidthSpaces) {
+  GameObject& o = Box("Label", m_Canvas->GetTransform(), {540, 960}, {230, 400});
+  Text& t = o.AddComponent<Text>();
+  t.m_FontSize = 24;
+  // "The last player left standing is the winner of this match", a zero-width space between words.
+  const std::vector<std::string> words = {"ผู้เล่น", "ที่", "เหลือ", "รอด", "คน", "สุดท้าย", "คือ", "ผู้ชนะ", "ของ", "การแข่งขัน", "ครั้ง", "นี้"};
+  std::string marked, plain;
+  for (const std::string& w : words) {
+    marked += (marked.empty() ? "" : "\u200B") + w;
+    plain += w;
+  }
+  t.SetText(marked);
+  const auto chars = t.Characters();
+  ASSERT_GE(t.Lines().size(), 2u);
+  for (const LineInfo& l : t.Lines()) EXPECT_LE(l.m_Width, 230.01f);
+  EXPECT_EQ(plattest::BrokenWord(chars, t.VisibleText()), "") << "every line starts with a whole word";
+  for (const CharInfo& c : chars)
+    if (c.m_CodePoint == kZeroWidthSpace) {
+      EXPECT_EQ(c.m_Advance, 0.0f);
+    }
+  // The marks take no room and are never drawn: the runs read the words only.
+  const float markedWidth = t.PreferredWidth();
+  std::vector<UIDrawItem> drawn;
+  t.Draw(drawn, 1);
+  std::string shown;
+  for (const UIDrawItem& d : drawn) shown += d.m_Text;
+  EXPECT_EQ(shown, plain);
+  // The same words without marks (laid out after the marked text, so a cache keyed without the
+  // marks would hand back the marked breaks) run on to the rect's end and break inside a word.
+  t.SetText(plain);
+  EXPECT_NEAR(t.PreferredWidth(), markedWidth, 2.0f);
+  EXPECT_NE(plattest::BrokenWord(t.Characters(), t.VisibleText()), "");
+  // A mark never keeps a word too long for the line from breaking, and marks alone lay out empty.
+  t.SetText("การแข่งขัน\u200Bการแข่งขันการแข่งขันการแข่งขัน");
+  EXPECT_GE(t.Lines().size(), 2u);
+  for (const LineInfo& l : t.Lines()) EXPECT_LE(l.m_Width, 230.01f);
+  t.SetText("\u200B\u200B");
+  EXPECT_EQ(t.PreferredWidth(), 0.0f);
+  drawn.clear();
+  t.Draw(drawn, 1);
+  EXPECT_TRUE(drawn.empty());
 }
 
 TEST(PlatUIText, LayoutsAreKeptByTextStyleWidthAndScale) {

@@ -4,6 +4,7 @@
 
 #include "platform/ui/Font.h"
 #include "platform/ui/Raster.h"
+#include "platform/ui/tests/text_fit_check.h"
 #include "platform/ui/tests/ui_support.h"
 
 namespace plat {
@@ -63,6 +64,42 @@ TEST_F(PlatUIScreenshot, ScriptsOfTheOfferedLanguagesShowGlyphs) {
   const int row = 960 - static_cast<int>(b.Center().y);
   EXPECT_GT(img.Pixel(static_cast<int>(b.x + b.width * 0.5f), row).g, 0.7f);
   EXPECT_LT(img.Pixel(static_cast<int>(b.x + b.width * 0.7f), row).g, 0.3f);
+}
+
+// A Thai paragraph wrapped in a narrow panel, twice: with zero-width spaces between its words it
+// breaks only between words; without them the layout must break wherever a line is full.
+TEST_F(PlatUIScreenshot, ThaiWrapsBetweenWords) {
+  UISystem& ui = m_Engine.Service<UISystem>();
+  ui.SetScreenSize({540, 960});
+  GameObject& bg = Box("Background", m_Canvas->GetTransform(), {540, 960}, {1080, 1920});
+  bg.AddComponent<Image>().SetColor({0.12f, 0.14f, 0.2f, 1});
+  // "Fight seven other players. The last player left standing wins the match."
+  const std::string marked =
+      "สู้\u200Bกับ\u200Bผู้เล่น\u200Bอีก\u200Bเจ็ด\u200Bคน "
+      "ผู้เล่น\u200Bคน\u200Bสุดท้าย\u200Bที่\u200Bเหลือ\u200Bรอด\u200Bคือ\u200Bผู้ชนะ\u200Bของ\u200Bการแข่งขัน";
+  std::string plain;
+  for (std::size_t i = 0, len = 0; i < marked.size(); i += len)
+    if (DecodeUtf8(marked, i, len) != kZeroWidthSpace) plain += marked.substr(i, len);
+  std::vector<Text*> texts;
+  for (int i = 0; i < 2; ++i) {
+    GameObject& panel = Box(i ? "Plain" : "Marked", bg.GetTransform(), {540, 1380 - 760.0f * i}, {560, 600});
+    panel.AddComponent<Image>().SetColor({0.22f, 0.26f, 0.36f, 1});
+    GameObject& o = Box("Text", panel.GetTransform(), {280, 300}, {520, 560});
+    Text& t = o.AddComponent<Text>();
+    t.m_FontSize = 48;
+    t.m_Alignment = TextAnchor::UpperLeft;
+    t.SetText(i ? plain : marked);
+    texts.push_back(&t);
+  }
+  ui.Update();
+  const auto items = ui.BuildDrawList();
+  ASSERT_TRUE(WritePng("ui_thai_wrap.png", RasterizeUI(items, 540, 960, {0, 0, 0, 1})));
+  // Only the unmarked copy breaks inside a word; the marked one has whole words on every line.
+  const std::vector<std::string> faults = plattest::TextFaults(items);
+  ASSERT_EQ(faults.size(), 1u) << (faults.empty() ? "" : faults[0]);
+  EXPECT_EQ(faults[0].rfind("word broken across lines", 0), 0u) << faults[0];
+  EXPECT_NE(faults[0].find("in \"" + plain + "\""), std::string::npos) << faults[0];
+  EXPECT_GE(texts[0]->Lines().size(), 3u);
 }
 
 }  // namespace

@@ -38,22 +38,22 @@ inline constexpr bool kSanitizerBuild = false;
 
 // The first word that the layout broke across two lines where no break may fall (it does so only
 // with a word too long for its rect): two characters on different lines, neither of them a space
-// and neither a wide (CJK) one, around which lines may break, nor a hyphen before the break. Thai,
-// written without spaces between its words, is broken by the layout wherever a line is full (it
-// knows no Thai words), so a break inside Thai is not told. Empty when there is none.
+// or a zero-width space (which Thai texts put between their words) and neither a wide (CJK) one,
+// around which lines may break, nor a hyphen before the break. Empty when there is none.
 inline std::string BrokenWord(const std::vector<plat::CharInfo>& chars, const std::string& visible) {
-  const auto space = [](std::uint32_t cp) { return cp == ' ' || cp == '\t' || cp == '\n' || cp == 0x3000; };
-  const auto free = [](std::uint32_t cp) { return (cp >= 0x2E80 && !(cp >= 0xAC00 && cp <= 0xD7A3)) || (cp >= 0x0E00 && cp <= 0x0E7F); };
+  const auto space = [](std::uint32_t cp) { return cp == ' ' || cp == '\t' || cp == '\n' || cp == 0x3000 || cp == plat::kZeroWidthSpace; };
+  const auto free = [](std::uint32_t cp) { return cp >= 0x2E80 && !(cp >= 0xAC00 && cp <= 0xD7A3); };
   for (std::size_t i = 1; i < chars.size(); ++i) {
     const plat::CharInfo &a = chars[i - 1], &b = chars[i];
     if (a.m_Line == b.m_Line || space(a.m_CodePoint) || space(b.m_CodePoint) || free(a.m_CodePoint) || free(b.m_CodePoint) ||
         a.m_CodePoint == '-')
       continue;
     // The word around the break, from the space before it to the space after it.
-    std::size_t from = a.m_Byte, to = b.m_Byte;
-    while (from > 0 && !space(static_cast<unsigned char>(visible[from - 1]))) --from;
-    while (to < visible.size() && !space(static_cast<unsigned char>(visible[to]))) ++to;
-    return visible.substr(from, to - from);
+    std::size_t from = i - 1, to = i;
+    while (from > 0 && !space(chars[from - 1].m_CodePoint)) --from;
+    while (to < chars.size() && !space(chars[to].m_CodePoint)) ++to;
+    const std::size_t end = to < chars.size() ? chars[to].m_Byte : visible.size();
+    return visible.substr(chars[from].m_Byte, end - chars[from].m_Byte);
   }
   return {};
 }
