@@ -13,6 +13,7 @@
 #include "client/ui/framework/TextManager.h"
 #include "config/ConfigLibInterface.h"
 #include "config/TableTsv.h"
+#include "platform/ui/Font.h"
 #include "tools/qeltexts/TextSource.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +32,42 @@ std::set<int> PlaceholderNumbers(std::string_view t) {
     }
   }
   return out;
+}
+
+std::string MisplacedBreakMark(std::string_view t) {
+  constexpr std::uint32_t kMark = 0x200B;
+  std::vector<std::uint32_t> cps;
+  std::vector<std::size_t> at;
+  for (std::size_t i = 0, len = 0; i < t.size(); i += len) {
+    at.push_back(i);
+    cps.push_back(plat::DecodeUtf8(t, i, len));
+  }
+  const auto blank = [](std::uint32_t cp) { return cp == ' ' || cp == '\t' || cp == '\n' || cp == 0x3000 || cp == 0xA0 || cp == kMark; };
+  // Marks that belong to the letter before them: combining vowels and tones, and the Thai vowels,
+  // the repeat mark and the abbreviation mark written after their consonant.
+  const auto follows = [](std::uint32_t cp) {
+    return (cp >= 0x300 && cp <= 0x36F) || cp == 0xE2F || cp == 0xE30 || cp == 0xE31 || cp == 0xE32 || cp == 0xE33 ||
+           (cp >= 0xE34 && cp <= 0xE3A) || cp == 0xE45 || (cp >= 0xE46 && cp <= 0xE4E);
+  };
+  const auto leads = [](std::uint32_t cp) { return cp >= 0xE40 && cp <= 0xE44; };  // เ แ โ ใ ไ
+  int brace = 0, angle = 0;
+  for (std::size_t k = 0; k < cps.size(); ++k) {
+    const std::uint32_t cp = cps[k];
+    if (cp == '{') ++brace;
+    else if (cp == '}' && brace > 0) --brace;
+    else if (cp == '<') ++angle;
+    else if (cp == '>' && angle > 0) --angle;
+    if (cp != kMark) continue;
+    const std::string where = " (byte " + std::to_string(at[k]) + ")";
+    if (k == 0) return "a zero-width space starts the text";
+    if (k + 1 == cps.size()) return "a zero-width space ends the text";
+    if (blank(cps[k - 1]) || blank(cps[k + 1])) return "a zero-width space beside a space, a line break or another one" + where;
+    if (follows(cps[k + 1])) return "a zero-width space before a mark or vowel that belongs to the letter before it" + where;
+    if (leads(cps[k - 1])) return "a zero-width space after a vowel written before its consonant" + where;
+    if (brace > 0) return "a zero-width space inside a placeholder" + where;
+    if (angle > 0) return "a zero-width space inside a rich-text tag" + where;
+  }
+  return {};
 }
 
 namespace {
@@ -216,6 +253,14 @@ int RunTextCheck(const TextCheckOptions& o, std::ostream& out, std::ostream& err
   const auto& en = texts[TextManager::EN];
   for (std::size_t n = 0; n < keys.size() && n < en.size(); ++n)
     if (en[n].empty() && keys[n].rfind("Unused_", 0) != 0) problem("EN " + keys[n] + " (id " + std::to_string(n) + "): no English text");
+
+  // Zero-width spaces only where a line may break between two words.
+  for (int l = 0; l < TextManager::LANGUAGE_COUNT; ++l) {
+    const auto& t = texts[static_cast<std::size_t>(l)];
+    for (std::size_t n = 0; n < keys.size() && n < t.size(); ++n)
+      if (const std::string why = MisplacedBreakMark(t[n]); !why.empty())
+        problem(LanguageCode(l) + " " + keys[n] + " (id " + std::to_string(n) + "): " + why);
+  }
 
   auto need = [&](const std::string& key, const std::string& where) {
     if (key.empty()) problem(where + ": names an empty text key");

@@ -38,6 +38,13 @@ bool ParseKeptEnglish(std::string_view list, KeptEnglish& kept, std::string& err
 // placeholders.
 std::set<int> PlaceholderNumbers(std::string_view text);
 
+// Where a text's zero-width space (U+200B, a place where a line may break between words of a
+// script written without spaces) cannot stand, or empty when every one stands between two
+// words: at the text's start or end, beside a space, a line break or another mark, before a
+// combining mark or a Thai vowel or repeat mark that follows its letter, after a Thai vowel
+// that is written before its consonant, or inside a placeholder or a rich-text tag.
+std::string MisplacedBreakMark(std::string_view text);
+
 // The keys a folder of asset data files names through "UILTxt" components.
 bool CollectTemplateKeys(const std::filesystem::path& folder, std::vector<std::pair<std::string, std::string>>& keys,
                          std::string& error);

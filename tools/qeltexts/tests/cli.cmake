@@ -96,3 +96,27 @@ expect_in("${last_out}" "kept.md: keeps the text key Nope as in English, which t
 file(WRITE ${W}/kept.md "- Klingon (`TEXT_KL`): `Hello`.\n")
 run(2 check ${W}/english --english ${W}/kept.md)
 run(2 check ${W}/english --english ${W}/no-such-list.md)
+
+# Zero-width spaces mark where a Thai line may break: between words, never beside a space or
+# another mark, never before a vowel or tone that belongs to the letter before it, never after
+# a vowel written before its consonant, never inside a placeholder.
+set(Z "​")  # U+200B
+set(row "key\tEN\tSP\tPT\tTHAI\tVN\tKR\tRU\tJP\tFR\tIT\tGM\tCN\tTCN\n")
+string(APPEND row "Hello\tHi\tHola\tOlá\tผู้เล่น${Z}คน${Z}สุดท้าย\tChào\t안녕\tПривет\tやあ\tSalut\tCiao\tHallo\t你好\t你好\n")
+string(APPEND row "Score\t{0} of {1}\t{0} de {1}\t{0} de {1}\t{0}${Z}จาก {1}\t{0}/{1}\t{0}/{1}\t{0} из {1}\t{0}/{1}\t{0} sur {1}\t{0} di {1}\t{0} von {1}\t{0}/{1}\t{0}/{1}\n")
+file(WRITE ${W}/marks.tsv "${row}")
+run(0 pack ${W}/marks.tsv ${W}/marks)
+run(0 check ${W}/marks --args ${SRC}/args.tsv)
+set(bad "Hello\tHi\t${Z}Hola\tOlá ${Z}x\tเร็ว${Z}ๆ\tChào${Z}\t안${Z}${Z}녕\tเ${Z}ล่น\tก${Z}่\tSalut\tCiao\tHallo\t你好\t你好\n")
+string(APPEND bad "Score\t{0} of {1}\tx\tx\t{0${Z}} จาก {1}\tx\tx\tx\tx\tx\tx\tx\tx\tx\n")
+file(WRITE ${W}/badmarks.tsv "key\tEN\tSP\tPT\tTHAI\tVN\tKR\tRU\tJP\tFR\tIT\tGM\tCN\tTCN\n${bad}")
+run(0 pack ${W}/badmarks.tsv ${W}/badmarks)
+run(1 check ${W}/badmarks)
+expect_in("${last_out}" "SP Hello (id 0): a zero-width space starts the text")
+expect_in("${last_out}" "PT Hello (id 0): a zero-width space beside a space")
+expect_in("${last_out}" "THAI Hello (id 0): a zero-width space before a mark or vowel that belongs to the letter before it")
+expect_in("${last_out}" "VN Hello (id 0): a zero-width space ends the text")
+expect_in("${last_out}" "KR Hello (id 0): a zero-width space beside a space, a line break or another one")
+expect_in("${last_out}" "RU Hello (id 0): a zero-width space after a vowel written before its consonant")
+expect_in("${last_out}" "JP Hello (id 0): a zero-width space before a mark or vowel")
+expect_in("${last_out}" "THAI Score (id 1): a zero-width space inside a placeholder")
