@@ -2,9 +2,9 @@
 // English, Japanese, Russian and Thai (home_<language>_<screen>.png): each of the five tabs, the
 // settings with the language panel, the gauntlet page with its four champions, the league pop-up
 // and list, the gauntlet's rules, the candy won and the rating prompt, the social page's three
-// tabs; the gauntlet's fight in English and Japanese; the friend room and the lobby, the profiles
-// and the encyclopaedia in English, the profiles in Russian. Each must show more than a flat picture and
-// the texts of its language, each text fitting its widget with the glyphs of its font.
+// tabs, the gauntlet's count-down and fight, the friend room and the lobby, the profiles and the
+// encyclopaedia; the profiles' rename in Russian. Each must show more than a flat picture and the
+// texts of its language, each text fitting its widget with the glyphs of its font.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,6 +116,24 @@ class HomePictures : public HomeTest {
   std::string m_Language;
 };
 
+// The pictures drawn in each of English, Japanese, Russian and Thai as a test of its own. The
+// sanitizer build draws only the English ones: the others would lay the same texts out as the
+// release build does, at many times the cost.
+class HomePicturesIn : public HomePictures,
+                       public ::testing::WithParamInterface<std::pair<TextManager::eLANGUAGE, const char*>> {
+ protected:
+  void SetUp() override {
+    if (plattest::kSanitizerBuild && GetParam().first != TextManager::EN)
+      GTEST_SKIP() << "the release build checks the texts in this language";
+    HomePictures::SetUp();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Languages, HomePicturesIn,
+                         ::testing::Values(std::pair{TextManager::EN, "en"}, std::pair{TextManager::JP, "jp"},
+                                           std::pair{TextManager::RU, "ru"}, std::pair{TextManager::THAI, "thai"}),
+                         [](const auto& i) { return std::string(i.param.second); });
+
 }  // namespace
 
 TEST_F(HomePictures, TheTabsSettingsGauntletAndLeagueInFourLanguages) {
@@ -182,27 +200,29 @@ TEST_F(HomePictures, TheTabsSettingsGauntletAndLeagueInFourLanguages) {
     Shot("rating");
     m_Mgr->CloseUIViewInstance<GradeScoreView>();
     m_Engine.Step(0.03f);
-    if (language == TextManager::RU || language == TextManager::THAI) {
-      m_Mgr->CloseAll();
-      m_Engine.Step(0.03f);
-      continue;
-    }
-
-    // A fight: the count-down over the champions, then the champions on the ground.
-    SetSeason({0, 1, 2, 2}, 50, 200000);
-    Switch(*home, 1);
-    GauntletView::Instance()->OnClick_BtnEnterGauntlet();
-    TapBox(true);
-    const std::vector<int> sent = TakeCmds();
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), 18002), 1);
-    GachaFlow::Instance()->NetworkResponse(GachaFlow::kAccepted, 1004, 1);
-    for (int i = 0; i < 130; ++i) m_Engine.Step(0.05f);
-    EXPECT_NE(Shot("gauntlet_countdown").find("2"), std::string::npos);
-    for (int i = 0; i < 120; ++i) m_Engine.Step(0.05f);
-    Shot("gauntlet_fight");
     m_Mgr->CloseAll();
     m_Engine.Step(0.03f);
   }
+}
+
+// The gauntlet's fight: the count-down over the champions, then the champions on the ground.
+TEST_P(HomePicturesIn, TheGauntletsCountDownAndFight) {
+  m_Language = GetParam().second;
+  ASSERT_TRUE(TextManager::Instance().LoadLanguage(GetParam().first));
+  SetSeason({0, 1, 2, 2}, 50, 200000);
+  HomeView* home = OpenHome();
+  ASSERT_NE(home, nullptr);
+  for (int i = 0; i < 10; ++i) m_Engine.Step(0.05f);
+  Switch(*home, 1);
+  GauntletView::Instance()->OnClick_BtnEnterGauntlet();
+  TapBox(true);
+  const std::vector<int> sent = TakeCmds();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), 18002), 1);
+  GachaFlow::Instance()->NetworkResponse(GachaFlow::kAccepted, 1004, 1);
+  for (int i = 0; i < 130; ++i) m_Engine.Step(0.05f);
+  EXPECT_NE(Shot("gauntlet_countdown").find("2"), std::string::npos);
+  for (int i = 0; i < 120; ++i) m_Engine.Step(0.05f);
+  Shot("gauntlet_fight");
 }
 
 TEST_F(HomePictures, TheSocialPagesThreeTabs) {
@@ -248,9 +268,9 @@ TEST_F(HomePictures, TheSocialPagesThreeTabs) {
   }
 }
 
-TEST_F(HomePictures, TheFriendRoomWithTwoPlayersChattingAndTheLobbyWithPlayersAndBots) {
-  m_Language = "en";
-  ASSERT_TRUE(TextManager::Instance().LoadLanguage(TextManager::EN));
+TEST_P(HomePicturesIn, TheFriendRoomWithTwoPlayersChattingAndTheLobbyWithPlayersAndBots) {
+  m_Language = GetParam().second;
+  ASSERT_TRUE(TextManager::Instance().LoadLanguage(GetParam().first));
   ASSERT_NE(OpenHome(), nullptr);
   FriendManager& friends = FriendManager::Instance();
   friends.RoomId = 12;
@@ -333,9 +353,9 @@ TEST_F(HomePictures, TheProfilesInRussianFitTheirWidgets) {
   CommonManager::Instance().BoughtAvatarId.clear();
 }
 
-TEST_F(HomePictures, TheProfilesAndTheEncyclopaedia) {
-  m_Language = "en";
-  ASSERT_TRUE(TextManager::Instance().LoadLanguage(TextManager::EN));
+TEST_P(HomePicturesIn, TheProfilesAndTheEncyclopaedia) {
+  m_Language = GetParam().second;
+  ASSERT_TRUE(TextManager::Instance().LoadLanguage(GetParam().first));
   CommonManager& common = CommonManager::Instance();
   common.Avatar = "3";
   common.BoughtAvatarId = {1, 3, 5, 2};
