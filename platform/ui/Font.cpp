@@ -320,6 +320,7 @@ TextLayout LayoutText(const std::vector<TextSpan>& spans, float maxWidth, float 
       std::size_t brk = i;
       while (brk > lineStart && !canBreakBefore(brk)) --brk;
       if (brk == lineStart) {
+        out.m_BrokeWord = true;
         brk = i;
         while (brk > lineStart && IsCombining(g[brk].m_CodePoint)) --brk;
         if (brk == lineStart) brk = i;

@@ -94,6 +94,7 @@ struct TextLayout {
   std::vector<LaidGlyph> m_Glyphs;
   std::vector<LaidLine> m_Lines;
   float m_Width = 0, m_Height = 0;
+  bool m_BrokeWord = false;  // a line was broken inside a word too long for it
 };
 
 // One glyph's coverage, tightly cropped (rows top-down), from the symbol faces: Symbola where

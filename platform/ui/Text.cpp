@@ -16,13 +16,25 @@ struct Placed {
   float m_Top;                 // block top, local y
 };
 
+// Whether a layout fits a rect (in the same units): no line wider, no word broken, and its lines
+// no more than half a line past the bottom.
+bool Fits(const TextLayout& L, const UIRect& r) {
+  if (L.m_BrokeWord || L.m_Width > r.width + 0.5f) return false;
+  return L.m_Lines.empty() || L.m_Height <= r.height + 0.5f * L.m_Lines.back().m_Height;
+}
+
+bool IsCombiningMark(std::uint32_t cp) {
+  return (cp >= 0x300 && cp <= 0x36F) || cp == 0xE31 || (cp >= 0xE34 && cp <= 0xE3A) || (cp >= 0xE47 && cp <= 0xE4E);
+}
+
 Placed Place(const Text& t, float unit) {
   Placed p;
   p.m_Unit = unit;
-  const TextStyle base{t.GetColor(), t.m_FontSize, t.m_Bold};
+  const Text::Fitted fit = t.FittedText();
+  const TextStyle base{t.GetColor(), fit.m_Size, t.m_Bold};
   const UIRect r = const_cast<Text&>(t).Rect().Rect();
   const float wrap = t.m_HorizontalOverflow == Text::WrapMode::Wrap ? r.width * unit : 0;
-  p.m_Layout = LayoutTextCached(t.LaidOutText(), base, t.m_RichText, wrap, t.m_LineSpacing, unit);
+  p.m_Layout = LayoutTextCached(fit.m_Text, base, fit.m_Rich, wrap, t.m_LineSpacing, unit);
   if (t.m_TruncateLines) {
     // Lines whose bottom falls past the rect are cut (from a copy: the kept layout stays whole).
     const TextLayout& whole = *p.m_Layout;
@@ -50,6 +62,60 @@ Placed Place(const Text& t, float unit) {
 }
 
 }  // namespace
+
+Text::Fitted Text::FittedText() const {
+  Fitted fit{LaidOutText(), m_RichText, m_FontSize};
+  if (!m_BestFit && !m_Ellipsis) return fit;
+  const UIRect r = const_cast<Text*>(this)->Rect().Rect();
+  if (r.width <= 0 || fit.m_Text.empty()) return fit;
+  const float wrap = m_HorizontalOverflow == WrapMode::Wrap ? r.width : 0;
+  const auto layout = [&](const std::string& text, bool rich, int size) {
+    return LayoutTextCached(text, TextStyle{GetColor(), size, m_Bold}, rich, wrap, m_LineSpacing, 1);
+  };
+  if (Fits(*layout(fit.m_Text, fit.m_Rich, fit.m_Size), r)) return fit;
+  if (m_BestFit) {
+    // The largest size that fits, by halving the range; the smallest when none does.
+    int lo = std::clamp(m_MinFontSize, 1, fit.m_Size), hi = fit.m_Size - 1;
+    fit.m_Size = lo;
+    while (lo <= hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (Fits(*layout(fit.m_Text, fit.m_Rich, mid), r)) {
+        fit.m_Size = mid;
+        lo = mid + 1;
+      } else {
+        hi = mid - 1;
+      }
+    }
+    if (!m_Ellipsis || Fits(*layout(fit.m_Text, fit.m_Rich, fit.m_Size), r)) return fit;
+  }
+  // The longest cut before a whole character (a combining mark goes with its letter) whose text
+  // with "…" fits; spaces before the cut are dropped.
+  const std::string visible = layout(fit.m_Text, fit.m_Rich, fit.m_Size)->m_Visible;
+  std::vector<std::size_t> cuts;
+  for (std::size_t i = 0, len = 0; i < visible.size(); i += len) {
+    const std::uint32_t cp = DecodeUtf8(visible, i, len);
+    if (i > 0 && !IsCombiningMark(cp)) cuts.push_back(i);
+  }
+  const auto cutAt = [&](std::size_t k) {
+    std::string head = k ? visible.substr(0, cuts[k - 1]) : std::string();
+    while (!head.empty() && (head.back() == ' ' || head.back() == '\n')) head.pop_back();
+    if (head.size() >= 3 && head.compare(head.size() - 3, 3, "\u200B") == 0) head.resize(head.size() - 3);
+    return head + "\u2026";
+  };
+  std::size_t lo = 1, hi = cuts.size(), best = 0;
+  while (lo <= hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (Fits(*layout(cutAt(mid), false, fit.m_Size), r)) {
+      best = mid;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  fit.m_Text = cutAt(best);
+  fit.m_Rich = false;
+  return fit;
+}
 
 float Text::PreferredWidth() const {
   const TextStyle base{GetColor(), m_FontSize, m_Bold};

@@ -39,6 +39,14 @@ class Text : public Graphic {
   bool m_TruncateLines = false;  // lines whose bottom falls past the rect are dropped
   bool m_RichText = true;
   float m_LineSpacing = 1;
+  // Best fit: a text that does not fit its rect at m_FontSize is laid out at the largest size
+  // down to m_MinFontSize at which it does (no line wider than the rect, no word broken, its
+  // lines no more than half a line past the bottom).
+  bool m_BestFit = false;
+  int m_MinFontSize = 10;
+  // A text that still does not fit is cut after its last whole character that leaves room for
+  // "…" (its rich-text tags dropped).
+  bool m_Ellipsis = false;
 
   // The width of the text on one line, and the height when wrapped at the rect's width.
   float PreferredWidth() const;
@@ -54,6 +62,15 @@ class Text : public Graphic {
   // What is laid out and drawn: the text itself, unless a kind of text shows it differently.
   virtual std::string LaidOutText() const { return m_Text; }
   void Draw(std::vector<UIDrawItem>& out, float alpha) override;
+
+  // What is laid out in the rect after best fit and the ellipsis cut: the text (tag-free when
+  // cut), whether it is rich, and the font size.
+  struct Fitted {
+    std::string m_Text;
+    bool m_Rich = true;
+    int m_Size = 14;
+  };
+  Fitted FittedText() const;
 
  private:
   std::string m_Text;

@@ -210,6 +210,9 @@ void RegisterUITypes(ComponentTypes& types) {
     t.m_TruncateLines = p.value("truncate", false);
     t.m_RichText = p.value("richText", true);
     t.m_LineSpacing = DataFloat(p, "lineSpacing", 1.0f, -100, 100);
+    t.m_BestFit = p.value("bestFit", false);
+    t.m_MinFontSize = DataInt(p, "minFontSize", 10, 1, 4096);
+    t.m_Ellipsis = p.value("ellipsis", false);
   });
   Simple<UIParticles>(types, "UIParticles", [](UIParticles& u, const Json& p) {
     GraphicProps(u, p);

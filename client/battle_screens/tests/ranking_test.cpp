@@ -6,6 +6,7 @@
 #include "client/battle_screens/BattleTransLoading.h"
 #include "client/battle_screens/BattleView.h"
 #include "client/battle_screens/BattleViewPlayerRank.h"
+#include "client/battle_screens/BattleViewRecord.h"
 #include "client/battle_screens/ChessBoardHomeDisplayer.h"
 #include "client/battle_screens/tests/battle_support.h"
 #include "client/effects/QelCamera.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
+#include "platform/ui/tests/text_fit_check.h"
 #include "scene/agents/QelAILibVornAgent_Kinds.h"
 #include "scene/bridge/QelVornLibInterface.h"
 #include "simulation/state/QelBrainData_Player.h"
@@ -141,6 +143,30 @@ TEST_F(QelBattleScreensRanking, NamesFromTheRoomAreShownAsTyped) {
   EXPECT_EQ(name.VisibleText(), detail.nickName) << "markup in a name stays text";
   EXPECT_EQ(Rank().FindPlayerSlot(2)->TextPlayerName->GetText(), "Player2");
   EXPECT_NE(Rank().FindPlayerSlot(3)->ImgAvatar->GetTexture(), nullptr);
+}
+
+// A player's name (up to twelve letters or digits) never runs out of its field in the ranking or
+// the feed: the widest ones in Latin, CJK and Thai shrink, and are cut with "…" where even the
+// smallest size is too wide.
+TEST_F(QelBattleScreensRanking, TheWidestNamesFitTheirFieldsInTheRankingAndTheFeed) {
+  StartWithRows();
+  BattleViewRecord& feed = *View()->RecordView;
+  feed.ShowBattleResult(*LoosePlayer(2, 300), true, 0);
+  ASSERT_FALSE(feed.RecordSlots.empty());
+  const BattleViewRecordSlot& entry = *feed.RecordSlots.back();
+  const std::vector<plat::Text*> fields = {Rank().FindPlayerSlot(2)->TextPlayerName.Get(), entry.TextUnitPlayerName.Get(),
+                                           entry.TextBattlePlayerName.Get(), entry.TextBattleEnemyName.Get(),
+                                           entry.TxtWinStreak.Get()};
+  for (const char* name : {"WWWWWWWWWWWW", "MMMMMMMMMMMM", "龍龍龍龍龍龍龍龍龍龍龍龍", "ฒฒฒฒฒฒฒฒฒฒฒฒ", "Wolfgang1234"})
+    for (plat::Text* field : fields) {
+      ASSERT_NE(field, nullptr);
+      field->SetText(name);
+      std::vector<plat::UIDrawItem> drawn;
+      field->Draw(drawn, 1);
+      for (plat::UIDrawItem& d : drawn) d.m_Source = field;
+      EXPECT_EQ(plattest::TextFaults(drawn), std::vector<std::string>{}) << name;
+      EXPECT_GE(field->FittedText().m_Size, field->m_MinFontSize) << name;
+    }
 }
 
 TEST_F(QelBattleScreensRanking, TheWatchedPlayerIsKnownAfterOneAndAHalfSecondsAndAClickMovesTheCameraThereAndBack) {

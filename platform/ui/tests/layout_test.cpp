@@ -370,6 +370,74 @@ TEST_F(PlatUILayout, ThaiBreaksOnlyAtItsZeroWidthSpaces) {
   EXPECT_TRUE(drawn.empty());
 }
 
+TEST_F(PlatUILayout, NamesShrinkToTheirFieldAndAreCutWithAnEllipsisBelowTheSmallestSize) {
+  // Names of twelve letters or digits as a player may choose them, the widest of Latin, CJK and
+  // Thai among them, in name fields of the battle's ranking (170 wide, one line) and feed (130
+  // wide, one line; 170 wide, wrapping).
+  struct Case {
+    const char* name;
+    float width;
+    bool wrap;
+    int size;  // the size it is laid out at (-1: between the smallest and its own)
+    bool cut;  // too wide even at the smallest size
+  };
+  const Case cases[] = {
+      {"Ann", 170, false, 22, false},
+      {"Christopher1", 130, false, -1, false},
+      {"WWWWWWWWWWWW", 170, false, 14, false},
+      {"WWWWWWWWWWWW", 130, false, 14, true},
+      {"龍龍龍龍龍龍龍龍龍龍龍龍", 170, false, 14, false},
+      {"龍龍龍龍龍龍龍龍龍龍龍龍", 130, false, 14, true},
+      {"ฒฒฒฒฒฒฒฒฒฒฒฒ", 170, false, -1, false},
+      {"ฒฒฒฒฒฒฒฒฒฒฒฒ", 130, false, 14, true},
+      {"WWWWWWWWWWWW", 170, true, 14, false},
+      {"龍龍龍龍龍龍龍龍龍龍龍龍", 170, true, 22, false},  // wraps between its characters
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.name) + " in " + std::to_string(static_cast<int>(c.width)) + (c.wrap ? " wrapping" : "");
+    GameObject& o = Box("Name", m_Canvas->GetTransform(), {540, 960}, {c.width, c.wrap ? 56.0f : 28.0f});
+    Text& t = o.AddComponent<Text>();
+    t.m_FontSize = 22;
+    t.m_RichText = false;
+    t.m_HorizontalOverflow = c.wrap ? Text::WrapMode::Wrap : Text::WrapMode::Overflow;
+    t.m_BestFit = t.m_Ellipsis = true;
+    t.m_MinFontSize = 14;
+    t.SetText(c.name);
+    const Text::Fitted fit = t.FittedText();
+    std::vector<UIDrawItem> drawn;
+    t.Draw(drawn, 1);
+    for (UIDrawItem& d : drawn) d.m_Source = &t;
+    EXPECT_EQ(plattest::TextFaults(drawn), std::vector<std::string>{}) << what;
+    if (c.size > 0) {
+      EXPECT_EQ(fit.m_Size, c.size) << what;
+    } else {
+      EXPECT_LT(fit.m_Size, 22) << what;
+      EXPECT_GT(fit.m_Size, 14) << what;
+    }
+    EXPECT_EQ(fit.m_Text != c.name, c.cut) << what << ": " << fit.m_Text;
+    if (c.cut) {
+      EXPECT_EQ(fit.m_Text.rfind(std::string(c.name).substr(0, 6), 0), 0u) << what << ": " << fit.m_Text;
+      EXPECT_EQ(fit.m_Text.substr(fit.m_Text.size() - 3), "\u2026") << what;
+    }
+    EXPECT_EQ(t.VisibleText(), c.name) << what << ": the text itself stays whole";
+    m_Engine.DestroyNow(&o);
+  }
+  // A text without best fit or the cut keeps its size and text, however wide; a Thai name is cut
+  // before a letter, never between a letter and its marks.
+  GameObject& o = Box("Plain", m_Canvas->GetTransform(), {540, 960}, {130, 28});
+  Text& t = o.AddComponent<Text>();
+  t.m_FontSize = 22;
+  t.SetText("WWWWWWWWWWWW");
+  EXPECT_EQ(t.FittedText().m_Size, 22);
+  EXPECT_EQ(t.FittedText().m_Text, "WWWWWWWWWWWW");
+  t.m_Ellipsis = true;
+  t.SetText("ที่นี่ที่นี่ที่นี่ที่นี่ที่นี่ที่นี่ที่นี่ที่นี่");
+  const std::string cut = t.FittedText().m_Text;
+  ASSERT_GE(cut.size(), 6u);
+  const std::string before = cut.substr(cut.size() - 6, 3);  // the last character before "…"
+  EXPECT_TRUE(before == "\u0E48" || before == "\u0E35") << cut << ": ends in a whole syllable";
+}
+
 TEST(PlatUIText, LayoutsAreKeptByTextStyleWidthAndScale) {
   ClearTextLayoutCache();
   const TextStyle base{Color::White(), 20, false};
