@@ -2,8 +2,8 @@
 // fight-start banner over the own board with the opponent's name and his synergies
 // (banner_fight.png), the win-streak banner at the end of a fight (banner_streak.png), the defeat
 // splash (defeat.png), the victory splash (victory.png), the final result table
-// (result_table.png) and a row's detail with its final board (result_detail.png). Each must show
-// what it is about where it belongs. The same in Japanese, Russian and Thai
+// (result_table.png) and a row's detail with its final board (result_detail.png), the players
+// going by the widest names they may choose. Each must show what it is about where it belongs. The same in Japanese, Russian and Thai
 // (<language>_<picture>.png).
 #include <gtest/gtest.h>
 
@@ -15,10 +15,12 @@
 
 #include "client/battle_screens/BattleEndViews.h"
 #include "client/battle_screens/BattleView.h"
+#include "client/battle_screens/BattleViewRecord.h"
 #include "client/battle_screens/BattleViewSynergy.h"
 #include "client/battle_screens/tests/battle_support.h"
 #include "client/services/data/CommonManager.h"
 #include "client/session/BattleResultManager.h"
+#include "client/session/NetworkRPC.h"
 #include "client/ui/framework/TextManager.h"
 #include "client/ui/framework/UIMgr.h"
 #include "client/ui/screens/StandInPictures.h"
@@ -88,9 +90,20 @@ class QelBattleRoundPictures : public battletest::BattleFixture {
 
 auto Light = [](Rgb c) { return c.r + c.g + c.b > 600; };
 
+const std::pair<const char*, const char*> kWideNames[] = {
+    {"-2", "WWWWWWWWWWWW"}, {"-3", "龍龍龍龍龍龍龍龍龍龍龍龍"}, {"-4", "ฒฒฒฒฒฒฒฒฒฒฒฒ"}};
+
 TEST_F(QelBattleRoundPictures, TheBannersTheDefeatSplashAndTheResultTable) { EndPictures(); }
 
 void QelBattleRoundPictures::EndPictures() {
+  // The bots go by the widest names of twelve letters a player may choose, in Latin, CJK and
+  // Thai: the ranking, the feed and the banner fit them to their fields.
+  for (const auto& [uid, nick] : kWideNames) {
+    RoomnetLogic::LinkorPlayerDetail detail;
+    detail.userId = uid;
+    detail.nickName = nick;
+    m_Rpc.m_PlayerDetailList.push_back(detail);
+  }
   StartMatch();
   BattleView& view = *View();
   m_Mgr->CloseUIViewInstance<FloatingView>();
@@ -124,9 +137,15 @@ void QelBattleRoundPictures::EndPictures() {
   // ---- The fight's end with a streak of five ----
   view.AniBattleReady->GetGameObject().SetActive(false);
   view.SynergEmeyParent->GetGameObject().SetActive(false);
+  // The feed beside it tells the other players' fights, under their wide names.
+  for (std::int64_t id : {2, 3, 4}) {
+    ASSERT_NE(Player(id), nullptr);
+    view.RecordView->ShowBattleResult(*Player(id), id != 3, 4);
+  }
   view.BattleEnd(5, true, 100);
   for (int i = 0; i < 8; ++i) Frame(0.05f);
   Shot("banner_streak.png");
+  EXPECT_GE(view.RecordView->RecordSlots.size(), 3u);
   EXPECT_GT(Count(RectOf(*view.TextWinStreakNum), Light), 150) << "the big 5";
   EXPECT_GT(Count(RectOf(*view.TextWinStreakTitle), Light), 150) << "5 wins in a row!";
   for (int i = 0; i < 40; ++i) Frame(0.05f);
@@ -162,7 +181,7 @@ void QelBattleRoundPictures::EndPictures() {
   BattleResultManager& results = BattleResultManager::Instance();
   results.m_BattleType = BattleType::Pvp;
   results.Reset();
-  const char* names[] = {"Badger", "Cedar", "Me", "Dove", "Ember"};
+  const char* names[] = {"MMMMMMMMMMMM", "Cedar", "Me", "龍龍龍龍龍龍龍龍龍龍龍龍", "ฒฒฒฒฒฒฒฒฒฒฒฒ"};
   for (int i = 0; i < 5; ++i) {
     BattlePlayData row;
     row.Uid = i == 2 ? CommonManager::Instance().Uid() : -10 - i;
@@ -206,7 +225,7 @@ void QelBattleRoundPictures::EndPictures() {
   BattleDetailView* detail = m_Mgr->GetUIViewInstance<BattleDetailView>();
   ASSERT_NE(detail, nullptr);
   Shot("result_detail.png");
-  EXPECT_EQ(detail->TxtName->GetText(), "Badger");
+  EXPECT_EQ(detail->TxtName->GetText(), "MMMMMMMMMMMM");
   ASSERT_GE(detail->ItemCardData.size(), 7u);
   EXPECT_GT(Count(RectOf(*detail->TxtName), Light), 100) << "the name";
   for (std::size_t i = 0; i < 7; ++i) {
