@@ -245,8 +245,10 @@ TEST_F(HomePictures, TheSocialPagesThreeTabs) {
     SocialView* social = home->m_socialView.Get();
     ASSERT_NE(social, nullptr);
     FriendManager& friends = FriendManager::Instance();
-    friends.m_FriendRequestData = {player(51, "Rook", 420, 1)};
-    friends.m_FriendData = {player(40, "Bea", 1300, 1), player(41, "Cid", 2500, 0), player(42, "Dot", 900, 1)};
+    // Names as wide as a player may choose them (twelve letters) fit their rows too.
+    friends.m_FriendRequestData = {player(51, "Rook", 420, 1), player(52, "龍龍龍龍龍龍龍龍龍龍龍龍", 380, 1)};
+    friends.m_FriendData = {player(40, "Bea", 1300, 1), player(41, "Cid", 2500, 0), player(42, "Dot", 900, 1),
+                            player(43, "WWWWWWWWWWWW", 1200, 1)};
     friends.OnLineNum = 2;
     social->OnShowRequest();
     const std::string list = Shot("social_friends");
@@ -255,7 +257,7 @@ TEST_F(HomePictures, TheSocialPagesThreeTabs) {
     EXPECT_LT(list.find("Dot"), list.find("Cid")) << "offline friends last";
 
     social->OnClickBtn(1);
-    friends.m_FriendSearchData = {player(60, "Eli", 700, 1), player(61, "Fay", 300, 1)};
+    friends.m_FriendSearchData = {player(60, "Eli", 700, 1), player(61, "ฒฒฒฒฒฒฒฒฒฒฒฒ", 300, 1)};
     social->SetSearchListData();
     const std::string search = Shot("social_search");
     EXPECT_NE(search.find("Eli"), std::string::npos);
@@ -382,10 +384,10 @@ TEST_P(HomePicturesIn, TheProfilesAndTheEncyclopaedia) {
   NetworkRequests::GetUserRecord(41);
   sent = Take();
   ASSERT_EQ(sent.size(), 1u);
-  Answer(*sent[0], {{"uid", 41}, {"name", "Cid"}, {"avatar", "10"}, {"trophy", 2500}, {"best_trophy", 2600}, {"favorite", 2010},
-                    {"topOne", "12"}, {"topThree", "30"}});
+  Answer(*sent[0], {{"uid", 41}, {"name", "MMMMMMMMMMMM"}, {"avatar", "10"}, {"trophy", 2500}, {"best_trophy", 2600},
+                    {"favorite", 2010}, {"topOne", "12"}, {"topThree", "30"}});
   ASSERT_NE(m_Mgr->GetUIViewInstance<OtherPlayerProfileView>(), nullptr);
-  EXPECT_NE(Shot("profile_other").find("Cid"), std::string::npos);
+  EXPECT_NE(Shot("profile_other").find("MMMMMMMMMMMM"), std::string::npos);
   m_Mgr->CloseUIViewInstance<OtherPlayerProfileView>();
   m_Engine.Step(0.03f);
 
