@@ -2,8 +2,9 @@
 // the loading view with a tip, the battle scene at the own board in a 1080 x 2400 window (black
 // letter bars above and below the 16:9 picture) and a 1536 x 2048 one (black pillar bars left
 // and right), the grey fade half-way, and the battle settings over the board (its shade over the
-// shop cards' models too). Each must show more than a flat picture, with the bars black and the
-// picture between them not.
+// shop cards' models too); the tall phone's also in Japanese, Russian and Thai. Each must show
+// more than a flat picture, with the bars black and the picture between them not, and its texts
+// fitting their widgets.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "client/app/tests/ClientTestKit.h"
@@ -24,6 +26,7 @@
 #include "client/effects/ScreenEffects.h"
 #include "client/home/HomeView.h"
 #include "client/services/data/CommonManager.h"
+#include "client/services/data/PlayerPrefsManager.h"
 #include "client/services/utils/Utils.h"
 #include "client/session/BattleFlow.h"
 #include "client/ui/framework/BattleloadingView.h"
@@ -32,6 +35,7 @@
 #include "client/ui/screens/LoginNoticeView.h"
 #include "client/ui/screens/SplashView.h"
 #include "gameserver/GameStore.h"
+#include "gameserver/SocialStore.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/sdl/SdlApp.h"
@@ -72,7 +76,10 @@ void PinGraphicsLibraries() {
 // The client logged in on the home view of a window of that size, drawn offscreen.
 class PictureWorld {
  public:
-  PictureWorld(int width, int height) : m_W(width), m_H(height), m_World(Setup()) {
+  // In the language of the stored setting (English) unless `language` is given; `tag` names the
+  // pictures of another language ("battle_<tag>_...").
+  PictureWorld(int width, int height, std::optional<TextManager::eLANGUAGE> language = std::nullopt, std::string tag = {})
+      : m_W(width), m_H(height), m_Language(language), m_Tag(std::move(tag)), m_World(Setup()) {
     EXPECT_TRUE(m_World.RunUntil([&] {
       return CommonManager::Instance().NickName == "Ready" && CommonManager::Instance().Uid() > 0 && !m_World.View<SplashView>();
     }));
@@ -89,7 +96,8 @@ class PictureWorld {
   // Draws one frame through the SDL backend and saves it; answers how many coarse colours the
   // picture between the bars has. The backend is open only for the shot (drawing every frame of
   // a 1080 x 2400 window in software would take most of the test's time).
-  std::size_t Shot(const std::string& file) {
+  std::size_t Shot(std::string file) {
+    if (!m_Tag.empty()) file.insert(file.find('_') + 1, m_Tag + "_");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     plat::SdlApp::Options o;
     o.m_Width = m_W;
@@ -189,6 +197,8 @@ class PictureWorld {
   ~PictureWorld() { m_App.reset(); }
 
   int m_W, m_H;
+  std::optional<TextManager::eLANGUAGE> m_Language;
+  std::string m_Tag;
   std::unique_ptr<plat::SdlApp> m_App;
   std::vector<std::uint8_t> m_Pixels;  // the last picture, RGBA rows top-down
   ClientWorld m_World;
@@ -196,13 +206,16 @@ class PictureWorld {
  private:
   ClientWorld::Setup Setup() {
     ClientWorld::Setup setup;
-    setup.m_Prepare = [](GameServer& server, const std::filesystem::path&) {
+    setup.m_Prepare = [this](GameServer& server, const std::filesystem::path&) {
       GameStore& store = server.Store();
       const Account account = store.CreateAccount(Utils::GetUniqueIdentifier(), "", 1);
       store.CreateUser(account.m_Uid, "Ready", 100, 10, 1);
+      // The account's language, which the login answer hands the client.
+      if (m_Language) SocialStore(store).SetLanguage(account.m_Uid, *m_Language);
     };
     // The window's size before the boot: the camera manager works its rectangle out from it.
     setup.m_BeforeBoot = [this](plat::Engine& engine) {
+      if (m_Language) PlayerPrefsManager::Instance().SetInt(PlayerPrefsManager::GAME_LANGUAGE, *m_Language);
       const plat::Vec2 size{static_cast<float>(m_W), static_cast<float>(m_H)};
       engine.Service<plat::RenderWorld>().SetScreenSize(size);
       engine.Service<plat::UISystem>().SetScreenSize(size);
@@ -211,8 +224,7 @@ class PictureWorld {
   }
 };
 
-TEST(QelBattlePictures, ATallPhoneIsLetterBoxedFromTheLoadingViewToTheSettings) {
-  PictureWorld p(1080, 2400);
+void TallPhonePictures(PictureWorld& p) {
   ASSERT_NE(p.m_World.View<HomeView>(), nullptr);
   ASSERT_TRUE(p.m_World.StartOffline());
   p.m_World.Frames(2);
@@ -294,6 +306,27 @@ TEST(QelBattlePictures, ATallPhoneIsLetterBoxedFromTheLoadingViewToTheSettings) 
   EXPECT_EQ(p.m_World.View<HomeView>()->GetCurrentView(), 3);
   EXPECT_GE(p.Shot("home_after_match_1080x2400.png"), 12u);
 }
+
+TEST(QelBattlePictures, ATallPhoneIsLetterBoxedFromTheLoadingViewToTheSettings) {
+  PictureWorld p(1080, 2400);
+  TallPhonePictures(p);
+}
+
+// The same in Japanese, Russian and Thai (battle_<language>_..._1080x2400.png). The sanitizer
+// build leaves them to the release build, which lays their texts out the same way.
+class QelBattlePicturesIn : public ::testing::TestWithParam<std::pair<TextManager::eLANGUAGE, const char*>> {};
+
+TEST_P(QelBattlePicturesIn, ATallPhoneIsLetterBoxedFromTheLoadingViewToTheSettings) {
+  if (plattest::kSanitizerBuild) GTEST_SKIP() << "the release build checks the texts in this language";
+  PictureWorld p(1080, 2400, GetParam().first, GetParam().second);
+  EXPECT_EQ(TextManager::Instance().currentLanguage(), GetParam().first);
+  TallPhonePictures(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, QelBattlePicturesIn,
+                         ::testing::Values(std::pair{TextManager::JP, "jp"}, std::pair{TextManager::RU, "ru"},
+                                           std::pair{TextManager::THAI, "thai"}),
+                         [](const auto& i) { return std::string(i.param.second); });
 
 TEST(QelBattlePictures, AWideTabletIsPillarBoxedAtTheOwnBoard) {
   PictureWorld p(1536, 2048);
