@@ -303,7 +303,9 @@ TEST_P(HomePicturesIn, TheFriendRoomWithTwoPlayersChattingAndTheLobbyWithPlayers
     for (auto& r : rooms) r->Pump();
     m_Engine.Step(0.03f);
   };
-  for (const auto& [uid, nick] : {std::pair<std::string, std::string>{"305", "Ann#" + mine + "#1650#0"}, std::pair<std::string, std::string>{"306", "Bob#6#2300#0"}}) {
+  for (const auto& [uid, nick] : {std::pair<std::string, std::string>{"305", "Ann#" + mine + "#1650#0"}, std::pair<std::string, std::string>{"306", "Bob#6#2300#0"},
+                                // as wide a name as a player may choose
+                                std::pair<std::string, std::string>{"307", "WWWWWWWWWWWW#3#900#0"}}) {
     auto& r = rooms.emplace_back(std::make_unique<plat::HubRoomService>(network, plat::RoomLinkFaults{}, plat::RoomClientSettings{&m_Driver.Clock(), 0}));
     r->SetGameVersion("0.0.17");
     r->SetAuthUserId(uid);
