@@ -59,10 +59,13 @@ TEST_P(QelUiScreenshot, MessageBoxAndToastDrawEveryCharacter) {
         if (img.Pixel(x, y).r > 0.8f && img.Pixel(x, y).g > 0.8f) ++lit;
     EXPECT_GE(lit, 4 * glyphs) << GetParam().m_Name << ": \"" << item.m_Text << "\" left no light pixels";
   }
-  // The title, the body, both buttons and the toast were all drawn.
-  for (const std::string& want : {UIUtils::GetText(TextIdx::CommonBTN_Yes), UIUtils::GetText(TextIdx::CommonBTN_No),
-                                  UIUtils::GetText(TextIdx::BattleMsg_NoGold)})
+  // The title, the body, both buttons and the toast were all drawn (the zero-width spaces between
+  // Thai words are never drawn).
+  for (std::string want : {UIUtils::GetText(TextIdx::CommonBTN_Yes), UIUtils::GetText(TextIdx::CommonBTN_No),
+                           UIUtils::GetText(TextIdx::BattleMsg_NoGold)}) {
+    for (std::size_t at; (at = want.find("\u200B")) != std::string::npos;) want.erase(at, 3);
     EXPECT_NE(shown.find(want), std::string::npos) << want << " in " << shown;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, QelUiScreenshot,
