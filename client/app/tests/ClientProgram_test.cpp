@@ -4,10 +4,7 @@
 // plays the whole match and comes home.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <fcntl.h>
 
 #include <fstream>
 #include <set>
@@ -17,9 +14,10 @@
 #include "client/app/tests/ClientTestKit.h"
 #include "gameserver/GameStore.h"
 
-extern char** environ;
 
 namespace {
+
+using clienttest::RunProgram;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
@@ -52,23 +50,6 @@ bool ReadPng(const std::filesystem::path& file, Picture& out) {
   return png_image_finish_read(&image, nullptr, out.m_Rgba.data(), 0, nullptr) != 0;
 }
 
-// Its exit code; its standard error goes to `errors` when one is given.
-int RunProgram(const std::vector<std::string>& args, const std::filesystem::path& errors = {}) {
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!errors.empty()) posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // A user folder whose device has an account named `name` in the server's store.
 std::filesystem::path NamedDevice(const clienttest::TempDir& dir, const std::string& name) {

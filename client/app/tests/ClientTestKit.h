@@ -148,4 +148,11 @@ bool InShop();
 // are seen through it) and nothing while they wait to be taken; it is left with lookMask.
 int BuyAndPlace(ClientWorld& world, std::uint32_t lookMask);
 
+// Program runs for the tests that start qel or qelserver themselves. args[0] is the program's
+// path; its standard error goes to `errors` (dropped into the test's own when empty).
+// SpawnProgram answers the child's process id, or -1 when it could not start; RunProgram waits
+// for its end and answers its exit code (-1 when it did not start or did not exit).
+int SpawnProgram(const std::vector<std::string>& args, const std::filesystem::path& errors);
+int RunProgram(const std::vector<std::string>& args, const std::filesystem::path& errors = {});
+
 }  // namespace clienttest

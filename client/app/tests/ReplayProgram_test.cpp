@@ -3,10 +3,7 @@
 // written beside the test (replay_end.png).
 #include <gtest/gtest.h>
 #include <png.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <fcntl.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -22,26 +19,11 @@
 #include "scene/bridge/QelVornLibInterface.h"
 #include "simulation/state/QelAILibInterface.h"
 
-extern char** environ;
 
 namespace {
 
-int RunProgram(const std::vector<std::string>& args, const std::filesystem::path& errors) {
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using clienttest::RunProgram;
+
 
 std::string ReadAll(const std::filesystem::path& file) {
   std::ifstream in(file);

@@ -2,7 +2,10 @@
 // headless client world.
 #include "client/app/tests/ClientTestKit.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -41,6 +44,8 @@
 #include "simulation/state/QelAILibInterface.h"
 #include "simulation/state/QelBrainData_Level.h"
 #include "simulation/state/QelBrainData_Player.h"
+
+extern char** environ;
 
 namespace clienttest {
 
@@ -376,6 +381,28 @@ int BuyAndPlace(ClientWorld& world, std::uint32_t lookMask) {
   }
   look(true);
   return bought;
+}
+
+int SpawnProgram(const std::vector<std::string>& args, const std::filesystem::path& errors) {
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!errors.empty()) posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
+
+int RunProgram(const std::vector<std::string>& args, const std::filesystem::path& errors) {
+  const pid_t pid = SpawnProgram(args, errors);
+  if (pid < 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace clienttest

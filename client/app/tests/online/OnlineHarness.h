@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
-#include <fcntl.h>
 
 #include <chrono>
 #include <filesystem>
@@ -31,24 +29,14 @@
 #include "gameserver/testing/ServerProcess.h"
 #include "platform/room/nats/testkit/NatsTestServer.h"
 
-extern char** environ;
 
 namespace onlinetest {
 
 // A child process with its standard error in a file; killed when it outlives the test.
 class Child {
  public:
-  Child(const std::vector<std::string>& args, const std::filesystem::path& errors) : m_Errors(errors) {
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&m_Pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_Pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
+  Child(const std::vector<std::string>& args, const std::filesystem::path& errors)
+      : m_Errors(errors), m_Pid(clienttest::SpawnProgram(args, errors)) {}
   ~Child() {
     if (m_Pid > 0 && m_Status < 0) {
       kill(m_Pid, SIGKILL);
@@ -85,7 +73,7 @@ class Child {
 
  private:
   std::filesystem::path m_Errors;
-  pid_t m_Pid = -1;
+  pid_t m_Pid;
   int m_Status = -1;
 };
 
