@@ -277,6 +277,45 @@ void QelBattleScreensPictures::PreparationPictures() {
   auto notBg = [&](Rgb c) { return std::abs(c.r - bg.r) + std::abs(c.g - bg.g) + std::abs(c.b - bg.b) > 40; };
   EXPECT_GT(Count(first, notBg), static_cast<int>(first.width * first.height) / 5);
 
+  // A gold gain and bought experience float up under their panels (battle_gains.png): all the
+  // way through, the two numbers keep clear of each other, of the bar's buttons, of the exit
+  // button and of the watching screen's back button and caption.
+  Send(std::make_shared<QelInput_Cheat>(ctx, 1));
+  Frame(0.2f);
+  Send(std::make_shared<QelInput_BuyExp>(ctx, 1));
+  Frame(0.1f);
+  ASSERT_TRUE(hud.AnimAddGold->GetGameObject().ActiveSelf());
+  ASSERT_TRUE(hud.TextAnimAddExp->Enabled());
+  ASSERT_TRUE(hud.AnimLvUp->GetGameObject().ActiveSelf());
+  plat::Transform* caption = view.WatchingBg->GetTransform().Find("Text");
+  ASSERT_NE(caption, nullptr);
+  const auto rectOf = [](plat::GameObject& go) { return plat::CanvasRectOf(plat::RectTransform::Of(go)); };
+  const std::vector<std::pair<const char*, plat::UIRect>> keepClear = {
+      {"exit", rectOf(view.BtnExit->GetGameObject())},          {"back", rectOf(view.BtnBackToSelf->GetGameObject())},
+      {"watching caption", rectOf(caption->GetGameObject())},  {"gold", rectOf(hud.BtnGold->GetGameObject())},
+      {"buy exp", rectOf(hud.BtnAddExp->GetGameObject())},      {"exp", rectOf(hud.BtnExp->GetGameObject())},
+      {"refresh", rectOf(hud.BtnRefreshCards->GetGameObject())}, {"lock", rectOf(hud.BtnLockCards->GetGameObject())}};
+  const auto overlap = [](const plat::UIRect& a, const plat::UIRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
+  for (int step = 0; step < 5; ++step) {
+    const plat::UIRect gold = rectOf(hud.TextAnimAddGold->GetGameObject()), exp = rectOf(hud.TextAnimAddExp->GetGameObject());
+    EXPECT_FALSE(overlap(gold, exp)) << "at step " << step;
+    // The level-up flash covers its own panel, never its neighbours.
+    const plat::UIRect flash = rectOf(hud.AnimLvUp->GetGameObject()), panel = keepClear[5].second;
+    EXPECT_TRUE(flash.x >= panel.x - 0.5f && flash.y >= panel.y - 0.5f && flash.x + flash.width <= panel.x + panel.width + 0.5f &&
+                flash.y + flash.height <= panel.y + panel.height + 0.5f)
+        << "at step " << step;
+    for (const auto& [name, r] : keepClear) {
+      EXPECT_FALSE(overlap(gold, r)) << "the gold gain over the " << name << " at step " << step;
+      EXPECT_FALSE(overlap(exp, r)) << "the experience gain over the " << name << " at step " << step;
+    }
+    if (step == 1) {
+      EXPECT_GE(Shot("battle_gains.png"), 12u);
+    }
+    Frame(0.2f);
+  }
+
   // Another player's board, watched through its row.
   BattleViewPlayerSlot* other = rank.FindPlayerSlot(3);
   ASSERT_NE(other, nullptr);
