@@ -634,18 +634,11 @@ void RegisterBattleScreenStandIns(plat::Resources& resources) {
       return d < 0.035f * static_cast<float>(parts) && std::round(f) > 0 && std::round(f) < parts ? plat::Color{0.1f, 0.1f, 0.12f, 0.9f} : kClear;
     });
   }
-  // The shop lock, open and closed: a body and its shackle.
-  for (int closed = 0; closed < 2; ++closed)
-    AddDrawnSprite(resources, closed ? "UI/Battle/LockClosed" : "UI/Battle/LockOpen", 48, 48, [closed](float x, float y) {
-      if (y < 0.55f) return x > 0.18f && x < 0.82f && y > 0.08f ? plat::Color::White() : kClear;
-      const float cx = closed ? 0.5f : 0.66f, dx = x - cx, dy = y - 0.6f;
-      const float r = std::sqrt(dx * dx + dy * dy);
-      return r > 0.17f && r < 0.27f && y > 0.55f ? plat::Color::White() : kClear;
-    });
-  // The medals of ranks 1 to 3 and the stars of the star levels.
-  const plat::Color medals[3] = {{1, 0.82f, 0.25f, 1}, {0.8f, 0.84f, 0.9f, 1}, {0.82f, 0.52f, 0.3f, 1}};
-  for (int r = 0; r < 3; ++r)
-    AddDrawnSprite(resources, "UI/Battle/Rank_" + std::to_string(r + 1), 48, 48, [c = medals[r]](float x, float y) { return StarAt(x, y, c, 0); });
+  // The shop's lock, the bag and the ranking's medals are signs of the art table.
+  for (const char* sign : {"UI/Battle/LockOpen", "UI/Battle/LockClosed", "UI/Battle/BagClosed", "UI/Battle/BagOpen", "UI/Battle/Rank_1",
+                           "UI/Battle/Rank_2", "UI/Battle/Rank_3"})
+    StandInSprite(resources, sign);
+  // The stars of the star levels.
   const char* stars[3] = {"Bronze", "Silver", "Gold"};
   const plat::Color starColors[3] = {{0.85f, 0.55f, 0.3f, 1}, {0.85f, 0.88f, 0.95f, 1}, {1, 0.85f, 0.25f, 1}};
   for (int i = 0; i < 3; ++i)
@@ -673,21 +666,6 @@ void RegisterBattleScreenStandIns(plat::Resources& resources) {
       if (edge) return open ? plat::Color{1, 0.82f, 0.35f, 1} : plat::Color{0.1f, 0.08f, 0.16f, 1};
       return open ? plat::Color{0.42f, 0.3f, 0.62f, 1} : plat::Color{0.23f, 0.18f, 0.33f, 1};
     });
-  // The bag button: a closed and an open satchel.
-  for (int open = 0; open <= 1; ++open)
-    AddPicture(resources, open ? "UI/Battle/BagOpen" : "UI/Battle/BagClosed", 64, 64, [open](float x, float y) {
-      const plat::Color leather{0.55f, 0.35f, 0.18f, 1}, dark{0.32f, 0.19f, 0.09f, 1}, clasp{0.95f, 0.8f, 0.3f, 1};
-      const bool body = x > 0.14f && x < 0.86f && y > 0.1f && y < 0.66f;
-      const bool strap = y > 0.66f && y < 0.86f && std::abs(std::abs(x - 0.5f) - 0.18f) < 0.05f;
-      const bool flap = open ? (y > 0.6f && y < 0.72f && x > 0.1f && x < 0.9f) : (y > 0.42f && y < 0.66f && x > 0.14f && x < 0.86f);
-      if (open && y > 0.52f && y < 0.62f && x > 0.22f && x < 0.78f) return plat::Color{0.12f, 0.07f, 0.03f, 1};
-      if (!open && std::abs(x - 0.5f) < 0.06f && y > 0.36f && y < 0.48f) return clasp;
-      if (flap) return dark;
-      if (body) return leather;
-      if (strap) return dark;
-      return plat::Color{0, 0, 0, 0};
-    });
-
   const plat::Color qualities[5] = {{0.85f, 0.85f, 0.8f, 1}, {0.35f, 0.85f, 0.3f, 1}, {0.25f, 0.55f, 1, 1},
                                     {0.75f, 0.35f, 1, 1}, {1, 0.6f, 0.15f, 1}};
   for (int q = 1; q <= 5; ++q) {

@@ -378,6 +378,15 @@ const std::vector<IconArtRow>& IconArtTable() {
       // The end of a match: the defeat's broken heart, the victory's crown.
       {"UI/Battle/Emblem_Defeat", K::Sign, U'\U0001F494', 0xf2f2f2},
       {"UI/Battle/Emblem_Victory", K::Sign, U'\U0001F451', 0xfff2c0},
+      // The battle HUD: the shop's lock (open grey, closed gold), the bag (closed, and open with a
+      // cross that closes it) and the ranking's medals (gold, silver and bronze discs under the rank).
+      {"UI/Battle/LockOpen", K::Sign, U'\U0001F513', 0xc9d0da},
+      {"UI/Battle/LockClosed", K::Sign, U'\U0001F512', 0xf5b942},
+      {"UI/Battle/BagClosed", K::Sign, U'\U0001F392', 0xd08a4c},
+      {"UI/Battle/BagOpen", K::Sign, U'\U0001F392', 0xf0b070, U'\u2716', 0xd9534f},
+      {"UI/Battle/Rank_1", K::Sign, 0, 0xffd23f},
+      {"UI/Battle/Rank_2", K::Sign, 0, 0xcdd5e0},
+      {"UI/Battle/Rank_3", K::Sign, 0, 0xd18a4e},
       // The profile's reward box.
       {"UI/Profile/RewardBox_gift", K::Sign, U'\U0001F381', 0xf06aa8},
   };

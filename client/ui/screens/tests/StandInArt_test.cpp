@@ -118,18 +118,18 @@ TEST_F(QelStandInArt, EveryTableIconHasArtOfItsKindAndNoTwoKindsShareAnIcon) {
   for (const auto& [home, icon] : {std::pair{"UI/Home/Candy_candy", "Icon/Currency/Candy"}, std::pair{"UI/Home/Trophy_trophy", "Icon/Currency/Trophy"}})
     EXPECT_EQ(DrawStandInPicture(home, 32)->Pixels(), DrawStandInPicture(icon, 32)->Pixels()) << home;
   // A name outside the table has none (its screen draws its own stand-in).
-  EXPECT_FALSE(IconArtFor("UI/Battle/LockOpen").has_value());
+  EXPECT_FALSE(IconArtFor("UI/Battle/ExpDivide_2").has_value());
   EXPECT_FALSE(IconArtFor("Icon/Cards/Icon_Spec_Troll").has_value());
 }
 
 // The screens' signs the view templates name (tabs, gear, envelopes, the gauntlet's marks, a
-// row's presence, the end splashes' emblems): each is a sign of the table, no two alike, every
+// row's presence, the end splashes' emblems, the battle HUD's lock, bag and medals): each is a sign of the table, no two alike, every
 // glyph in the symbol face.
 TEST_F(QelStandInArt, EverySignTheTemplatesNameIsDrawnAndNoTwoLookAlike) {
   const char* data = std::getenv("QEL_DATA_DIR");
   ASSERT_NE(data, nullptr);
   std::set<std::string> names;
-  const std::regex sign("\"(UI/(?:(?:Home|Gauntlet|Mail|Profile|Social)/|Battle/Emblem_)[^\"]+)\"");
+  const std::regex sign("\"(UI/(?:(?:Home|Gauntlet|Mail|Profile|Social)/[^\"]+|Battle/(?:Emblem_[^\"]+|Lock(?:Open|Closed)|Bag(?:Open|Closed)|Rank_[^\"]+)))\"");
   for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(data) / "ui")) {
     if (entry.path().extension() != ".json") continue;
     std::ifstream in(entry.path());
@@ -139,7 +139,7 @@ TEST_F(QelStandInArt, EverySignTheTemplatesNameIsDrawnAndNoTwoLookAlike) {
   names.erase("UI/Home/ShowcaseFx_frame");  // the showcase's glow ring, an effect's texture
   names.erase("UI/Home/Candy_candy");       // the currencies' coins (checked above)
   names.erase("UI/Home/Trophy_trophy");
-  ASSERT_GE(names.size(), 25u);
+  ASSERT_GE(names.size(), 32u);
   std::map<std::tuple<char32_t, char32_t, int>, std::string> looks;
   const bool symbola = std::filesystem::exists("/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf");
   for (const std::string& name : names) {
