@@ -198,13 +198,14 @@ public:
         return it->second;
     }
     std::optional<std::set<std::uint64_t>> LiveConnections(const std::string& serverId) override {
-        if (NKeyPublicType(serverId) != NKeyType::Server) return std::nullopt;
         std::set<std::uint64_t> live;
+        if (NKeyPublicType(serverId) != NKeyType::Server) return live;
         for (std::uint64_t offset = 0;;) {
             const std::string query =
                 nlohmann::json{{"acc", m_Settings.m_AccountPublicKey}, {"offset", offset}, {"limit", 4096}}.dump();
             const auto reply = m_Sys->Request("$SYS.REQ.SERVER." + serverId + ".CONNZ", Bytes(query), kSystemRequestMs);
-            if (!reply || reply->m_NoResponders) return std::nullopt;
+            if (!reply) return std::nullopt;         // cut off from the servers, or no answer in time
+            if (reply->m_NoResponders) return live;  // that server is not there (it restarted, or ended)
             const std::optional<ConnectionList> list =
                 ParseConnectionList(std::string(reply->m_Data.begin(), reply->m_Data.end()));
             if (!list) return std::nullopt;

@@ -689,10 +689,13 @@ void RoomAuthorityCore::Audit(std::int64_t nowMs) {
             if (m.m_Bound && !m.m_Lost) servers.insert(m.m_Connection.m_ServerId);
     for (const std::string& server : servers) {
         const std::optional<std::set<std::uint64_t>> live = m_Backend.LiveConnections(server);
+        // Unknown while this instance is cut off: nobody is taken for gone on that (the members
+        // are checked again once it is back).
+        if (!live) continue;
         for (auto& [inc, room] : m_Rooms)
             for (auto& [actor, m] : room->m_Members) {
                 if (!m.m_Bound || m.m_Lost || m.m_Connection.m_ServerId != server) continue;
-                if (live && live->count(m.m_Connection.m_ClientId)) continue;
+                if (live->count(m.m_Connection.m_ClientId)) continue;
                 m.m_Lost = true;
                 m.m_LostSinceMs = nowMs;
             }

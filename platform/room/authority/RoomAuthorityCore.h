@@ -83,7 +83,9 @@ public:
 
     // The user whose JWT signed the connection in, when the server knows it as live.
     virtual std::optional<std::string> UserOfConnection(const RoomConnectionRef& connection) = 0;
-    // The live connections of the game account on one server; nullopt when it does not answer.
+    // The live connections of the game account on one server (none when no such server answers:
+    // it is gone, and so are they); nullopt when the server could not be asked (this instance is
+    // cut off from it).
     virtual std::optional<std::set<std::uint64_t>> LiveConnections(const std::string& serverId) = 0;
 };
 

@@ -81,14 +81,10 @@ public:
         return it->second;
     }
     std::optional<std::set<std::uint64_t>> LiveConnections(const std::string& serverId) override {
+        if (m_CutOff) return std::nullopt;
         std::set<std::uint64_t> live;
-        bool known = false;
         for (const auto& [ref, user] : m_Connections)
-            if (ref.first == serverId) {
-                known = true;
-                live.insert(ref.second);
-            }
-        if (!known) return std::nullopt;
+            if (ref.first == serverId) live.insert(ref.second);
         return live;
     }
 
@@ -128,6 +124,7 @@ public:
     std::uint64_t m_Revision = 0;
     std::set<std::string> m_Served;
     std::map<std::pair<std::string, std::uint64_t>, std::string> m_Connections;  // (server, cid) -> user
+    bool m_CutOff = false;  // the server cannot be asked about connections
     int m_ConnectionChecks = 0;
     bool m_FailStreams = false;
     bool m_RefuseStores = false;

@@ -278,6 +278,23 @@ TEST_F(PlatRoomAuthorityCore, AMemberWhoseConnectionEndsGoesAfterTheGraceUnlessI
     EXPECT_EQ(Membership(inc).back(), "gone 2");
 }
 
+TEST_F(PlatRoomAuthorityCore, AnAuditWhileCutOffFromTheServerTakesNobodyForGone) {
+    Player& a = Connect("101");
+    const std::string inc = Create(a, "p1");
+    Player& b = Connect("102");
+    ASSERT_EQ(Enter(b, inc), 0);
+
+    // Cut off through several audits and well past the grace: every member stays.
+    m_Backend.m_CutOff = true;
+    Advance(2 * 5000 + 1100);
+    EXPECT_EQ(Membership(inc).back(), "join 102");
+    // Back, and the server answers: a connection it no longer lists ends after the grace.
+    m_Backend.m_CutOff = false;
+    m_Backend.m_Connections.erase({"NSERVER", 102});
+    Advance(5000 + 1100);
+    EXPECT_EQ(Membership(inc).back(), "gone 2");
+}
+
 TEST_F(PlatRoomAuthorityCore, AnEmptyRoomClosesWhenItsTimeToLiveIsOver) {
     for (int ttl : {0, 60000}) {
         SCOPED_TRACE(ttl);
