@@ -411,7 +411,10 @@ TEST_F(CoreTest, ASecondHashOfARoundReplacesTheQueuedOneAndVotesWaitSixSecondsOn
 
 TEST_F(CoreTest, OfflineStartsSeatTheOwnUidAndThreeOrSevenBotsFiveSecondsAhead) {
   for (int size : {4, 8}) {
-    plat::OfflineRoomService room;
+    // A clock of the test's own: the start is five seconds after the reading, however long the
+    // creation itself takes on a loaded machine.
+    plat::ManualClock roomClock;
+    plat::OfflineRoomService room(plat::RoomClientSettings{&roomClock});
     room.SetAuthUserId("1");
     ASSERT_TRUE(room.SetOfflineMode(true));
     ASSERT_TRUE(room.CreateRoom("offline", RoomnetSession::GetRoomOptions(size, true, true)));
