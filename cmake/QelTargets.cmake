@@ -1,6 +1,7 @@
 # qel_subsystem(<target> [DEPS <targets...>] [TEST_LIBS <targets...>])
 # One static library per folder from every *.cpp in it (non-recursive), and one test
-# executable per tests/*_test.cpp in it. Adding a file needs no edit of a CMakeLists.
+# executable per tests/*_test.cpp in it; the folder's tests/*_support.cpp (its test kit) are
+# compiled once, as <target>_test_support. Adding a file needs no edit of a CMakeLists.
 function(qel_subsystem target)
   cmake_parse_arguments(S "" "" "DEPS;TEST_LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -15,8 +16,17 @@ function(qel_subsystem target)
   endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   file(GLOB test_support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_support.cpp)
+  # The folder's test kit is compiled once, as objects every one of its tests links whole (like
+  # sources of its own: nothing in them is dropped for being unreferenced).
+  set(support_objects)
+  if(test_support AND tests)
+    add_library(${target}_test_support OBJECT ${test_support})
+    qel_test_compile(${target}_test_support)
+    target_link_libraries(${target}_test_support PUBLIC ${target} ${S_TEST_LIBS} GTest::gtest)
+    set(support_objects ${target}_test_support)
+  endif()
   foreach(t ${tests})
     get_filename_component(tn ${t} NAME_WE)
-    qel_add_test(${target}_${tn} SOURCES ${t} ${test_support} LIBS ${target} ${S_TEST_LIBS})
+    qel_add_test(${target}_${tn} SOURCES ${t} LIBS ${support_objects} ${target} ${S_TEST_LIBS})
   endforeach()
 endfunction()
