@@ -23,21 +23,30 @@ TextManager::FileReader DataFolder() {
   };
 }
 
+// The named ids as a table, so that the checks below are compiled once, not once per id (728
+// copies of them in one function took minutes to optimise).
+struct NamedText {
+  const char* m_Name;
+  int m_Id;
+};
+constexpr NamedText kNamedTexts[] = {
+#define QEL_NAMED_TEXT(name, id) {#name, id},
+    QEL_TEXT_IDX_LIST(QEL_NAMED_TEXT)
+#undef QEL_NAMED_TEXT
+};
+
 TEST(QelUiShippedTexts, TextIdxNamesTheHeaderKeysAndEveryLanguageIsComplete) {
   TextManager tm(DataFolder());
   ASSERT_TRUE(tm.LoadLanguage(TextManager::EN));
   const auto& header = tm.GetTextHeader();
   int named = 0;
-#define QEL_CHECK_TEXT_IDX(name, id)                 \
-  {                                                  \
-    const auto it = header.find(#name);              \
-    ASSERT_NE(it, header.end()) << #name;            \
-    EXPECT_EQ(it->second, id) << #name;              \
-    EXPECT_FALSE(tm.GetText(id).empty()) << #name;   \
-    ++named;                                         \
+  for (const NamedText& text : kNamedTexts) {
+    const auto it = header.find(text.m_Name);
+    ASSERT_NE(it, header.end()) << text.m_Name;
+    EXPECT_EQ(it->second, text.m_Id) << text.m_Name;
+    EXPECT_FALSE(tm.GetText(text.m_Id).empty()) << text.m_Name;
+    ++named;
   }
-  QEL_TEXT_IDX_LIST(QEL_CHECK_TEXT_IDX)
-#undef QEL_CHECK_TEXT_IDX
   EXPECT_EQ(named, 728);
   EXPECT_EQ(TextIdx::MsgBox_NewVersion_SDesc, 738);
   EXPECT_EQ(tm.GetText(TextIdx::CommonBTN_Yes), "Yes");
