@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Gives a fresh build folder ctest's record of how long its longest tests take (seconds, measured on
-# a quiet 15-core machine), so that a first `ctest -j` starts them first instead of last; a folder
+# Gives a fresh build folder ctest's record of how long its longest tests take (seconds, measured in
+# a whole `ctest -j 15` run of a fresh clone), so that a first `ctest -j` starts them first; a folder
 # that already has its own record keeps it. Usage: tools/seed-test-costs.sh BUILD_DIR release|sanitize
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
