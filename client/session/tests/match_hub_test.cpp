@@ -3,9 +3,11 @@
 // every round's hash; an input lost on the way to one client makes exactly that one leave; a client
 // that leaves and rejoins catches up from the room's buffer and votes the same hashes again; forged
 // messages change nothing; a client whose battle scene loads past the start takes the inputs sent
-// meanwhile.
+// meanwhile; a client rebuilt from the buffer after round 4 votes the live hashes however late its
+// scene loads or the inputs arrive.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 
 #include "client/session/tests/MatchTestKit.h"
@@ -184,6 +186,67 @@ TEST(SessionMatch, AClientThatLeavesAtRound5RejoinsCatchesUpAndVotesTheSameHashe
   for (MatchPlayer* p : players) EXPECT_LT(p->m_QuitAt, 0) << p->Uid();
   EXPECT_GT(back.m_InputsSent, 0) << "it plays on";
 }
+
+// A client that leaves after round 4, when every player has bought and placed cards, comes back as
+// a new process for the same player: its simulation is rebuilt from the room's buffer (its own
+// earlier buys and the others' among them) and must vote the live clients' hashes from the first
+// round it raises. The cases vary what differed in the runs that once parted: how long the new
+// client's scene loads, and how late the inputs reach everyone (live clients then roll back
+// while the rejoined one files the whole buffer ahead of its frame).
+struct RejoinCase {
+  const char* m_Name;
+  std::uint64_t m_Seed;
+  float m_LoadSeconds;
+  double m_Latency;
+  double m_Jitter;
+};
+
+void PrintTo(const RejoinCase& c, std::ostream* os) { *os << c.m_Name; }
+
+class RejoinAfterRound4 : public ::testing::TestWithParam<RejoinCase> {};
+
+TEST_P(RejoinAfterRound4, TheRebuiltSimulationVotesTheLiveHashes) {
+  const RejoinCase& c = GetParam();
+  plat::RoomLinkFaults faults;
+  faults.m_LatencySeconds = c.m_Latency;
+  faults.m_JitterSeconds = c.m_Jitter;
+  MatchWorld world(WorldKind::Hub, c.m_Seed, faults);
+  std::vector<MatchPlayer*> players = AddHumans(world, 3);
+  ASSERT_TRUE(world.StartRandomMatch(players, 4));
+  ASSERT_TRUE(world.RunUntil([&] { return players[1]->m_Match->Round() >= 5; }, 900));
+  for (MatchPlayer* p : players) EXPECT_GT(p->m_InputsSent, 5) << p->Uid() << " played the first rounds";
+  const std::string room = players[0]->m_Client->Room().CurrentRoomName();
+  world.Kill(*players[1]);
+  players.erase(players.begin() + 1);
+  world.Run(3);
+
+  MatchPlayer& back = world.Add("701");
+  back.m_LoadSeconds = c.m_LoadSeconds;
+  back.S().Rejoin(room);
+  ASSERT_TRUE(world.RunUntil([&] { return back.m_Match && back.m_Match->Started(); }, 60));
+  ASSERT_TRUE(world.RunUntil([&] { return !back.m_Match->Rejoining(); }, 120)) << "it catches up";
+  ASSERT_TRUE(world.RunUntil([&] { return back.m_Match->Hashes().size() >= 3; }, 600));
+  world.Run(10);
+  ASSERT_FALSE(back.m_Match->Hashes().empty());
+  const std::map<int, std::int32_t>& live = players[0]->m_Match->Hashes();
+  for (const auto& [round, hash] : back.m_Match->Hashes()) {
+    const auto theirs = live.find(round);
+    if (theirs == live.end()) continue;
+    EXPECT_EQ(hash, theirs->second) << "round " << round;
+  }
+  ExpectSameHashes({players[0], players[1]}, 5);
+  for (MatchPlayer* p : players) EXPECT_LT(p->m_QuitAt, 0) << p->Uid();
+  EXPECT_LT(back.m_QuitAt, 0) << "the rejoined client left the match";
+  for (const plat::LogEntry& e : world.Sessions().m_LogCapture.Entries())
+    EXPECT_EQ(e.m_Text.find("rollback failed"), std::string::npos) << e.m_Text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Session, RejoinAfterRound4,
+                         ::testing::Values(RejoinCase{"QuickLoad", 81, 0, 0.03, 0.05},
+                                           RejoinCase{"SlowLoad", 82, 12, 0.03, 0.05},
+                                           RejoinCase{"LateInputs", 83, 2, 0.2, 0.25},
+                                           RejoinCase{"SlowLoadLateInputs", 84, 20, 0.2, 0.25}),
+                         [](const auto& info) { return std::string(info.param.m_Name); });
 
 }  // namespace
 }  // namespace sessiontest
