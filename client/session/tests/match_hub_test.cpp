@@ -229,11 +229,14 @@ TEST_P(RejoinAfterRound4, TheRebuiltSimulationVotesTheLiveHashes) {
   world.Run(10);
   ASSERT_FALSE(back.m_Match->Hashes().empty());
   const std::map<int, std::int32_t>& live = players[0]->m_Match->Hashes();
+  int compared = 0;
   for (const auto& [round, hash] : back.m_Match->Hashes()) {
     const auto theirs = live.find(round);
     if (theirs == live.end()) continue;
+    ++compared;
     EXPECT_EQ(hash, theirs->second) << "round " << round;
   }
+  EXPECT_GE(compared, 3) << "rounds both the rejoined and a live client raised";
   ExpectSameHashes({players[0], players[1]}, 5);
   for (MatchPlayer* p : players) EXPECT_LT(p->m_QuitAt, 0) << p->Uid();
   EXPECT_LT(back.m_QuitAt, 0) << "the rejoined client left the match";
