@@ -89,6 +89,10 @@ class BridgeMatchAdapter final : public NetworkRPC::Match {
     if (auto* mode = dynamic_cast<QelPlatform_GamePlay*>(QelVornLibInterface::Instance().Platform()))
       mode->IncreaseElapsedTime(seconds);
   }
+  float ElapsedTime() override {
+    auto* mode = dynamic_cast<QelPlatform_GamePlay*>(QelVornLibInterface::Instance().Platform());
+    return mode ? mode->ElapsedTime() : 0.0f;
+  }
   void SetRejoining(std::int16_t round) override {
     if (auto* mode = dynamic_cast<QelPlatform_SingleGamePlay*>(QelVornLibInterface::Instance().Platform()))
       mode->SetRejoining(round);
@@ -330,7 +334,12 @@ void NetworkRPC::OnGameInput(const RoomRpcCall& call) {
   Match* match = CurrentMatch();
   QelContext* context = match ? match->Context() : nullptr;
   if (!context) return Drop(call, "no match runs");
-  const QelFloat now = QelAILibInterface::CurrentFrameTime(*context);
+  // How far this client's match has got: the frame time, or the clock it is catching up to. An
+  // input stamped well past that says the others' clock is ahead of this one's; one the
+  // simulation has not reached only because it is still catching up says nothing (counted, the
+  // buffer replayed on a rejoin would push the clock seconds past the others', and this client
+  // would then raise and vote a round's hash before that round's last inputs reached it).
+  const float now = std::max(QelAILibInterface::CurrentFrameTime(*context).floatValue(), match->ElapsedTime());
   const std::optional<OwnPlayer> me = m_Env.m_Me ? m_Env.m_Me() : std::nullopt;
   const std::int64_t own = me ? me->m_BrainId : -1;
   const std::int64_t senderBrain = static_cast<std::int64_t>(*seat) + 1;
@@ -346,7 +355,7 @@ void NetworkRPC::OnGameInput(const RoomRpcCall& call) {
       const QelFloat time = input->m_Time;
       QelAILibInterface::Input(*context, std::move(input));
       if (own > 0 && senderBrain != own && time > m_InputTimeCompare + QelFloat(kCatchUpAhead) &&
-          time > now + QelFloat(kCatchUpAhead)) {
+          time.floatValue() > now + kCatchUpAhead) {
         m_InputTimeCompare = time;
         match->IncreaseElapsedTime(kCatchUpStep);
       }
@@ -380,7 +389,9 @@ void NetworkRPC::OnSyncTime(const RoomRpcCall& call) {
   QelContext* context = match ? match->Context() : nullptr;
   if (!context || match->Paused()) return;
   m_LastSyncFrom[from] = now;
-  if (timeAI > QelAILibInterface::CurrentFrameTime(*context).floatValue() + kSyncAhead) match->IncreaseElapsedTime(kSyncStep);
+  // Against the own clock, not the frame time, which lags it while the simulation catches up.
+  const float own = std::max(QelAILibInterface::CurrentFrameTime(*context).floatValue(), match->ElapsedTime());
+  if (timeAI > own + kSyncAhead) match->IncreaseElapsedTime(kSyncStep);
 }
 
 void NetworkRPC::ResumeGame() {

@@ -41,6 +41,9 @@ class NetworkRPC {
     virtual void SetPaused(bool paused) = 0;
     // Adds to the play mode's elapsed time: the simulation ticks faster until it catches up.
     virtual void IncreaseElapsedTime(float seconds) = 0;
+    // The play mode's elapsed time: where the simulation's frame time is heading. While the
+    // simulation catches up (a late start, a rejoin) the frame time lags far behind it.
+    virtual float ElapsedTime() = 0;
     // Below this round the simulation is replayed without agents, steps and events.
     virtual void SetRejoining(std::int16_t round) = 0;
   };

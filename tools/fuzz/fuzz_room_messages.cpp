@@ -38,6 +38,7 @@ class FuzzMatch final : public NetworkRPC::Match {
   bool Paused() const override { return m_Paused; }
   void SetPaused(bool paused) override { m_Paused = paused; }
   void IncreaseElapsedTime(float) override {}
+  float ElapsedTime() override { return 0; }
   void SetRejoining(std::int16_t) override {}
   void Tick() {
     if (m_Context) QelAILibInterface::UpdateAI(*m_Context);

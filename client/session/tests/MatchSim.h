@@ -30,6 +30,7 @@ class TestMatch final : public NetworkRPC::Match {
   void SetPaused(bool paused) override { m_Paused = paused; }
   void IncreaseElapsedTime(float seconds) override { m_Elapsed += seconds; }
   void SetRejoining(std::int16_t round) override { m_RejoinRound = round; }
+  float ElapsedTime() override { return m_Elapsed; }
 
   // The game starts with these seats; the play-mode clock starts at `elapsed`.
   void Start(const std::vector<std::string>& seats, eGameMode mode, float elapsed);

@@ -225,6 +225,12 @@ TEST_P(RejoinAfterRound4, TheRebuiltSimulationVotesTheLiveHashes) {
   back.S().Rejoin(room);
   ASSERT_TRUE(world.RunUntil([&] { return back.m_Match && back.m_Match->Started(); }, 60));
   ASSERT_TRUE(world.RunUntil([&] { return !back.m_Match->Rejoining(); }, 120)) << "it catches up";
+  // Once caught up, its clock is the live clients' clock: a client whose clock ran ahead would
+  // raise a round's hash before the last inputs of that round reached it, and vote it.
+  ASSERT_TRUE(world.RunUntil([&] { return back.m_Match->Elapsed() - back.m_Match->FrameTime() < 0.5f; }, 120));
+  world.Run(5);
+  EXPECT_NEAR(back.m_Match->Elapsed(), players[0]->m_Match->Elapsed(), 1.5f) << "the rejoined client's clock";
+  EXPECT_NEAR(back.m_Match->FrameTime(), players[0]->m_Match->FrameTime(), 1.5f) << "the rejoined client's simulation";
   ASSERT_TRUE(world.RunUntil([&] { return back.m_Match->Hashes().size() >= 3; }, 600));
   world.Run(10);
   ASSERT_FALSE(back.m_Match->Hashes().empty());
