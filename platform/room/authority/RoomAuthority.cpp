@@ -205,7 +205,7 @@ public:
                 nlohmann::json{{"acc", m_Settings.m_AccountPublicKey}, {"offset", offset}, {"limit", 4096}}.dump();
             const auto reply = m_Sys->Request("$SYS.REQ.SERVER." + serverId + ".CONNZ", Bytes(query), kSystemRequestMs);
             if (!reply) return std::nullopt;         // cut off from the servers, or no answer in time
-            if (reply->m_NoResponders) return live;  // that server is not there (it restarted, or ended)
+            if (reply->m_NoResponders) return std::set<std::uint64_t>{};  // that server is gone (it restarted, or ended), and all its connections
             const std::optional<ConnectionList> list =
                 ParseConnectionList(std::string(reply->m_Data.begin(), reply->m_Data.end()));
             if (!list) return std::nullopt;
